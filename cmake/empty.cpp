@@ -1,0 +1,1 @@
+// Placeholder for a folder group that has no code yet.

@@ -1,0 +1,2 @@
+// Placeholder until the shell lands.
+extern "C" int module_start(unsigned, void*) { return 0; }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the project in both presets (plain, and with AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every test. Installs what the build needs when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+dpx_setup
+
+status=0
+for preset in default asan; do
+  echo "== build ($preset)"
+  dpx_build "$preset"
+  echo "== test ($preset)"
+  if ! ctest --preset "$preset" -j "$(nproc)"; then status=1; fi
+done
+exit $status
