@@ -30,9 +30,9 @@ static_assert(sizeof(PadState) == 24, "pad state record");
 // The platform's latch: buttons that went down since the last read, went up, are down, are up.
 struct PadLatch {
   uint32_t make;
-  uint32_t release;  // went up
+  uint32_t breaks;
   uint32_t press;
-  uint32_t up;       // are up
+  uint32_t release;
 };
 static_assert(sizeof(PadLatch) == 16, "latch record");
 
@@ -46,8 +46,8 @@ void CONTROLLER_Update();
 
 void CONTROLLER_SetEnabledMask(uint32_t mask);  // limited by a running limit
 uint32_t CONTROLLER_GetEnabledMask();
-// Only the bits of mask may be enabled for the next frames updates; the limit lapses on the update
-// after those.
+// Only the bits of mask may be enabled during the next `frames` updates; the limit lapses on the
+// update after those. The enabled mask is narrowed at once and keeps its value when the limit lapses.
 void CONTROLLER_LimitEnabledMask(uint32_t mask, uint32_t frames);
 int CONTROLLER_IsInputEnabled(uint32_t consumer);
 
