@@ -53,9 +53,9 @@ TEST(Signature, FastCrcEqualsTheDefinitionOnEveryBuffer) {
   std::vector<uint8_t> data(4096 + 16);
   uint32_t x = 12345;
   for (uint8_t& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
-  // Every length up to a few blocks at every start alignment, then a large buffer.
+  // Every length over a few 64-byte folds at every start alignment, then a large buffer.
   for (size_t offset = 0; offset < 8; ++offset)
-    for (size_t n = 0; n <= 70; ++n)
+    for (size_t n = 0; n <= 200; ++n)
       ASSERT_EQ(SIG_CalcSignature(&data[offset], uint32_t(n)), ReferenceCrc(&data[offset], n)) << offset << " " << n;
   EXPECT_EQ(SIG_CalcSignature(&data[3], 4096), ReferenceCrc(&data[3], 4096));
   // Running form: any split continues to the same result.
