@@ -154,18 +154,18 @@ TEST_F(LaunchLink, ValueAndExitPacketsReachTheLauncher) {
 }
 
 TEST_F(LaunchLink, NestedPowerLocksTakeTheSystemLockOnce) {
-  plat::SuspendResetCounts();
+  plat::SuspendReset();
   LAUNCH_PowerUnlock();  // at count 0: nothing
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 0u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 0);
   LAUNCH_PowerLock();
   LAUNCH_PowerLock();
   EXPECT_EQ(block_->powerLockCount, 2u);
   EXPECT_EQ(block_->powerLockTaken, 1);
-  EXPECT_EQ(plat::SuspendLockCalls(), 1u);
+  EXPECT_EQ(plat::SuspendGetCounts().locks, 1);
   LAUNCH_PowerUnlock();
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 0u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 0);
   LAUNCH_PowerUnlock();
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 1u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 1);
   EXPECT_EQ(block_->powerLockCount, 0u);
   EXPECT_EQ(block_->powerLockTaken, 1) << "the game never clears the taken byte";
 }
