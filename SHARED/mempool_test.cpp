@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SHARED/error.h"
+#include "SHARED/error_capture.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 #include "platform/sysmem/sysmem.h"
@@ -179,26 +179,12 @@ TEST_F(Pool, RollBackGivesBackAFailedMultiStepLoad) {
 }
 
 // The pool as level boot creates it: from the system's user memory.
-std::vector<std::pair<int, std::string>> reports;
-int Capture(int severity, const char* text) {
-  reports.emplace_back(severity, text);
-  return 0;
-}
-
 class SystemPool : public testing::Test {
  protected:
-  void SetUp() override {
-    reports.clear();
-    old_ = ERR_SetReportSink(Capture);
-    blocks_ = plat::SysmemBlockCount();
-  }
-  void TearDown() override {
-    ERR_SetReportSink(old_);
-    EXPECT_EQ(plat::SysmemBlockCount(), blocks_);
-  }
-  // The report's text without the context suffix.
-  static std::string Text(size_t i) { return i < reports.size() ? reports[i].second.substr(0, reports[i].second.find("  [")) : ""; }
-  ErrReportSink old_ = nullptr;
+  void SetUp() override { blocks_ = plat::SysmemBlockCount(); }
+  void TearDown() override { EXPECT_EQ(plat::SysmemBlockCount(), blocks_); }
+  std::string Text(size_t i) { return reports.Text(i); }
+  ErrCapture reports;
   int blocks_ = 0;
 };
 
@@ -247,7 +233,7 @@ TEST_F(SystemPool, ReportsFragmentationAndFailures) {
   MEM_DeinitializeMemory();
   sceKernelFreePartitionMemory(hole);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].first, ERR_WARNING);
+  EXPECT_EQ(reports.Severity(0), ERR_WARNING);
   EXPECT_EQ(Text(0), "Kernel memory is fragmented!  " + std::to_string(wasted) + " bytes may be wasted.");
 
   reports.clear();
@@ -260,11 +246,11 @@ TEST_F(SystemPool, ReportsFragmentationAndFailures) {
   MEM_DeinitializeMemory();  // there is no pool to give back
   sceKernelFreePartitionMemory(most);
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].first, ERR_FATAL);
+  EXPECT_EQ(reports.Severity(0), ERR_FATAL);
   EXPECT_EQ(Text(0), "FATAL - Memory Pool Allocation failed");
-  EXPECT_EQ(reports[1].first, ERR_FATAL);
+  EXPECT_EQ(reports.Severity(1), ERR_FATAL);
   EXPECT_EQ(Text(1), "Memory Pool Deallocation failed (SCE_KERNEL_ERROR_UNKNOWN_FPLID)");
-  EXPECT_EQ(reports[1].second.find("  [MEM_DeinitializeMemory - SHARED/mempool:"), Text(1).size());
+  EXPECT_EQ(reports.all()[1].second.find("  [MEM_DeinitializeMemory - SHARED/mempool:"), Text(1).size());
 }
 
 }  // namespace
