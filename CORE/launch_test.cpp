@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // -n and -t words are compared whole and case-sensitively; others are consumed silently.
         ParseCase{{"-n", "apctl", "-t", "ctf"}, false, 0x100 | 0x8000, 0, 0, 0, 0, 0, 0},
         ParseCase{{"-n", "adhoc", "-t", "im"}, false, 0x200 | 0x2000, 0, 0, 0, 0, 0, 0},
-        ParseCase{{"-n", "ADHOC", "-c", "-t", "dm"}, false, 0x4000, 0, 0, 0, 0, 0, 0},
+        ParseCase{{"-n", "ADHOC", "-c", "-t", "dm"}, false, 0x800 | 0x4000, 0, 0, 0, 0, 0, 0},
         ParseCase{{"-n", "wifi", "-t", "imx", "-c"}, false, 0x800, 0, 0, 0, 0, 0, 0},
         // -w skips its argument; words without '-' are ignored; unknown options are ignored.
         ParseCase{{"-w", "-c", "plain", "-z", "-s"}, false, 0x400, 0, 0, 0, 0, 0, 0},
@@ -154,18 +154,18 @@ TEST_F(LaunchLink, ValueAndExitPacketsReachTheLauncher) {
 }
 
 TEST_F(LaunchLink, NestedPowerLocksTakeTheSystemLockOnce) {
-  plat::SuspendResetCounts();
+  plat::SuspendReset();
   LAUNCH_PowerUnlock();  // at count 0: nothing
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 0u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 0);
   LAUNCH_PowerLock();
   LAUNCH_PowerLock();
   EXPECT_EQ(block_->powerLockCount, 2u);
   EXPECT_EQ(block_->powerLockTaken, 1);
-  EXPECT_EQ(plat::SuspendLockCalls(), 1u);
+  EXPECT_EQ(plat::SuspendGetCounts().locks, 1);
   LAUNCH_PowerUnlock();
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 0u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 0);
   LAUNCH_PowerUnlock();
-  EXPECT_EQ(plat::SuspendUnlockCalls(), 1u);
+  EXPECT_EQ(plat::SuspendGetCounts().unlocks, 1);
   EXPECT_EQ(block_->powerLockCount, 0u);
   EXPECT_EQ(block_->powerLockTaken, 1) << "the game never clears the taken byte";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CORE/launch.h"
+#include "platform/ctrl/ctrl.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -32,6 +33,7 @@ const char kUsage[] =
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
+    "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
 
@@ -239,6 +241,8 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.runs = int(n);
+    } else if (a == "--real-time") {
+      o.realTime = true;
     } else if (a == "--watchdog") {
       if (!value(&v)) return false;
       if (!ParseInt(v, 1, 86400, &n)) {
@@ -258,6 +262,15 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
 
 int LAUNCHER_Run(const LauncherOptions& options) {
   plat::MapConsoleMemory();
+  // Headless runs are deterministic: the clock moves only with the vertical blank.
+  plat::KernelUseVirtualClock(!options.realTime);
+  if (!options.padScript.empty()) {
+    std::string error;
+    if (!plat::CtrlLoadPadScript(options.padScript.c_str(), &error)) {
+      std::fprintf(stderr, "launcher: pad script %s: %s\n", options.padScript.c_str(), error.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+  }
   LauncherObjects objects = CreateObjects();
   int status = LAUNCHER_OK;
   for (int run = 1; run <= options.runs; ++run) {

@@ -12,6 +12,7 @@ struct LauncherOptions {
   int64_t frames = -1;      // end the level after this many frames (-1: no limit)
   int runs = 1;             // most runs of the module, one level each
   double watchdogSeconds = 30.0;  // a run with no progress for this long is ended
+  bool realTime = false;    // pace in real time instead of the virtual clock
 };
 
 // Exit statuses of the launcher.
