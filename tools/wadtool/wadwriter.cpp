@@ -314,7 +314,12 @@ bool BuildImage(const std::vector<Asset>& assets, Image* out, std::string* error
   *out = Image();
   size_t n = assets.size();
   std::vector<uint32_t> offs(n), sigs(n), listOf(n);
+  // A reference target is stored as an offset from the first byte after the buckets, where 0
+  // means none: a record that is referenced may not sit right there, so a gap goes first.
   uint32_t at = kRecordsStart;
+  for (const Asset& a : assets) {
+    if (a.type == kTypeReference && a.refTarget == 0) at = kRecordsStart + kRecordAlign;
+  }
   std::map<std::pair<uint32_t, uint32_t>, size_t> seen;
   for (size_t i = 0; i < n; i++) {
     const Asset& a = assets[i];
