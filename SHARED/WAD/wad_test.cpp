@@ -124,7 +124,9 @@ class WadTest : public testing::Test {
     ASSERT_NE(r, nullptr) << a.name;
     EXPECT_STREQ(r->name, a.name.c_str());
     ASSERT_EQ(r->dataSize, a.data.size()) << a.name;
-    EXPECT_EQ(std::memcmp(WAD_AssetData(r), a.data.data(), a.data.size()), 0) << a.name;
+    if (!a.data.empty()) {
+      EXPECT_EQ(std::memcmp(WAD_AssetData(r), a.data.data(), a.data.size()), 0) << a.name;
+    }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(WAD_AssetData(r)) % 64, 0u);
   }
 
