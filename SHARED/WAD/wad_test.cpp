@@ -36,28 +36,7 @@ Bytes Random(size_t n, uint32_t seed) {
   return b;
 }
 
-// Text-like data with repeats near and far: what level files look like to the compressor.
-Bytes Realistic(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  static const char* const kWords[] = {"moby", "tie", "shrub", "vertex", "0.000000", "texture", "\n", " ", "{", "}"};
-  Bytes b;
-  while (b.size() < n) {
-    uint32_t r = rng() % 100;
-    if (r < 60) {
-      const char* w = kWords[rng() % 10];
-      b.insert(b.end(), w, w + std::strlen(w));
-    } else if (r < 80 && b.size() > 64) {
-      size_t len = 4 + rng() % 300, dist = 1 + rng() % std::min<size_t>(b.size(), 32767);
-      for (size_t i = 0; i < len; i++) b.push_back(b[b.size() - dist]);
-    } else if (r < 90) {
-      b.insert(b.end(), 8 + rng() % 600, uint8_t(rng()));
-    } else {
-      for (int i = 0; i < 16; i++) b.push_back(uint8_t(rng()));
-    }
-  }
-  b.resize(n);
-  return b;
-}
+Bytes Realistic(size_t n, uint32_t seed) { return wadw::SampleLevelData(n, seed); }
 
 wadw::Asset MakeAsset(const std::string& name, uint32_t type, Bytes data) {
   wadw::Asset a;
