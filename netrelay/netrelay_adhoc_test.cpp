@@ -1,0 +1,1 @@
+// test-labels: netrelay

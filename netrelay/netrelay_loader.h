@@ -1,0 +1,53 @@
+// Loads a netrelay module the way outside code does: dlopen, module_start, then every export
+// found through the module's NID table (never by symbol name).
+#pragma once
+#include <string>
+
+#include "netrelay/netrelay.h"
+
+struct NetrelayApi {
+  void* handle = nullptr;
+  const NetrelayModuleInfo* info = nullptr;
+  int (*moduleStart)(uint32_t, void*) = nullptr;
+  int (*moduleStop)(uint32_t, void*) = nullptr;
+  decltype(&netrelaySendTo) SendTo = nullptr;
+  decltype(&netrelayCheckLink) CheckLink = nullptr;
+  decltype(&netrelayInit) Init = nullptr;
+  decltype(&netrelayAddrToString) AddrToString = nullptr;
+  decltype(&netrelayPollConnect) PollConnect = nullptr;
+  decltype(&netrelayGetRecvPending) GetRecvPending = nullptr;
+  decltype(&netrelayAddrToNative) AddrToNative = nullptr;
+  decltype(&netrelayGetBroadcastAddr) GetBroadcastAddr = nullptr;
+  decltype(&netrelayRecvPing) RecvPing = nullptr;
+  decltype(&netrelayGetPoolUsed) GetPoolUsed = nullptr;
+  decltype(&netrelayGetDnsServers) GetDnsServers = nullptr;
+  decltype(&netrelayAddrFromNative) AddrFromNative = nullptr;
+  decltype(&netrelayRecvFrom) RecvFrom = nullptr;
+  decltype(&netrelaySendPing) SendPing = nullptr;
+  decltype(&netrelaySend) Send = nullptr;
+  decltype(&netrelaySendToV) SendToV = nullptr;
+  decltype(&netrelayOpenDatagram) OpenDatagram = nullptr;
+  decltype(&netrelaySendV) SendV = nullptr;
+  decltype(&netrelayReserved) Reserved = nullptr;
+  decltype(&netrelayClose) Close = nullptr;
+  decltype(&netrelayRecv) Recv = nullptr;
+  decltype(&netrelayGetLocalAddr) GetLocalAddr = nullptr;
+  decltype(&netrelayOpenPing) OpenPing = nullptr;
+  decltype(&netrelayTerm) Term = nullptr;
+  decltype(&netrelayConnect) Connect = nullptr;
+  decltype(&netrelayResolveHost) ResolveHost = nullptr;
+  decltype(&netrelayGetPoolPeak) GetPoolPeak = nullptr;
+  decltype(&netrelayCloseAll) CloseAll = nullptr;
+};
+
+// False with *error set when the module or one of the 28 NIDs is missing. Runs module_start.
+bool NetrelayLoad(const char* path, NetrelayApi* api, std::string* error);
+// module_stop, then dlclose.
+void NetrelayUnload(NetrelayApi* api);
+// The address of the export with this NID, or null.
+void* NetrelayFind(const NetrelayApi& api, uint32_t nid);
+
+// Test parameters: a small fast-polling update thread.
+inline NetInitParams NetrelayTestParams(uint32_t poolBytes = 65536) { return NetInitParams{32, 16384, 0, 200, poolBytes}; }
+
+inline NetAddr NetrelayIp(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return NetAddr{{a, b, c, d, 0, 0, 0, 0}}; }
