@@ -95,6 +95,8 @@ constexpr uint32_t kNetMaxMessageData = 127u * 64u - 8u - 16u;  // 8104
 // Lifecycle and pool statistics.
 int32_t netrelayInit(const NetInitParams* params);   // 0 also when already initialised
 int32_t netrelayTerm();                              // closes every socket still open; 0
+// Pool statistics in bytes (blocks x 64). Both count the room (2072 bytes, 33 blocks) the update
+// thread holds while it reads one received block.
 int32_t netrelayGetPoolUsed();                       // bytes in use, -1 when not initialised
 int32_t netrelayGetPoolPeak();                       // most bytes ever in use, -1 likewise
 int32_t netrelayReserved();                          // 4

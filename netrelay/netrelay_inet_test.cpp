@@ -210,8 +210,8 @@ TEST_F(Inet, DatagramEdges) {
   uint32_t sent = 1;
   EXPECT_EQ(api.SendTo(a, &kLoopback, pb, big, 0, &sent), kNetOk);
   EXPECT_EQ(sent, 0u);
-  ASSERT_EQ(api.SendTo(a, &kLoopback, pb, big, sizeof big, &sent), kNetOk);
-  ASSERT_EQ(api.SendTo(a, &kLoopback, pb, next, sizeof next, &sent), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendTo(a, &kLoopback, pb, big, sizeof big, &sent); }), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendTo(a, &kLoopback, pb, next, sizeof next, &sent); }), kNetOk);
   EXPECT_EQ(Take(b, small, sizeof small), 10u);  // a short read gives the first bytes ...
   EXPECT_EQ(std::memcmp(small, big, 10), 0);
   EXPECT_EQ(Take(b, small, sizeof small), 4u);  // ... and the rest of that datagram is gone
@@ -236,7 +236,7 @@ TEST_F(Inet, DatagramEdges) {
 
   // The loopback net's broadcast address is accepted by the transport and delivered.
   NetAddr broadcast = NetrelayIp(127, 255, 255, 255);
-  ASSERT_EQ(api.SendTo(a, &broadcast, pb, next, sizeof next, &sent), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendTo(a, &broadcast, pb, next, sizeof next, &sent); }), kNetOk);
   EXPECT_EQ(Take(b, small, sizeof small), 4u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(Inet, GatherSendsKeepTheCallersOrderAndRefuseLongLists) {
   g.count = 4;
   g.total = 50000;  // not trusted
   uint32_t sent = 0;
-  ASSERT_EQ(api.SendToV(a, &kLoopback, pb, &g, &sent), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendToV(a, &kLoopback, pb, &g, &sent); }), kNetOk);
   EXPECT_EQ(sent, 6u);
   char buf[16] = {};
   EXPECT_EQ(Take(b, buf, sizeof buf), 6u);
@@ -266,7 +266,7 @@ TEST_F(Inet, GatherSendsKeepTheCallersOrderAndRefuseLongLists) {
   EXPECT_EQ(api.SendToV(a, &kLoopback, pb, &h, &sent), kNetOk);  // can never fit: nothing sent
   EXPECT_EQ(sent, 0u);
   h.entries[0].length = kNetMaxMessageData;
-  EXPECT_EQ(api.SendToV(a, &kLoopback, pb, &h, &sent), kNetOk);
+  EXPECT_EQ(NetrelayQueued(sent, [&] { return api.SendToV(a, &kLoopback, pb, &h, &sent); }), kNetOk);
   EXPECT_EQ(sent, kNetMaxMessageData);
 }
 
@@ -281,21 +281,21 @@ TEST_F(Inet, BadSocketsAndNullOutputsAreRefused) {
   NetGather g{};
   g.entries[0] = {buf, 4};
   g.count = 1;
-  EXPECT_EQ(api.SendTo(bogus, &kLoopback, 1, buf, 4, &n), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.SendTo(bogus, &kLoopback, 1, buf, 4, &n); }), kNetErrArgument);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(api.SendTo(s, &kLoopback, 1, buf, 4, nullptr), kNetErrArgument);
   EXPECT_EQ(api.SendTo(s, nullptr, 1, buf, 4, &n), kNetErrArgument);
-  EXPECT_EQ(api.SendToV(bogus, &kLoopback, 1, &g, &n), kNetErrArgument);
-  EXPECT_EQ(api.RecvFrom(bogus, &from, &p, buf, 4, &n), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.SendToV(bogus, &kLoopback, 1, &g, &n); }), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.RecvFrom(bogus, &from, &p, buf, 4, &n); }), kNetErrArgument);
   EXPECT_EQ(api.RecvFrom(s, nullptr, &p, buf, 4, &n), kNetErrArgument);
-  EXPECT_EQ(api.Send(bogus, buf, 4, &n), kNetErrArgument);
-  EXPECT_EQ(api.Recv(bogus, buf, 4, &n), kNetErrArgument);
-  EXPECT_EQ(api.GetRecvPending(bogus, &n), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.Send(bogus, buf, 4, &n); }), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.Recv(bogus, buf, 4, &n); }), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.GetRecvPending(bogus, &n); }), kNetErrArgument);
   EXPECT_EQ(api.GetRecvPending(s, nullptr), kNetErrArgument);
   EXPECT_EQ(api.PollConnect(s, nullptr), kNetErrArgument);
-  EXPECT_EQ(api.PollConnect(bogus, &n), kNetErrArgument);
-  EXPECT_EQ(api.SendPing(bogus, &n, &kLoopback, 1), kNetErrArgument);
-  EXPECT_EQ(api.RecvPing(bogus, &n, &from, &n), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.PollConnect(bogus, &n); }), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.SendPing(bogus, &n, &kLoopback, 1); }), kNetErrArgument);
+  EXPECT_EQ(NetrelayAnswer([&] { return api.RecvPing(bogus, &n, &from, &n); }), kNetErrArgument);
   EXPECT_EQ(api.Close(bogus), kNetErrArgument);
   EXPECT_EQ(api.Close(nullptr), kNetErrArgument);
   EXPECT_EQ(api.OpenDatagram(nullptr, &port), kNetErrArgument);
@@ -312,18 +312,19 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
   std::vector<uint8_t> out(6000), in;
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + i / 256);
   uint32_t sent = 0;
-  ASSERT_EQ(api.Send(s, out.data(), out.size(), &sent), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.Send(s, out.data(), out.size(), &sent); }), kNetOk);
   ASSERT_EQ(sent, 6000u);
   uint32_t pending = 0;
   ASSERT_TRUE(WaitFor([&] { return api.GetRecvPending(s, &pending) == kNetOk && pending == 6000; }));
   while (in.size() < out.size()) {
     uint8_t piece[700];
     uint32_t got = 0, before = 0, after = 0;
-    api.GetRecvPending(s, &before);
-    ASSERT_EQ(api.Recv(s, piece, sizeof piece, &got), kNetOk);
+    // A busy lock answers 0 with nothing: ask until the answer counts something.
+    NetrelayQueued(before, [&] { return api.GetRecvPending(s, &before); });
+    ASSERT_EQ(NetrelayQueued(got, [&] { return api.Recv(s, piece, sizeof piece, &got); }), kNetOk);
     ASSERT_GT(got, 0u);
     ASSERT_LE(got, 700u);
-    api.GetRecvPending(s, &after);
+    NetrelayQueued(after, [&] { return api.GetRecvPending(s, &after); });
     EXPECT_EQ(after, before - got);
     in.insert(in.end(), piece, piece + got);
   }
@@ -335,7 +336,7 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
   g.entries[1] = {"34", 2};
   g.entries[2] = {"56", 2};
   g.count = 3;
-  ASSERT_EQ(api.SendV(s, &g, &sent), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendV(s, &g, &sent); }), kNetOk);
   EXPECT_EQ(sent, 6u);
   char back[8] = {};
   uint32_t got = 0, total = 0;
@@ -377,7 +378,7 @@ TEST_F(Inet, PeerThatLeaves) {
     uint32_t connected = 0, sent = 0, got = 0;
     ASSERT_EQ(api.Connect(&s, &kLoopback, peer.port(), &connected), kNetOk);
     ASSERT_TRUE(Connected(s));
-    ASSERT_EQ(api.Send(s, "x", 1, &sent), kNetOk);
+    ASSERT_EQ(NetrelayQueued(sent, [&] { return api.Send(s, "x", 1, &sent); }), kNetOk);
     ASSERT_EQ(sent, 1u);
     char buf[16] = {};
     int32_t r = kNetOk;
@@ -405,7 +406,7 @@ TEST_F(Inet, EchoToLoopback) {
   int32_t r = api.OpenPing(&s);
   if (r != kNetOk) GTEST_SKIP() << "no raw socket for this process (result " << r << ")";
   uint32_t sent = 0;
-  ASSERT_EQ(api.SendPing(s, &sent, &kLoopback, 0x12345u), kNetOk);
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendPing(s, &sent, &kLoopback, 0x12345u); }), kNetOk);
   ASSERT_EQ(sent, 1u);
   uint32_t received = 0, value = 0;
   NetAddr from;

@@ -50,4 +50,24 @@ void* NetrelayFind(const NetrelayApi& api, uint32_t nid);
 // Test parameters: a small fast-polling update thread.
 inline NetInitParams NetrelayTestParams(uint32_t poolBytes = 65536) { return NetInitParams{32, 16384, 0, 200, poolBytes}; }
 
+// Calls f until it answers something else than 0: a queue operation answers 0 while the update
+// thread holds the lock, so a test that expects an error asks again (bounded).
+template <class F>
+int32_t NetrelayAnswer(F f) {
+  int32_t r = 0;
+  for (int i = 0; i < 100000 && (r = f()) == 0; ++i) {
+  }
+  return r;
+}
+
+// Calls a send until it reports something sent (or answers an error): a busy lock sends nothing.
+template <class F>
+int32_t NetrelayQueued(const uint32_t& sent, F f) {
+  int32_t r = 0;
+  for (int i = 0; i < 100000; ++i) {
+    if ((r = f()) != 0 || sent != 0) break;
+  }
+  return r;
+}
+
 inline NetAddr NetrelayIp(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return NetAddr{{a, b, c, d, 0, 0, 0, 0}}; }

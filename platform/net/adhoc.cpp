@@ -54,7 +54,18 @@ std::thread g_relay;
 std::atomic<bool> g_running{false};
 plat::AdhocFaults g_faults;
 uint32_t g_rng = 1;
-int g_failSends = 0, g_failSendError = 0, g_failRecvs = 0, g_failRecvError = 0;
+struct Failures {
+  int count = 0;
+  int error = 0;
+  uint16_t port = 0;
+  // True when this call on a PDP of `pdpPort` is one to fail.
+  bool Take(uint16_t pdpPort) {
+    if (count <= 0 || (port != 0 && port != pdpPort)) return false;
+    --count;
+    return true;
+  }
+};
+Failures g_failSends, g_failRecvs;
 std::atomic<uint32_t> g_delivered{0}, g_dropped{0};
 
 bool g_macSet = false;
@@ -179,16 +190,14 @@ void AdhocSetFaults(const AdhocFaults& faults) {
   g_rng = faults.seed ? faults.seed : 1;
 }
 
-void AdhocFailSends(int count, int error) {
+void AdhocFailSends(int count, int error, uint16_t port) {
   std::lock_guard<std::mutex> g(g_lock);
-  g_failSends = count;
-  g_failSendError = error;
+  g_failSends = Failures{count, error, port};
 }
 
-void AdhocFailRecvs(int count, int error) {
+void AdhocFailRecvs(int count, int error, uint16_t port) {
   std::lock_guard<std::mutex> g(g_lock);
-  g_failRecvs = count;
-  g_failRecvError = error;
+  g_failRecvs = Failures{count, error, port};
 }
 
 uint32_t AdhocDelivered() { return g_delivered.load(); }
@@ -228,7 +237,7 @@ int sceNetAdhocInit() {
   g_delivered.store(0);
   g_dropped.store(0);
   g_faults = plat::AdhocFaults{};
-  g_failSends = g_failRecvs = 0;
+  g_failSends = g_failRecvs = Failures{};
   g_running.store(true);
   g_relay = std::thread(RelayLoop);
   return 0;
@@ -292,12 +301,9 @@ int sceNetAdhocPdpSend(int id, const uint8_t* destMac, uint16_t port, const void
   int fd;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    if (g_failSends > 0) {
-      --g_failSends;
-      return g_failSendError;
-    }
     Pdp* p = FindLocked(id);
     if (!p) return kSceNetAdhocErrBadId;
+    if (g_failSends.Take(p->port)) return g_failSends.error;
     Wire w;
     std::memcpy(w.srcMac, p->mac, 6);
     w.srcPort = p->port;
@@ -318,12 +324,9 @@ int sceNetAdhocPdpRecv(int id, uint8_t* sourceMac, uint16_t* port, void* buffer,
   int fd;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    if (g_failRecvs > 0) {
-      --g_failRecvs;
-      return g_failRecvError;
-    }
     Pdp* p = FindLocked(id);
     if (!p) return kSceNetAdhocErrBadId;
+    if (g_failRecvs.Take(p->port)) return g_failRecvs.error;
     fd = p->fd;
   }
   if (!nonBlock) {

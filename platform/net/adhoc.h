@@ -60,9 +60,10 @@ struct AdhocFaults {
   uint32_t seed;            // the relay's random draws start here: a run repeats exactly
 };
 void AdhocSetFaults(const AdhocFaults& faults);
-// The next `count` PdpSend (or PdpRecv) calls answer `error` without doing anything.
-void AdhocFailSends(int count, int error);
-void AdhocFailRecvs(int count, int error);
+// The next `count` PdpSend (or PdpRecv) calls on PDPs of `port` (0: any) answer `error` and do
+// nothing else.
+void AdhocFailSends(int count, int error, uint16_t port = 0);
+void AdhocFailRecvs(int count, int error, uint16_t port = 0);
 // Datagrams the relay has delivered and dropped since the layer started.
 uint32_t AdhocDelivered();
 uint32_t AdhocDropped();
