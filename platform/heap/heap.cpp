@@ -1,9 +1,11 @@
 #include "platform/heap/heap.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/kernel/kernel.h"
+#include "platform/sysmem/sysmem.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr int kMaxHeaps = 16;
 struct Heap {
   bool live;
   char name[32];
+  int32_t pool;     // the fixed-size pool whose one block the heap lives in
   uint8_t* block;
   uint32_t size;
 };
@@ -61,8 +64,15 @@ int sceHeapCreateHeap(const char* name, uint32_t size, int attr, void* option) {
   for (int i = 0; i < kMaxHeaps; ++i) {
     Heap& h = g_heaps[i];
     if (h.live) continue;
-    h.block = static_cast<uint8_t*>(std::aligned_alloc(kAlign, size));
-    if (!h.block) return kSceHeapErrNoMemory;
+    int32_t pool = sceKernelCreateFpl(name ? name : "heap", SYSMEM_PARTITION_USER, 0, size, 1, nullptr);
+    if (pool < 0) return kSceHeapErrNoMemory;
+    void* block = nullptr;
+    if (sceKernelTryAllocateFpl(pool, &block) != 0) {
+      sceKernelDeleteFpl(pool);
+      return kSceHeapErrNoMemory;
+    }
+    h.pool = pool;
+    h.block = static_cast<uint8_t*>(block);
     h.live = true;
     h.size = size;
     std::memset(h.name, 0, sizeof h.name);
@@ -78,7 +88,8 @@ int sceHeapDeleteHeap(int heap) {
   std::lock_guard<std::mutex> guard(g_lock);
   Heap* h = Find(heap);
   if (!h) return kSceHeapErrBadId;
-  std::free(h->block);
+  sceKernelFreeFpl(h->pool, h->block);
+  sceKernelDeleteFpl(h->pool);
   *h = Heap{};
   return 0;
 }

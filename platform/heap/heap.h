@@ -1,4 +1,5 @@
-// The SDK heap library on the host: a named heap that lives inside one fixed-size block.
+// The SDK heap library on the host: a named heap that lives inside one block of a fixed-size
+// memory pool in user memory (so the console's memory must be mapped).
 //
 // All bookkeeping sits inside the block, so a heap of N bytes runs out a little before N bytes
 // have been handed out, as it does on the console. Allocations are 16-byte aligned. The calls are
