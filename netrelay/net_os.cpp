@@ -5,7 +5,15 @@
 
 int32_t netrelayOsCreateMutex(const char* name) { return sceKernelCreateMutex(name, KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr); }
 int32_t netrelayOsDeleteMutex(int32_t mutex) { return sceKernelDeleteMutex(mutex); }
-int32_t netrelayOsLock(int32_t mutex) { return sceKernelLockMutex(mutex, 1, nullptr); }
+// The holder keeps the lock only for a few queue operations: trying a little before sleeping on
+// it saves the update thread a sleep and a wake-up per message.
+int32_t netrelayOsLock(int32_t mutex) {
+  for (int i = 0; i < 64; ++i) {
+    if (sceKernelTryLockMutex(mutex, 1) == 0) return 0;
+    __builtin_ia32_pause();
+  }
+  return sceKernelLockMutex(mutex, 1, nullptr);
+}
 bool netrelayOsTryLock(int32_t mutex) { return sceKernelTryLockMutex(mutex, 1) == 0; }
 void netrelayOsUnlock(int32_t mutex) { sceKernelUnlockMutex(mutex, 1); }
 

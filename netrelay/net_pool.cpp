@@ -89,8 +89,13 @@ void* netrelayPoolAlloc(NetPool* pool, uint32_t size) {
   uint32_t run = 0;
   uint32_t end = 0;
   for (uint32_t i = 0; i < pool->blockCount; ++i) {
-    run = pool->map[i] ? 0 : run + 1;
-    if (run == k) {
+    if (uint8_t m = pool->map[i]) {
+      // Each block of a run holds its distance to the run's end: step over the rest of it.
+      run = 0;
+      i += (m & 0x7Fu) - 1;
+      continue;
+    }
+    if (++run == k) {
       end = i;
       break;
     }

@@ -15,15 +15,6 @@
 
 namespace {
 
-template <class F>
-bool WaitFor(F f) {
-  for (int i = 0; i < 5000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 struct Console {
   NetrelayApi api;
   uint8_t mac[6];
@@ -81,9 +72,19 @@ class Adhoc : public ::testing::Test {
     plat::AdhocSetMacUnavailable(false);
   }
   static uint32_t Take(const Console& c, NetSocket* s, void* buf, uint32_t len, NetAddr* from, uint16_t* port) {
-    uint32_t got = 0;
-    WaitFor([&] { return c.api.RecvFrom(s, from, port, buf, len, &got) == kNetOk && got > 0; });
-    return got;
+    return NetrelayTake(c.api, s, buf, len, from, port);
+  }
+  // A socket on console 0 (port picked) sending to one on console 1 at `port`.
+  struct Pair {
+    NetSocket *a, *b;
+    uint16_t pa, pb;
+    NetAddr to;
+  };
+  static Pair Connect(uint16_t port) {
+    Pair p{nullptr, nullptr, 0, port, g_console[1].addr()};
+    p.a = g_console[0].Open(&p.pa);
+    p.b = g_console[1].Open(&p.pb);
+    return p;
   }
 };
 
@@ -206,35 +207,17 @@ TEST_F(Adhoc, AddressServices) {
 }
 
 TEST_F(Adhoc, RefusedSendsWaitInOrderUntilTheTransportTakesThem) {
-  const Console &a = g_console[0], &b = g_console[1];
-  uint16_t pa = 0, pb = 5000;
-  NetSocket* sa = a.Open(&pa);
-  NetSocket* sb = b.Open(&pb);
-  NetAddr to = b.addr();
-  plat::AdhocFailSends(1 << 30, kSceNetAdhocErrWouldBlock, pa);
-  uint8_t data[200] = {};
-  uint32_t queued = 0;
-  // Nothing sent is also the answer while the update thread holds the lock: only a run of
-  // refusals means the queue is full.
-  for (int refusals = 0; refusals < 50 && queued < 1000;) {
-    std::memcpy(data, &queued, 4);
-    uint32_t sent = 0;
-    ASSERT_EQ(a.api.SendTo(sa, &to, pb, data, sizeof data, &sent), kNetOk);
-    if (sent) {
-      ++queued;
-      refusals = 0;
-    } else {
-      ++refusals;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  EXPECT_EQ(queued, 32768u / (sizeof data + 16 + 8));
+  const Console& b = g_console[1];
+  Pair p = Connect(5000);
+  plat::AdhocFailSends(1 << 30, kSceNetAdhocErrWouldBlock, p.pa);
+  uint32_t queued = NetrelayQueueUntilFull(g_console[0].api, p.a, p.to, p.pb, 200);
+  EXPECT_EQ(queued, 32768u / (200 + 16 + 8));  // the send queue's capacity, not the pool's
   plat::AdhocFailSends(0, 0);
   for (uint32_t i = 0; i < queued; ++i) {
     NetAddr from;
     uint16_t port;
     uint8_t in[256];
-    ASSERT_EQ(Take(b, sb, in, sizeof in, &from, &port), sizeof data);
+    ASSERT_EQ(Take(b, p.b, in, sizeof in, &from, &port), 200u);
     uint32_t v;
     std::memcpy(&v, in, 4);
     ASSERT_EQ(v, i);
@@ -243,10 +226,10 @@ TEST_F(Adhoc, RefusedSendsWaitInOrderUntilTheTransportTakesThem) {
 
 TEST_F(Adhoc, LossDelayAndReorderingLeaveEveryDeliveredDatagramIntact) {
   const Console &a = g_console[0], &b = g_console[1];
-  uint16_t pa = 0, pb = 6000;
-  NetSocket* sa = a.Open(&pa);
-  NetSocket* sb = b.Open(&pb);
-  NetAddr to = b.addr();
+  Pair p = Connect(6000);
+  NetSocket *sa = p.a, *sb = p.b;
+  uint16_t pa = p.pa, pb = p.pb;
+  NetAddr to = p.to;
   plat::AdhocSetFaults({25, 1, 10, 12345});
   uint32_t delivered0 = plat::AdhocDelivered(), dropped0 = plat::AdhocDropped();
   constexpr uint32_t kCount = 300;
@@ -267,7 +250,7 @@ TEST_F(Adhoc, LossDelayAndReorderingLeaveEveryDeliveredDatagramIntact) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  ASSERT_TRUE(WaitFor([&] { return plat::AdhocDelivered() - delivered0 + plat::AdhocDropped() - dropped0 == kCount; }));
+  ASSERT_TRUE(NetrelayWaitFor([&] { return plat::AdhocDelivered() - delivered0 + plat::AdhocDropped() - dropped0 == kCount; }));
   uint32_t delivered = plat::AdhocDelivered() - delivered0;
   std::vector<bool> seen(kCount);
   uint32_t got = 0, inversions = 0, last = 0;
@@ -296,15 +279,15 @@ TEST_F(Adhoc, LossDelayAndReorderingLeaveEveryDeliveredDatagramIntact) {
 
 TEST_F(Adhoc, AReceiveFailureStaysTheSocketsAnswer) {
   const Console &a = g_console[0], &b = g_console[1];
-  uint16_t pa = 0, pb = 7000;
-  NetSocket* sa = a.Open(&pa);
-  NetSocket* sb = b.Open(&pb);
+  Pair p = Connect(7000);
+  NetSocket *sa = p.a, *sb = p.b;
+  uint16_t pb = p.pb;
   plat::AdhocFailRecvs(1, static_cast<int>(0x80410700u), pb);
   NetAddr from;
   uint16_t port;
   uint8_t in[16];
   uint32_t got = 0;
-  ASSERT_TRUE(WaitFor([&] { return b.api.RecvFrom(sb, &from, &port, in, sizeof in, &got) == kNetErrAdhoc; }));
+  ASSERT_TRUE(NetrelayWaitFor([&] { return b.api.RecvFrom(sb, &from, &port, in, sizeof in, &got) == kNetErrAdhoc; }));
   NetAddr to = b.addr();
   uint32_t sent = 0;
   ASSERT_EQ(NetrelayQueued(sent, [&] { return a.api.SendTo(sa, &to, pb, "data", 4, &sent); }), kNetOk);

@@ -19,14 +19,17 @@ namespace {
 
 NetrelayApi api;
 
-// Polls until f() holds; false after five seconds (a failure, never a measurement).
-template <class F>
-bool WaitFor(F f) {
-  for (int i = 0; i < 5000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+// A host socket bound to a free port on loopback; *port receives the port.
+int BoundOnLoopback(int type, uint16_t* port) {
+  int fd = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
 }
 
 const NetAddr kLoopback = NetrelayIp(127, 0, 0, 1);
@@ -37,14 +40,7 @@ class TcpPeer {
  public:
   enum Leave { kEcho, kFin, kReset };
   explicit TcpPeer(Leave leave) : leave_(leave) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = BoundOnLoopback(SOCK_STREAM, &port_);
     listen(fd_, 1);
     thread_ = std::thread([this] { Run(); });
   }
@@ -107,18 +103,12 @@ class Inet : public ::testing::Test {
     EXPECT_EQ(api.OpenDatagram(&s, port), kNetOk);
     return s;
   }
-  // Takes one datagram, waiting for it to arrive.
   static uint32_t Take(NetSocket* s, void* buf, uint32_t len, uint16_t* port = nullptr) {
-    NetAddr from;
-    uint16_t p;
-    uint32_t got = 0;
-    WaitFor([&] { return api.RecvFrom(s, &from, &p, buf, len, &got) == kNetOk && got > 0; });
-    if (port) *port = p;
-    return got;
+    return NetrelayTake(api, s, buf, len, nullptr, port);
   }
   static bool Connected(NetSocket* s) {
     uint32_t c = 0;
-    return WaitFor([&] { return api.PollConnect(s, &c) == kNetOk && c == 1; });
+    return NetrelayWaitFor([&] { return api.PollConnect(s, &c) == kNetOk && c == 1; });
   }
 };
 
@@ -315,7 +305,7 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
   ASSERT_EQ(NetrelayQueued(sent, [&] { return api.Send(s, out.data(), out.size(), &sent); }), kNetOk);
   ASSERT_EQ(sent, 6000u);
   uint32_t pending = 0;
-  ASSERT_TRUE(WaitFor([&] { return api.GetRecvPending(s, &pending) == kNetOk && pending == 6000; }));
+  ASSERT_TRUE(NetrelayWaitFor([&] { return api.GetRecvPending(s, &pending) == kNetOk && pending == 6000; }));
   while (in.size() < out.size()) {
     uint8_t piece[700];
     uint32_t got = 0, before = 0, after = 0;
@@ -340,7 +330,7 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
   EXPECT_EQ(sent, 6u);
   char back[8] = {};
   uint32_t got = 0, total = 0;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(NetrelayWaitFor([&] {
     if (api.Recv(s, back + total, 6 - total, &got) == kNetOk) total += got;
     return total == 6;
   }));
@@ -351,20 +341,15 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
 }
 
 TEST_F(Inet, ConnectToAClosedPortIsRefused) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);  // a port known to have no listener
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+  uint16_t closed = 0;
+  int probe = BoundOnLoopback(SOCK_STREAM, &closed);  // bound, never listening
   NetSocket* s = nullptr;
   uint32_t connected = 0;
-  int32_t r = api.Connect(&s, &kLoopback, ntohs(a.sin_port), &connected);
+  int32_t r = api.Connect(&s, &kLoopback, closed, &connected);
   close(probe);
   if (r == kNetOk) {
     int32_t polled = kNetOk;
-    ASSERT_TRUE(WaitFor([&] { return (polled = api.PollConnect(s, &connected)) != kNetOk || connected; }));
+    ASSERT_TRUE(NetrelayWaitFor([&] { return (polled = api.PollConnect(s, &connected)) != kNetOk || connected; }));
     r = polled;
   }
   EXPECT_EQ(r, kNetErrConnRefused);
@@ -384,7 +369,7 @@ TEST_F(Inet, PeerThatLeaves) {
     int32_t r = kNetOk;
     if (leave == TcpPeer::kFin) {
       // What came before the FIN is read; after it, reads answer 0 with nothing, no error.
-      ASSERT_TRUE(WaitFor([&] { return api.Recv(s, buf, sizeof buf, &got) == kNetOk && got == 3; }));
+      ASSERT_TRUE(NetrelayWaitFor([&] { return api.Recv(s, buf, sizeof buf, &got) == kNetOk && got == 3; }));
       EXPECT_STREQ(buf, "bye");
       for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(api.Recv(s, buf, sizeof buf, &got), kNetOk);
@@ -392,7 +377,7 @@ TEST_F(Inet, PeerThatLeaves) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     } else {
-      EXPECT_TRUE(WaitFor([&] { return (r = api.Recv(s, buf, sizeof buf, &got)) != kNetOk; }));
+      EXPECT_TRUE(NetrelayWaitFor([&] { return (r = api.Recv(s, buf, sizeof buf, &got)) != kNetOk; }));
       EXPECT_EQ(r, kNetErrConnReset);
       EXPECT_EQ(got, 0u);
     }
@@ -411,7 +396,7 @@ TEST_F(Inet, EchoToLoopback) {
   uint32_t received = 0, value = 0;
   NetAddr from;
   // The host only answers a request whose checksum is right.
-  ASSERT_TRUE(WaitFor([&] { return api.RecvPing(s, &received, &from, &value) == kNetOk && received; }));
+  ASSERT_TRUE(NetrelayWaitFor([&] { return api.RecvPing(s, &received, &from, &value) == kNetOk && received; }));
   EXPECT_EQ(value, 0x2345u);  // only the low 16 bits travel
   EXPECT_EQ(std::memcmp(&from, &kLoopback, 8), 0);
   EXPECT_EQ(api.RecvPing(s, &received, &from, &value), kNetOk);  // our own request was dropped

@@ -17,15 +17,6 @@
 
 namespace {
 
-template <class F>
-bool WaitFor(F f) {
-  for (int i = 0; i < 10000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 const NetAddr kLoopback = NetrelayIp(127, 0, 0, 1);
 
 struct Module {
@@ -41,13 +32,7 @@ struct Module {
   }
 };
 
-uint32_t Take(const NetrelayApi& api, NetSocket* s, void* buf, uint32_t len) {
-  NetAddr from;
-  uint16_t port;
-  uint32_t got = 0;
-  WaitFor([&] { return api.RecvFrom(s, &from, &port, buf, len, &got) == kNetOk && got > 0; });
-  return got;
-}
+uint32_t Take(const NetrelayApi& api, NetSocket* s, void* buf, uint32_t len) { return NetrelayTake(api, s, buf, len); }
 
 TEST(NetrelayLoad, FullPoolRefusesSendsAndLosesNothingOnceItDrains) {
   ASSERT_EQ(sceNetAdhocInit(), 0);
@@ -62,19 +47,7 @@ TEST(NetrelayLoad, FullPoolRefusesSendsAndLosesNothingOnceItDrains) {
     NetAddr self;
     ASSERT_EQ(m.api.GetLocalAddr(&self), kNetOk);
     plat::AdhocFailSends(1 << 30, kSceNetAdhocErrWouldBlock, pa);
-    uint8_t data[200] = {};
-    uint32_t queued = 0;
-    for (int refusals = 0; refusals < 50;) {
-      std::memcpy(data, &queued, 4);
-      uint32_t sent = 0;
-      ASSERT_EQ(m.api.SendTo(a, &self, pb, data, sizeof data, &sent), kNetOk);
-      if (sent) {
-        ++queued, refusals = 0;
-      } else {
-        ++refusals;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    uint32_t queued = NetrelayQueueUntilFull(m.api, a, self, pb, 200);
     EXPECT_EQ(queued, 15u);  // four blocks each
     EXPECT_EQ(m.api.GetPoolUsed(), 15 * 4 * 64);
     EXPECT_GE(m.api.GetPoolPeak(), 15 * 4 * 64);  // counts the room reserved while a block is read
@@ -82,12 +55,12 @@ TEST(NetrelayLoad, FullPoolRefusesSendsAndLosesNothingOnceItDrains) {
     // The receiving side may only read when a whole block fits, so it waits rather than drop.
     for (uint32_t i = 0; i < queued; ++i) {
       uint8_t in[256];
-      ASSERT_EQ(Take(m.api, b, in, sizeof in), sizeof data);
+      ASSERT_EQ(Take(m.api, b, in, sizeof in), 200u);
       uint32_t v;
       std::memcpy(&v, in, 4);
       ASSERT_EQ(v, i);
     }
-    EXPECT_TRUE(WaitFor([&] { return m.api.GetPoolUsed() == 0; }));
+    EXPECT_TRUE(NetrelayWaitFor([&] { return m.api.GetPoolUsed() == 0; }));
   }
   sceNetAdhocTerm();
 }
@@ -123,7 +96,7 @@ TEST_F(InetLoad, QueueOperationsGiveUpWhileAnotherThreadHoldsTheLock) {
   plat::HeapSetFreeHook(HoldInFree);
   g_hold.store(1);
   std::thread closer([&] { m.api.Close(c); });  // frees c's record with the lock held
-  ASSERT_TRUE(WaitFor([] { return g_hold.load() == 2; }));
+  ASSERT_TRUE(NetrelayWaitFor([] { return g_hold.load() == 2; }));
   ASSERT_EQ(m.api.SendTo(a, &kLoopback, pb, "two", 3, &sent), kNetOk);
   EXPECT_EQ(sent, 0u);
   NetAddr from;

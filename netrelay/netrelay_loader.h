@@ -1,7 +1,10 @@
 // Loads a netrelay module the way outside code does: dlopen, module_start, then every export
 // found through the module's NID table (never by symbol name).
 #pragma once
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "netrelay/netrelay.h"
 
@@ -68,6 +71,47 @@ int32_t NetrelayQueued(const uint32_t& sent, F f) {
     if ((r = f()) != 0 || sent != 0) break;
   }
   return r;
+}
+
+// Polls until f() holds; false after ten seconds (a failure, never a measurement).
+template <class F>
+bool NetrelayWaitFor(F f) {
+  for (int i = 0; i < 10000; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Takes one datagram, waiting for it to arrive; 0 when none came.
+inline uint32_t NetrelayTake(const NetrelayApi& api, NetSocket* s, void* buf, uint32_t len, NetAddr* from = nullptr,
+                             uint16_t* port = nullptr) {
+  NetAddr f;
+  uint16_t p;
+  uint32_t got = 0;
+  NetrelayWaitFor([&] { return api.RecvFrom(s, from ? from : &f, port ? port : &p, buf, len, &got) == kNetOk && got > 0; });
+  return got;
+}
+
+// Queues numbered datagrams of `length` bytes (the number in the first 4) until the library keeps
+// refusing them; a busy lock also refuses, so only a run of refusals means full. Returns how many.
+inline uint32_t NetrelayQueueUntilFull(const NetrelayApi& api, NetSocket* s, const NetAddr& to, uint16_t port,
+                                       uint32_t length) {
+  uint8_t data[2048] = {};
+  uint32_t queued = 0;
+  for (int refusals = 0; refusals < 50 && queued < 100000;) {
+    std::memcpy(data, &queued, 4);
+    uint32_t sent = 0;
+    if (api.SendTo(s, &to, port, data, length, &sent) != kNetOk) break;
+    if (sent) {
+      ++queued;
+      refusals = 0;
+    } else {
+      ++refusals;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return queued;
 }
 
 inline NetAddr NetrelayIp(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return NetAddr{{a, b, c, d, 0, 0, 0, 0}}; }

@@ -30,7 +30,7 @@ int32_t netrelayPollConnect(NetSocket* socket, uint32_t* connected) {
   if (!connected) return kNetErrArgument;
   *connected = 0;
   int32_t result;
-  if (!netrelayLockSocket(socket, &result)) return result == kNetOk ? kNetOk : result;
+  if (!netrelayLockSocket(socket, &result)) return result;
   int h = socket->handle;
   netrelayUnlock();
   SceNetInetFdSet r{}, w{};
