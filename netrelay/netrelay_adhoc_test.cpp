@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -70,6 +71,7 @@ class Adhoc : public ::testing::Test {
     plat::AdhocFailSends(0, 0);
     plat::AdhocFailRecvs(0, 0);
     plat::AdhocSetMacUnavailable(false);
+    plat::AdhocHoldSends(false);
   }
   static uint32_t Take(const Console& c, NetSocket* s, void* buf, uint32_t len, NetAddr* from, uint16_t* port) {
     return NetrelayTake(c.api, s, buf, len, from, port);
@@ -294,6 +296,42 @@ TEST_F(Adhoc, AReceiveFailureStaysTheSocketsAnswer) {
   EXPECT_EQ(Take(b, sb, in, sizeof in, &from, &port), 4u);  // data still comes through ...
   EXPECT_EQ(NetrelayAnswer([&] { return b.api.RecvFrom(sb, &from, &port, in, sizeof in, &got); }),
             kNetErrAdhoc);  // ... and the error stays
+}
+
+TEST_F(Adhoc, CloseWaitsForTheUpdateThreadToLeaveTheSocket) {
+  const Console& a = g_console[0];
+  Pair p = Connect(8000);
+  plat::AdhocHoldSends(true);
+  uint32_t sent = 0;
+  ASSERT_EQ(NetrelayQueued(sent, [&] { return a.api.SendTo(p.a, &p.to, p.pb, "held", 4, &sent); }), kNetOk);
+  ASSERT_TRUE(NetrelayWaitFor([] { return plat::AdhocHeldSends() == 1; }));  // the thread is inside the send
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    a.api.Close(p.a);
+    closed.store(true);
+  });
+  // The record and the message being sent must outlive the send: the close waits for it.
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(closed.load());
+  }
+  plat::AdhocHoldSends(false);
+  closer.join();
+  EXPECT_EQ(a.api.Close(p.a), kNetErrArgument);
+  uint16_t again = p.pa;  // its PDP was deleted after the send came back
+  EXPECT_NE(a.Open(&again), nullptr);
+}
+
+TEST_F(Adhoc, CloseAllClosesEverySocket) {
+  const Console& a = g_console[0];
+  NetSocket* s[3];
+  uint16_t ports[3] = {9001, 9002, 9003};
+  for (int i = 0; i < 3; ++i) s[i] = a.Open(&ports[i]);
+  a.api.CloseAll();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.api.Close(s[i]), kNetErrArgument);
+    EXPECT_NE(a.Open(&ports[i]), nullptr);  // each PDP was deleted
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,9 @@ struct Failures {
 };
 Failures g_failSends, g_failRecvs;
 std::atomic<uint32_t> g_delivered{0}, g_dropped{0};
+std::condition_variable g_holdChanged;
+bool g_holdSends = false;
+int g_heldSends = 0;
 
 bool g_macSet = false;
 uint8_t g_mac[6];
@@ -200,6 +204,17 @@ void AdhocFailRecvs(int count, int error, uint16_t port) {
   g_failRecvs = Failures{count, error, port};
 }
 
+void AdhocHoldSends(bool hold) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_holdSends = hold;
+  g_holdChanged.notify_all();
+}
+
+int AdhocHeldSends() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_heldSends;
+}
+
 uint32_t AdhocDelivered() { return g_delivered.load(); }
 uint32_t AdhocDropped() { return g_dropped.load(); }
 
@@ -300,7 +315,12 @@ int sceNetAdhocPdpSend(int id, const uint8_t* destMac, uint16_t port, const void
   std::vector<uint8_t> bytes(sizeof(Wire) + length);
   int fd;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::unique_lock<std::mutex> g(g_lock);
+    if (g_holdSends) {
+      ++g_heldSends;
+      g_holdChanged.wait(g, [] { return !g_holdSends; });
+      --g_heldSends;
+    }
     Pdp* p = FindLocked(id);
     if (!p) return kSceNetAdhocErrBadId;
     if (g_failSends.Take(p->port)) return g_failSends.error;

@@ -64,6 +64,10 @@ void AdhocSetFaults(const AdhocFaults& faults);
 // nothing else.
 void AdhocFailSends(int count, int error, uint16_t port = 0);
 void AdhocFailRecvs(int count, int error, uint16_t port = 0);
+// While held, every PdpSend waits inside the call until released (tests: a sender caught in the
+// middle of a send). AdhocHeldSends counts the calls waiting now.
+void AdhocHoldSends(bool hold);
+int AdhocHeldSends();
 // Datagrams the relay has delivered and dropped since the layer started.
 uint32_t AdhocDelivered();
 uint32_t AdhocDropped();
