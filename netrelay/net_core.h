@@ -14,7 +14,7 @@ struct NetSocket {
   int32_t lastError;   // last receive error, returned by receives that find nothing waiting
   NetSocket* next;
 };
-static_assert(sizeof(NetSocket) == 48);
+static_assert(sizeof(void*) != 4 || sizeof(NetSocket) == 48);  // the console's 32-bit layout
 
 struct NetState {
   uint32_t pollDelay;
@@ -28,7 +28,7 @@ struct NetState {
 constexpr uint32_t kNetQueueCapacity = 32768;
 constexpr uint32_t kNetRecvBuffer = 2048;
 // A received block as queued: the node's accounting bytes, the header and a full buffer.
-constexpr uint32_t kNetRecvMsgBytes = kNetMsgOverhead + sizeof(NetMsgHeader) + kNetRecvBuffer;
+constexpr uint32_t kNetRecvMsgBytes = sizeof(NetMsg) + sizeof(NetMsgHeader) + kNetRecvBuffer;
 
 NetState* netrelayGetState();
 

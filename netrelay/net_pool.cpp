@@ -149,7 +149,7 @@ int32_t netrelayQueueInsertEntries(NetQueue* queue, NetMsg* after, const NetGath
   uint64_t total = EntriesTotal(entries, count);
   if (total == 0) return kNetErrArgument;
   if (uint64_t(queue->capacity - queue->used) < total + kNetMsgOverhead) return kNetErrFull;
-  NetMsg* m = static_cast<NetMsg*>(netrelayPoolAlloc(queue->pool, uint32_t(total) + kNetMsgOverhead));
+  NetMsg* m = static_cast<NetMsg*>(netrelayPoolAlloc(queue->pool, uint32_t(total) + sizeof(NetMsg)));
   if (!m) return kNetErrFull;
   m->size = uint32_t(total);
   CopyEntries(m->payload(), entries, count);
@@ -201,7 +201,7 @@ int32_t netrelayQueueGrowMsg(NetQueue* queue, NetMsg** msg, const NetGather* gat
   if (uint64_t(queue->capacity - queue->used) < size + kNetMsgOverhead) return kNetErrFull;
   NetMsg* prev = LinkBefore(queue, old);
   if (prev == reinterpret_cast<NetMsg*>(-1)) return kNetErrNotQueued;
-  NetMsg* m = static_cast<NetMsg*>(netrelayPoolAlloc(queue->pool, uint32_t(size) + kNetMsgOverhead));
+  NetMsg* m = static_cast<NetMsg*>(netrelayPoolAlloc(queue->pool, uint32_t(size) + sizeof(NetMsg)));
   if (!m) return kNetErrFull;
   m->size = uint32_t(size);
   std::memcpy(m->payload(), old->payload(), keep);

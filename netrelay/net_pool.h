@@ -17,7 +17,7 @@ struct NetPool {
   uint8_t* memory;      // the one allocation of byteSize bytes
   uint8_t* map;         // one byte per block, behind the last block
 };
-static_assert(sizeof(NetPool) == 32);
+static_assert(sizeof(void*) != 4 || sizeof(NetPool) == 32);  // the console's 32-bit layout
 
 // A run of pool blocks: node header, then the payload.
 struct NetMsg {
@@ -25,7 +25,7 @@ struct NetMsg {
   NetMsg* next;
   uint8_t* payload() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
-static_assert(sizeof(NetMsg) == 8);
+static_assert(sizeof(void*) != 4 || sizeof(NetMsg) == 8);  // the console's 32-bit layout
 
 struct NetQueue {
   uint32_t capacity;    // most bytes the queue may hold
@@ -33,7 +33,7 @@ struct NetQueue {
   NetPool* pool;
   NetMsg* head;
 };
-static_assert(sizeof(NetQueue) == 16);
+static_assert(sizeof(void*) != 4 || sizeof(NetQueue) == 16);  // the console's 32-bit layout
 
 // Starts every payload the library queues.
 struct NetMsgHeader {

@@ -17,8 +17,13 @@
 //        (netrelaySendTo, netrelaySendToV, netrelaySend, netrelaySendV) are:
 //          - lock busy;  - data null or length 0 (gather total 0);  - send queue or pool full;
 //          - a message that can never fit: more than kNetMaxMessageData bytes.
+//        The receives (netrelayRecvFrom, netrelayRecv, netrelayRecvPing) answer 0 with nothing
+//        taken while the lock is busy, else the socket's last receive error when nothing waits;
+//        netrelayGetRecvPending answers 0 with *bytes 0 and netrelayPollConnect 0 with
+//        *connected 0 while the lock is busy.
 //     1  the platform's resolver or access point query failed
-//     2  bad argument: a null output, a socket that is not open in this library, a gather list
+//     2  bad argument: a null output, a socket that is not open in this library (a closed
+//        pointer is refused until a new socket happens to get the same record), a gather list
 //        of more than 8 entries (7 for netrelaySendV)
 //     3  the transport socket was opened but no socket record could be made (it is closed again)
 //     4  not supported by this build (the arguments are left untouched)
@@ -65,7 +70,7 @@ struct NetGather {
   uint32_t total;
   uint32_t count;
 };
-static_assert(sizeof(NetGather) == 72);
+static_assert(sizeof(void*) != 4 || sizeof(NetGather) == 72);  // the console's 32-bit layout
 
 struct NetSocket;  // opaque to the caller
 
@@ -90,7 +95,7 @@ enum : int32_t {
 
 // The largest data a single datagram or stream send can carry: the pool keeps a message in at
 // most 127 blocks of 64 bytes, of which 8 + 16 bytes are the node and message headers.
-constexpr uint32_t kNetMaxMessageData = 127u * 64u - 8u - 16u;  // 8104
+constexpr uint32_t kNetMaxMessageData = 127u * 64u - (sizeof(void*) == 4 ? 8u : 16u) - 16u;  // 8104
 
 // Lifecycle and pool statistics.
 int32_t netrelayInit(const NetInitParams* params);   // 0 also when already initialised

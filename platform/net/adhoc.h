@@ -14,7 +14,7 @@ struct SceNetAdhocPdpStat {
   uint16_t port;
   uint32_t bytesWaiting;
 };
-static_assert(sizeof(SceNetAdhocPdpStat) == 20);
+static_assert(sizeof(void*) != 4 || sizeof(SceNetAdhocPdpStat) == 20);  // the console's 32-bit layout
 
 // The station's own address: DPX_ADHOC_MAC ("02:00:00:00:00:01" when unset), or the override below.
 int sceNetGetLocalEtherAddr(uint8_t* mac);
