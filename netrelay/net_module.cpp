@@ -1,5 +1,6 @@
 // The module's entry and exit, its heap, and the table through which a loader finds the exports.
 #include "netrelay/net_pool.h"
+#include "netrelay/netrelay.h"
 #include "platform/heap/heap.h"
 
 #define NETRELAY_EXPORT extern "C" __attribute__((visibility("default"), used))
@@ -59,6 +60,9 @@ NETRELAY_EXPORT int module_start(uint32_t, void*) {
 }
 
 NETRELAY_EXPORT int module_stop(uint32_t, void*) {
+  // A caller that stops the module without terminating the library would leave the update thread
+  // running in code that is about to be unloaded: terminate first (nothing happens when idle).
+  netrelayTerm();
   if (g_heap > 0) {
     netrelaySetAllocHooks(nullptr, nullptr);
     sceHeapDeleteHeap(g_heap);

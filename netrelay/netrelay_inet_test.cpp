@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "netrelay/netrelay_loader.h"
+#include "platform/kernel/kernel.h"
 #include "platform/net/inet.h"
 
 namespace {
@@ -487,3 +488,26 @@ TEST_F(Inet, SocketLayerNotReady) {
 }
 
 }  // namespace
+
+// Stopping and unloading the module while the library still runs must not leave its update
+// thread behind in unloaded code; a fresh load then works as new.
+TEST(InetModule, StopWhileInitialisedTerminatesFirst) {
+  sceNetInetInit();
+  NetrelayApi own;
+  std::string error;
+  ASSERT_TRUE(NetrelayLoad(NETRELAY_INET_PATH, &own, &error)) << error;
+  NetInitParams p = NetrelayTestParams();
+  ASSERT_EQ(own.Init(&p), kNetOk);
+  NetSocket* s = nullptr;
+  uint16_t port = 0;
+  ASSERT_EQ(own.OpenDatagram(&s, &port), kNetOk);
+  NetrelayUnload(&own);  // module_stop and dlclose, with no netrelayTerm before
+  // Give a thread left behind time to wake in the unloaded code.
+  sceKernelDelayThread(50000);
+  ASSERT_TRUE(NetrelayLoad(NETRELAY_INET_PATH, &own, &error)) << error;
+  EXPECT_EQ(own.GetPoolUsed(), -1) << "a fresh load starts uninitialised";
+  ASSERT_EQ(own.Init(&p), kNetOk);
+  EXPECT_EQ(own.Term(), kNetOk);
+  NetrelayUnload(&own);
+  sceNetInetTerm();
+}
