@@ -103,6 +103,11 @@ inline uint32_t TexelOffset(int i, int j) {
 
 inline uint32_t Fetch(int i, int j) {
   const Tex& t = S.t;
+  if (t.fmt == PSM_8888 && !t.swizzled) {
+    uint32_t v;
+    std::memcpy(&v, t.base + uint32_t(j) * t.rowBytes + uint32_t(i) * 4, 4);
+    return v;
+  }
   const uint8_t* p = t.base + TexelOffset(i, j);
   switch (t.fmt) {
     case PSM_8888: {
@@ -138,17 +143,15 @@ inline uint32_t Sample(float s, float t) {
   s -= 0.5f;
   t -= 0.5f;
   int i0 = FastFloor(s), j0 = FastFloor(t);
-  int fu = int((s - float(i0)) * 256.f), fv = int((t - float(j0)) * 256.f);
+  uint32_t fu = uint32_t((s - float(i0)) * 256.f), fv = uint32_t((t - float(j0)) * 256.f);
   int ia = WrapU(i0), ib = WrapU(i0 + 1), ja = WrapV(j0), jb = WrapV(j0 + 1);
   uint32_t c00 = Fetch(ia, ja), c10 = Fetch(ib, ja), c01 = Fetch(ia, jb), c11 = Fetch(ib, jb);
-  uint32_t out = 0;
-  for (int k = 0; k < 32; k += 8) {
-    int a = (c00 >> k) & 255, b = (c10 >> k) & 255, c = (c01 >> k) & 255, d = (c11 >> k) & 255;
-    int top = a * (256 - fu) + b * fu, bot = c * (256 - fu) + d * fu;
-    int v = (top * (256 - fv) + bot * fv + 32768) >> 16;
-    out |= uint32_t(v) << k;
-  }
-  return out;
+  // Two channels at a time: weights sum to 256, so each 16-bit lane holds at most 255 x 256.
+  uint32_t w11 = (fu * fv) >> 8, w10 = fu - w11, w01 = fv - w11, w00 = 256 - fu - fv + w11;
+  constexpr uint32_t m = 0x00FF00FFu;
+  uint32_t rb = ((c00 & m) * w00 + (c10 & m) * w10 + (c01 & m) * w01 + (c11 & m) * w11) >> 8;
+  uint32_t ga = (((c00 >> 8) & m) * w00 + ((c10 >> 8) & m) * w10 + ((c01 >> 8) & m) * w01 + ((c11 >> 8) & m) * w11) >> 8;
+  return (rb & m) | ((ga & m) << 8);
 }
 
 inline bool Compare(int func, int a, int b) {
@@ -239,7 +242,8 @@ inline int StencilOpApply(int op, int cur) {
 }
 
 // One fragment: colour (0..255 each), depth, texture coordinates in texels and fog factor.
-inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, float t, float fogf) {
+inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, float t, float fogf,
+                     bool zTested = false) {
   uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x) * (S.psm == PSM_8888 ? 4 : 2);
   uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb + (size_t(y) * S.zbStride + x) * 2);
   if (S.clear) {
@@ -330,7 +334,7 @@ inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, f
     writeStencil = S.psm != PSM_5650;
   }
   if (S.ztest) {
-    if (!Compare(S.zfunc, z, *zp)) {
+    if (!zTested && !Compare(S.zfunc, z, *zp)) {
       if (S.stest) {
         int ns = StencilOpApply(S.sopZfail, stencil);
         if (ns != stencil && writeStencil)
@@ -563,6 +567,10 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float dvdx = (ddx[2 + A_V] - v[0]->a[A_V] * iq * ddx[2 + A_Q]) * iq;
     g_minify = std::fabs(dudx * dvdy - dudy * dvdx) > 1.f;
   }
+  // Depth first when no earlier test can drop the fragment; one reciprocal when q is 1.
+  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
+  bool projective = false;
+  for (int i = 0; i < 3; ++i) projective |= v[i]->a[A_Q] != v[i]->iw;
   for (int y = y0; y <= y1; ++y) {
     const double py = double(y) * 16 + 8;
     int xl = x0, xr = x1;
@@ -596,12 +604,21 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float val[N];
     const float cx = float(xl) + 0.5f - fx[0];
     for (int k = 0; k < N; ++k) val[k] = val0[k] + ddx[k] * cx + ddy[k] * cy;
+    const size_t zrow = size_t(y) * S.zbStride;
+    const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
     for (int x = xl; x <= xr; ++x) {
-      float w = 1.f / val[1];
-      float iq = 1.f / val[2 + A_Q];
+      if (earlyZ) {
+        int z = DepthOf(val[0]);
+        if (!Compare(S.zfunc, z, zb[zrow + x])) {
+          for (int k = 0; k < N; ++k) val[k] += ddx[k];
+          continue;
+        }
+      }
+      const float w = 1.f / val[1];
+      const float iq = projective ? 1.f / val[2 + A_Q] : w;
       Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
                ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
-               val[2 + A_FOG] * w);
+               val[2 + A_FOG] * w, earlyZ);
       for (int k = 0; k < N; ++k) val[k] += ddx[k];
     }
   }
