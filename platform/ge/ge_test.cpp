@@ -800,6 +800,12 @@ TEST(GeModes, FogDitherLinesPointsAndMappings) {
     v[1] = {1, 1, 0, 0, 1, 20, -20, 0};
     sceGuDrawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_NORMAL_32BITF | GU_VERTEX_32BITF | vtypeExtra, 2, nullptr, v);
   };
+  auto line = [](Scene& s, int prim) {
+    CV* v = s.Alloc<CV>(2);
+    v[0] = {0xFF00FF00, 10, 30, 0, 0};
+    v[1] = {0xFF00FF00, 20, 30, 0, 0};
+    sceGuDrawArray(prim, kCV, 2, nullptr, v);
+  };
   const Case cases[] = {
       {"fog halfway", [](Scene& s) {
          LoadPixelOrtho();
@@ -822,18 +828,8 @@ TEST(GeModes, FogDitherLinesPointsAndMappings) {
          v[1] = {4, 4, 0};
          sceGuDrawArray(GU_SPRITES, kFV, 2, nullptr, v);
        }, -1, -1, 0},
-      {"line", [](Scene& s) {
-         CV* v = s.Alloc<CV>(2);
-         v[0] = {0xFF00FF00, 10, 30, 0, 0};
-         v[1] = {0xFF00FF00, 20, 30, 0, 0};
-         sceGuDrawArray(GU_LINES, kCV, 2, nullptr, v);
-       }, 19, 30, 0x00FF00},
-      {"line leaves out its end", [](Scene& s) {
-         CV* v = s.Alloc<CV>(2);
-         v[0] = {0xFF00FF00, 10, 30, 0, 0};
-         v[1] = {0xFF00FF00, 20, 30, 0, 0};
-         sceGuDrawArray(GU_LINE_STRIP, kCV, 2, nullptr, v);
-       }, 20, 30, 0x000000},
+      {"line", [&](Scene& s) { line(s, GU_LINES); }, 19, 30, 0x00FF00},
+      {"line leaves out its end", [&](Scene& s) { line(s, GU_LINE_STRIP); }, 20, 30, 0x000000},
       {"point", [](Scene& s) {
          CV* v = s.Alloc<CV>(1);
          v[0] = {0xFFFF0000, 33, 44, 0, 0};
