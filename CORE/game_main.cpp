@@ -69,7 +69,7 @@ int GAME_Main(int argc, char** argv) {
   GAME_ParseArgs(argc, argv, nullptr);
   if (!LAUNCH_GetBlock()) {
     // Everything below lives in the launcher's block: without it there is no run to make.
-    ERR_SetContext(2, "GAME_Main", "CORE/game_main", __LINE__, "core");
+    ERR_SetContext(ERR_FATAL, "GAME_Main", "CORE/game_main", __LINE__, "");
     ERR_Report("No launcher block given (option -g); the level is not started.");
     LAUNCH_SendExitFailed();
     sceKernelExitDeleteThread(0);

@@ -5,7 +5,9 @@
 void SCREEN_ResetAll() { STUB_Call("SCREEN_ResetAll"); }
 void SCREEN_EnterMenuMode(int32_t screen) { STUB_Call("SCREEN_EnterMenuMode", screen); }
 void SCREEN_LeaveMenuMode() { STUB_Call("SCREEN_LeaveMenuMode"); }
-bool SCREEN_CanLeaveMenuMode() { return STUB_Call("SCREEN_CanLeaveMenuMode") != 0; }
+// Without the HUD neither the texture streamer nor the save system can be busy: the menu may be
+// left (a test's recorder decides otherwise).
+bool SCREEN_CanLeaveMenuMode() { return STUB_Recorder ? STUB_Call("SCREEN_CanLeaveMenuMode") != 0 : true; }
 int32_t SCREEN_ReturnMode() { return STUB_Call("SCREEN_ReturnMode"); }
 void SCREEN_SetReturnMode(int32_t state) { STUB_Call("SCREEN_SetReturnMode", state); }
 int32_t SCREEN_Flag() { return STUB_Call("SCREEN_Flag"); }
