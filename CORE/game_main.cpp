@@ -17,6 +17,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
+#include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 #include "platform/dcache/dcache.h"

@@ -1,6 +1,10 @@
 // test-labels: shell
 // The frame function: the order of a frame of play, the world draw, and what runs in each game
 // state, seen through the calls that reach the empty subsystem functions.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,8 @@
 
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
+#include "SHARED/IO/qemio.h"
+#include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "CORE/cheat.h"
 #include "CORE/shell_test_support.h"
@@ -127,8 +133,15 @@ class MainRunTest : public shelltest::ShellTest {
     block_->callbackMutex2 = uint32_t(sceKernelCreateMutex("callbacks 2", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
     toGame_ = sceKernelCreateMbx("to game", 0, nullptr);
     fromGame_ = sceKernelCreateMbx("from game", 0, nullptr);
+    // A disc with one file, which the run opens and never closes.
+    disc_ = std::filesystem::temp_directory_path() / ("shell_disc_" + std::to_string(getpid()));
+    std::filesystem::create_directories(disc_ / "PSP_GAME" / "USRDIR");
+    std::fclose(std::fopen((disc_ / "PSP_GAME" / "USRDIR" / "LEAK.BIN").c_str(), "wb"));
+    ASSERT_TRUE(plat::IoSetRoots(disc_.c_str(), nullptr));
   }
   void TearDown() override {
+    plat::IoSetRoots(nullptr, nullptr);
+    std::filesystem::remove_all(disc_);
     sceKernelDeleteMbx(toGame_);
     sceKernelDeleteMbx(fromGame_);
     sceKernelDeleteMutex(int32_t(block_->powerLockMutex));
@@ -180,10 +193,10 @@ class MainRunTest : public shelltest::ShellTest {
   }
 
   int32_t toGame_ = 0, fromGame_ = 0;
+  std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown", "PSP_ShutdownGraphics", "qemIoCloseAll",
-                                    "qemIoDeleteLocks"};
+const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown", "PSP_ShutdownGraphics"};
 
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.
@@ -197,9 +210,11 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     block_->handshake = 0;
     recording_.calls.clear();
     recording_.answers["GAME_BootLevel"] = c.bootResult;
+    const int objectsBefore = plat::KernelObjectCount();
     bool installedDuringRun = false;
-    int movieUpdates = 0;
+    int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
+      if (name == "GS_Attach") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -218,9 +233,11 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
       EXPECT_EQ(block_->callbacks1[slot], nullptr) << slot;
       EXPECT_EQ(block_->callbacks2[slot], nullptr) << slot;
     }
-    EXPECT_EQ(shelltest::Only(recording_.calls, {"qemIoCreateLocks", "UMD_Activate", "GS_Attach", "GS_AttachAux",
-                                                 "GAME_BootLevel"}),
-              (shelltest::Calls{"qemIoCreateLocks", "UMD_Activate", "GS_Attach(0)", "GS_AttachAux(0)", "GAME_BootLevel"}));
+    EXPECT_GE(leaked, 0);
+    EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
+    EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
+    EXPECT_EQ(shelltest::Only(recording_.calls, {"GS_Attach", "GS_AttachAux", "PSP_InitSystem", "GAME_BootLevel"}),
+              (shelltest::Calls{"GS_Attach(0)", "GS_AttachAux(0)", "PSP_InitSystem", "GAME_BootLevel"}));
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
   }
 }
@@ -230,8 +247,8 @@ TEST_F(MainRunTest, MissingLauncherBlockEndsAtOnceAsAFailure) {
   Outcome out = Run(false);
   ASSERT_TRUE(out.exited);
   EXPECT_EQ(out.exitValue, LAUNCH_EXIT_BOOT_FAILED);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "GS_Attach"), 0);
   EXPECT_EQ(shelltest::Count(recording_.calls, "GAME_BootLevel"), 0);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "qemIoCreateLocks"), 0);
   EXPECT_EQ(GAME_FrameCounter, 0u);
 }
 

@@ -6,9 +6,13 @@
 #include "CORE/stub_recorder.h"
 #include "CORE/system_callbacks.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/render_stubs.h"
+#include "SHARED/WAD/loader.h"
 
 int32_t GAME_BootLevel() {
-  const int32_t loaded = STUB_Call("GAME_BootLevel");  // the level archive
+  PSP_InitSystem();
+  int32_t loaded = LOADER_LoadLevelWad(LOADER_LEVEL_WAD_PATH) != 0;
+  if (STUB_Recorder) loaded = STUB_Call("GAME_BootLevel");
   LAUNCH_StartHandshake(GAME_LEVEL_NUMBER);
   CONTROLLER_Init();
   CONTROLLER_SetEnabledMask(2);
@@ -28,8 +32,3 @@ uint32_t LEVEL_GetDrawGroupMask() { return uint32_t(STUB_Call("LEVEL_GetDrawGrou
 void UPGRADE_Begin(int32_t weapon) { STUB_Call("UPGRADE_Begin", weapon); }
 void UPGRADE_Update() { STUB_Call("UPGRADE_Update"); }
 void UPGRADE_Draw() { STUB_Call("UPGRADE_Draw"); }
-
-void UMD_Activate() { STUB_Call("UMD_Activate"); }
-void qemIoCreateLocks() { STUB_Call("qemIoCreateLocks"); }
-void qemIoDeleteLocks() { STUB_Call("qemIoDeleteLocks"); }
-void qemIoCloseAll() { STUB_Call("qemIoCloseAll"); }

@@ -1,12 +1,15 @@
 // Empty functions of the renderer (display lists, draw queue, sort buckets, materials, lights,
 // lightweight models, render effects, view), for the calls the game shell makes before the
-// renderer is built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing.
+// renderer is built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing
+// else, but for the memory manager's start and release.
 #pragma once
 #include <cstdint>
 
 #include "SHARED/maths.h"
 
-// Display lists and the frame.
+// System start and the frame. PSP_InitSystem starts the memory manager, and PSP_ShutdownGraphics
+// releases it, as the full functions do; the rest of them is not built yet.
+void PSP_InitSystem();
 void PSP_BeginFrame(uint8_t clear);
 void PSP_EndFrame(uint32_t forceVsync);
 void PSP_ShutdownGraphics();
