@@ -182,8 +182,8 @@ void GAME_UpdateFrozen() {
   HUD_ShowOneLiner(LOCDBAS_GetString(kFrozenMessageText), 0, 90);
 }
 
-void GAME_SetSaveOnExit(bool on) { s_saveOnExit = on ? 1 : 0; }
-bool GAME_GetSaveOnExit() { return s_saveOnExit != 0; }
+void GAME_SetSaveOnExit(int on) { s_saveOnExit = on ? 1 : 0; }
+int GAME_GetSaveOnExit() { return s_saveOnExit; }
 
 void GAME_StateModuleReset() {
   s_machine = {};

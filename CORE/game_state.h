@@ -56,8 +56,8 @@ void GAME_UpdateFrozen();
 
 // While set, leaving the level saves the game. Set when the level's texts are loaded; cleared by
 // the save/load screens when a saved game is loaded and by the game-reset toggle.
-void GAME_SetSaveOnExit(bool on);
-bool GAME_GetSaveOnExit();
+void GAME_SetSaveOnExit(int on);
+int GAME_GetSaveOnExit();
 
 // Back to the state of a freshly loaded module (each run of the module starts there).
 void GAME_StateModuleReset();
