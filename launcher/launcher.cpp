@@ -12,6 +12,7 @@
 
 #include "CORE/launch.h"
 #include "platform/ctrl/ctrl.h"
+#include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -264,6 +265,12 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
+  // A disc folder that does not exist leaves the drive empty: the module then reports its missing
+  // files and the run ends as a failed boot.
+  if (!plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str())) {
+    std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
+                options.hostDir.c_str());
+  }
   if (!options.padScript.empty()) {
     std::string error;
     if (!plat::CtrlLoadPadScript(options.padScript.c_str(), &error)) {
