@@ -21,6 +21,8 @@
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 #include "platform/dcache/dcache.h"
+#include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 #include "platform/kernel/kernel.h"
 #include "platform/suspend/suspend.h"
 
@@ -123,8 +125,11 @@ void GAME_Shutdown() {
 
 int32_t GAME_Frame() {
   GAME_MirrorThisFrame = 0;
-  // The mirror option of the display-list and matrix-stack libraries follows the mirror toggle
-  // here, once those libraries exist on the host.
+  // Mirror mode: the display-list library inverts the front face and the matrix-stack library
+  // mirrors the projection for everything this frame draws.
+  const int mirror = CHEAT_IsOn(kMirrorToggle) ? 1 : 0;
+  sceGuMirrorFrontFace(mirror);
+  sceGumMirrorProjection(mirror);
 
   int32_t result = 0;
   switch (CurrentState()) {
