@@ -9,6 +9,7 @@
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
+#include "platform/ctrl/ctrl.h"
 
 namespace {
 
@@ -230,6 +231,36 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The frozen state makes the next frame timer reading 0.
   TIMER_Update();
   EXPECT_EQ(TIMER_GetFrameSeconds(), 0.0f);
+}
+
+// START, newly pressed in the pause state, returns to play and keeps screens shut for 5 frames.
+uint32_t g_heldButtons = 0;
+bool HeldButtons(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  *buttons = g_heldButtons;
+  *lx = *ly = 128;
+  return true;
+}
+
+TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
+  plat::CtrlReset();
+  plat::CtrlSetLiveSource(HeldButtons);
+  ASSERT_EQ(CONTROLLER_Init(), 1);
+  Enter(GAME_STATE_PAUSE);
+  struct Case { uint32_t held; int32_t stateAfter; Calls expected; };
+  const Case cases[] = {
+      {CTRL_CROSS, GAME_STATE_PAUSE, {"CAM_BuildView"}},
+      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}},
+  };
+  for (const Case& c : cases) {
+    g_heldButtons = c.held;
+    plat::CtrlSample();
+    recording_.calls.clear();
+    Frame();
+    EXPECT_EQ(State(), c.stateAfter) << c.held;
+    EXPECT_EQ(Only(recording_.calls, {"CAM_BuildView", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
+  }
+  plat::CtrlSetLiveSource(nullptr);
+  g_heldButtons = 0;
 }
 
 // Arming the level-up: state 5 is requested when the 15-frame countdown has run out, and
