@@ -3,21 +3,9 @@
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
-uint32_t VRAM_ClearColour = 0;
 int32_t MATERIAL_CullMode = 0;
 uint8_t MATERIAL_CullSwap = 0;
 uint8_t RENDEREFFECT_DistortionOn = 0;
-
-void PSP_InitSystem() {
-  STUB_Call("PSP_InitSystem");
-  MEM_InitializeMemory();
-}
-void PSP_BeginFrame(uint8_t clear) { STUB_Call("PSP_BeginFrame", clear); }
-void PSP_EndFrame(uint32_t forceVsync) { STUB_Call("PSP_EndFrame", int32_t(forceVsync)); }
-void PSP_ShutdownGraphics() {
-  STUB_Call("PSP_ShutdownGraphics");
-  MEM_DeinitializeMemory();
-}
 
 void VIEW_UploadMatrices() { STUB_Call("VIEW_UploadMatrices"); }
 

@@ -5,17 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
-
-// System start and the frame. PSP_InitSystem starts the memory manager, and PSP_ShutdownGraphics
-// releases it, as the full functions do; the rest of them is not built yet.
-void PSP_InitSystem();
-void PSP_BeginFrame(uint8_t clear);
-void PSP_EndFrame(uint32_t forceVsync);
-void PSP_ShutdownGraphics();
-
-// Clear colour of every later screen clear (GE colour word, alpha in the top byte).
-extern uint32_t VRAM_ClearColour;
 
 // View.
 void VIEW_UploadMatrices();

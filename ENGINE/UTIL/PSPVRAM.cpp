@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "CORE/game_pending.h"
+#include "CORE/game_state.h"
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/UTIL/texture_pending.h"
 #include "SHARED/mempool.h"
