@@ -138,21 +138,42 @@ int32_t MATH_SolveQuartic(float* roots, float a, float b, float c, float d) {
     d2 = -4.0f * (z + se);
   } else {
     m = std::sqrt(l);
+    // k = q / 2m, whose square is z² - r. When 2z - p is small beside z (a pair of roots summing
+    // to about zero, as in a fall straight onto a sphere) that quotient is all rounding, and the
+    // root of z² - r (signed like q) is the sound value of the same k.
     float k = q / (2.0f * m);
+    float e = z * z - r;
+    if (e >= 0.0f && 2.0f * e >= std::fabs(z) * l) k = q < 0.0f ? -std::sqrt(e) : std::sqrt(e);
     d1 = l - 4.0f * (z - k);
     d2 = l - 4.0f * (z + k);
   }
   float shift = 0.25f * a;
   int32_t n = 0;
+  // Ferrari's formulas cancel badly when a root pair is close or 2z - p is small beside z (a
+  // sphere or cylinder met at a grazing angle): the raw roots can then be off by tenths. Each
+  // root is polished by a few Newton steps on the quartic itself, keeping the best value seen.
+  auto polish = [&](float x) {
+    auto f = [&](float t) { return (((t + a) * t + b) * t + c) * t + d; };
+    float best = x, bestF = std::fabs(f(x));
+    for (int i = 0; i < 6 && bestF != 0.0f; i++) {
+      float slope = ((4.0f * x + 3.0f * a) * x + 2.0f * b) * x + c;
+      if (slope == 0.0f || !std::isfinite(slope)) break;
+      x = x - f(x) / slope;
+      float fx = std::fabs(f(x));
+      if (!std::isfinite(fx)) break;
+      if (fx < bestF) best = x, bestF = fx;
+    }
+    return best;
+  };
   if (d1 >= 0.0f) {
     float s = std::sqrt(d1);
-    roots[n++] = -(m - s) * 0.5f - shift;
-    roots[n++] = -(m + s) * 0.5f - shift;
+    roots[n++] = polish(-(m - s) * 0.5f - shift);
+    roots[n++] = polish(-(m + s) * 0.5f - shift);
   }
   if (d2 >= 0.0f) {
     float s = std::sqrt(d2);
-    roots[n++] = (m - s) * 0.5f - shift;
-    roots[n++] = (m + s) * 0.5f - shift;
+    roots[n++] = polish((m - s) * 0.5f - shift);
+    roots[n++] = polish((m + s) * 0.5f - shift);
   }
   return n;
 }

@@ -86,6 +86,29 @@ TEST(MathSolveQuartic, RootsOfRandomQuarticsWithOneRealPair) {
   }
 }
 
+// Four real roots, among them pairs that nearly cancel (where Ferrari's formulas lose most):
+// every root reported lies on a real root.
+TEST(MathSolveQuartic, RootsOfRandomQuarticsWithFourRealRoots) {
+  Rng rng(8);
+  int found = 0;
+  for (int n = 0; n < 300; n++) {
+    double r[4] = {rng.Uniform(-3, 3), rng.Uniform(-3, 3), rng.Uniform(-3, 3), rng.Uniform(-3, 3)};
+    double a = -(r[0] + r[1] + r[2] + r[3]);
+    double b = r[0] * r[1] + r[0] * r[2] + r[0] * r[3] + r[1] * r[2] + r[1] * r[3] + r[2] * r[3];
+    double c = -(r[0] * r[1] * r[2] + r[0] * r[1] * r[3] + r[0] * r[2] * r[3] + r[1] * r[2] * r[3]);
+    double d = r[0] * r[1] * r[2] * r[3];
+    float roots[4];
+    int32_t count = MATH_SolveQuartic(roots, float(a), float(b), float(c), float(d));
+    found += count;
+    for (int i = 0; i < count; i++) {
+      double best = 1e9;
+      for (double ri : r) best = std::fmin(best, std::fabs(roots[i] - ri));
+      EXPECT_LT(best, 2e-3) << "case " << n << ": " << roots[i];
+    }
+  }
+  EXPECT_GT(found, 900);
+}
+
 TEST(MathSolveQuartic, ResolventRoundedBelowZeroReportsNoRoots) {
   // (x² - 1)(x² - 4): the smallest resolvent root z = -2.5 gives 2z - p = 0 exactly, and the
   // cubic's rounding carries it below 0, so no root is reported.
