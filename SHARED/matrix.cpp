@@ -23,9 +23,9 @@ struct Rot {
 
 MATRIX_INLINE Affine LoadAffine(const MATRIX4* m) {
   Affine a;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] = m->m[i * 4 + j];
   return a;
 }
@@ -38,9 +38,9 @@ MATRIX_INLINE Affine LoadAffine(const MATRIX34* m) {
 
 MATRIX_INLINE Rot LoadRot(const MATRIX4* m) {
   Rot a;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] = m->m[i * 4 + j];
   return a;
 }
@@ -53,20 +53,20 @@ MATRIX_INLINE Rot LoadRot(const float* nine) {
 
 MATRIX_INLINE Rot MulRot(const Rot& a, const Rot& b) {
   Rot o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
   return o;
 }
 
 MATRIX_INLINE Affine MulAffine(const Affine& a, const Affine& b) {
   Affine o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int j = 0; j < 3; j++)
     o.r[3][j] = a.r[3][0] * b.r[0][j] + a.r[3][1] * b.r[1][j] + a.r[3][2] * b.r[2][j] + b.r[3][j];
   return o;
@@ -74,9 +74,9 @@ MATRIX_INLINE Affine MulAffine(const Affine& a, const Affine& b) {
 
 // Writes the xyz of all four rows; the w column is left as it was.
 MATRIX_INLINE void StoreAffineXYZ(MATRIX4* dst, const Affine& a) {
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) dst->m[i * 4 + j] = a.r[i][j];
 }
 
@@ -93,9 +93,9 @@ MATRIX_INLINE void StoreAffine(MATRIX34* dst, const Affine& a) { std::memcpy(dst
 
 // Writes the xyz of rows 0 to 2 only.
 MATRIX_INLINE void StoreRotXYZ(MATRIX4* dst, const Rot& a) {
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) dst->m[i * 4 + j] = a.r[i][j];
 }
 
@@ -140,18 +140,18 @@ MATRIX_INLINE Rot InvertRot(const Rot& a) {
 // scaled by k for the uniformly scaled form.
 MATRIX_INLINE Affine InvertRigid(const Affine& a, float k) {
   Affine o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i] * k;
   const float* t = a.r[3];
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++) o.r[3][i] = -(t[0] * a.r[i][0] + t[1] * a.r[i][1] + t[2] * a.r[i][2]) * k;
   return o;
 }
 
 MATRIX_INLINE Affine TranslateLocal(Affine a, float x, float y, float z) {
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int j = 0; j < 3; j++) a.r[3][j] = a.r[3][j] + x * a.r[0][j] + y * a.r[1][j] + z * a.r[2][j];
   return a;
 }
@@ -159,9 +159,9 @@ MATRIX_INLINE Affine TranslateLocal(Affine a, float x, float y, float z) {
 template <typename M>
 MATRIX_INLINE M ScaleRows(M a, float x, float y, float z) {
   const float f[3] = {x, y, z};
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] *= f[i];
   return a;
 }
@@ -184,9 +184,9 @@ MATRIX_INLINE void TransformArray(VEC3* dst, const MATRIX4* m, const VEC3* src, 
 
 void MTX_Mul(MATRIX4* dst, const MATRIX4* a, const MATRIX4* b) {
   float o[16];
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++)
       o[i * 4 + j] = a->m[i * 4 + 0] * b->m[0 + j] + a->m[i * 4 + 1] * b->m[4 + j] + a->m[i * 4 + 2] * b->m[8 + j] +
                      a->m[i * 4 + 3] * b->m[12 + j];
@@ -212,9 +212,9 @@ void MTX34_MulToMtx(MATRIX4* dst, const MATRIX34* a, const MATRIX4* b) {
 void MTX34_MulFullMtx(MATRIX4* dst, const MATRIX34* a, const MATRIX4* b) {
   // a is read as a 4x4 with w column (0, 0, 0, 1).
   float o[16];
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) {
       float s = a->m[i * 3 + 0] * b->m[0 + j] + a->m[i * 3 + 1] * b->m[4 + j] + a->m[i * 3 + 2] * b->m[8 + j];
       o[i * 4 + j] = i == 3 ? s + b->m[12 + j] : s;
@@ -359,9 +359,9 @@ void MTX34_Identity(MATRIX34* m) { *m = MATRIX34{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 
 void MTX_ToMtx3Transposed(MATRIX3* dst, const MATRIX4* m) {
   Rot a = LoadRot(m);
   Rot o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i];
   StoreRot(dst->m, o);
 }
@@ -371,9 +371,9 @@ void MTX_TransposeToMtx3(MATRIX3* dst, const MATRIX4* m) { MTX_ToMtx3Transposed(
 void MTX3_Transpose(MATRIX3* dst, const MATRIX3* src) {
   Rot a = LoadRot(src->m);
   Rot o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i];
   StoreRot(dst->m, o);
 }
@@ -428,9 +428,9 @@ int32_t MTX_Invert(MATRIX4* dst, const MATRIX4* in) {
   if (std::fabs(det) < 1e-5f) return 0;
   float k = 1.0f / det;
   MATRIX4 o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) o.m[j * 4 + i] = cof[i][j] * k;
   *dst = o;
   return 1;
@@ -475,9 +475,9 @@ void MTX34_ScaleRowsInPlace(MATRIX34* m, float x, float y, float z) { ScaleNineI
 void MTX3_ScaleColumns(MATRIX3* dst, const MATRIX3* src, float x, float y, float z) {
   Rot a = LoadRot(src->m);
   const float f[3] = {x, y, z};
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] *= f[j];
   StoreRot(dst->m, a);
 }
@@ -488,7 +488,7 @@ void MTX34_ScaleAlongAxis(MATRIX34* dst, const MATRIX34* src, const VEC3* n, flo
   VEC3 axis = *n;
   float k = s - 1.0f;
   MATRIX34 o;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++) o.row[i] = V3MulAdd(src->row[i], axis, k * V3Dot(src->row[i], axis));
   *dst = o;
 }
@@ -499,7 +499,7 @@ float MATH_Atan2(float y, float x) { return static_cast<float>(std::atan2(static
 
 uint32_t MATH_LerpColor(uint32_t a, uint32_t b, float t) {
   uint32_t out = 0;
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int shift = 0; shift < 32; shift += 8) {
     int32_t ca = static_cast<int32_t>((a >> shift) & 0xFFu);
     int32_t cb = static_cast<int32_t>((b >> shift) & 0xFFu);
