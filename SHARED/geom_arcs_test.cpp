@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "SHARED/maths_test_util.h"
 #include "SHARED/rotation.h"
@@ -92,6 +93,58 @@ TEST(GeomArc, SphereHitsLieOnTheSurface) {
     EXPECT_LE(tin, tout);
   }
   EXPECT_GT(hits, 50);
+}
+
+// Dropping straight onto a sphere's centre line gives a quartic whose roots pair about their
+// mean, where the solver's 2z - p is 0 and rounding falls on either side of it.
+TEST(GeomArc, StraightDropsOntoASphereAllHit) {
+  int n = 0;
+  for (float h = 1.5f; h < 20; h += 0.37f)
+    for (float g = 0.5f; g < 5; g += 0.61f)
+      for (float r = 0.3f; r < 1.3f; r += 0.23f) {
+        VEC3 p{0, h, 0}, v{0, 0, 0}, a{0, -g, 0}, c{0, 0, 0};
+        float t = -1;
+        ASSERT_EQ(GEOM_ArcHitsSphere(&t, &p, &v, &a, &c, 100, r), 1) << h << " " << g << " " << r;
+        EXPECT_NEAR(t, std::sqrt(2 * (h - r) / g), 1e-3f * (1 + t));
+        n++;
+      }
+  EXPECT_GT(n, 1000);
+}
+
+// The same nearly straight, beside the centre line: the first contact, found in double
+// precision by scanning and bisection, agrees unless the arc only grazes the sphere.
+TEST(GeomArc, NearlyStraightDropsMeetTheSphereWhenTheyReachIt) {
+  int reached = 0;
+  for (float vx : {0.001f, 0.05f, 0.2f}) {
+    for (float h = 1.5f; h < 12; h += 0.71f)
+      for (float g = 0.5f; g < 5; g += 0.93f)
+        for (float r = 0.3f; r < 1.3f; r += 0.31f) {
+          VEC3 p{0, h, 0}, v{vx, 0, 0}, a{0, -g, 0}, c{0.01f, 0, 0};
+          auto dist2 = [&](double t) {
+            double x = vx * t - 0.01, y = h - 0.5 * g * t * t;
+            return x * x + y * y;
+          };
+          double truth = -1, closest = 1e9;
+          for (double t = 0; t < 20; t += 0.01) {
+            closest = std::fmin(closest, dist2(t));
+            if (truth < 0 && dist2(t + 0.01) <= double(r) * r) {
+              double lo = t, hi = t + 0.01;
+              for (int k = 0; k < 50; k++) (dist2(0.5 * (lo + hi)) <= double(r) * r ? hi : lo) = 0.5 * (lo + hi);
+              truth = hi;
+            }
+          }
+          float t = -1;
+          int32_t hit = GEOM_ArcHitsSphere(&t, &p, &v, &a, &c, 20, r);
+          if (truth < 0) {
+            EXPECT_EQ(hit, 0) << vx << " " << h << " " << g << " " << r;
+          } else if (std::sqrt(closest) < 0.95 * r) {  // clearly reached, not grazed
+            reached++;
+            ASSERT_EQ(hit, 1) << vx << " " << h << " " << g << " " << r;
+            EXPECT_NEAR(t, truth, 1e-3) << vx << " " << h << " " << g << " " << r;
+          }
+        }
+  }
+  EXPECT_GT(reached, 300);
 }
 
 TEST(GeomArc, SphereFromInsideAndTheInterval) {

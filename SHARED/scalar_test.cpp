@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -109,14 +110,33 @@ TEST(MathSolveQuartic, RootsOfRandomQuarticsWithFourRealRoots) {
   EXPECT_GT(found, 900);
 }
 
-TEST(MathSolveQuartic, ResolventRoundedBelowZeroReportsNoRoots) {
+TEST(MathSolveQuartic, NoRootsForTwoComplexPairs) {
+  Rng rng(9);
+  for (int n = 0; n < 300; n++) {
+    // (x² - 2 u1 x + u1² + v1²)(x² - 2 u2 x + u2² + v2²)
+    double u1 = rng.Uniform(-3, 3), v1 = rng.Uniform(0.2f, 3), u2 = rng.Uniform(-3, 3), v2 = rng.Uniform(0.2f, 3);
+    double b1 = -2 * u1, c1 = u1 * u1 + v1 * v1, b2 = -2 * u2, c2 = u2 * u2 + v2 * v2;
+    float roots[4];
+    EXPECT_EQ(MATH_SolveQuartic(roots, float(b1 + b2), float(c1 + c2 + b1 * b2), float(b1 * c2 + b2 * c1),
+                                float(c1 * c2)),
+              0)
+        << "case " << n;
+  }
+}
+
+TEST(MathSolveQuartic, ResolventRoundedBelowZeroStillFindsTheRoots) {
   // (x² - 1)(x² - 4): the smallest resolvent root z = -2.5 gives 2z - p = 0 exactly, and the
-  // cubic's rounding carries it below 0, so no root is reported.
+  // cubic's rounding carries it below 0. Those roots are real all the same.
   float p = -5.0f, r = 4.0f;
   float z = MATH_SolveCubic(-0.5f * p, -r, 0.5f * r * p);
   ASSERT_LT(2.0f * z - p, 0.0f);
   float roots[4];
-  EXPECT_EQ(MATH_SolveQuartic(roots, 0.0f, -5.0f, 0.0f, 4.0f), 0);
+  ASSERT_EQ(MATH_SolveQuartic(roots, 0.0f, -5.0f, 0.0f, 4.0f), 4);
+  std::sort(roots, roots + 4);
+  const float expect[4] = {-2.0f, -1.0f, 1.0f, 2.0f};
+  for (int i = 0; i < 4; i++) EXPECT_NEAR(roots[i], expect[i], 1e-5f);
+  // A clearly negative 2z - p still means no real roots: (x² + 1)².
+  EXPECT_EQ(MATH_SolveQuartic(roots, 0.0f, 2.0f, 0.0f, 1.0f), 0);
 }
 
 // The exact solution of x'' + c1 x' + c0 x = 0 over dt from (x0, v0), by numerical integration
