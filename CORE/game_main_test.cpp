@@ -13,6 +13,7 @@
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/IO/qemio.h"
+#include "SHARED/mempool.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "CORE/cheat.h"
@@ -85,10 +86,10 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   GAME_ShadowPassesOn = 0;
   Frame();
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"MOBY_UpdateAll", "PSP_BeginFrame(1)", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask",
-                          "HUD_Draw", "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint",
-                          "HUD_FaderHidden", "FADE_Draw", "HUD_Begin2DFrameB", "PSP_EndFrame(0)",
-                          "GS_CountPlayFrame", "GS_VolumeRestoreTick", "VID_Update"};
+  const Calls expected = {"MOBY_UpdateAll", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
+                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
+                          "FADE_Draw", "HUD_Begin2DFrameB", "GS_CountPlayFrame", "GS_VolumeRestoreTick",
+                          "VID_Update"};
   Calls names;
   for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
@@ -196,7 +197,7 @@ class MainRunTest : public shelltest::ShellTest {
   std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown", "PSP_ShutdownGraphics"};
+const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
 
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.
@@ -236,8 +237,9 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_GE(leaked, 0);
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
-    EXPECT_EQ(shelltest::Only(recording_.calls, {"GS_Attach", "GS_AttachAux", "PSP_InitSystem", "GAME_BootLevel"}),
-              (shelltest::Calls{"GS_Attach(0)", "GS_AttachAux(0)", "PSP_InitSystem", "GAME_BootLevel"}));
+    EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
+    EXPECT_EQ(shelltest::Only(recording_.calls, {"GS_Attach", "GS_AttachAux", "GAME_BootLevel"}),
+              (shelltest::Calls{"GS_Attach(0)", "GS_AttachAux(0)", "GAME_BootLevel"}));
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
   }
 }
