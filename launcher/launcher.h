@@ -1,0 +1,31 @@
+// The host launcher: plays the part of the console's launcher and OS for the game module.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct LauncherOptions {
+  std::string modulePath;   // the game module; default: dpx1.so beside the launcher
+  std::string discDir;      // folder that "disc0:" maps to
+  std::string hostDir;      // folder that "host0:" maps to (off when empty)
+  std::string padScript;    // pad script file (neutral pad when empty)
+  std::string saveDir;      // where the saved game lives (default: the user's data folder)
+  int64_t frames = -1;      // end the level after this many frames (-1: no limit)
+  int runs = 1;             // most runs of the module, one level each
+  double watchdogSeconds = 30.0;  // a run with no progress for this long is ended
+  bool realTime = false;    // pace in real time instead of the virtual clock
+};
+
+// Exit statuses of the launcher.
+enum : int {
+  LAUNCHER_OK = 0,            // every run ended normally
+  LAUNCHER_BOOT_FAILED = 1,   // the module could not boot its level
+  LAUNCHER_BAD_USAGE = 2,     // bad command line, or the module could not be loaded
+  LAUNCHER_STUCK = 3,         // the watchdog ended a run that made no progress
+};
+
+// Parses the command line; returns false with a message in `error` (empty for --help).
+bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::string* error);
+const char* LAUNCHER_Usage(void);
+
+// Runs the module for up to options.runs levels. Returns an exit status above.
+int LAUNCHER_Run(const LauncherOptions& options);
