@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "CORE/gamestate_deps_pending.h"
+#include "SHARED/error.h"
 
 namespace {
 
@@ -443,7 +444,7 @@ static int StartLevelEntryExitAnimation(uint8_t request, const char* function, i
     *s_gs.levelEntryExitRequest = request;
     return 1;
   }
-  ERR_SetContext(1, function, "CORE/gamestate", line, "");
+  ERR_SetContext(ERR_WARNING, function, "CORE/gamestate", line, "");
   ERR_Report("WARNING! g_levelEntryExitAnimation not set during call to %s", function);
   return 0;
 }

@@ -12,5 +12,3 @@ void SND_SetListenerParam(float) {}
 void SND_SetMusicVolume(float) {}
 int32_t GS_GetAssistLevel() { return 0; }
 int32_t LEVEL_GetBuildLevel() { return 6; }
-void ERR_SetContext(int32_t, const char*, const char*, int32_t, const char*) {}
-void ERR_Report(const char*, ...) {}

@@ -23,6 +23,3 @@ int32_t GS_GetAssistLevel();
 int32_t LEVEL_GetBuildLevel();
 const void* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
 
-// Error reports.
-void ERR_SetContext(int32_t severity, const char* function, const char* source, int32_t line, const char* owner);
-void ERR_Report(const char* format, ...);
