@@ -7,22 +7,14 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "SHARED/error_capture.h"
 
-std::vector<std::pair<int, std::string>> delivered;
-int Capture(int severity, const char* text) {
-  delivered.emplace_back(severity, text);
-  return 7;
-}
+namespace {
 
 class ErrorReport : public testing::Test {
  protected:
-  void SetUp() override {
-    delivered.clear();
-    old_ = ERR_SetReportSink(Capture);
-  }
-  void TearDown() override { ERR_SetReportSink(old_); }
-  ErrReportSink old_ = nullptr;
+  ErrCapture capture;
+  const std::vector<std::pair<int, std::string>>& delivered = capture.all();
 };
 
 TEST_F(ErrorReport, DeliversTextWithItsContext) {
@@ -34,7 +26,7 @@ TEST_F(ErrorReport, DeliversTextWithItsContext) {
       {ERR_FATAL, "Game expects BOG file version 5", true, "Game expects BOG file version 5  [Fn - SHARED/x:12 - own]"},
   };
   for (const Case& c : cases) {
-    delivered.clear();
+    capture.clear();
     ERR_SetContext(c.severity, "Fn", "SHARED/x", 12, "own");
     int result = ERR_Report("%s", c.message);
     EXPECT_EQ(result, c.delivered ? 7 : 0) << c.message;
@@ -57,10 +49,10 @@ TEST_F(ErrorReport, DeliveryClearsTheContext) {
 }
 
 TEST_F(ErrorReport, WithoutSinkNothingIsFormattedAndTheContextStays) {
-  ERR_SetReportSink(nullptr);
+  ErrReportSink sink = ERR_SetReportSink(nullptr);
   ERR_SetContext(ERR_WARNING, "Fn", "ENGINE/moby", 9, "o");
   EXPECT_EQ(ERR_Report("dropped %s", "x"), 0);
-  ERR_SetReportSink(Capture);
+  ERR_SetReportSink(sink);
   ERR_Report("kept");
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(delivered[0].second, "kept  [Fn - ENGINE/moby:9 - o]");

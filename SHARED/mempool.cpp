@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "SHARED/error.h"
+#include "platform/dcache/dcache.h"
+#include "platform/kernel/kernel.h"
+#include "platform/sysmem/sysmem.h"
 
 namespace {
 
@@ -62,7 +65,127 @@ bool IsLast(const void* p) {
   return memPool.last && (Address(p) & kAddressMask) == (Address(memPool.last) & kAddressMask);
 }
 
+void Report(int severity, const char* function, int line, const char* text) {
+  ERR_SetContext(severity, function, "SHARED/mempool", line, "");
+  ERR_Report("%s", text);
+}
+
+const char* DeallocationError(int32_t code) {
+  switch (code) {
+    case KERNEL_ERROR_ILLEGAL_CONTEXT: return "SCE_KERNEL_ERROR_ILLEGAL_CONTEXT";
+    case KERNEL_ERROR_ILLEGAL_MEMBLOCK: return "SCE_KERNEL_ERROR_ILLEGAL_MEMBLOCK";
+    case KERNEL_ERROR_UNKNOWN_FPLID: return "SCE_KERNEL_ERROR_UNKNOWN_FPLID";
+    case SYSMEM_ERROR_ILLEGAL_ADDR: return "SCE_KERNEL_ERROR_ILLEGAL_ADDR";
+    case int32_t(0x800200D1u): return "SCE_KERNEL_ERROR_ILLEGAL_PERM";
+    default: return "unknown error";
+  }
+}
+
+void AddRegion(const char* name, uint32_t start, uint32_t size) {
+  if (memMapCount == MEM_MAP_MAX_REGIONS) return;
+  MemRegion& r = memMap[memMapCount++];
+  std::snprintf(r.name, sizeof r.name, "%s", name);
+  r.start = start;
+  r.size = size;
+}
+
 }  // namespace
+
+void MEM_InitializeMemory() {
+  std::free(std::malloc(16));  // the runtime heap is set up before the pool takes user memory
+  StartPool(nullptr, 0, 0);
+
+  int32_t largest = sceKernelMaxFreeMemSize();
+  int32_t total = sceKernelTotalFreeMemSize();
+  if (total != largest) {
+    ERR_SetContext(ERR_WARNING, "MEM_InitializeMemory", "SHARED/mempool", __LINE__, "");
+    ERR_Report("Kernel memory is fragmented!  %d bytes may be wasted.", total - largest);
+  }
+
+  // Too little free memory to leave the reserve counts as a failed creation, not as a huge size.
+  int32_t id = -1;
+  void* block = nullptr;
+  if (largest > MEM_SYSTEM_RESERVE) {
+    uint32_t size = uint32_t(largest) - MEM_SYSTEM_RESERVE;
+    id = sceKernelCreateFpl("HeapFPL1", SYSMEM_PARTITION_USER, 0, size, 1, nullptr);
+    if (id >= 0 && sceKernelTryAllocateFpl(id, &block) < 0) {
+      sceKernelDeleteFpl(id);
+      block = nullptr;
+    }
+    if (block) {
+      StartPool(static_cast<uint8_t*>(block), size, id);
+      return;
+    }
+  }
+  Report(ERR_FATAL, "MEM_InitializeMemory", __LINE__, "FATAL - Memory Pool Allocation failed");
+}
+
+void MEM_DeinitializeMemory() {
+  int32_t result = sceKernelFreeFpl(memPool.poolId, memPool.base);
+  if (result >= 0) result = sceKernelDeleteFpl(memPool.poolId);
+  if (result < 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Memory Pool Deallocation failed (%s)", DeallocationError(result));
+    Report(ERR_FATAL, "MEM_DeinitializeMemory", __LINE__, text);
+    return;
+  }
+  // Nothing may be handed out of the released block: the accounting stays for a last report.
+  memPool.base = memPool.cursor = memPool.last = nullptr;
+  memPool.totalSize = memPool.remaining = 0;
+  memPool.poolId = 0;
+}
+
+void MEM_ReportMemoryMap(const char* /*title*/) {
+  memMapCount = 0;
+  char name[64];
+
+  static int32_t ids[256];
+  int32_t count = 0;
+  if (sceKernelGetModuleIdList(ids, sizeof ids, &count) >= 0) {
+    for (int32_t m = 0; m < count && m < 256; ++m) {
+      KernelModuleInfo info = {};
+      info.size = sizeof info;
+      if (sceKernelQueryModuleInfo(ids[m], &info) < 0) continue;
+      for (int s = 0; s < info.segmentCount && s < 4; ++s) {
+        std::snprintf(name, sizeof name, "%s segment %d", info.name, s);
+        AddRegion(name, info.segmentAddr[s], info.segmentSize[s]);
+      }
+    }
+  }
+
+  // Free user memory, found by taking the largest free block again and again.
+  int32_t temp[16];
+  void* blocks[16];
+  int taken = 0;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int32_t largest = sceKernelMaxFreeMemSize();
+    if (largest <= 0) break;
+    int32_t id = sceKernelCreateFpl("temp fpl", SYSMEM_PARTITION_USER, 0, uint32_t(largest), 1, nullptr);
+    if (id < 0) break;
+    void* block = nullptr;
+    if (sceKernelTryAllocateFpl(id, &block) < 0) {
+      sceKernelDeleteFpl(id);
+      break;
+    }
+    temp[taken] = id;
+    blocks[taken++] = block;
+    std::snprintf(name, sizeof name, "free block %d", attempt);
+    AddRegion(name, Address(block), uint32_t(largest));
+  }
+  while (taken > 0) {
+    --taken;
+    sceKernelFreeFpl(temp[taken], blocks[taken]);
+    sceKernelDeleteFpl(temp[taken]);
+  }
+
+  bool above = false;
+  for (uint32_t i = 0; i < memMapCount; ++i) above |= uint64_t(memMap[i].start) + memMap[i].size > 0x0A000000u;
+  if (!above) AddRegion("unused in 32mb mode", 0x0A000000u, 0x1800000u);
+  if (memPool.base) AddRegion("main allocation block", Address(memPool.base), memPool.totalSize);
+  AddRegion("Unusable 8mb block", 0x0B800000u, 0x800000u);
+  std::stable_sort(memMap, memMap + memMapCount,
+                   [](const MemRegion& a, const MemRegion& b) { return a.start < b.start; });
+}
 
 void MEM_AttachBlock(void* block, uint32_t size) { StartPool(static_cast<uint8_t*>(block), size, 0); }
 
@@ -99,6 +222,7 @@ void* MEM_AllocUncached(uint32_t size, uint32_t category, const char* file, int 
   size = (size + MEM_UNCACHED_ALIGNMENT - 1) & ~uint32_t(MEM_UNCACHED_ALIGNMENT - 1);
   void* p = MEM_AllocAligned(MEM_UNCACHED_ALIGNMENT, size, category, file, line);
   if (!p) return nullptr;
+  sceKernelDcacheWritebackInvalidateRange(p, size);
   return reinterpret_cast<void*>(uintptr_t((Address(p) & kAddressMask) | kUncachedBit));
 }
 

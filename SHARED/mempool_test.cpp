@@ -2,10 +2,15 @@
 #include "SHARED/mempool.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SHARED/error_capture.h"
+#include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
+#include "platform/sysmem/sysmem.h"
 
 namespace {
 
@@ -171,6 +176,81 @@ TEST_F(Pool, RollBackGivesBackAFailedMultiStepLoad) {
   MEM_AttachBlock(nullptr, 0);
   EXPECT_EQ(MEM_RollBack(MEM_GetMark()), 0);  // no pool
   EXPECT_EQ(MEM_Alloc(1, 0, kFile, 5), nullptr);
+}
+
+// The pool as level boot creates it: from the system's user memory.
+class SystemPool : public testing::Test {
+ protected:
+  void SetUp() override { blocks_ = plat::SysmemBlockCount(); }
+  void TearDown() override { EXPECT_EQ(plat::SysmemBlockCount(), blocks_); }
+  std::string Text(size_t i) { return reports.Text(i); }
+  ErrCapture reports;
+  int blocks_ = 0;
+};
+
+TEST_F(SystemPool, TakesTheLargestFreeBlockLessTheReserveAndGivesItBack) {
+  int32_t largest = sceKernelMaxFreeMemSize();
+  MEM_InitializeMemory();
+  const MemPool& pool = *MEM_GetPool();
+  ASSERT_NE(pool.base, nullptr);
+  EXPECT_GT(pool.poolId, 0);
+  EXPECT_EQ(pool.totalSize, uint32_t(largest) - MEM_SYSTEM_RESERVE);
+  EXPECT_EQ(pool.remaining, pool.totalSize);
+  EXPECT_TRUE(plat::IsConsoleMemory(plat::Addr(pool.base), pool.totalSize));
+  EXPECT_NE(MEM_Alloc(100, 0, kFile, 1), nullptr);
+
+  MEM_ReportMemoryMap("Level");
+  uint32_t count = 0;
+  const MemRegion* map = MEM_GetMemoryMap(&count);
+  bool main = false, unusable = false, free = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      EXPECT_LE(map[i - 1].start, map[i].start) << map[i].name;
+    }
+    std::string name = map[i].name;
+    main |= name == "main allocation block" && map[i].start == plat::Addr(pool.base) && map[i].size == pool.totalSize;
+    unusable |= name == "Unusable 8mb block" && map[i].start == 0x0B800000u && map[i].size == 0x800000u;
+    free |= name.rfind("free block ", 0) == 0 && map[i].size <= MEM_SYSTEM_RESERVE;
+  }
+  EXPECT_TRUE(main);
+  EXPECT_TRUE(unusable);
+  EXPECT_TRUE(free);
+  EXPECT_EQ(plat::SysmemBlockCount(), blocks_ + 1);  // the probing blocks are all given back
+
+  MEM_DeinitializeMemory();
+  EXPECT_EQ(pool.base, nullptr);
+  EXPECT_EQ(MEM_Alloc(16, 0, kFile, 2), nullptr);  // nothing is handed out of the released block
+  EXPECT_TRUE(reports.empty()) << Text(0);
+}
+
+TEST_F(SystemPool, ReportsFragmentationAndFailures) {
+  int32_t hole = sceKernelAllocPartitionMemory(SYSMEM_PARTITION_USER, "hole", SYSMEM_BLOCK_ADDR, 0x1000,
+                                               plat::Ptr(plat::kUserMemBase + 0x800000u));
+  ASSERT_GT(hole, 0);
+  int32_t wasted = sceKernelTotalFreeMemSize() - sceKernelMaxFreeMemSize();
+  MEM_InitializeMemory();
+  EXPECT_NE(MEM_GetPool()->base, nullptr);
+  MEM_DeinitializeMemory();
+  sceKernelFreePartitionMemory(hole);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.Severity(0), ERR_WARNING);
+  EXPECT_EQ(Text(0), "Kernel memory is fragmented!  " + std::to_string(wasted) + " bytes may be wasted.");
+
+  reports.clear();
+  int32_t most = sceKernelAllocPartitionMemory(SYSMEM_PARTITION_USER, "most", SYSMEM_BLOCK_LOW,
+                                               uint32_t(sceKernelMaxFreeMemSize()) - MEM_SYSTEM_RESERVE, nullptr);
+  ASSERT_GT(most, 0);
+  MEM_InitializeMemory();  // only the reserve is left
+  EXPECT_EQ(MEM_GetPool()->base, nullptr);
+  EXPECT_EQ(MEM_Alloc(16, 0, kFile, 1), nullptr);
+  MEM_DeinitializeMemory();  // there is no pool to give back
+  sceKernelFreePartitionMemory(most);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.Severity(0), ERR_FATAL);
+  EXPECT_EQ(Text(0), "FATAL - Memory Pool Allocation failed");
+  EXPECT_EQ(reports.Severity(1), ERR_FATAL);
+  EXPECT_EQ(Text(1), "Memory Pool Deallocation failed (SCE_KERNEL_ERROR_UNKNOWN_FPLID)");
+  EXPECT_EQ(reports.all()[1].second.find("  [MEM_DeinitializeMemory - SHARED/mempool:"), Text(1).size());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SHARED/error.h"
+#include "SHARED/error_capture.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ uint32_t ReferenceCrc(const uint8_t* p, size_t n) {
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0);
   }
   return ~crc;
-}
-
-std::vector<std::string> reports;
-int Capture(int severity, const char* text) {
-  reports.push_back(std::to_string(severity) + ":" + text);
-  return 1;
 }
 
 TEST(Signature, KnownValues) {
@@ -53,9 +47,9 @@ TEST(Signature, FastCrcEqualsTheDefinitionOnEveryBuffer) {
   std::vector<uint8_t> data(4096 + 16);
   uint32_t x = 12345;
   for (uint8_t& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
-  // Every length up to a few blocks at every start alignment, then a large buffer.
+  // Every length over a few 64-byte folds at every start alignment, then a large buffer.
   for (size_t offset = 0; offset < 8; ++offset)
-    for (size_t n = 0; n <= 70; ++n)
+    for (size_t n = 0; n <= 200; ++n)
       ASSERT_EQ(SIG_CalcSignature(&data[offset], uint32_t(n)), ReferenceCrc(&data[offset], n)) << offset << " " << n;
   EXPECT_EQ(SIG_CalcSignature(&data[3], 4096), ReferenceCrc(&data[3], 4096));
   // Running form: any split continues to the same result.
@@ -66,19 +60,18 @@ TEST(Signature, FastCrcEqualsTheDefinitionOnEveryBuffer) {
 }
 
 TEST(Signature, NullInputReportsAndGivesZero) {
-  ErrReportSink old = ERR_SetReportSink(Capture);
-  reports.clear();
+  ErrCapture reports;
   EXPECT_EQ(SIG_CalcSignature(nullptr, 4), 0u);
   EXPECT_EQ(SIG_CalcCaseSensitiveSignature(nullptr), 0u);
   EXPECT_EQ(SIG_CalcCaseInsensitiveSignature(nullptr), 0u);
-  ERR_SetReportSink(old);
   ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[0].rfind("1:Attempting to calculate a signature for NULL data.  [SIG_CalcSignature - SHARED/signature:", 0), 0u)
-      << reports[0];
-  EXPECT_EQ(reports[1].rfind("1:Attempting to calculate a signature for a NULL string.  [SIG_CalcCaseSensitiveSignature", 0), 0u)
-      << reports[1];
-  EXPECT_EQ(reports[2].rfind("1:Attempting to calculate a signature for a NULL string.  [SIG_CalcCaseInsensitiveSignature", 0), 0u)
-      << reports[2];
+  const char* functions[] = {"SIG_CalcSignature", "SIG_CalcCaseSensitiveSignature", "SIG_CalcCaseInsensitiveSignature"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(reports.Severity(i), ERR_WARNING);
+    EXPECT_EQ(reports.Text(i), i == 0 ? "Attempting to calculate a signature for NULL data."
+                                      : "Attempting to calculate a signature for a NULL string.");
+    EXPECT_EQ(reports.all()[i].second.find(std::string("  [") + functions[i] + " - SHARED/signature:"), reports.Text(i).size());
+  }
 }
 
 TEST(Signature, DisplayNamesRotateThroughEightBuffers) {

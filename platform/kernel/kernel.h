@@ -15,6 +15,7 @@
 
 // ---- Error codes -------------------------------------------------------------------------------
 constexpr int32_t KERNEL_ERROR_ILLEGAL_CONTEXT = int32_t(0x80020064u);
+constexpr int32_t KERNEL_ERROR_ILLEGAL_ADDR = int32_t(0x800200D3u);
 constexpr int32_t KERNEL_ERROR_NO_MEMORY = int32_t(0x80020190u);
 constexpr int32_t KERNEL_ERROR_ILLEGAL_ATTR = int32_t(0x80020191u);
 constexpr int32_t KERNEL_ERROR_ILLEGAL_ENTRY = int32_t(0x80020192u);
@@ -235,5 +236,9 @@ int32_t KernelWaitThreadFinished(int32_t thid, uint64_t timeoutUs);
 
 // Number of live kernel objects of all kinds but threads (tests: leak checks).
 int KernelObjectCount();
+
+// Number of threads blocked in a kernel wait right now (tests: wait until a peer is blocked).
+// A thread serving callbacks between waits is counted only while it sleeps.
+int KernelWaitingCount();
 
 }  // namespace plat
