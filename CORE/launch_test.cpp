@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // -n and -t words are compared whole and case-sensitively; others are consumed silently.
         ParseCase{{"-n", "apctl", "-t", "ctf"}, false, 0x100 | 0x8000, 0, 0, 0, 0, 0, 0},
         ParseCase{{"-n", "adhoc", "-t", "im"}, false, 0x200 | 0x2000, 0, 0, 0, 0, 0, 0},
-        ParseCase{{"-n", "ADHOC", "-c", "-t", "dm"}, false, 0x4000, 0, 0, 0, 0, 0, 0},
+        ParseCase{{"-n", "ADHOC", "-c", "-t", "dm"}, false, 0x800 | 0x4000, 0, 0, 0, 0, 0, 0},
         ParseCase{{"-n", "wifi", "-t", "imx", "-c"}, false, 0x800, 0, 0, 0, 0, 0, 0},
         // -w skips its argument; words without '-' are ignored; unknown options are ignored.
         ParseCase{{"-w", "-c", "plain", "-z", "-s"}, false, 0x400, 0, 0, 0, 0, 0, 0},
