@@ -6,18 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/gamestate_fixture.h"
+
 #include "CORE/gamestate_accessors.h"
 
 namespace {
 
-class Challenges : public ::testing::Test {
+class Challenges : public FreshGameState {
  protected:
-  void SetUp() override {
-    std::memset(block.get(), 0, sizeof(GameStateBlock));
-    GS_Attach(block.get(), 0);
-  }
   uint8_t* flags() { return block->flags; }
-  std::unique_ptr<GameStateBlock> block = std::make_unique<GameStateBlock>();
 };
 
 TEST_F(Challenges, SelectionIsKeptModuloSix) {

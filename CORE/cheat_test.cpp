@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/gamestate_fixture.h"
+
 #include "CORE/gamestate_accessors.h"
 
 namespace {
 
-class Toggles : public ::testing::Test {
+class Toggles : public FreshGameState {
  protected:
   void SetUp() override {
-    std::memset(block.get(), 0, sizeof(GameStateBlock));
-    GS_Attach(block.get(), 0);
+    FreshGameState::SetUp();
     CHEAT_Reset();
   }
-  std::unique_ptr<GameStateBlock> block = std::make_unique<GameStateBlock>();
 };
 
 TEST_F(Toggles, BitsLiveInTheGameState) {

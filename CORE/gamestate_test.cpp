@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/gamestate_fixture.h"
+
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
-#include "SHARED/error.h"
+#include "SHARED/error_capture.h"
 
 namespace {
 
@@ -49,14 +51,9 @@ TEST(GameStateBlock, LayoutOffsetsAndWidths) {
 }
 
 // A freshly attached block (reset from zero) for each test.
-class GameState : public ::testing::Test {
+class GameState : public FreshGameState {
  protected:
-  void SetUp() override {
-    std::memset(block.get(), 0, sizeof(GameStateBlock));
-    GS_Attach(block.get(), 0);
-  }
   GameStateBlock& b() { return *block; }
-  std::unique_ptr<GameStateBlock> block = std::make_unique<GameStateBlock>();
 };
 
 // What a reset writes: everything zero but these fields.
@@ -468,20 +465,14 @@ TEST(GameStateHelpers, SixteenByteBlocks) {
   EXPECT_EQ(a[4], 1u);
 }
 
-std::string g_report;
-int Capture(int, const char* text) {
-  g_report = text;
-  return 1;
-}
-
 TEST(GameStateHelpers, LevelEntryAndExitAnimationsReport) {
-  ErrReportSink old = ERR_SetReportSink(Capture);
+  ErrCapture reports;
   EXPECT_EQ(StartLevelEntryAnimation(), 0);
-  EXPECT_NE(g_report.find("WARNING! g_levelEntryExitAnimation not set during call to StartLevelEntryAnimation"),
-            std::string::npos);
   EXPECT_EQ(StartLevelExitAnimation(), 0);
-  EXPECT_NE(g_report.find("during call to StartLevelExitAnimation"), std::string::npos);
-  ERR_SetReportSink(old);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.Severity(0), ERR_WARNING);
+  EXPECT_EQ(reports.Text(0), "WARNING! g_levelEntryExitAnimation not set during call to StartLevelEntryAnimation");
+  EXPECT_EQ(reports.Text(1), "WARNING! g_levelEntryExitAnimation not set during call to StartLevelExitAnimation");
 }
 
 }  // namespace

@@ -7,21 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/gamestate_fixture.h"
+
 #include "CORE/gamestate_accessors.h"
 
 namespace {
 
-class Missions : public ::testing::Test {
+class Missions : public FreshGameState {
  protected:
   void SetUp() override {
-    std::memset(block.get(), 0, sizeof(GameStateBlock));
-    GS_Attach(block.get(), 0);
+    FreshGameState::SetUp();
     MISSION_Reset();
   }
   // Sets bit `bit` of the 16-bit flag that condition type 1 reads for (a, bit).
   void SetStoryBit(uint32_t a, uint32_t bit) { GS_SetFlagBit16(2 * a + 2, 1, bit); }
   uint32_t State(uint32_t row, uint32_t index) { return MISSION_GetRow(row).records[index].state; }
-  std::unique_ptr<GameStateBlock> block = std::make_unique<GameStateBlock>();
 };
 
 TEST_F(Missions, TableShape) {
