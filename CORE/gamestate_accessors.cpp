@@ -272,6 +272,34 @@ const GS_HeroLevel* GS_GetHeroLevelRecord(uint32_t n) {
 
 // ---- Weapon states
 
+void GS_StoreWeaponState() {
+  for (uint32_t id = 0; id < GS_WEAPON_COUNT; ++id) {
+    const WeaponInfo* w = WEAPON_GetInfo(id, -1);
+    if (!w) continue;
+    GS_WeaponState& s = Block().weaponStates[id];
+    s.level = w->level;
+    s.ammo = w->ammo;
+    s.experience = w->experience;
+    memcpy(s.modInstalled, w->modInstalled, sizeof s.modInstalled);
+    memcpy(s.modMarks, w->modOffered, sizeof s.modMarks);
+    s.owned = w->owned;
+  }
+}
+
+void GS_LoadWeaponState() {
+  for (uint32_t id = 0; id < GS_WEAPON_COUNT; ++id) {
+    WeaponInfo* w = WEAPON_GetInfo(id, -1);
+    if (!w) continue;
+    const GS_WeaponState& s = Block().weaponStates[id];
+    w->level = s.level;
+    w->ammo = s.ammo;
+    w->experience = s.experience;
+    memcpy(w->modInstalled, s.modInstalled, sizeof s.modInstalled);
+    memcpy(w->modOffered, s.modMarks, sizeof s.modMarks);
+    w->owned = s.owned;
+  }
+}
+
 GS_WeaponState* GS_GetWeaponState(uint32_t id) {
   return id < GS_WEAPON_COUNT ? &Block().weaponStates[id] : nullptr;
 }

@@ -23,13 +23,13 @@ constexpr uint32_t GS_AUX_BLOCK_SIZE = GS_SLOT_SUMMARY_COUNT * GS_SLOT_SUMMARY_S
 
 // Persistent copy of one weapon's record (24 bytes).
 struct GS_WeaponState {
-  uint32_t level;            // +0
-  uint32_t ammo;             // +4
+  int32_t level;             // +0
+  int32_t ammo;              // +4
   uint32_t experience;       // +8
   uint8_t modInstalled[3];   // +12
   uint8_t modMarks[3];       // +15
   uint8_t unused[2];         // +18
-  uint32_t owned;            // +20
+  int32_t owned;             // +20
 };
 static_assert(sizeof(GS_WeaponState) == 24);
 

@@ -4,6 +4,26 @@
 #include <cstdint>
 
 // Hero and weapons.
+struct WeaponLevel;
+struct WeaponMod;
+struct WeaponInfo {
+  const char* name;
+  int32_t kind;
+  float clearance;
+  float upgradedClearance;
+  const WeaponLevel* levels[8];
+  const WeaponMod* mods[3];
+  int32_t level;          // +60
+  int32_t ammo;           // +64
+  uint32_t experience;    // +68
+  int32_t introLevel;
+  uint8_t modInstalled[3];  // +76
+  uint8_t modOffered[3];    // +79
+  uint8_t pad[2];
+  int32_t owned;          // +84
+};
+static_assert(sizeof(WeaponInfo) == 88);
+WeaponInfo* WEAPON_GetInfo(uint32_t weapon, int32_t slot);
 void WEAPON_InitNewGame();
 int WEAPON_IsOwned(uint32_t weapon, int32_t slot);
 int ARMOR_IsPieceUnlocked(int32_t piece);
@@ -21,7 +41,7 @@ void SND_SetMusicVolume(float value);
 // Level flow.
 int32_t GS_GetAssistLevel();
 int32_t LEVEL_GetBuildLevel();
-const void* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
+WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
 
 
 // Feature toggles.
