@@ -68,7 +68,8 @@ namespace plat {
 
 // A live pad source: fills the buttons and stick bytes and returns true, or returns false when
 // it has nothing (the pad is then neutral). The display layer sets it when a window is open;
-// it is called at each sample, on the thread that reports the vertical blank.
+// it is called at each sample, on the thread that reports the vertical blank, with the pad's
+// lock held (so it must not call the pad's functions).
 typedef bool (*CtrlLiveSourceFn)(uint32_t* buttons, uint8_t* lx, uint8_t* ly);
 void CtrlSetLiveSource(CtrlLiveSourceFn fn);  // null removes it
 

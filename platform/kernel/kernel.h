@@ -6,10 +6,11 @@
 // Timeouts are pointers to a count of microseconds (null: wait without limit); when a wait ends
 // the count is overwritten with the time that was left (0 after a timeout).
 //
-// Host differences (each announced once on stderr when first met):
-//  - threads are host threads: priorities are recorded and reported, not used for scheduling;
-//  - delays and timeouts always pass in real time; only what the clock reads is virtual;
-//  - a thread cannot be terminated from outside (sceKernelTerminateThread refuses).
+// Host differences:
+//  - threads are host threads: priorities are recorded and reported, not used for scheduling,
+//    and waiters are not woken in priority order (said once, at the first thread creation);
+//  - a thread cannot be terminated from outside (sceKernelTerminateThread refuses, said once);
+//  - delays and timeouts always pass in real time; only what the clock reads is virtual.
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/memmap/memmap.h"
+#include "platform/notice/notice.h"
 #include "platform/sysmem/sysmem.h"
 
 namespace {
@@ -98,6 +99,21 @@ TEST(KernelThread, RefusesBadSettings) {
     EXPECT_EQ(sceKernelWaitThreadEnd(unknown, nullptr), KERNEL_ERROR_UNKNOWN_THID);
   }
   EXPECT_EQ(sceKernelDeleteThread(sceKernelGetThreadId()), KERNEL_ERROR_ILLEGAL_THID);
+}
+
+TEST(KernelThread, TerminateIsRefusedAndSaysSoOnce) {
+  const int32_t id = sceKernelCreateThread("t", CopyEntry, 44, 4096, 0, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sceKernelTerminateThread(id), KERNEL_ERROR_ILLEGAL_CONTEXT);
+  const std::string first = testing::internal::GetCapturedStderr();
+  if (!first.empty()) {  // empty when an earlier repetition of this test printed it
+    EXPECT_EQ(first, "platform: sceKernelTerminateThread: host threads cannot be stopped from outside; refused\n");
+  }
+  EXPECT_TRUE(plat::NoteWasPrinted("sceKernelTerminateThread"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sceKernelTerminateThread(id), KERNEL_ERROR_ILLEGAL_CONTEXT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(sceKernelDeleteThread(id), 0);
 }
 
 TEST(KernelThread, RunningThreadCanBeNeitherStartedNorDeletedAndPriorityChangeIsRecorded) {

@@ -130,7 +130,8 @@ int32_t sceKernelCreateThread(const char* name, KernelThreadEntry entry, int32_t
   if (initPriority < 1 || initPriority > 126) return KERNEL_ERROR_ILLEGAL_PRIORITY;
   if (stackSize < 512) return KERNEL_ERROR_ILLEGAL_STACK_SIZE;
   plat::NoteOnce("sceKernelCreateThread",
-                 "priorities are recorded; the host schedules its threads itself");
+                 "priorities are recorded; the host schedules its threads itself and "
+                 "wakes waiters in no set order");
   ReapFinished();
   std::lock_guard<std::mutex> hold(Lock());
   auto t = std::make_shared<Thread>();

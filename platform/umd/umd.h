@@ -12,7 +12,7 @@ constexpr int32_t UMD_STAT_READY = 0x20;
 constexpr int32_t UMD_STAT_USABLE = UMD_STAT_PRESENT | UMD_STAT_INITED | UMD_STAT_READY;
 
 constexpr int32_t UMD_ERROR_TIMEOUT = int32_t(0x800201A8u);  // the kernel's wait timeout
-constexpr int32_t UMD_ERROR_ILLEGAL_DRIVE = int32_t(0x80010016u);
+constexpr int32_t UMD_ERROR_ILLEGAL_DRIVE = int32_t(0x80010016u);  // a mode or drive other than 1, "disc0:"
 
 extern "C" {
 // mode 1; drive "disc0:". Counted.

@@ -1,0 +1,3 @@
+#include "ENGINE/sound_pending.h"
+
+void SND_ResetSoundSignatureTimes(void*) {}
