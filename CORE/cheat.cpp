@@ -6,6 +6,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_deps_pending.h"
 #include "ENGINE/controller.h"
+#include "SHARED/matrix.h"
 
 namespace {
 
@@ -111,6 +112,17 @@ bool CHEAT_AllowsWeaponSelect() {
   if (PLAYER_InAltCharacterState()) return true;
   uint32_t mask = CONTROLLER_GetEnabledMask();
   return mask == 0x100 || mask == 0x80;
+}
+
+void CHEAT_CameraMirror(MATRIX4* view, MATRIX4* projection) {
+  if (!CHEAT_IsOn(CHEAT_MIRROR)) {
+    *view = *VIEW_GetViewMatrix();
+    *projection = *VIEW_GetProjectionMatrix();
+    return;
+  }
+  static const MATRIX4 kMirror = {{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  MTX_Mul(view, VIEW_GetViewMatrix(), &kMirror);
+  MTX_Mul(projection, VIEW_GetProjectionMatrix(), &kMirror);
 }
 
 void CHEAT_ClearSlotTable() { memset(s_cheat.slotTable, 0, sizeof s_cheat.slotTable); }

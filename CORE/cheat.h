@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "SHARED/maths.h"
+
 enum : int {
   CHEAT_MIRROR = 4,
   CHEAT_DOUBLE_BOLTS = 6,
@@ -25,6 +27,9 @@ void CHEAT_Toggle(int n);
 void CHEAT_Update();
 // Whether the player may choose a weapon (quick select and the weapon screens).
 bool CHEAT_AllowsWeaponSelect();
+// The camera's view and projection for this frame: the global view and projection, each followed
+// by the left-right mirror while toggle 4 is on, else plain copies.
+void CHEAT_CameraMirror(MATRIX4* view, MATRIX4* projection);
 // Clears the 64 12-byte records of the slot table (when quick select opens).
 void CHEAT_ClearSlotTable();
 uint8_t* CHEAT_GetSlotTable();

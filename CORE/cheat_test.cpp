@@ -9,6 +9,7 @@
 #include "CORE/gamestate_fixture.h"
 
 #include "CORE/gamestate_accessors.h"
+#include "CORE/gamestate_deps_pending.h"
 
 namespace {
 
@@ -95,6 +96,21 @@ TEST_F(Toggles, ResetQuestion) {
   EXPECT_EQ(block->bolts, 0);
   EXPECT_EQ(block->flags[GS_FLAG_SAVE_DISABLED], 255);
   EXPECT_EQ(block->toggles, 0u);
+}
+
+TEST_F(Toggles, CameraMirrorFlipsTheXColumn) {
+  MATRIX4 view, projection;
+  const MATRIX4 viewIn = *VIEW_GetViewMatrix(), projectionIn = *VIEW_GetProjectionMatrix();
+  CHEAT_CameraMirror(&view, &projection);
+  EXPECT_EQ(std::memcmp(&view, &viewIn, sizeof view), 0);
+  EXPECT_EQ(std::memcmp(&projection, &projectionIn, sizeof projection), 0);
+  CHEAT_Enable(CHEAT_MIRROR);
+  CHEAT_CameraMirror(&view, &projection);
+  for (int i = 0; i < 16; ++i) {
+    float sign = i % 4 == 0 ? -1.0f : 1.0f;
+    EXPECT_EQ(view.m[i], sign * viewIn.m[i]) << i;
+    EXPECT_EQ(projection.m[i], sign * projectionIn.m[i]) << i;
+  }
 }
 
 TEST_F(Toggles, SlotTable) {

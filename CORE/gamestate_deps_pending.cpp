@@ -1,5 +1,7 @@
 #include "CORE/gamestate_deps_pending.h"
 
+#include "SHARED/maths.h"
+
 void WEAPON_InitNewGame() {}
 int WEAPON_IsOwned(uint32_t, int32_t) { return 0; }
 int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
@@ -27,3 +29,8 @@ void SAVE_ClearFlag13() {}
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
 const char* LOCDBAS_GetString(int32_t) { return ""; }
+const MATRIX4* VIEW_GetViewMatrix() {
+  static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return &identity;
+}
+const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }

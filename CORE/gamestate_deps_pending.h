@@ -60,3 +60,8 @@ void SAVE_ClearFlag13();
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
 const char* LOCDBAS_GetString(int32_t id);
+
+// Rendering: the global view and projection matrices.
+struct MATRIX4;
+const MATRIX4* VIEW_GetViewMatrix();
+const MATRIX4* VIEW_GetProjectionMatrix();
