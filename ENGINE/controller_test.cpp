@@ -32,6 +32,7 @@ class Pad : public testing::Test {
     CHEAT_Disable(6);
     ASSERT_EQ(CONTROLLER_Init(), 1);
     CONTROLLER_SetEnabledMask(2);
+    Frame(0);  // the stick directions of the frame before start centred
   }
   void TearDown() override {
     plat::CtrlSetLiveSource(nullptr);
