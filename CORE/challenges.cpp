@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/gamestate_deps_pending.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int32_t PairText(int32_t index, uint32_t level, const int32_t (&pair3)[4], const
 
 bool CHALLENGE_Resolve(int32_t* index, uint32_t* level) {
   if (level) {
-    if (*level == CHALLENGE_THIS_LEVEL) *level = static_cast<uint32_t>(LEVEL_GetBuildLevel());
+    if (*level == CHALLENGE_THIS_LEVEL) *level = static_cast<uint32_t>(GAME_LEVEL_NUMBER);
     if (*level > 24) return false;
   }
   if (!index) return true;

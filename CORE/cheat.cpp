@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_deps_pending.h"
 #include "ENGINE/controller.h"
+#include "HUD/hud_stubs.h"
 #include "SHARED/matrix.h"
 
 namespace {

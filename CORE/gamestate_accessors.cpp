@@ -407,6 +407,11 @@ int32_t GS_GetTravelLevel() { return s_gs.travelLevel; }
 
 uint32_t GS_GetLanguage() { return GS_GetBlock() ? GS_GetBlock()->language : 0; }
 
+int32_t GS_GetCurrentLevel() { return Block().currentLevel; }
+void GS_SetLevelLeft(int32_t level) { Block().levelLeft = level; }
+void GS_ClearContinuePoint() { Block().continueValid = 0; }
+void GS_CountPlayFrame() { ++Block().framesPlayed; }
+
 // ---- Reset in play
 
 void GS_ResetInPlay() {

@@ -107,6 +107,12 @@ int32_t GS_GetTravelLevel();
 
 uint32_t GS_GetLanguage();  // 0 without a block
 
+// Words of the block that the level flow reads and writes.
+int32_t GS_GetCurrentLevel();
+void GS_SetLevelLeft(int32_t level);
+void GS_ClearContinuePoint();  // the continue point's valid byte
+void GS_CountPlayFrame();      // frames played + 1, once per frame of play
+
 // The reset-game toggle: a new game that keeps the options and cannot be saved.
 void GS_ResetInPlay();
 // Set by GS_ResetInPlay; the weapons' new-game set-up takes it to reload the cleared records.

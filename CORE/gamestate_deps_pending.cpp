@@ -14,7 +14,6 @@ void HUD_ShowAmmoPanel(int32_t) {}
 void SND_SetListenerParam(float) {}
 void SND_SetMusicVolume(float) {}
 int32_t GS_GetAssistLevel() { return 0; }
-int32_t LEVEL_GetBuildLevel() { return 6; }
 Player* PLAYER_GetHero() { return nullptr; }
 int32_t PLAYER_GetWeaponId(const Player*) { return 0; }
 int PLAYER_InAltCharacterState() { return 0; }
@@ -23,12 +22,9 @@ int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 void CowBell_ResetCount() {}
-int GAME_LevelExitRequest(int32_t, int32_t) { return 1; }
-void GAME_SetSaveOnExit(int) {}
 void SAVE_ClearFlag13() {}
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
-const char* LOCDBAS_GetString(int32_t) { return ""; }
 const MATRIX4* VIEW_GetViewMatrix() {
   static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   return &identity;

@@ -40,7 +40,6 @@ void SND_SetMusicVolume(float value);
 
 // Level flow.
 int32_t GS_GetAssistLevel();
-int32_t LEVEL_GetBuildLevel();
 WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
 
 
@@ -54,12 +53,9 @@ int32_t WEAPON_GetAmmo(int32_t weapon);
 int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 void CowBell_ResetCount();
-int GAME_LevelExitRequest(int32_t level, int32_t recordExit);
-void GAME_SetSaveOnExit(int on);
 void SAVE_ClearFlag13();
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
-const char* LOCDBAS_GetString(int32_t id);
 
 // Rendering: the global view and projection matrices.
 struct MATRIX4;
