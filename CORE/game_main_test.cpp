@@ -32,7 +32,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   Enter(GAME_STATE_PLAY);
   GAME_UpdatePlay();
   const Calls expected = {
-      "MISSION_FrameCheck",  // steps 1, 2 and 4 (shadow flag, frame timer, pad) are the shell's own
+      // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
@@ -41,8 +41,8 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      "CAM_BuildView", "CHEAT_CameraMirror", "DRAW_SetCamera", "ANIM_EndFrame", "ACTOR_DrawAll",
-      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems", "CHEAT_Update",
+      "CAM_BuildView", "DRAW_SetCamera", "ANIM_EndFrame", "ACTOR_DrawAll",
+      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
 }
@@ -84,11 +84,14 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
 TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Enter(GAME_STATE_PLAY);
   GAME_ShadowPassesOn = 0;
+  const GameStateBlock* gs = GS_GetBlock();
+  const uint32_t playedBefore = gs->framesPlayed;
   Frame();
+  EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   const Calls expected = {"MOBY_UpdateAll", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
-                          "FADE_Draw", "HUD_Begin2DFrameB", "GS_CountPlayFrame", "GS_VolumeRestoreTick",
+                          "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
   Calls names;
   for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
@@ -215,7 +218,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     bool installedDuringRun = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "GS_Attach") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
+      if (name == "GAME_BootLevel") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -238,8 +241,9 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Only(recording_.calls, {"GS_Attach", "GS_AttachAux", "GAME_BootLevel"}),
-              (shelltest::Calls{"GS_Attach(0)", "GS_AttachAux(0)", "GAME_BootLevel"}));
+    EXPECT_EQ(shelltest::Only(recording_.calls, {"GAME_BootLevel"}), (shelltest::Calls{"GAME_BootLevel"}));
+    EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
+    EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
   }
 }

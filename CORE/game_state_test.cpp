@@ -23,7 +23,7 @@ class StateTest : public shelltest::ShellTest {};
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "MOBY_UpdateAll",
-                         "VID_Update", "GS_CountPlayFrame"};
+                         "VID_Update"};
   GAME_RequestStart();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
@@ -105,8 +105,9 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
     Frame();  // applies the request: the frame ends in `state`
     EXPECT_EQ(Count(recording_.calls, "VID_Update"), state == GAME_STATE_START ? 0 : 1) << "state " << state;
     recording_.calls.clear();
+    const uint32_t playedBefore = GS_GetBlock()->framesPlayed;
     Frame();  // runs `state`
-    EXPECT_EQ(Count(recording_.calls, "GS_CountPlayFrame"), state == 4 || state == 5 ? 1 : 0) << "state " << state;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed - playedBefore, state == 4 || state == 5 ? 1u : 0u) << "state " << state;
   }
 }
 
@@ -135,8 +136,8 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode", "GS_VolumeRestoreTick", "VID_Update"}),
-            (Calls{"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode(2)", "GS_VolumeRestoreTick", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode", "VID_Update"}),
+            (Calls{"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.
@@ -161,19 +162,22 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     Enter(GAME_STATE_PLAY);
     GAME_SetSaveOnExit(c.saveOnExit);
     if (c.armedWeapon) GAME_ArmWeaponLevelUpMode(c.armedWeapon);
-    recording_.answers["GS_GetCurrentLevel"] = 6;
+    GameStateBlock* gs = GS_GetBlock();
+    gs->currentLevel = 6;
+    gs->levelLeft = 0;
+    gs->flags[144] = 0;
+    gs->destinationLevel = -1;
     SCOPED_TRACE("towards " + std::to_string(c.level) + " recordExit " + std::to_string(c.recordExit));
 
     EXPECT_EQ(GAME_LevelExitRequest(c.level, c.recordExit), 1);
     Frame();
     ASSERT_EQ(State(), GAME_STATE_LEAVE_LEVEL);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetLevelLeft(6)"), c.recordExit);
+    EXPECT_EQ(gs->levelLeft, c.recordExit ? 6 : 0);
     EXPECT_EQ(Count(recording_.calls, "SCREEN_SetFlag(0)"), c.recordExit ? 0 : 1);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetFlag(144," + std::to_string(c.armedWeapon) + ")"), c.parked ? 1 : 0);
+    EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
     EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetDestinationLevel(" + std::to_string(c.level) + ")"), 1);
-    EXPECT_EQ(Only(recording_.calls, {"GS_StoreWeaponState", "SAVE_RequestSave"}),
-              c.saved ? (Calls{"GS_StoreWeaponState", "SAVE_RequestSave(6)"}) : Calls{});
+    EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
+    EXPECT_EQ(Only(recording_.calls, {"SAVE_RequestSave"}), c.saved ? (Calls{"SAVE_RequestSave(6)"}) : Calls{});
 
     // A second exit request once the state is entered changes nothing.
     GAME_LevelExitRequest(9, 0);
@@ -193,12 +197,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     recording_.calls.clear();
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(block_->result, c.level) << "the first request decides the next level";
-    EXPECT_EQ(Count(recording_.calls, "GS_ClearContinuePoint"), 1);
+    EXPECT_EQ(gs->continueValid, 0);
+    gs->continueValid = 1;
     block_->result = -1;
     recording_.calls.clear();
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(block_->result, -1) << "the result word is written once";
-    EXPECT_EQ(Count(recording_.calls, "GS_ClearContinuePoint"), 0);
+    EXPECT_EQ(gs->continueValid, 1);
     recording_.answers.erase("FADE_IsDone");
     GAME_DisarmLevelUp();
   }
@@ -225,7 +230,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
-    EXPECT_EQ(Count(recording_.calls, "GS_CountPlayFrame"), 0) << "state " << c.state;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;
   }
   // The frozen state makes the next frame timer reading 0.
   TIMER_Update();
