@@ -28,6 +28,7 @@
 #include "platform/suspend/suspend.h"
 
 uint32_t GAME_FrameCounter = 0;
+uint32_t GAME_HostLeaveAtFrame = 0;
 uint8_t GAME_MirrorThisFrame = 0;
 uint8_t GAME_ShadowPassesOn = 1;
 
@@ -90,6 +91,9 @@ int GAME_Main(int argc, char** argv) {
     // both are read afresh on every test.
     while (LAUNCH_GetResult() == -1) {
       ++GAME_FrameCounter;
+      // The host launcher's --frames: leave the level the way a level exit does, at an exact
+      // frame, so that a headless run replays the same way every time.
+      if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter == GAME_HostLeaveAtFrame) GAME_LevelExitRequest(0, 0);
       GAME_Frame();
     }
   } else {
