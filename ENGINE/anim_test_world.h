@@ -43,6 +43,31 @@ inline animw::Character ExampleCharacter() {
   return c;
 }
 
+// A skeleton built in memory: a chain of joints (each the child of the one before, unless
+// parents are given), identity inverse binds and rest bind poses.
+struct MemSkeleton {
+  explicit MemSkeleton(uint32_t count, std::vector<int> parents = {}) : joints(count), bind(count) {
+    for (uint32_t j = 0; j < count; j++) {
+      ANIM_Joint& joint = joints[j];
+      joint = ANIM_Joint{};
+      joint.inverseBind = MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+      int p = parents.empty() ? int(j) - 1 : parents[j];
+      joint.parent = p < 0 ? 255 : uint8_t(p);
+      bind[j] = ANIM_JointTransform{{0, 0, 0, 1}, {1, 1, 1, 0}, {0, 0, 0, 0}};
+    }
+    skeleton = ANIM_Skeleton{};
+    skeleton.jointCount = count;
+    skeleton.joints = joints.data();
+    skeleton.bindPose = bind.data();
+    for (ANIM_Skeleton*& s : lods) s = nullptr;
+    lods[0] = &skeleton;
+  }
+  std::vector<ANIM_Joint> joints;
+  std::vector<ANIM_JointTransform> bind;
+  ANIM_Skeleton skeleton;
+  ANIM_Skeleton* lods[ANIM_LOD_COUNT];
+};
+
 // A pool over user memory, and nothing of the level loaded.
 inline void FreshPool() {
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
