@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +68,19 @@ struct MemSkeleton {
   ANIM_Skeleton skeleton;
   ANIM_Skeleton* lods[ANIM_LOD_COUNT];
 };
+
+// The example character as a software-skinned file, unconverted, copied into the pool.
+inline uint8_t* SoftSkinInPool(uint32_t* size) {
+  animw::Character c = ExampleCharacter();
+  c.hardware = false;
+  animw::SkinFile skin;
+  std::string error;
+  EXPECT_TRUE(animw::WriteSkin(c, &skin, &error)) << error;
+  *size = uint32_t(skin.bytes.size());
+  auto* gde = static_cast<uint8_t*>(MEM_AllocAligned(64, *size, 0, "test", __LINE__));
+  std::memcpy(gde, skin.bytes.data(), *size);
+  return gde;
+}
 
 // A pool over user memory, and nothing of the level loaded.
 inline void FreshPool() {

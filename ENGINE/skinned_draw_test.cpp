@@ -138,14 +138,9 @@ TEST_F(SkinDraw, NoBlocksOrNoRoomWritesNothingPastTheList) {
 }
 
 TEST_F(SkinDraw, SoftwareVerticesFollowTheirJoint) {
-  animw::Character c = animtest::ExampleCharacter();
-  c.hardware = false;
-  animw::SkinFile skin;
-  std::string error;
-  ASSERT_TRUE(animw::WriteSkin(c, &skin, &error)) << error;
-  auto* gde = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(skin.bytes.size()), 0, "test", 1));
-  std::memcpy(gde, skin.bytes.data(), skin.bytes.size());
-  ASSERT_EQ(ConvertMeshOffsets(gde, uint32_t(skin.bytes.size()), "soft"), 1);
+  uint32_t size = 0;
+  uint8_t* gde = animtest::SoftSkinInPool(&size);
+  ASSERT_EQ(ConvertMeshOffsets(gde, size, "soft"), 1);
   auto* model = reinterpret_cast<GDE_SkinModel*>(gde);
 
   // The root moves one world unit along x (800 pose units): its strip moves by 0.99487305.

@@ -96,20 +96,15 @@ TEST_F(World, SecondLoadsReuseTheConversionAndClearOnlyTheEventMarks) {
 
 TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
   animtest::FreshPool();
-  animw::Character c = animtest::ExampleCharacter();
-  c.hardware = false;
-  animw::SkinFile skin;
-  std::string error;
-  ASSERT_TRUE(animw::WriteSkin(c, &skin, &error)) << error;
-  auto* gde = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(skin.bytes.size()), 0, "test", 1));
-  std::memcpy(gde, skin.bytes.data(), skin.bytes.size());
+  uint32_t size = 0;
+  uint8_t* gde = animtest::SoftSkinInPool(&size);
   uint8_t gim[16] = {};
   // hopper_skin comes with data; hopper_glow is in the list without data and in no archive.
   const LOAD_CHARACTER_Texture list[] = {{gim, sizeof gim, wadw::NameSignature("hopper_skin")},
                                          {nullptr, 0, wadw::NameSignature("hopper_glow")}};
   ANIM_PendingCalls = {};
   ErrCapture reports;
-  ASSERT_EQ(LOAD_CHARACTER_SkinGdeFile("hero.gde", gde, uint32_t(skin.bytes.size()), 2, list, true, 0, true), 1);
+  ASSERT_EQ(LOAD_CHARACTER_SkinGdeFile("hero.gde", gde, size, 2, list, true, 0, true), 1);
   auto* model = reinterpret_cast<GDE_SkinModel*>(gde);
   EXPECT_EQ(model->meshType, GDE_MESH_SW_SKIN);
   EXPECT_EQ(model->mesh->drawVertices, model->mesh->vertices);  // software vertices stay put
