@@ -15,14 +15,38 @@
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
+#include "tools/wadhost/wadhost.h"
 
 namespace {
 
 typedef int (*ModuleStart)(uint32_t argSize, void* argBlock);
 
-// The launcher's own allocations live in system memory, below the game's user memory.
+// The launcher's own allocations live in system memory, below the game's user memory: the block,
+// then the global archives it keeps for every run.
 constexpr uint32_t kBlockAddress = plat::kSysMemBase + 0x10000u;
-static_assert(kBlockAddress + sizeof(LauncherBlock) < plat::kUserMemBase);
+constexpr uint32_t kSysHeapStart = plat::kSysMemBase + 0x100000u;
+static_assert(kBlockAddress + sizeof(LauncherBlock) < kSysHeapStart);
+
+// A bump allocator over the rest of system memory; only the most recent block can be given back.
+struct SysHeap {
+  uint32_t cursor = kSysHeapStart;
+  uint32_t last = 0;
+};
+
+void* SysHeapAlloc(uint32_t size, uint32_t alignment, void* user) {
+  auto* h = static_cast<SysHeap*>(user);
+  if (alignment == 0) alignment = 16;
+  uint64_t start = (uint64_t(h->cursor) + alignment - 1) & ~uint64_t(alignment - 1);
+  if (start + size > plat::kUserMemBase) return nullptr;
+  h->last = uint32_t(start);
+  h->cursor = uint32_t(start + size);
+  return plat::Ptr(uint32_t(start));
+}
+
+void SysHeapRelease(void* block, void* user) {
+  auto* h = static_cast<SysHeap*>(user);
+  if (block != nullptr && plat::Addr(block) == h->last) h->cursor = h->last;
+}
 
 const char kUsage[] =
     "usage: launcher [options]\n"
@@ -279,6 +303,11 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
   }
   LauncherObjects objects = CreateObjects();
+  static SysHeap sysHeap;
+  char why[256] = "";
+  int globals = WADHOST_LoadGlobalWads(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, why, sizeof why);
+  if (why[0] != '\0') std::printf("launcher: global archive left out: %s\n", why);
+  if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
   int status = LAUNCHER_OK;
   for (int run = 1; run <= options.runs; ++run) {
     RunOutcome r = PlayOneRun(options, objects, run);

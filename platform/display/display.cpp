@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ctrl/ctrl.h"
+#include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
 #ifdef DPX_HAVE_SDL2
@@ -29,6 +31,7 @@ uint32_t g_shown = 0;
 const void* g_top = nullptr;
 int g_stride = 512, g_psm = 3;
 std::string g_lastDebug;
+uint32_t g_debugCount = 0;
 std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
 bool g_window = false;
 
@@ -38,6 +41,7 @@ SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 SDL_GameController* g_pad = nullptr;
 WindowPad g_windowPad{0, 128, 128, false};
+std::mutex g_padMutex;  // g_windowPad only: the pad reads it with its own lock held
 #endif
 
 uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
@@ -166,7 +170,10 @@ void PumpWindow() {
   if (!g_window) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) g_windowPad.quit = true;
+    if (e.type == SDL_QUIT) {
+      std::lock_guard<std::mutex> lock(g_padMutex);
+      g_windowPad.quit = true;
+    }
     if (e.type == SDL_CONTROLLERDEVICEADDED && !g_pad) g_pad = SDL_GameControllerOpen(e.cdevice.which);
   }
   // Keyboard and game pad: see docs/display.md.
@@ -206,11 +213,22 @@ void PumpWindow() {
     if (SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16000) b |= 0x100;
     if (SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000) b |= 0x200;
   }
+  std::lock_guard<std::mutex> lock(g_padMutex);
   g_windowPad.buttons = b;
   g_windowPad.lx = uint8_t(lx);
   g_windowPad.ly = uint8_t(ly);
 #endif
 }
+
+#ifdef DPX_HAVE_SDL2
+bool WindowLiveSource(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  std::lock_guard<std::mutex> lock(g_padMutex);
+  *buttons = g_windowPad.buttons;
+  *lx = g_windowPad.lx;
+  *ly = g_windowPad.ly;
+  return true;
+}
+#endif
 
 void OnShown() {
   uint32_t n = g_shown++;
@@ -269,6 +287,7 @@ bool Configure(const Options& options) {
   for (int i = 0; i < SDL_NumJoysticks() && !g_pad; ++i)
     if (SDL_IsGameController(i)) g_pad = SDL_GameControllerOpen(i);
   g_window = true;
+  plat::CtrlSetLiveSource(WindowLiveSource);
   g_start = std::chrono::steady_clock::now() - std::chrono::microseconds(g_virtualMicros);
   return true;
 #else
@@ -280,6 +299,7 @@ void Shutdown() {
   std::lock_guard<std::mutex> lock(g_mutex);
 #ifdef DPX_HAVE_SDL2
   if (g_window) {
+    plat::CtrlSetLiveSource(nullptr);
     if (g_pad) SDL_GameControllerClose(g_pad);
     SDL_DestroyTexture(g_texture);
     SDL_DestroyRenderer(g_renderer);
@@ -303,7 +323,7 @@ bool WriteShownPng(const char* path) {
 
 WindowPad GetWindowPad() {
 #ifdef DPX_HAVE_SDL2
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_padMutex);
   if (g_window) return g_windowPad;
 #endif
   return WindowPad{0, 128, 128, false};
@@ -312,10 +332,12 @@ WindowPad GetWindowPad() {
 void DebugText(int x, int y, uint32_t color, const char* text) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_lastDebug = text ? text : "";
+  ++g_debugCount;
   std::fprintf(stderr, "[screen %d,%d #%08X] %s\n", x, y, color, g_lastDebug.c_str());
 }
 
 const char* LastDebugText() { return g_lastDebug.c_str(); }
+uint32_t DebugTextCount() { return g_debugCount; }
 
 }  // namespace display
 
@@ -341,8 +363,13 @@ int sceDisplayGetFrameBuf(void** topaddr, int* bufferwidth, int* pixelformat, in
 }
 
 int sceDisplayWaitVblankStart() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  WaitOne();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    WaitOne();
+  }
+  // The kernel's clock and the pad move on with the vertical blank (outside the lock: the pad's
+  // live source reads the window here).
+  plat::KernelNotifyVblank();
   return 0;
 }
 int sceDisplayWaitVblankStartCB() { return sceDisplayWaitVblankStart(); }

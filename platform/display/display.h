@@ -55,7 +55,8 @@ WindowPad GetWindowPad();
 
 // Debug text on the shown picture (and the host console): the overrun message of the frame code.
 void DebugText(int x, int y, uint32_t color, const char* text);
-// The last debug text written (tests).
+// The last debug text written and how many were written (tests).
 const char* LastDebugText();
+uint32_t DebugTextCount();
 
 }  // namespace display

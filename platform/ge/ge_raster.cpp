@@ -79,8 +79,7 @@ inline uint32_t From4444(uint32_t v) {
   return Pack((v & 15) * 17, ((v >> 4) & 15) * 17, ((v >> 8) & 15) * 17, ((v >> 12) & 15) * 17);
 }
 
-inline uint32_t ClutEntry(uint32_t index) {
-  const Tex& t = S.t;
+inline uint32_t ClutEntry(const Tex& t, uint32_t index) {
   const Regs& R = GetRegs();
   uint32_t i = ((index >> t.clutShift) & t.clutMask) | (uint32_t(t.clutStart) << 4);
   if (t.clutFmt == PSM_8888) {
@@ -94,16 +93,19 @@ inline uint32_t ClutEntry(uint32_t index) {
 }
 
 // Byte offset of texel (i, j) and, for 4-bit texels, whether it is the high nibble.
-inline uint32_t TexelOffset(int i, int j) {
-  const Tex& t = S.t;
+inline uint32_t TexelOffset(const Tex& t, int i, int j) {
   uint32_t bx = uint32_t(i) * t.bpp / 8;
   if (!t.swizzled) return uint32_t(j) * t.rowBytes + bx;
   return uint32_t(j >> 3) * t.bandBytes + (bx >> 4) * 128 + uint32_t(j & 7) * 16 + (bx & 15);
 }
 
-inline uint32_t Fetch(int i, int j) {
-  const Tex& t = S.t;
-  const uint8_t* p = t.base + TexelOffset(i, j);
+inline uint32_t Fetch(const Tex& t, int i, int j) {
+  if (t.fmt == PSM_8888 && !t.swizzled) {
+    uint32_t v;
+    std::memcpy(&v, t.base + uint32_t(j) * t.rowBytes + uint32_t(i) * 4, 4);
+    return v;
+  }
+  const uint8_t* p = t.base + TexelOffset(t, i, j);
   switch (t.fmt) {
     case PSM_8888: {
       uint32_t v;
@@ -113,42 +115,38 @@ inline uint32_t Fetch(int i, int j) {
     case PSM_5650: { uint16_t v; std::memcpy(&v, p, 2); return From565(v); }
     case PSM_5551: { uint16_t v; std::memcpy(&v, p, 2); return From5551(v); }
     case PSM_4444: { uint16_t v; std::memcpy(&v, p, 2); return From4444(v); }
-    case PSM_T4: return ClutEntry((i & 1) ? (*p >> 4) : (*p & 15));
-    case PSM_T8: return ClutEntry(*p);
-    case PSM_T16: { uint16_t v; std::memcpy(&v, p, 2); return ClutEntry(v); }
-    default: { uint32_t v; std::memcpy(&v, p, 4); return ClutEntry(v); }
+    case PSM_T4: return ClutEntry(t, (i & 1) ? (*p >> 4) : (*p & 15));
+    case PSM_T8: return ClutEntry(t, *p);
+    case PSM_T16: { uint16_t v; std::memcpy(&v, p, 2); return ClutEntry(t, v); }
+    default: { uint32_t v; std::memcpy(&v, p, 4); return ClutEntry(t, v); }
   }
 }
 
-inline int WrapU(int i) {
-  const Tex& t = S.t;
+inline int WrapU(const Tex& t, int i) {
   return t.clampU ? (i < 0 ? 0 : (i > t.wmask ? t.wmask : i)) : (i & t.wmask);
 }
-inline int WrapV(int j) {
-  const Tex& t = S.t;
+inline int WrapV(const Tex& t, int j) {
   return t.clampV ? (j < 0 ? 0 : (j > t.hmask ? t.hmask : j)) : (j & t.hmask);
 }
 
 // s, t in texel units; texel (i, j) covers [i, i + 1) x [j, j + 1).
-inline uint32_t Sample(float s, float t) {
+inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
   s = ClampCoord(s);
   t = ClampCoord(t);
-  bool linear = g_minify ? S.t.minLinear : S.t.magLinear;
-  if (!linear) return Fetch(WrapU(FastFloor(s)), WrapV(FastFloor(t)));
+  bool linear = minify ? tx.minLinear : tx.magLinear;
+  if (!linear) return Fetch(tx, WrapU(tx, FastFloor(s)), WrapV(tx, FastFloor(t)));
   s -= 0.5f;
   t -= 0.5f;
   int i0 = FastFloor(s), j0 = FastFloor(t);
-  int fu = int((s - float(i0)) * 256.f), fv = int((t - float(j0)) * 256.f);
-  int ia = WrapU(i0), ib = WrapU(i0 + 1), ja = WrapV(j0), jb = WrapV(j0 + 1);
-  uint32_t c00 = Fetch(ia, ja), c10 = Fetch(ib, ja), c01 = Fetch(ia, jb), c11 = Fetch(ib, jb);
-  uint32_t out = 0;
-  for (int k = 0; k < 32; k += 8) {
-    int a = (c00 >> k) & 255, b = (c10 >> k) & 255, c = (c01 >> k) & 255, d = (c11 >> k) & 255;
-    int top = a * (256 - fu) + b * fu, bot = c * (256 - fu) + d * fu;
-    int v = (top * (256 - fv) + bot * fv + 32768) >> 16;
-    out |= uint32_t(v) << k;
-  }
-  return out;
+  uint32_t fu = uint32_t((s - float(i0)) * 256.f), fv = uint32_t((t - float(j0)) * 256.f);
+  int ia = WrapU(tx, i0), ib = WrapU(tx, i0 + 1), ja = WrapV(tx, j0), jb = WrapV(tx, j0 + 1);
+  uint32_t c00 = Fetch(tx, ia, ja), c10 = Fetch(tx, ib, ja), c01 = Fetch(tx, ia, jb), c11 = Fetch(tx, ib, jb);
+  // Two channels at a time: weights sum to 256, so each 16-bit lane holds at most 255 x 256.
+  uint32_t w11 = (fu * fv) >> 8, w10 = fu - w11, w01 = fv - w11, w00 = 256 - fu - fv + w11;
+  constexpr uint32_t m = 0x00FF00FFu;
+  uint32_t rb = ((c00 & m) * w00 + (c10 & m) * w10 + (c01 & m) * w01 + (c11 & m) * w11) >> 8;
+  uint32_t ga = (((c00 >> 8) & m) * w00 + ((c10 >> 8) & m) * w10 + ((c01 >> 8) & m) * w01 + ((c11 >> 8) & m) * w11) >> 8;
+  return (rb & m) | ((ga & m) << 8);
 }
 
 inline bool Compare(int func, int a, int b) {
@@ -239,7 +237,8 @@ inline int StencilOpApply(int op, int cur) {
 }
 
 // One fragment: colour (0..255 each), depth, texture coordinates in texels and fog factor.
-inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, float t, float fogf) {
+inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, float t, float fogf,
+                     bool zTested = false) {
   uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x) * (S.psm == PSM_8888 ? 4 : 2);
   uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb + (size_t(y) * S.zbStride + x) * 2);
   if (S.clear) {
@@ -255,7 +254,7 @@ inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, f
     return;
   }
   if (S.tex) {
-    uint32_t tc = Sample(s, t);
+    uint32_t tc = Sample(S.t, g_minify, s, t);
     int tr = tc & 255, tg = (tc >> 8) & 255, tb = (tc >> 16) & 255, ta = tc >> 24;
     switch (S.tfunc) {
       case TFX_MODULATE:
@@ -330,7 +329,7 @@ inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, f
     writeStencil = S.psm != PSM_5650;
   }
   if (S.ztest) {
-    if (!Compare(S.zfunc, z, *zp)) {
+    if (!zTested && !Compare(S.zfunc, z, *zp)) {
       if (S.stest) {
         int ns = StencilOpApply(S.sopZfail, stencil);
         if (ns != stencil && writeStencil)
@@ -378,6 +377,96 @@ inline int ColorOf(float c) { return Clamp255(int(c + 0.5f)); }
 
 inline int CeilDiv16(int v) {  // ceil(v / 16) for any sign
   return (v >= 0) ? (v + 15) / 16 : -((-v) / 16);
+}
+
+// The common case in one tight loop: a 32-bit target without stencil, colour test or fog, and a
+// modulated texture or none. Same results as Fragment, fewer decisions per pixel.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
+  constexpr int N = 2 + A_COUNT;
+  // Locals, so that the pixel stores (which may alias anything) do not reload them.
+  float val[N], ddx[N];
+  for (int k = 0; k < N; ++k) {
+    val[k] = valIn[k];
+    ddx[k] = ddxIn[k];
+  }
+  const Tex t = S.t;
+  const bool minify = g_minify, talpha = S.talpha, tdouble = S.tdouble;
+  const int zfunc = S.zfunc, afunc = S.afunc, amask = S.amask, aref = S.aref & S.amask;
+  const int bsrc = S.bsrc, bdst = S.bdst, bop = S.bop;
+  int fixa[3], fixb[3];
+  for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
+  uint32_t* fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
+  uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
+  const bool zwrite = kZtest && S.zwrite;
+  for (int x = xl; x <= xr; ++x) {
+    int z = 0;
+    if (kZtest) {
+      z = DepthOf(val[0]);
+      if (!Compare(zfunc, z, zp[x])) {
+        for (int k = 0; k < N; ++k) val[k] += ddx[k];
+        continue;
+      }
+    }
+    const float w = affine ? 1.f : 1.f / val[1];
+    int r = ColorOf(val[2 + A_R] * w), g = ColorOf(val[2 + A_G] * w), b = ColorOf(val[2 + A_B] * w),
+        a = ColorOf(val[2 + A_A] * w);
+    if (kTex) {
+      const float iq = projective ? 1.f / val[2 + A_Q] : w;
+      uint32_t tc = Sample(t, minify, val[2 + A_U] * iq, val[2 + A_V] * iq);
+      r = Mul8(r, tc & 255);
+      g = Mul8(g, (tc >> 8) & 255);
+      b = Mul8(b, (tc >> 16) & 255);
+      if (talpha) a = Mul8(a, int(tc >> 24));
+      if (tdouble) {
+        r = std::min(255, r * 2);
+        g = std::min(255, g * 2);
+        b = std::min(255, b * 2);
+      }
+    }
+    for (int k = 0; k < N; ++k) val[k] += ddx[k];
+    if (kAtest && !Compare(afunc, a & amask, aref)) continue;
+    if (zwrite) zp[x] = uint16_t(z);
+    uint32_t dst = fp[x];
+    if (kBlend) {
+      int src[3] = {r, g, b};
+      int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
+      int da = int(dst >> 24), out[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
+        int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
+        int v;
+        switch (bop) {
+          case BOP_ADD: v = sv + dv; break;
+          case BOP_SUB: v = sv - dv; break;
+          case BOP_REVSUB: v = dv - sv; break;
+          case BOP_MIN: v = std::min(src[ch], d[ch]); break;
+          case BOP_MAX: v = std::max(src[ch], d[ch]); break;
+          default: v = std::abs(src[ch] - d[ch]); break;
+        }
+        out[ch] = Clamp255(v);
+      }
+      r = out[0];
+      g = out[1];
+      b = out[2];
+    }
+    fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
+
+SpanFn PickFastSpan() {
+  if (S.clear || S.stest || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
+  if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
+  static const SpanFn kTable[16] = {
+      FastSpan<false, false, false, false>, FastSpan<false, false, false, true>, FastSpan<false, false, true, false>,
+      FastSpan<false, false, true, true>,   FastSpan<false, true, false, false>, FastSpan<false, true, false, true>,
+      FastSpan<false, true, true, false>,   FastSpan<false, true, true, true>,   FastSpan<true, false, false, false>,
+      FastSpan<true, false, false, true>,   FastSpan<true, false, true, false>,  FastSpan<true, false, true, true>,
+      FastSpan<true, true, false, false>,   FastSpan<true, true, false, true>,   FastSpan<true, true, true, false>,
+      FastSpan<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
 }
 
 }  // namespace
@@ -563,6 +652,16 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float dvdx = (ddx[2 + A_V] - v[0]->a[A_V] * iq * ddx[2 + A_Q]) * iq;
     g_minify = std::fabs(dudx * dvdy - dudy * dvdx) > 1.f;
   }
+  // Depth first when no earlier test can drop the fragment; one reciprocal when q is 1.
+  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
+  bool projective = false;
+  bool affine = true;
+  for (int i = 0; i < 3; ++i) {
+    projective |= v[i]->a[A_Q] != v[i]->iw;
+    affine &= v[i]->iw == 1.f;
+  }
+  affine &= !projective;
+  const SpanFn fast = PickFastSpan();
   for (int y = y0; y <= y1; ++y) {
     const double py = double(y) * 16 + 8;
     int xl = x0, xr = x1;
@@ -596,12 +695,25 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float val[N];
     const float cx = float(xl) + 0.5f - fx[0];
     for (int k = 0; k < N; ++k) val[k] = val0[k] + ddx[k] * cx + ddy[k] * cy;
+    if (fast) {
+      fast(y, xl, xr, val, ddx, projective, affine);
+      continue;
+    }
+    const size_t zrow = size_t(y) * S.zbStride;
+    const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
     for (int x = xl; x <= xr; ++x) {
-      float w = 1.f / val[1];
-      float iq = 1.f / val[2 + A_Q];
+      if (earlyZ) {
+        int z = DepthOf(val[0]);
+        if (!Compare(S.zfunc, z, zb[zrow + x])) {
+          for (int k = 0; k < N; ++k) val[k] += ddx[k];
+          continue;
+        }
+      }
+      const float w = 1.f / val[1];
+      const float iq = projective ? 1.f / val[2 + A_Q] : w;
       Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
                ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
-               val[2 + A_FOG] * w);
+               val[2 + A_FOG] * w, earlyZ);
       for (int k = 0; k < N; ++k) val[k] += ddx[k];
     }
   }

@@ -766,3 +766,126 @@ TEST(GeTransform, NearPlaneClipsAndCullingFollowsTheFrontFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Fog, dithering, lines and points, and the texture mapping modes.
+
+TEST(GeModes, FogDitherLinesPointsAndMappings) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> draw;
+    int x, y;
+    uint32_t want;  // RGB of the pixel
+  };
+  // A 4 x 4 texture whose texel (i, j) has red i x 60 and green j x 60.
+  auto texture = [](Scene& s) {
+    uint32_t* t = s.Alloc<uint32_t>(16);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) t[j * 4 + i] = 0xFF000000u | uint32_t(i * 60) | (uint32_t(j * 60) << 8);
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexMode(GU_PSM_8888, 0, 0, 0);
+    sceGuTexImage(0, 4, 4, 4, t);
+    sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+  };
+  // A 40 x 40 pixel square at the screen centre (model units are pixels), with UV 0..1.
+  auto square = [](Scene& s, uint32_t vtypeExtra) {
+    struct V {
+      float u, v, nx, ny, nz, x, y, z;
+    };
+    V* v = s.Alloc<V>(2);
+    v[0] = {0, 0, 0, 0, 1, -20, 20, 0};
+    v[1] = {1, 1, 0, 0, 1, 20, -20, 0};
+    sceGuDrawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_NORMAL_32BITF | GU_VERTEX_32BITF | vtypeExtra, 2, nullptr, v);
+  };
+  auto line = [](Scene& s, int prim) {
+    CV* v = s.Alloc<CV>(2);
+    v[0] = {0xFF00FF00, 10, 30, 0, 0};
+    v[1] = {0xFF00FF00, 20, 30, 0, 0};
+    sceGuDrawArray(prim, kCV, 2, nullptr, v);
+  };
+  const Case cases[] = {
+      {"fog halfway", [](Scene& s) {
+         LoadPixelOrtho();
+         sceGuEnable(GU_FOG);
+         sceGuFog(-10, 10, 0x0000FF);  // view z = 0 lies halfway: half fog colour
+         sceGuColor(0xFFFFFFFF);
+         FV* v = s.Alloc<FV>(2);
+         v[0] = {-5, 5, 0};
+         v[1] = {5, -5, 0};
+         sceGuDrawArray(GU_SPRITES, GU_VERTEX_32BITF, 2, nullptr, v);
+       }, 240, 136, 0x7F7FFF},
+      {"dither into 565", [](Scene& s) {
+         sceGuDrawBufferList(GU_PSM_5650, 0x100000, 512);  // a 565 target, read back below
+         sceGuEnable(GU_DITHER);
+         const int m[16] = {-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2};
+         sceGuSetDither(m);
+         sceGuColor(0xFF808080);
+         FV* v = s.Alloc<FV>(2);
+         v[0] = {0, 0, 0};
+         v[1] = {4, 4, 0};
+         sceGuDrawArray(GU_SPRITES, kFV, 2, nullptr, v);
+       }, -1, -1, 0},
+      {"line", [&](Scene& s) { line(s, GU_LINES); }, 19, 30, 0x00FF00},
+      {"line leaves out its end", [&](Scene& s) { line(s, GU_LINE_STRIP); }, 20, 30, 0x000000},
+      {"point", [](Scene& s) {
+         CV* v = s.Alloc<CV>(1);
+         v[0] = {0xFFFF0000, 33, 44, 0, 0};
+         sceGuDrawArray(GU_POINTS, kCV, 1, nullptr, v);
+       }, 33, 44, 0xFF0000},
+      {"UV scale and offset", [&](Scene& s) {
+         LoadPixelOrtho();
+         texture(s);
+         sceGuTexScale(0.5f, 0.5f);
+         sceGuTexOffset(0.5f, 0.25f);  // u 0.5..1, v 0.25..0.75
+         square(s, 0);
+       }, 221, 117, 2 * 60 + (1 * 60 << 8)},
+      {"texture matrix from the position", [&](Scene& s) {
+         LoadPixelOrtho();
+         texture(s);
+         // u = x / 40 + 0.5, v = -y / 40 + 0.5 (rows 0..3: x, y, z, translation; columns s, t, q).
+         const float m[16] = {1 / 40.f, 0, 0, 0, 0, -1 / 40.f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0, 1};
+         sceGuSetMatrix(GU_TEXTURE, m);
+         sceGuTexMapMode(GU_TEXTURE_MATRIX, 0, 1);
+         sceGuTexProjMapMode(GU_POSITION);
+         square(s, 0);
+       }, 258, 118, 3 * 60 + (0 << 8)},
+      {"environment map", [&](Scene& s) {
+         LoadPixelOrtho();
+         texture(s);
+         // Light 0 along the normal (u = 1 x 0.25 + 0.5), light 1 across it (v = 0 x 0.25 + 0.5).
+         const float l0[3] = {0, 0, 1}, l1[3] = {1, 0, 0};
+         sceGuLight(0, GU_DIRECTIONAL, 0, l0);
+         sceGuLight(1, GU_DIRECTIONAL, 0, l1);
+         sceGuTexMapMode(GU_ENVIRONMENT_MAP, 0, 1);
+         sceGuTexScale(0.25f, 0.25f);
+         sceGuTexOffset(0.5f, 0.5f);
+         square(s, 0);
+       }, 240, 136, 3 * 60 + (2 * 60 << 8)},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.Begin();
+    c.draw(s);
+    s.Run();
+    if (c.x < 0) {
+      // 0x80 + matrix entry, truncated to 5 or 6 bits: red (x, y) = (128 + m) >> 3.
+      const int m[16] = {-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2};
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+          uint16_t p;
+          std::memcpy(&p, static_cast<uint8_t*>(plat::Ptr(plat::kVramBase + 0x100000)) + (y * 512 + x) * 2, 2);
+          EXPECT_EQ(p & 31, (128 + m[y * 4 + x]) >> 3) << c.name << " " << x << "," << y;
+          EXPECT_EQ((p >> 5) & 63, (128 + m[y * 4 + x]) >> 2) << c.name << " " << x << "," << y;
+        }
+      continue;
+    }
+    uint32_t got = Rgb(Scene::Pixel(c.x, c.y));
+    for (int ch = 0; ch < 24; ch += 8)
+      EXPECT_NEAR(int((got >> ch) & 255), int((c.want >> ch) & 255), 1) << c.name << std::hex << " got " << got;
+  }
+}
+
+}  // namespace
