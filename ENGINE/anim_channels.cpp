@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "ENGINE/anim_pending.h"
+#include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
 #include "SHARED/error.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ENGINE/anim_pending.h"
+#include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/animation.h"

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "CORE/launch.h"
+#include "CORE/shell_test_support.h"
+#include "CORE/stub_recorder.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_channels.h"
 #include "ENGINE/anim_skeleton.h"
 #include "SHARED/WAD/loadCharacter.h"
@@ -103,6 +106,9 @@ class World : public testing::Test {
     ASSERT_TRUE(plat::IoSetRoots(base_.c_str(), nullptr));
     plat::UmdReset();
     FreshPool();
+    VRAM_Init();
+    shelltest::CurrentRecording() = &calls_;
+    STUB_Recorder = shelltest::Record;
     character_ = ExampleCharacter();
     std::string error;
     ASSERT_TRUE(animw::WriteSkin(character_, &skin_, &error)) << error;
@@ -125,10 +131,14 @@ class World : public testing::Test {
   }
 
   void TearDown() override {
+    STUB_Recorder = nullptr;
+    shelltest::CurrentRecording() = nullptr;
     LOADER_Reset();
     EXPECT_EQ(plat::IoOpenHandleCount(), 0);
     ASSERT_EQ(std::system(("rm -rf '" + base_ + "'").c_str()), 0);
   }
+
+  int Calls(const char* name) { return shelltest::Count(calls_.calls, name); }
 
   // Both files through the character loaders.
   void LoadCharacter() {
@@ -146,6 +156,7 @@ class World : public testing::Test {
   }
 
   std::string base_;
+  shelltest::Recording calls_;  // of the renderer's empty functions
   animw::Character character_;
   animw::SkinFile skin_;
   animw::AnimFile anim_;

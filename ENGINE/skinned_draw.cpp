@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "ENGINE/anim_pending.h"
+#include "CORE/game_main.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
+#include "ENGINE/render_stubs.h"
 #include "ENGINE/anim_types.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -15,7 +17,6 @@ constexpr uint32_t kBase = 0x10000000u;
 constexpr uint32_t kCall = 0x0A000000u;
 constexpr uint32_t kVertexAddress = 0x01000000u;
 constexpr uint32_t kBoneNop = 0xFF000000u;
-constexpr int32_t kVramKindSkin = 6;
 constexpr int32_t kSoftStateOff = 4;  // display-list state turned off for software-skinned parts
 
 // Words written at the display list's cursor, never past the room the list has left.
@@ -191,7 +192,7 @@ void MODEL_SkinVertex(VEC3* outPosition, VEC3* outNormal, const MATRIX4* m, cons
 }
 
 void* VRAM_CopyData(const void* data, uint32_t size) {
-  void* vram = VRAM_Alloc(size, kVramKindSkin);
+  void* vram = VRAM_Alloc(size, VRAM_KIND_ANIM_DATA);
   if (vram) std::memcpy(vram, data, size);
   return vram;
 }

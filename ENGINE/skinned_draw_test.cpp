@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ENGINE/anim_pending.h"
+#include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_test_world.h"
 #include "platform/gu/gu.h"
@@ -59,15 +59,22 @@ class SkinDraw : public animtest::World {
     const uint8_t* v = model_->mesh->drawVertices;
     const uint32_t face = mirror ? 0x9B000000u : 0x9B000001u;
     Words w;
-    auto strip = [&](uint32_t joint, uint32_t vertexOffset, bool draw, bool baseAgain) {
+    int32_t base = -1;  // a base is written when an address's top byte differs from the last one
+    auto address = [&](const void* p, uint32_t command) {
+      const int32_t top = int32_t(reinterpret_cast<uintptr_t>(p) >> 24);
+      if (top != base) w.push_back(Base(p));
+      base = top;
+      w.push_back(command | Low24(p));
+    };
+    auto strip = [&](uint32_t joint, uint32_t vertexOffset, bool draw) {
       w.push_back(0x2A000000u);
-      if (baseAgain) w.push_back(Base(blocks_));
-      w.push_back(0x0A000000u | Low24(blocks_ + joint * ANIM_BONE_BLOCK_WORDS));
-      w.push_back(0x01000000u | Low24(v + vertexOffset));
+      address(blocks_ + joint * ANIM_BONE_BLOCK_WORDS, 0x0A000000u);
+      address(v + vertexOffset, 0x01000000u);
       if (draw) w.push_back(0x04040003u);
     };
     auto material = [&](bool withOffset) {
       if (withOffset) w.insert(w.end(), texOffset.begin(), texOffset.end());
+      base = -1;
       w.push_back(0x12000000u | animw::kHardwareVertexType);
       w.push_back(face);
     };
@@ -75,14 +82,14 @@ class SkinDraw : public animtest::World {
       const bool part3 = !(hidden & 0x8), part0 = !(hidden & 0x1);
       if (lod == 0) {
         material(false);
-        strip(0, 0, pass == 0 && part0, true);
+        strip(0, 0, pass == 0 && part0);
         material(true);
-        strip(1, 3 * 28, part3, true);
-        strip(2, 6 * 28, part3, false);
+        strip(1, 3 * 28, part3);
+        strip(2, 6 * 28, part3);
       } else {
         if (pass == 1) break;  // LOD 1 has one single-pass material
         material(false);
-        strip(1, 9 * 28, part0, true);
+        strip(1, 9 * 28, part0);
       }
     }
     return w;
@@ -112,11 +119,11 @@ TEST_F(SkinDraw, HardwareListsResolveTheirMarkers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GAME_MirrorThisFrame = c.mirror;
-    ANIM_PendingCalls = {};
+    calls_.calls.clear();
     Words got = Draw(model_, c.lod, c.hidden);
     Words want = c.expectLod < 0 ? Words{} : Expected(c.expectLod, c.mirror, c.hidden);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(ANIM_PendingCalls.materialBind, c.expectLod == 0 ? 4u : c.expectLod == 1 ? 1u : 0u);
+    EXPECT_EQ(Calls("MATERIAL_Bind"), c.expectLod == 0 ? 4 : c.expectLod == 1 ? 1 : 0);
   }
 }
 
@@ -148,9 +155,9 @@ TEST_F(SkinDraw, SoftwareVerticesFollowTheirJoint) {
   ANIM_SetSkeleton(model->skeletons[0]);
   ANIM_Pose[0].translation.x += 800.0f;
   ANIM_BuildJointMatrices();
-  ANIM_PendingCalls = {};
+  calls_.calls.clear();
   Words w = Draw(model, 0, 0, ANIM_CurrentBoneBlocks);
-  EXPECT_EQ(ANIM_PendingCalls.materialBind, 2u);  // parts of materials 0, 1, 1
+  EXPECT_EQ(Calls("MATERIAL_Bind"), 2);  // parts of materials 0, 1, 1
   size_t prims = 0, jump = w.size();
   for (size_t i = 0; i < w.size(); i++) {
     if (w[i] >> 24 == 0x04) {

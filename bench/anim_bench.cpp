@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ENGINE/anim_channels.h"
-#include "ENGINE/anim_pending.h"
+#include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
 #include "SHARED/WAD/loadCharacter.h"

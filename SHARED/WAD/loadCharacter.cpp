@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ENGINE/anim_channels.h"
-#include "ENGINE/anim_pending.h"
+#include "ENGINE/render_stubs.h"
 #include "ENGINE/skinned_draw.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ENGINE/anim_pending.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/animation.h"
 #include "SHARED/error_capture.h"
@@ -25,7 +25,7 @@ bool Inside(const void* p, const WadAsset* asset) {
 
 TEST_F(World, WrittenCharacterLoadsThroughTheArchive) {
   ErrCapture reports;
-  ANIM_PendingCalls = {};
+  const uint32_t vram = VRAM_AllocationCount();
   const uint32_t cat6 = MEM_GetPool()->categoryBytes[6], cat7 = MEM_GetPool()->categoryBytes[7];
   LoadCharacter();
 
@@ -42,11 +42,12 @@ TEST_F(World, WrittenCharacterLoadsThroughTheArchive) {
   EXPECT_EQ(model_->skeletons[2], nullptr);           // a LOD the model lacks
   EXPECT_TRUE(Inside(model_->mesh->commandLists[1], skinAsset_));
   EXPECT_EQ(model_->mesh->commandLists[2], nullptr);
-  EXPECT_EQ(model_->mesh->drawVertices, model_->mesh->vertices);  // VRAM had no room
-  EXPECT_EQ(ANIM_PendingCalls.vramAlloc, 1u);
+  ASSERT_EQ(VRAM_AllocationCount(), vram + 1);  // the vertices, copied to VRAM
+  EXPECT_EQ(std::memcmp(model_->mesh->drawVertices, model_->mesh->vertices, model_->mesh->vertexBytes), 0);
+  EXPECT_GE(reinterpret_cast<uintptr_t>(model_->mesh->drawVertices), uintptr_t(plat::kVramBase));
 
   // Material 0: one layer of one texture; material 1: two layers of two, one of them missing.
-  EXPECT_EQ(ANIM_PendingCalls.texRegisterAsset, 5u);
+  EXPECT_EQ(Calls("TEX_RegisterAsset"), 5);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports.Text(0), "Unable to load texture file with Signature = " +
                                  std::to_string(wadw::NameSignature("hopper_glow")) + ".");
@@ -68,7 +69,8 @@ TEST_F(World, WrittenCharacterLoadsThroughTheArchive) {
 
 TEST_F(World, SecondLoadsReuseTheConversionAndClearOnlyTheEventMarks) {
   LoadCharacter();
-  ANIM_PendingCalls = {};
+  calls_.calls.clear();
+  const uint32_t vram = VRAM_AllocationCount();
   const uint32_t cat6 = MEM_GetPool()->categoryBytes[6], cat7 = MEM_GetPool()->categoryBytes[7];
   const uint8_t* keys = set_->animations[0].channels[0][0].keys;
   for (int i = 0; i < 3; i++) set_->animations[0].events[i].mark = 0x80000000u | uint32_t(i);
@@ -80,7 +82,8 @@ TEST_F(World, SecondLoadsReuseTheConversionAndClearOnlyTheEventMarks) {
   EXPECT_EQ(again, model_);
   EXPECT_EQ(LOAD_CHARACTER_Anim(animAsset_), set_);
   EXPECT_TRUE(reports.empty());
-  EXPECT_EQ(ANIM_PendingCalls.vramAlloc + ANIM_PendingCalls.texRegisterAsset, 0u);  // once per asset a run
+  EXPECT_EQ(VRAM_AllocationCount(), vram);  // once per asset a run
+  EXPECT_TRUE(calls_.calls.empty());
   EXPECT_EQ(set_->animations[0].channels[0][0].keys, keys);
   for (int i = 0; i < 3; i++) EXPECT_EQ(set_->animations[0].events[i].mark, uint32_t(i));
   EXPECT_EQ(set_->animations[1].events[0].mark, 0x40000000u);
@@ -90,7 +93,7 @@ TEST_F(World, SecondLoadsReuseTheConversionAndClearOnlyTheEventMarks) {
   // A new run (the run word cleared at boot) sets the mesh up again, without converting it.
   skinAsset_->runWord = 0;
   EXPECT_EQ(LOAD_CHARACTER_SkinGdeFile(skinAsset_, &again), 1);
-  EXPECT_EQ(ANIM_PendingCalls.vramAlloc, 1u);
+  EXPECT_EQ(VRAM_AllocationCount(), vram + 1);
   EXPECT_EQ(model_->skeletons[0]->jointCount, 3u);
 }
 
@@ -102,16 +105,22 @@ TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
   // hopper_skin comes with data; hopper_glow is in the list without data and in no archive.
   const LOAD_CHARACTER_Texture list[] = {{gim, sizeof gim, wadw::NameSignature("hopper_skin")},
                                          {nullptr, 0, wadw::NameSignature("hopper_glow")}};
-  ANIM_PendingCalls = {};
+  shelltest::Recording calls;
+  shelltest::CurrentRecording() = &calls;
+  STUB_Recorder = shelltest::Record;
+  VRAM_Init();
+  const uint32_t vram = VRAM_AllocationCount();
   ErrCapture reports;
   ASSERT_EQ(LOAD_CHARACTER_SkinGdeFile("hero.gde", gde, size, 2, list, true, 0, true), 1);
   auto* model = reinterpret_cast<GDE_SkinModel*>(gde);
   EXPECT_EQ(model->meshType, GDE_MESH_SW_SKIN);
   EXPECT_EQ(model->mesh->drawVertices, model->mesh->vertices);  // software vertices stay put
-  EXPECT_EQ(ANIM_PendingCalls.vramAlloc, 0u);
-  EXPECT_EQ(ANIM_PendingCalls.texRegister, 3u);       // hopper_skin: material 0 once, material 1 twice
-  EXPECT_EQ(ANIM_PendingCalls.texRegisterAsset, 2u);  // hopper_glow, both layers
+  EXPECT_EQ(VRAM_AllocationCount(), vram);
+  EXPECT_EQ(shelltest::Count(calls.calls, "TEX_Register"), 3);       // hopper_skin: material 0 once, 1 twice
+  EXPECT_EQ(shelltest::Count(calls.calls, "TEX_RegisterAsset"), 2);  // hopper_glow, both layers
   EXPECT_EQ(reports.size(), 2u);
+  STUB_Recorder = nullptr;
+  shelltest::CurrentRecording() = nullptr;
 }
 
 // ---- broken files ----
