@@ -9,6 +9,7 @@
 #include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_test_world.h"
+#include "platform/ge/ge.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -125,6 +126,46 @@ TEST_F(SkinDraw, HardwareListsResolveTheirMarkers) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(Calls("MATERIAL_Bind"), c.expectLod == 0 ? 4 : c.expectLod == 1 ? 1 : 0);
   }
+}
+
+std::vector<std::string>& GeReports() {
+  static std::vector<std::string> r;
+  return r;
+}
+
+TEST_F(SkinDraw, TheGraphicsEngineRunsTheResolvedList) {
+  ge::Reset();
+  ge::SetReportHook([](const char* line) { GeReports().push_back(line); });
+  GeReports().clear();
+  sceGuStart(GU_SEND, list_, kListBytes);
+  sceGuDrawBuffer(GU_PSM_8888, 0, 512);
+  sceGuDepthBuffer(0x110000, 512);
+  sceGuOffset(2048 - 240, 2048 - 136);
+  sceGuViewport(2048, 2048, 480, 272);
+  sceGumForceUpdate();
+  MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
+  sceGuFinish();
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* trace = open_memstream(&text, &size);
+  ge::SetTrace(trace);
+  sceGuSendList(GU_TAIL, list_);
+  sceGuSync(0, 0);
+  ge::SetTrace(nullptr);
+  std::fclose(trace);
+  std::string t(text, size);
+  std::free(text);
+  ge::SetReportHook(nullptr);
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) n++;
+    return n;
+  };
+  EXPECT_TRUE(GeReports().empty()) << GeReports()[0];
+  EXPECT_EQ(count("  CALL"), 6);  // three bones, two passes
+  EXPECT_EQ(count("  RET"), 6);
+  EXPECT_EQ(count("  BONE "), 6 * 12);
+  EXPECT_EQ(count("  PRIM"), 5);  // the single-pass material's strip is drawn once
 }
 
 TEST_F(SkinDraw, NoBlocksOrNoRoomWritesNothingPastTheList) {
