@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "CORE/gamestate_deps_pending.h"
+#include "CORE/level_backup.h"
 #include "SHARED/error.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "CORE/gamestate_deps_pending.h"
 
+#include "CORE/stub_recorder.h"
 #include "SHARED/maths.h"
 
 void WEAPON_InitNewGame() {}
@@ -13,10 +14,9 @@ int HUD_ShowHelp(const char*, int32_t, int32_t) { return 0; }
 void HUD_ShowAmmoPanel(int32_t) {}
 void SND_SetListenerParam(float) {}
 void SND_SetMusicVolume(float) {}
-int32_t GS_GetAssistLevel() { return 0; }
 Player* PLAYER_GetHero() { return nullptr; }
 int32_t PLAYER_GetWeaponId(const Player*) { return 0; }
-int PLAYER_InAltCharacterState() { return 0; }
+int PLAYER_InAltCharacterState() { return STUB_Call("PLAYER_InAltCharacterState"); }
 int32_t WEAPON_GetKind(int32_t) { return 0; }
 int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }

@@ -38,8 +38,7 @@ void HUD_ShowAmmoPanel(int32_t ticks);
 void SND_SetListenerParam(float value);
 void SND_SetMusicVolume(float value);
 
-// Level flow.
-int32_t GS_GetAssistLevel();
+// Weapons of kind 3.
 WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
 
 

@@ -25,6 +25,8 @@ void HUD_ResetDrawState() { STUB_Call("HUD_ResetDrawState"); }
 void HUD_Begin2D() { STUB_Call("HUD_Begin2D"); }
 void HUD_Begin2DFrame() { STUB_Call("HUD_Begin2DFrame"); }
 void HUD_Begin2DFrameB() { STUB_Call("HUD_Begin2DFrameB"); }
+void HUD_ShowOneLinerId(const char*, int32_t textId) { STUB_Call("HUD_ShowOneLinerId", textId); }
+void HUD_ShowBoltCounter(int32_t frames) { STUB_Call("HUD_ShowBoltCounter", frames); }
 bool HUD_FaderHidden() { return STUB_Call("HUD_FaderHidden") != 0; }
 void* HUD_ShowOneLiner(const char*, int32_t blink, int32_t frames) {
   STUB_Call("HUD_ShowOneLiner", blink, frames);

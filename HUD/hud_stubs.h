@@ -32,6 +32,10 @@ void HUD_Begin2DFrameB();
 // play draw leaves it out.
 bool HUD_FaderHidden();
 void* HUD_ShowOneLiner(const char* text, int32_t blink, int32_t frames);
+// Plays the named speech line and shows localised text `textId` as a one-line message for 90
+// frames.
+void HUD_ShowOneLinerId(const char* speech, int32_t textId);
+void HUD_ShowBoltCounter(int32_t frames);
 // Registered in slot 1 of the launcher's two callback tables; they do nothing.
 void HUD_HostCallbackNop();
 void HUD_HostCallbackNop2();

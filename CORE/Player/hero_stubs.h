@@ -9,6 +9,10 @@
 // hero's position), which the full record keeps.
 struct Player {
   MATRIX4 matrix;
+  // The saved hero placement and the alternate character's placement, each null or a matrix
+  // (a continue point stores them).
+  const MATRIX4* savedPlacement;
+  const MATRIX4* altPlacement;
 };
 extern Player heroObject;
 
