@@ -5,7 +5,6 @@
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/gamestate_deps_pending.h"
 #include "ENGINE/moby.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/error.h"
