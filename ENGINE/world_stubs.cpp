@@ -2,12 +2,18 @@
 
 #include "CORE/stub_recorder.h"
 
+int32_t TRIGGER_IsPointInside(const TriggerVolume*, const VEC3*) { return STUB_Call("TRIGGER_IsPointInside"); }
+
 void CAM_BeginFrame() { STUB_Call("CAM_BeginFrame"); }
 void CAM_Update() { STUB_Call("CAM_Update"); }
 void CAM_ShakeUpdate() { STUB_Call("CAM_ShakeUpdate"); }
 void CAM_BuildView() { STUB_Call("CAM_BuildView"); }
 // A query, read several times a frame: not reported.
 MATRIX4* CAM_GetViewCamera() { return nullptr; }
+void CAM_Init() { STUB_Call("CAM_Init"); }
+void CAM_InitFollow() { STUB_Call("CAM_InitFollow"); }
+void CAM_ShakeInit() { STUB_Call("CAM_ShakeInit"); }
+void CAM_ShakeBootReset() { STUB_Call("CAM_ShakeBootReset"); }
 
 void MOBY_UpdateAll(float dt) { STUB_Call("MOBY_UpdateAll", STUB_FloatBits(dt)); }
 void MOBY_RunFrameCallbacks() { STUB_Call("MOBY_RunFrameCallbacks"); }

@@ -7,12 +7,21 @@
 
 #include "SHARED/maths.h"
 
+// Trigger volumes: whether the point lies in the volume (the empty function says no).
+struct TriggerVolume;
+int32_t TRIGGER_IsPointInside(const TriggerVolume* volume, const VEC3* point);
+
 // Camera.
 void CAM_BeginFrame();
 void CAM_Update();
 void CAM_ShakeUpdate();
 void CAM_BuildView();
 MATRIX4* CAM_GetViewCamera();
+// Level boot: the camera stacks, the follow camera and the camera shake.
+void CAM_Init();
+void CAM_InitFollow();
+void CAM_ShakeInit();
+void CAM_ShakeBootReset();
 
 // Moby frame passes.
 void MOBY_UpdateAll(float dt);

@@ -48,6 +48,8 @@ const char* LOCDBAS_GetString(int32_t id) {
   return nullptr;
 }
 
+void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
+void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_SetRequestBlock"); }
 bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }
 
 void HUDMAP_ResetAllMasks() {}

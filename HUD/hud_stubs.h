@@ -49,7 +49,10 @@ void FADE_Draw();
 // Localised texts.
 const char* LOCDBAS_GetString(int32_t id);
 
-// Save requests.
+// Save requests, and the request records of the save worker and of the background texture
+// streamer inside the launcher's block.
+void SAVE_SetWorkerRecord(void* record);
+void BACKG_TEXTSTREAMER_SetRequestBlock(void* record);
 bool SAVE_RequestSave(int32_t level);
 
 // Map, help, dialogs and the save code.

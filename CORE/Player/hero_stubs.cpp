@@ -21,3 +21,9 @@ int32_t WEAPON_GetKind(int32_t) { return 0; }
 int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
+
+void PLAYER_InitHero() { STUB_Call("PLAYER_InitHero"); }
+void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option) {
+  STUB_Call("HEROSKIN_BeginLoadSinglePlayerSkin", skin, option);
+}
+void HEROSKIN_Finish() { STUB_Call("HEROSKIN_Finish"); }

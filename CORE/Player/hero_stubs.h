@@ -54,3 +54,10 @@ int32_t WEAPON_GetKind(int32_t weapon);
 int32_t WEAPON_GetAmmo(int32_t weapon);
 int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
+
+void PLAYER_InitHero();
+
+// The hero skin: its files start loading before the level archive, and the load is finished
+// once sound is up.
+void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option);
+void HEROSKIN_Finish();
