@@ -7,7 +7,8 @@
 #include "CORE/cheat.h"
 #include "CORE/frame_timing.h"
 #include "CORE/game_state.h"
-#include "CORE/gamestate_pending_stubs.h"
+#include "CORE/gamestate_accessors.h"
+#include "CORE/missions.h"
 #include "CORE/launch.h"
 #include "CORE/level_stubs.h"
 #include "CORE/system_callbacks.h"
@@ -111,7 +112,7 @@ void GAME_Startup() {
   LAUNCH_RecordThreadId();
   LauncherBlock* block = LAUNCH_GetBlock();
   GS_Attach(reinterpret_cast<GameStateBlock*>(block->gameState), 0);
-  GS_AttachAux(block->auxState, 0);
+  GS_AttachAux(reinterpret_cast<GameStateAuxBlock*>(block->auxState), 0);
 }
 
 void GAME_Shutdown() {

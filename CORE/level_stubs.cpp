@@ -9,15 +9,21 @@
 #include "ENGINE/render_stubs.h"
 #include "SHARED/WAD/loader.h"
 
+namespace {
+constexpr uint32_t kDisplayListSize = 0x80000;  // bytes per display-list buffer in level 6
+}  // namespace
+
 int32_t GAME_BootLevel() {
   PSP_InitSystem();
   int32_t loaded = LOADER_LoadLevelWad(LOADER_LEVEL_WAD_PATH) != 0;
   if (STUB_Recorder) loaded = STUB_Call("GAME_BootLevel");
   LAUNCH_StartHandshake(GAME_LEVEL_NUMBER);
+  PSP_InitGraphics(kDisplayListSize);
   CONTROLLER_Init();
   CONTROLLER_SetEnabledMask(2);
   LAUNCH_InstallCallbacks();
   GAME_RequestStart();
+  PSP_SyncAndSendLast();  // the boot's list has been drawn before the first frame
   return loaded;
 }
 

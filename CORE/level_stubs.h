@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Level boot, as far as this build has it: the memory manager, the level archive, the start
-// handshake with the launcher, the pad, the launcher callbacks and the request for game state 1.
+// handshake with the launcher, graphics, the pad, the launcher callbacks and the request for game
+// state 1.
 // 1 when the level archive was loaded, else 0; a test's recorder answers in its place.
 int32_t GAME_BootLevel();
 
