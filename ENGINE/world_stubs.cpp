@@ -9,8 +9,6 @@ void CAM_BuildView() { STUB_Call("CAM_BuildView"); }
 // A query, read several times a frame: not reported.
 MATRIX4* CAM_GetViewCamera() { return nullptr; }
 
-void MOBY_UpdateAll(float dt) { STUB_Call("MOBY_UpdateAll", STUB_FloatBits(dt)); }
-void MOBY_RunFrameCallbacks() { STUB_Call("MOBY_RunFrameCallbacks"); }
 void MOBY_AnimateAll(float dt) { STUB_Call("MOBY_AnimateAll", STUB_FloatBits(dt)); }
 void MOBY_UpdateSoundPositions() { STUB_Call("MOBY_UpdateSoundPositions"); }
 void MOBY_BuildDrawLists() { STUB_Call("MOBY_BuildDrawLists"); }
@@ -18,7 +16,6 @@ void MOBY_DrawOpaque() { STUB_Call("MOBY_DrawOpaque"); }
 void MOBY_DrawDeferred() { STUB_Call("MOBY_DrawDeferred"); }
 void MOBY_DrawTranslucent() { STUB_Call("MOBY_DrawTranslucent"); }
 void MOBY_DrawShadows(const VEC3*, float radius) { STUB_Call("MOBY_DrawShadows", STUB_FloatBits(radius)); }
-void MOBY_RunDrawCallbacks(uint32_t phase) { STUB_Call("MOBY_RunDrawCallbacks", int32_t(phase)); }
 
 void BREAKABLE_UpdateSoundTimer() { STUB_Call("BREAKABLE_UpdateSoundTimer"); }
 

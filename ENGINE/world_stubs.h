@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ENGINE/moby_passes.h"
 #include "SHARED/maths.h"
 
 // Camera.
@@ -15,8 +16,6 @@ void CAM_BuildView();
 MATRIX4* CAM_GetViewCamera();
 
 // Moby frame passes.
-void MOBY_UpdateAll(float dt);
-void MOBY_RunFrameCallbacks();
 void MOBY_AnimateAll(float dt);
 void MOBY_UpdateSoundPositions();
 void MOBY_BuildDrawLists();
@@ -24,7 +23,6 @@ void MOBY_DrawOpaque();
 void MOBY_DrawDeferred();
 void MOBY_DrawTranslucent();
 void MOBY_DrawShadows(const VEC3* centre, float radius);
-void MOBY_RunDrawCallbacks(uint32_t phase);
 
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();
