@@ -13,6 +13,7 @@
 #include "CORE/level_stubs.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
+#include "ENGINE/anim_skeleton.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
@@ -28,6 +29,7 @@
 #include "platform/suspend/suspend.h"
 
 uint32_t GAME_FrameCounter = 0;
+uint32_t GAME_HostLeaveAtFrame = 0;
 uint8_t GAME_MirrorThisFrame = 0;
 uint8_t GAME_ShadowPassesOn = 1;
 
@@ -90,6 +92,9 @@ int GAME_Main(int argc, char** argv) {
     // both are read afresh on every test.
     while (LAUNCH_GetResult() == -1) {
       ++GAME_FrameCounter;
+      // The host launcher's --frames: leave the level the way a level exit does, at an exact
+      // frame, so that a headless run replays the same way every time.
+      if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter == GAME_HostLeaveAtFrame) GAME_LevelExitRequest(0, 0);
       GAME_Frame();
     }
   } else {

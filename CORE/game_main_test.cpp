@@ -40,7 +40,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      "CAM_BuildView", "DRAW_SetCamera", "ANIM_EndFrame", "ACTOR_DrawAll",
+      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
       "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);

@@ -24,7 +24,6 @@ void ACTOR_LateUpdateAll() { STUB_Call("ACTOR_LateUpdateAll"); }
 void ACTOR_DrawAll() { STUB_Call("ACTOR_DrawAll"); }
 void ACTOR_LateDrawAll() { STUB_Call("ACTOR_LateDrawAll"); }
 
-void ANIM_EndFrame() { STUB_Call("ANIM_EndFrame"); }
 
 void TIE_DrawAll(const VEC3*, uint32_t groupMask) { STUB_Call("TIE_DrawAll", int32_t(groupMask)); }
 void TIE_DrawDeferred() { STUB_Call("TIE_DrawDeferred"); }

@@ -33,9 +33,6 @@ void ACTOR_LateUpdateAll();
 void ACTOR_DrawAll();
 void ACTOR_LateDrawAll();
 
-// Animation.
-void ANIM_EndFrame();
-
 // Ties and shrubs.
 void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
 void TIE_DrawDeferred();
