@@ -37,11 +37,12 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
-      WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
+      "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
+      "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
       "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
-      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
+      "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
 }
@@ -54,10 +55,10 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
       "LEVEL_GetDrawGroupMask", "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
-      "TIE_DrawAll(5)", "DRAW_DrawLayers(4,5)", drawFrom[0], "DRAW_DrawLayers(6,7)", "MOBY_DrawOpaque",
-      "SORT_DrawBuckets(0,1)", "TIE_DrawDeferred", "ACTOR_LateDrawAll", "LW_DrawOpaque", "MOBY_DrawDeferred",
-      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "MOBY_DrawTranslucent", "SORT_DrawBuckets(2,3)",
-      drawFrom[1], "LW_DrawTranslucent", "LW_BeginFrame", "MOBY_DrawDeferred", "SORT_ClearBuckets",
+      "TIE_DrawAll(5)", "DRAW_DrawLayers(4,5)", drawFrom[0], "DRAW_DrawLayers(6,7)",
+      "SORT_DrawBuckets(0,1)", "TIE_DrawDeferred", "ACTOR_LateDrawAll", "LW_DrawOpaque",
+      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "SORT_DrawBuckets(2,3)",
+      drawFrom[1], "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
       "SORT_DrawTranslucentQueue", shadows, "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
@@ -65,7 +66,7 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
-    if (c != "MOBY_DrawHeroShadow" && c != "MOBY_DrawDeferred" && c != shadows) withoutShadows.push_back(c);
+    if (c != "MOBY_DrawHeroShadow" && c != shadows) withoutShadows.push_back(c);
 
   struct Case { uint8_t shadowPasses; const Calls* expected; };
   for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {

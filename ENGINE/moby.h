@@ -18,6 +18,7 @@ struct ColMesh;
 struct ANIM_Mixer;
 struct ANIM_Animation;
 struct ANIM_Event;
+struct ANIM_AnimationSet;
 
 // Instance flags (Moby::flags) that the engine reads or writes; every other bit is the type's.
 enum : uint32_t {
@@ -112,19 +113,11 @@ struct MobyPrimSet {
 };
 static_assert(sizeof(MobyPrimSet) == 8 && offsetof(MobyPrimSet, prims) == 4);
 
-// The animation set of an animated form: the data of an animation file.
-struct MobyAnimSet {
-  ANIM_Animation* animations;  // array of 64-byte animation records
-  float version;
-  uint8_t count;
-};
-static_assert(offsetof(MobyAnimSet, count) == 8);
-
 // Form record, 52 bytes, one per form of a type, selected by Moby::form.
 struct MobyForm {
   uint32_t unk00;          // 0x00
   GDE_Model* model;        // 0x04 null for a form without one (disabled)
-  MobyAnimSet* animSet;    // 0x08 null for a rigid form
+  ANIM_AnimationSet* animSet;  // 0x08 null for a rigid form
   MobyPrimSet* prims[2];   // 0x0C, 0x10 the two collision primitive sets, null when none
   ColMesh* colMesh;        // 0x14 collision mesh or null
   void* meshGameData;      // 0x18

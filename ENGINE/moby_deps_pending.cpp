@@ -13,3 +13,6 @@ uint8_t* PLAYER_GetStatistics() {
 GDE_Sound* LOADER_FixupSound(uint32_t signature) {
   return reinterpret_cast<GDE_Sound*>(intptr_t(STUB_Call("LOADER_FixupSound", int32_t(signature))));
 }
+
+Moby* PLAYER_GetCogsyPack() { return reinterpret_cast<Moby*>(intptr_t(STUB_Call("PLAYER_GetCogsyPack"))); }
+int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }

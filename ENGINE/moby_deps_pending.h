@@ -18,3 +18,8 @@ uint8_t* PLAYER_GetStatistics();
 // Asset loader: the sound definition of a signature, null when the sound is missing.
 struct GDE_Sound;
 GDE_Sound* LOADER_FixupSound(uint32_t signature);
+
+// Hero: the robot-companion backpack moby the hero holds (null for none).
+Moby* PLAYER_GetCogsyPack();
+// Hero: the alternate character's current animation event value.
+int8_t ALTCHAR_GetAnimEvent();

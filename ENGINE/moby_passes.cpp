@@ -5,9 +5,20 @@
 
 #include "CORE/cheat.h"
 #include "CORE/hero_target.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/animation.h"
+#include "ENGINE/audio_stubs.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_deps_pending.h"
 #include "ENGINE/moby_internal.h"
+#include "ENGINE/moby_services.h"
+#include "ENGINE/render_stubs.h"
+#include "ENGINE/skinned_draw.h"
 #include "SHARED/error.h"
+#include "SHARED/matrix.h"
+#include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 
 namespace {
 
@@ -176,4 +187,422 @@ int32_t MOBY_GetDrawColour(const Moby* moby, const VEC3* reference, uint32_t* co
   *colour = c;
   *faded = fade;
   return 1;
+}
+
+// ---- Animation and sound positions -------------------------------------------------------------
+
+namespace {
+
+void EventCallback(ANIM_Event* event, void* user) { MOBY_AnimEventCallback(event, user); }
+
+}  // namespace
+
+void MOBY_AnimateAll(float dt) {
+  const MobyLevel* level = MOBY_GetLevel();
+  if (!level) return;
+  for (uint32_t t = 0; t < level->typeCount; ++t) {
+    MobyType* type = &level->types[t];
+    const MobyClass* cls = type->mobyClass;
+    if (cls && cls->typeAnimate) cls->typeAnimate(type);
+    if (cls && (cls->flags & MOBY_CLASS_NO_ANIMATE)) continue;
+    bool frozen = IsFrozen(type);
+    uint32_t n = type->alive;
+    Moby* moby = type->instances;
+    for (uint32_t i = 0; n && i < type->instanceCount; ++i, ++moby) {
+      if (!(moby->flags & MOBY_FLAG_ACTIVE)) continue;
+      --n;
+      if (!moby->mixer || (moby->flags & MOBY_FLAG_NO_ANIMATION)) continue;
+      if ((moby->flags & (MOBY_FLAG_KEEP_PROCESSING | MOBY_FLAG_HIDDEN)) == MOBY_FLAG_HIDDEN) continue;
+      if (frozen) ANIM_UpdateMixer(moby->mixer, nullptr, moby, 0.0f);
+      else ANIM_UpdateMixer(moby->mixer, EventCallback, moby, dt);
+    }
+  }
+}
+
+void MOBY_UpdateSoundPositions() {
+  SND_LockPositionals();
+  uint32_t count = SND_GetPositionalCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    SND_Positional* s = SND_GetPositional(i);
+    if (!s || !s->followed || (s->followFlags & 1)) continue;
+    s->position = VEC3{s->followed->matrix.m[12], s->followed->matrix.m[13], s->followed->matrix.m[14]};
+  }
+  SND_UnlockPositionals();
+}
+
+// ---- Visibility --------------------------------------------------------------------------------
+
+namespace {
+
+Moby** s_OpaqueTail = &s_Opaque;
+Moby** s_TranslucentTail = &s_Translucent;
+
+const float kHeadScale = 1.35f;
+
+// The bounding sphere of an instance for the view tests.
+VEC4 BoundingSphere(const Moby* moby, const MobyForm* form) {
+  VEC3 centre{moby->matrix.m[12], moby->matrix.m[13], moby->matrix.m[14]};
+  float radius = 0.5f;
+  const GDE_Model* model = form ? form->model : nullptr;
+  const ANIM_Mixer* mixer = moby->mixer;
+  const ANIM_Animation* primary = mixer && mixer->primary ? mixer->primary->animation : nullptr;
+  const ANIM_Animation* blend = mixer && mixer->blend ? mixer->blend->animation : nullptr;
+  VEC3 offset;
+  float modelRadius;
+  if (primary || blend) {
+    radius = std::fmax(primary ? primary->radius : 0.0f, blend ? blend->radius : 0.0f);
+  } else if (model && MODEL_Sphere(model, &offset, &modelRadius)) {
+    MTX_TransformPoint(&centre, &moby->matrix, &offset);
+    radius = modelRadius;
+  }
+  if (moby->flags & MOBY_FLAG_SCALED) {
+    const float* m = moby->matrix.m;
+    float l0 = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+    float l1 = m[4] * m[4] + m[5] * m[5] + m[6] * m[6];
+    float l2 = m[8] * m[8] + m[9] * m[9] + m[10] * m[10];
+    radius *= std::sqrt(std::fmax(l0, std::fmax(l1, l2)));
+  }
+  if (model && MODEL_Tag(model) == MODEL_TAG_SKINNED) radius *= MODEL_Scale(model);
+  return VEC4{centre.x, centre.y, centre.z, radius};
+}
+
+bool IsTranslucent(const Moby* moby, const MobyForm* form) {
+  if (moby->flags & MOBY_FLAG_ADDITIVE) return true;
+  if ((moby->flags & MOBY_FLAG_FADE) && (moby->colour >> 24) < 255) return true;
+  if (moby->mixer && form && form->model) {
+    uint32_t parts = MODEL_PartCount(form->model);
+    for (uint32_t i = 0; i < parts; ++i)
+      if (MODEL_PartFlags(form->model, i) & 1u) return true;
+  }
+  return false;
+}
+
+Signature TypeSignature(const char* name) { return SIG_CalcCaseInsensitiveSignature(name); }
+
+void ApplyHeadScale(Moby* moby) {
+  static const Signature kCogsyPack = TypeSignature("CogsyPack");
+  static const Signature kGadwick = TypeSignature("Gadwick");
+  const MobyType* type = moby->type;
+  auto apply = [](int fade, int toggle) {
+    if (CHEAT_IsOn(toggle) || s_HeadFade[fade] > 0.0f) ANIM_ScaleHeadJoint(kHeadScale * s_HeadFade[fade]);
+  };
+  if (type->kind == 1 || type->kind == 2) apply(2, 3);
+  if (moby == PLAYER_GetCogsyPack() || type->name == kCogsyPack) apply(0, 0);
+  if (type->name == kGadwick) apply(1, 2);
+}
+
+void BuildPose(Moby* moby) {
+  ANIM_Mixer* mixer = moby->mixer;
+  mixer->flags &= ~uint32_t(ANIM_MIX_NOT_DRAWN);
+  ANIM_ApplyPendingLod(mixer);
+  if (mixer->poseHook) {
+    mixer->poseHook(moby, mixer->poseHookUser, mixer);
+  } else {
+    ANIM_BeginFrame();
+    ANIM_EvaluatePose(mixer);
+    if (mixer->preManipulatorHook) mixer->preManipulatorHook(moby);
+    ANIM_ApplyManipulators(mixer, true);
+    ApplyHeadScale(moby);
+    ANIM_BuildJointMatrices();
+  }
+  if (mixer->postPoseHook) mixer->postPoseHook(moby);
+  moby->palette = ANIM_CurrentBoneBlocks;
+}
+
+void RunPreDraw(bool after) {
+  for (uint32_t i = 0; i < s_PreDrawCount; ++i)
+    if ((s_PreDraw[i].phase != 0) == after) s_PreDraw[i].fn(s_PreDraw[i].user);
+}
+
+}  // namespace
+
+void MOBY_BuildDrawLists() {
+  const MobyLevel* level = MOBY_GetLevel();
+  if (!level) return;
+  s_OpaqueTail = &s_Opaque;
+  s_TranslucentTail = &s_Translucent;
+  s_Opaque = s_Translucent = nullptr;
+  RunPreDraw(false);
+  VEC3 reference = ReferencePoint();
+  for (uint32_t t = 0; t < level->typeCount; ++t) {
+    MobyType* type = &level->types[t];
+    const MobyClass* cls = type->mobyClass;
+    if (cls && cls->typeDraw) cls->typeDraw(type);
+    if ((cls && (cls->flags & MOBY_CLASS_NO_DRAW)) || !type->forms || !type->formCount) continue;
+    uint32_t n = type->alive;
+    Moby* moby = type->instances;
+    for (uint32_t i = 0; n && i < type->instanceCount; ++i, ++moby) {
+      if (!(moby->flags & MOBY_FLAG_ACTIVE)) continue;
+      --n;
+      moby->palette = nullptr;
+      moby->drawNext = nullptr;
+      moby->flags &= ~MOBY_FLAG_LISTED;
+      const bool keep = moby->flags & MOBY_FLAG_KEEP_PROCESSING;
+      if ((moby->flags & MOBY_FLAG_HIDDEN) && !keep) continue;
+      bool visible = !(moby->flags & MOBY_FLAG_HIDDEN);
+      if (uint32_t d = moby->drawDistance; d && visible && DistanceSq(moby, reference) > float(int32_t(d * d))) {
+        if (!keep) continue;
+        visible = false;
+      }
+      const MobyForm* form = MOBY_GetForm(moby);
+      VEC4 sphere = BoundingSphere(moby, form);
+      if (FRUSTUM_SphereClass(&sphere) == 0) {
+        if (moby->mixer) moby->mixer->flags |= ANIM_MIX_NOT_DRAWN;
+        if (!keep) continue;
+        visible = false;
+      }
+      if (visible) {
+        Moby**& tail = IsTranslucent(moby, form) ? s_TranslucentTail : s_OpaqueTail;
+        *tail = moby;
+        tail = &moby->drawNext;
+        moby->flags |= MOBY_FLAG_LISTED;
+      }
+      if (moby->mixer) BuildPose(moby);
+    }
+  }
+  RunPreDraw(true);
+  *s_OpaqueTail = nullptr;
+  *s_TranslucentTail = nullptr;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+namespace {
+
+struct ShadowReceiver {
+  Moby* moby;
+  GDE_Model* model;
+  uint32_t groupMask;
+};
+ShadowReceiver s_Receivers[MOBY_CALLBACK_LIMIT];
+uint32_t s_ReceiverCount = 0;
+
+// The drawer globals that MOBY_DrawList hands the draw word and colour to.
+uint32_t s_DrawWord = 0;
+uint32_t s_DrawColour = 0xFFFFFFFFu;
+
+void SetListState() {
+  sceGuTexFilter(GU_LINEAR, GU_LINEAR);
+  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+  sceGuTexWrap(GU_REPEAT, GU_REPEAT);
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuEnable(GU_BLEND);
+  sceGuEnable(GU_ALPHA_TEST);
+  sceGuAlphaFunc(GU_GREATER, 0, 0xFF);
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+}
+
+void SetDefaultState() {
+  sceGuDisable(GU_BLEND);
+  sceGuDisable(GU_LIGHTING);
+  sceGuDepthMask(0);
+  TEX_SetAmbientAlpha(255);
+  static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  sceGuSetMatrix(GU_TEXTURE, identity);
+}
+
+}  // namespace
+
+void MOBY_DrawOpaque() {
+  SetListState();
+  MOBY_RunDrawCallbacks(0);
+  MOBY_DrawList(s_Opaque, 1);
+  MOBY_RunDrawCallbacks(1);
+}
+
+void MOBY_DrawTranslucent() {
+  SetListState();
+  MOBY_RunDrawCallbacks(2);
+  MOBY_DrawList(s_Translucent, 0);
+  MOBY_RunDrawCallbacks(3);
+}
+
+void MOBY_DrawList(Moby* head, uint8_t opaque) {
+  const MobyLevel* level = MOBY_GetLevel();
+  const uint32_t ambient = level ? level->ambient : 0xFF7F7F7Fu;
+  const uint32_t savedWord = s_DrawWord, savedColour = s_DrawColour;
+  bool depthOff = false, additive = false;
+  VEC3 reference = ReferencePoint();
+  for (Moby* moby = head; moby; moby = moby->drawNext) {
+    uint32_t colour;
+    uint8_t faded;
+    if (!MOBY_GetDrawColour(moby, &reference, &colour, &faded)) continue;
+    if (bool(faded) != depthOff) {
+      depthOff = faded;
+      sceGuDepthMask(depthOff ? 1 : 0);
+    }
+    bool wantAdditive = moby->flags & MOBY_FLAG_ADDITIVE;
+    if (wantAdditive != additive) {
+      additive = wantAdditive;
+      sceGuTexFunc(additive ? GU_TFX_ADD : GU_TFX_MODULATE, GU_TCC_RGBA);
+    }
+    const MobyForm* form = MOBY_GetForm(moby);
+    GDE_Model* model = form ? form->model : nullptr;
+    if (!model) continue;
+    const VEC3 position{moby->matrix.m[12], moby->matrix.m[13], moby->matrix.m[14]};
+    if (moby->mixer) {
+      if (!moby->palette) continue;  // no bone blocks this frame
+      sceGumMatrixMode(GU_MODEL);
+      sceGumLoadMatrix(moby->matrix.m);
+      LIGHT_SetAmbient(ambient);
+      if (moby->flags & MOBY_FLAG_POINT_LIGHTS) LIGHT_WriteBlockNearOnly(&position, 4, ambient);
+      else LIGHT_WriteBlockAtPoint(&position, 4, ambient);
+      float s = MODEL_Scale(model);
+      const float scale[3] = {s, s, s};
+      sceGumScale(scale);
+      float ts = MODEL_TextureScale(model);
+      sceGuTexScale(ts, ts);
+      s_DrawWord = moby->drawWord;
+      s_DrawColour = colour;
+      MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), static_cast<const uint32_t*>(moby->palette),
+                        moby->mixer->lod, moby->groupMask, true, moby->material, moby->texOffsetU / 256.0f,
+                        moby->texOffsetV / 256.0f);
+      continue;
+    }
+    if (MODEL_Tag(model) != MODEL_TAG_RIGID) continue;
+    VEC4 sphere = BoundingSphere(moby, form);
+    void* frustum = nullptr;
+    if (moby->flags & MOBY_FLAG_RETEST_VIEW) {
+      int32_t cls = FRUSTUM_BoxClass(&sphere);
+      if (cls == 0) continue;
+      if (cls == 3 && (frustum = SORT_AllocFrustum())) VIEW_BuildFrustum(moby, nullptr, nullptr, frustum);
+    }
+    uint32_t lightAmbient = (moby->flags & (MOBY_FLAG_FADE | MOBY_FLAG_ADDITIVE)) ? moby->colour : ambient;
+    LIGHT_SetAmbient(lightAmbient);
+    void* lights = LIGHT_BuildCallListAtPoint(&position, 4, lightAmbient);
+    uint32_t groups = uint16_t(~moby->groupMask);
+    MODEL_QueueRigid(moby, model, 0, groups, colour, 0, opaque, 0, frustum, moby->texOffsetU, moby->texOffsetV,
+                     moby->drawWord, lights, moby->material);
+    if (SHADOW_SphereInLightView(&sphere) && s_ReceiverCount < MOBY_CALLBACK_LIMIT)
+      s_Receivers[s_ReceiverCount++] = ShadowReceiver{moby, model, groups};
+  }
+  s_DrawWord = savedWord;
+  s_DrawColour = savedColour;
+  if (depthOff) sceGuDepthMask(0);
+  if (additive) sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+}
+
+void MOBY_DrawDeferred() {
+  if (s_ReceiverCount == 0) return;
+  SetListState();
+  bool fog = sceGuGetStatus(GU_FOG);
+  if (fog) sceGuDisable(GU_FOG);
+  for (uint32_t i = 0; i < s_ReceiverCount; ++i)
+    MODEL_DrawShadowReceiver(s_Receivers[i].moby, s_Receivers[i].model, s_Receivers[i].groupMask);
+  if (fog) sceGuEnable(GU_FOG);
+  SetDefaultState();
+  s_ReceiverCount = 0;
+}
+
+int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour) {
+  const MobyForm* form = MOBY_GetForm(moby);
+  GDE_Model* model = form ? form->model : nullptr;
+  if (!model || (moby->mixer && !moby->palette)) return 0;
+  sceGuDisable(GU_DEPTH_TEST);
+  sceGuDisable(GU_LIGHTING);
+  sceGuDisable(GU_BLEND);
+  sceGuDisable(GU_TEXTURE_2D);
+  sceGuMaterial(GU_AMBIENT | GU_DIFFUSE, colour);
+  sceGuAmbientColor(colour);
+  sceGuDepthMask(1);
+  sceGumMatrixMode(GU_MODEL);
+  sceGumLoadMatrix(moby->matrix.m);
+  float s = MODEL_Scale(model);
+  const float scale[3] = {s, s, s};
+  sceGumScale(scale);
+  if (moby->mixer)
+    MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), static_cast<const uint32_t*>(moby->palette),
+                      moby->mixer->lod, moby->groupMask, false, moby->material, 0.0f, 0.0f);
+  else
+    MODEL_DrawRigid(moby, model, 0, uint16_t(~moby->groupMask));
+  return 1;
+}
+
+int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height) {
+  MATRIX4 projection, view;
+  sceGumMatrixMode(GU_PROJECTION);
+  sceGumStoreMatrix(projection.m);
+  sceGumMatrixMode(GU_VIEW);
+  sceGumStoreMatrix(view.m);
+  sceGuDepthMask(1);
+  sceGuDisable(GU_CULL_FACE);
+  sceGuDisable(GU_ALPHA_TEST);
+  sceGuDisable(GU_DEPTH_TEST);
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuEnable(GU_BLEND);
+  VRAM_Target& target = VRAM_EffectTarget;
+  target.width = target.height = target.stride = 64;
+  target.pixelFormat = 0;
+  VRAM_SetRenderTarget(&target, 7);
+  const MobyForm* form = MOBY_GetForm(moby);
+  VEC3 above{moby->matrix.m[12], moby->matrix.m[13] + height, moby->matrix.m[14]};
+  SHADOW_SetupProjection(&above, form && form->model ? MODEL_ShadowSize(form->model) : 1.0f);
+  int32_t drawn = MOBY_DrawMoby(moby, 0xFF000000u | uint32_t(grey) * 0x010101u);
+  SHADOW_BlurTarget();
+  VRAM_SetRenderTarget(&VRAM_FrameTarget, 0);
+  sceGuEnable(GU_DEPTH_TEST);
+  sceGumMatrixMode(GU_PROJECTION);
+  sceGumLoadMatrix(projection.m);
+  sceGumMatrixMode(GU_VIEW);
+  sceGumLoadMatrix(view.m);
+  return drawn;
+}
+
+namespace {
+
+struct QuadVertex {
+  uint16_t u, v;
+  float x, y, z;
+};
+static_assert(sizeof(QuadVertex) == 16);
+
+// A square of half size s about c in the plane of axes a and b, one strip when small or far
+// away, else four halves.
+void DrawQuadSubdivided(const VEC3& c, const VEC3& a, const VEC3& b, float s, uint16_t u0, uint16_t v0,
+                        uint16_t span) {
+  VEC3 viewC;
+  MATRIX4 view;
+  sceGumMatrixMode(GU_VIEW);
+  sceGumStoreMatrix(view.m);
+  MTX_TransformPoint(&viewC, &view, &c);
+  float depth = -viewC.z;
+  if (s < 2.0f || depth > 2.0f) {
+    QuadVertex* v = static_cast<QuadVertex*>(sceGuGetMemory(4 * sizeof(QuadVertex)));
+    if (!v) return;
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      VEC3 p = V3Add(c, V3Add(V3Scale(a, corners[i][0] * s), V3Scale(b, corners[i][1] * s)));
+      v[i] = QuadVertex{uint16_t(u0 + (corners[i][0] > 0 ? span : 0)), uint16_t(v0 + (corners[i][1] > 0 ? span : 0)),
+                        p.x, p.y, p.z};
+    }
+    sceGuDrawArray(GU_TRIANGLE_STRIP, GU_TEXTURE_16BIT | GU_VERTEX_32BITF, 4, nullptr, v);
+    return;
+  }
+  float h = s * 0.5f;
+  uint16_t half = uint16_t(span / 2);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      VEC3 q = V3Add(c, V3Add(V3Scale(a, (i ? h : -h)), V3Scale(b, (j ? h : -h))));
+      DrawQuadSubdivided(q, a, b, h, uint16_t(u0 + i * half), uint16_t(v0 + j * half), half);
+    }
+}
+
+}  // namespace
+
+void MOBY_DrawGroundQuad(const VEC3* point, const VEC3* normal, float halfSize) {
+  // The square's axes: the world x axis laid into the plane, and the normal's cross with it.
+  VEC3 a = V3MulAdd(V3(1, 0, 0), *normal, -normal->x);
+  if (V3LenSq(a) < MATH_ZERO_LENGTH_SQ) a = V3MulAdd(V3(0, 0, 1), *normal, -normal->z);
+  a = V3Normalized(a);
+  VEC3 b = V3Normalized(V3Cross(*normal, a));
+  sceGuStencilFunc(GU_ALWAYS, 0, 0xFF);
+  sceGuEnable(GU_DEPTH_TEST);
+  sceGuDepthOffset(200);
+  sceGuDepthMask(1);
+  sceGuEnable(GU_BLEND);
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuTexScale(1.0f, 1.0f);
+  sceGuBlendFunc(GU_ADD, GU_FIX, GU_ONE_MINUS_SRC_COLOR, 0, 0xFFFFFFFFu);
+  DrawQuadSubdivided(*point, a, b, halfSize, 0, 0, 0x8000);
+  sceGuDepthOffset(0);
 }

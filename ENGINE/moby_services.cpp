@@ -1,8 +1,12 @@
 #include "ENGINE/moby_services.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "CORE/cheat.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_deps_pending.h"
@@ -219,6 +223,229 @@ void MOBY_ReleaseSounds(Moby* moby) {
   moby->flags &= ~MOBY_FLAG_EVENT_LOOP_SOUND;
 }
 
-// The mixer is re-initialised by the animation code; until that lands an animated instance keeps
-// its mixer as it is.
-void MOBY_ResetMixer(Moby*) {}
+// ---- Animation control -------------------------------------------------------------------------
+
+namespace {
+
+const ANIM_AnimationSet* AnimSet(const Moby* moby) {
+  const MobyForm* form = MOBY_GetForm(moby);
+  return form ? form->animSet : nullptr;
+}
+
+ANIM_Track* CurrentSlot(const Moby* moby) {
+  return &moby->mixer->trackSlots[(moby->flags & MOBY_FLAG_TRACK_SLOT) ? 1 : 0];
+}
+
+// The animation id, or null after the report of an id out of range.
+ANIM_Animation* CheckedAnimation(const Moby* moby, uint32_t id, const char* function, bool withType) {
+  const ANIM_AnimationSet* set = AnimSet(moby);
+  uint32_t count = set ? set->count : 0;
+  if (set && id < count) return &set->animations[id];
+  ERR_SetContext(ERR_WARNING, function, kPath, __LINE__, "");
+  if (withType)
+    ERR_Report("Animation ID %d is out of range for moby \"%s\", type \"%s\", which has only %d animations.", int(id),
+               BOG_SignatureName(moby->uid), BOG_SignatureName(moby->type ? moby->type->name : 0), int(count));
+  else
+    ERR_Report("Animation ID %d is out of range for moby \"%s\", which has only %d animations.", int(id),
+               BOG_SignatureName(moby->uid), int(count));
+  return nullptr;
+}
+
+const ANIM_Track* CurrentTrack(const ANIM_Mixer* mixer) {
+  if (mixer->blend && mixer->blend->animation) return mixer->blend;
+  return mixer->primary && mixer->primary->animation ? mixer->primary : nullptr;
+}
+
+}  // namespace
+
+void MOBY_ResetMixer(Moby* moby) {
+  ANIM_Mixer* mixer = moby->mixer;
+  mixer->poseHook = nullptr;
+  mixer->postPoseHook = nullptr;
+  mixer->preManipulatorHook = nullptr;
+  mixer->poseHookUser = 0;
+  mixer->hookData = nullptr;
+  ANIM_InitMixer(mixer);
+  const ANIM_AnimationSet* set = AnimSet(moby);
+  ANIM_TrackSetAnim(set && set->count ? &set->animations[0] : nullptr, &mixer->trackSlots[0]);
+  ANIM_SetPrimaryTrack(mixer, &mixer->trackSlots[0], 0.0f);
+}
+
+uint8_t MOBY_GetAnimCount(const Moby* moby) {
+  const ANIM_AnimationSet* set = AnimSet(moby);
+  return set ? set->count : 0;
+}
+
+float MOBY_GetMobyAnimDuration(const Moby* moby, uint32_t id) {
+  const ANIM_Animation* a = CheckedAnimation(moby, id, "MOBY_GetMobyAnimDuration", false);
+  return a ? a->duration : 0.0f;
+}
+
+float MOBY_GetCurrentAnimParam(const Moby* moby) {
+  const ANIM_Track* track = moby->mixer ? CurrentTrack(moby->mixer) : nullptr;
+  return track ? track->animation->duration : 0.0f;
+}
+
+int32_t MOBY_GetCurrentAnimId(const Moby* moby) {
+  const ANIM_Track* track = moby->mixer ? CurrentTrack(moby->mixer) : nullptr;
+  const ANIM_AnimationSet* set = AnimSet(moby);
+  if (!track || !set) return -1;
+  return int32_t(track->animation - set->animations);
+}
+
+float MOBY_GetAnimTime(const Moby* moby) { return moby->mixer ? CurrentSlot(moby)->time : 0.0f; }
+
+int32_t MOBY_IsAnimDone(Moby* moby, uint8_t byTime) {
+  ANIM_Mixer* mixer = moby->mixer;
+  if (!mixer) return 0;
+  if (!byTime) return ANIM_IsBlendDone(mixer);
+  if (ANIM_HasSecondary(mixer) || !mixer->primary || !mixer->primary->animation) return 0;
+  return mixer->primary->time + mixer->rate * (1.0f / 30.0f) > mixer->primary->animation->duration;
+}
+
+int32_t MOBY_HasSecondaryAnim(const Moby* moby) { return moby->mixer && ANIM_HasSecondary(moby->mixer); }
+
+void MOBY_SnapMobyAnim(Moby* moby, uint32_t id, float startTime) {
+  if (!moby->mixer) return;
+  ANIM_Animation* a = CheckedAnimation(moby, id, "MOBY_SnapMobyAnim", false);
+  if (!a) return;
+  MOBY_ReleaseSounds(moby);
+  ANIM_Track* slot = CurrentSlot(moby);
+  ANIM_TrackSetAnim(a, slot);
+  ANIM_SetPrimaryTrack(moby->mixer, slot, startTime);
+  moby->mixer->rate = 1.0f;
+}
+
+void MOBY_SnapMobyAnimRandStart(Moby* moby, uint32_t id) {
+  if (!moby->mixer) return;
+  ANIM_Animation* a = CheckedAnimation(moby, id, "MOBY_SnapMobyAnimRandStart", false);
+  if (!a) return;
+  MOBY_SnapMobyAnim(moby, id, float(rand()) * 0x1p-31f * a->duration);
+}
+
+void MOBY_BlendMobyAnim(Moby* moby, uint32_t id, uint8_t keepOldPlaying, uint8_t advanceNew, float blendTime,
+                        float startTime) {
+  if (!moby->mixer) return;
+  ANIM_Animation* a = CheckedAnimation(moby, id, "MOBY_BlendMobyAnim", true);
+  if (!a) return;
+  MOBY_ReleaseSounds(moby);
+  moby->flags ^= MOBY_FLAG_TRACK_SLOT;
+  ANIM_BlendToTrack(moby->mixer, CurrentSlot(moby), a, keepOldPlaying != 0, advanceNew != 0, nullptr, 0, blendTime,
+                    startTime);
+  moby->mixer->rate = 1.0f;
+}
+
+// ---- Joints --------------------------------------------------------------------------------------
+
+float MOBY_GetJointMatrix(const Moby* moby, MATRIX4* out, int32_t joint) {
+  const MATRIX4* m = ANIM_GetPoseJoint(uint32_t(joint), true);
+  if (!m) return 0.0f;
+  const MobyForm* form = MOBY_GetForm(moby);
+  float scale = form && form->model ? MODEL_Scale(form->model) : 1.0f;
+  *out = *m;
+  out->m[12] *= scale;
+  out->m[13] *= scale;
+  out->m[14] *= scale;
+  return scale;
+}
+
+void MOBY_GetJointWorldMatrix(const Moby* moby, MATRIX4* out, int32_t joint) {
+  MATRIX4 local;
+  if (MOBY_GetJointMatrix(moby, &local, joint) == 0.0f) return;
+  MTX_Mul(out, &local, &moby->matrix);
+}
+
+void MOBY_GetJointOffset(const Moby* moby, VEC3* out, int32_t joint) {
+  MATRIX4 local;
+  if (MOBY_GetJointMatrix(moby, &local, joint) == 0.0f) return;
+  *out = Row(&local, 3);
+}
+
+void MOBY_GetJointWorldPos(const Moby* moby, VEC3* out, int32_t joint) {
+  VEC3 offset;
+  MATRIX4 local;
+  if (MOBY_GetJointMatrix(moby, &local, joint) == 0.0f) return;
+  offset = Row(&local, 3);
+  MTX_TransformPoint(out, &moby->matrix, &offset);
+}
+
+// ---- Animation events ----------------------------------------------------------------------------
+
+namespace {
+
+enum { EVENT_SOUND = 0, EVENT_FOOTSTEP = 1, EVENT_COMMAND = 3 };
+constexpr uint32_t kEventLookedUp = 0x80000000u;
+
+// The event's own fields: kind at 0x0C, flags at 0x10, sound signature at 0x14, the sound looked
+// up at 0x18.
+struct EventFields {
+  int32_t kind;
+  uint32_t flags;
+  Signature sound;
+  GDE_Sound* found;
+};
+static_assert(sizeof(EventFields) == 16);
+EventFields* Fields(ANIM_Event* event) { return reinterpret_cast<EventFields*>(reinterpret_cast<uint8_t*>(event) + 12); }
+
+// The event's sound, looked up once per event record (found or not).
+GDE_Sound* LookUp(EventFields* e, const char* message, const Moby* moby, bool withType) {
+  if (!(e->flags & kEventLookedUp)) {
+    e->flags |= kEventLookedUp;
+    e->found = LOADER_FixupSound(e->sound);
+    if (!e->found) {
+      ERR_SetContext(ERR_WARNING, "MOBY_AnimEventCallback", kPath, __LINE__, "");
+      if (withType) ERR_Report(message, BOG_SignatureName(moby->type->name), e->sound);
+      else ERR_Report(message, e->sound);
+    }
+  }
+  return e->found;
+}
+
+void PlayDefault(Moby* moby, GDE_Sound* sound, uint8_t stopWithOwner) {
+  MOBY_PlaySound(moby, sound, nullptr, stopWithOwner, 0, 0, 0, 1, sound->volume, sound->nearDist, sound->farDist,
+                 sound->pitch);
+}
+
+}  // namespace
+
+void MOBY_AnimEventCallback(ANIM_Event* event, void* user) {
+  Moby* moby = static_cast<Moby*>(user);
+  const MobyClass* cls = moby->type ? moby->type->mobyClass : nullptr;
+  if (cls && cls->animEvent && cls->animEvent(moby, event)) return;
+  EventFields* e = Fields(event);
+  switch (e->kind) {
+    case EVENT_SOUND: {
+      GDE_Sound* sound = LookUp(e, "%s: Unable to find sound with signature 0x%08X.", moby, true);
+      if (!sound) return;
+      if (SND_IsLooping(sound)) {
+        if (moby->flags & MOBY_FLAG_EVENT_LOOP_SOUND) return;
+        moby->flags |= MOBY_FLAG_EVENT_LOOP_SOUND;
+      }
+      PlayDefault(moby, sound, 1);
+      return;
+    }
+    case EVENT_FOOTSTEP: {
+      VEC3 point;
+      CollisionResult ground{};
+      if (!cls || !cls->groundProbe || !cls->groundProbe(0, &point, &ground, moby) || !(e->flags & 2u)) return;
+      GDE_Sound* sound = LookUp(e, "Unable to find footstep sound with signature 0x%08X.", moby, false);
+      if (!sound) return;
+      SND_SetScriptVariable(1, MOBY_SurfaceFootstep(ground.surfaceType));
+      SND_SetScriptVariable(2, int8_t(e->flags & 1u));
+      PlayDefault(moby, sound, 0);
+      return;
+    }
+    case EVENT_COMMAND: {
+      GDE_Sound* sound = LookUp(e, "Unable to find command sound with signature 0x%08X.", moby, false);
+      if (!sound) return;
+      SND_SetScriptVariable(3, ALTCHAR_GetAnimEvent());
+      PlayDefault(moby, sound, 0);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The surface type table comes with the collision data; until then every surface steps as 0.
+int8_t MOBY_SurfaceFootstep(uint16_t) { return 0; }

@@ -1,6 +1,8 @@
 // test-labels: moby
 #include "ENGINE/moby.h"
 
+#include "ENGINE/anim_types.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -110,7 +112,7 @@ TEST_F(MobyTest, SpawnFindsTheFormAndTheFirstFreeInstance) {
 
 TEST_F(MobyTest, AnimatedFormReusesOnlyInstancesAlreadyOnIt) {
   MobyType* type = world.AddType(&cls, 3, 0, 2);
-  static MobyAnimSet anims{};
+  static ANIM_AnimationSet anims{};
   type->forms[1].animSet = &anims;
   type->instances[0].form = 0;
   type->instances[1].form = 0;

@@ -9,12 +9,6 @@ void CAM_BuildView() { STUB_Call("CAM_BuildView"); }
 // A query, read several times a frame: not reported.
 MATRIX4* CAM_GetViewCamera() { return nullptr; }
 
-void MOBY_AnimateAll(float dt) { STUB_Call("MOBY_AnimateAll", STUB_FloatBits(dt)); }
-void MOBY_UpdateSoundPositions() { STUB_Call("MOBY_UpdateSoundPositions"); }
-void MOBY_BuildDrawLists() { STUB_Call("MOBY_BuildDrawLists"); }
-void MOBY_DrawOpaque() { STUB_Call("MOBY_DrawOpaque"); }
-void MOBY_DrawDeferred() { STUB_Call("MOBY_DrawDeferred"); }
-void MOBY_DrawTranslucent() { STUB_Call("MOBY_DrawTranslucent"); }
 void MOBY_DrawShadows(const VEC3*, float radius) { STUB_Call("MOBY_DrawShadows", STUB_FloatBits(radius)); }
 
 void BREAKABLE_UpdateSoundTimer() { STUB_Call("BREAKABLE_UpdateSoundTimer"); }

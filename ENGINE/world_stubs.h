@@ -16,12 +16,6 @@ void CAM_BuildView();
 MATRIX4* CAM_GetViewCamera();
 
 // Moby frame passes.
-void MOBY_AnimateAll(float dt);
-void MOBY_UpdateSoundPositions();
-void MOBY_BuildDrawLists();
-void MOBY_DrawOpaque();
-void MOBY_DrawDeferred();
-void MOBY_DrawTranslucent();
 void MOBY_DrawShadows(const VEC3* centre, float radius);
 
 // Breakables.
