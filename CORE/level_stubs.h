@@ -24,3 +24,14 @@ uint32_t LEVEL_GetDrawGroupMask();
 void UPGRADE_Begin(int32_t weapon);
 void UPGRADE_Update();
 void UPGRADE_Draw();
+
+int32_t GS_GetAssistLevel();
+
+// Level tallies and the asset loader, as the moby engine reads them: whether a placed moby is
+// gone for good in this level run, the level's experience budget, and the sound definition of a
+// signature (null when missing). The recorder's answer is the result.
+struct Moby;
+struct GDE_Sound;
+int32_t LEVEL_IsMobyGone(const Moby* moby);
+uint32_t LEVEL_GetExperienceBudget();
+GDE_Sound* LOADER_FixupSound(uint32_t signature);

@@ -38,3 +38,6 @@ int32_t SND_Start(SND_Positional* record) {
   return STUB_Call("SND_Start", int32_t(reinterpret_cast<intptr_t>(record)));
 }
 void SND_SetScriptVariable(int32_t number, int8_t value) { STUB_Call("SND_SetScriptVariable", number, value); }
+void SND_SetListenerParam(float) {}
+void SND_SetMusicVolume(float) {}
+void SND_ResetSoundSignatureTimes(void*) {}

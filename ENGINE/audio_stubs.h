@@ -60,3 +60,6 @@ void SND_SetupPositional(SND_Positional* record, GDE_Sound* sound, SND_Positiona
 int32_t SND_Start(SND_Positional* record);
 // Sound-script variables 1 to 32 (signed bytes read by sound scripts); other numbers are ignored.
 void SND_SetScriptVariable(int32_t number, int8_t value);
+void SND_SetListenerParam(float value);
+void SND_SetMusicVolume(float value);
+void SND_ResetSoundSignatureTimes(void* table);

@@ -5,7 +5,8 @@
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
-#include "ENGINE/moby_deps_pending.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "SHARED/error.h"
 

@@ -97,3 +97,10 @@ void SHADOW_BlurTarget() { STUB_Call("SHADOW_BlurTarget"); }
 int32_t TEX_BlobShadow = -1;
 void TEX_Bind(int32_t texture) { STUB_Call("TEX_Bind", texture); }
 void TEX_SetAmbientAlpha(uint8_t alpha) { STUB_Call("TEX_SetAmbientAlpha", alpha); }
+const MATRIX4* VIEW_GetViewMatrix() {
+  static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return &identity;
+}
+const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
+void TEX_Reset(void) {}
+void TEX_ResetBinding(void) {}

@@ -100,3 +100,10 @@ extern int32_t TEX_BlobShadow;
 void TEX_Bind(int32_t texture);
 // The alpha of the ambient colour of the draws that follow.
 void TEX_SetAmbientAlpha(uint8_t alpha);
+// The global view and projection matrices.
+const MATRIX4* VIEW_GetViewMatrix();
+const MATRIX4* VIEW_GetProjectionMatrix();
+// Texture registry: empties the registry and registers the built-in picture (level boot), and
+// forgets the bound texture so that the next bind is written.
+void TEX_Reset(void);
+void TEX_ResetBinding(void);

@@ -7,3 +7,24 @@ Player heroObject = {};
 void PLAYER_FrameStart() { STUB_Call("PLAYER_FrameStart"); }
 void PLAYER_FrameUpdate(float dt) { STUB_Call("PLAYER_FrameUpdate", STUB_FloatBits(dt)); }
 void PLAYER_DrawHeroScreenTint() { STUB_Call("PLAYER_DrawHeroScreenTint"); }
+
+WeaponInfo* WEAPON_GetInfo(uint32_t, int32_t) { return nullptr; }
+WeaponInfo* WEAPON_GetIfKind3(uint32_t, int32_t) { return nullptr; }
+void WEAPON_InitNewGame() {}
+int WEAPON_IsOwned(uint32_t, int32_t) { return 0; }
+int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
+int32_t PLAYER_GetHeroLevel() { return 0; }
+Player* PLAYER_GetHero() { return nullptr; }
+int32_t PLAYER_GetWeaponId(const Player*) { return 0; }
+int PLAYER_InAltCharacterState() { return 0; }
+int32_t WEAPON_GetKind(int32_t) { return 0; }
+int32_t WEAPON_GetAmmo(int32_t) { return 0; }
+int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
+int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
+
+uint8_t* PLAYER_GetStatistics() {
+  static uint8_t record[16];
+  return record;
+}
+Moby* PLAYER_GetCogsyPack() { return reinterpret_cast<Moby*>(intptr_t(STUB_Call("PLAYER_GetCogsyPack"))); }
+int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
