@@ -18,9 +18,5 @@ void ACTOR_LateUpdateAll() { STUB_Call("ACTOR_LateUpdateAll"); }
 void ACTOR_DrawAll() { STUB_Call("ACTOR_DrawAll"); }
 void ACTOR_LateDrawAll() { STUB_Call("ACTOR_LateDrawAll"); }
 
-
-void TIE_DrawAll(const VEC3*, uint32_t groupMask) { STUB_Call("TIE_DrawAll", int32_t(groupMask)); }
-void TIE_DrawDeferred() { STUB_Call("TIE_DrawDeferred"); }
-void SHRUB_DrawAll(const VEC3*, uint32_t groupMask, const VEC4*, int32_t pass) {
-  STUB_Call("SHRUB_DrawAll", int32_t(groupMask), pass);
-}
+// A query, read by the grid set-up and the collision queries: not reported.
+ColMesh* COL_GetWorldMesh() { return reinterpret_cast<ColMesh*>(intptr_t(STUB_Call("COL_GetWorldMesh"))); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ENGINE/moby_passes.h"
+#include "ENGINE/tie.h"
 #include "SHARED/maths.h"
 
 // Camera.
@@ -27,7 +28,6 @@ void ACTOR_LateUpdateAll();
 void ACTOR_DrawAll();
 void ACTOR_LateDrawAll();
 
-// Ties and shrubs.
-void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
-void TIE_DrawDeferred();
-void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiverSphere, int32_t pass);
+// Collision data: the current world collision mesh (null: none yet).
+struct ColMesh;
+ColMesh* COL_GetWorldMesh();
