@@ -271,7 +271,10 @@ bool CheckMeshFile(const uint8_t* file, uint32_t size) {
   if (S == 0) return true;
   int32_t n[3];
   std::memcpy(n, file + 24, sizeof n);
-  if (n[0] <= 0 || n[1] <= 0 || n[2] <= 0 || int64_t(n[0]) * n[1] * n[2] != int64_t(S)) {
+  // Multiplied step by step, each partial product compared before it can grow past 2^62.
+  int64_t cells = n[0];
+  for (int i = 1; i < 3 && cells > 0 && cells <= int64_t(S); i++) cells *= n[i];
+  if (n[0] <= 0 || n[1] <= 0 || n[2] <= 0 || cells != int64_t(S)) {
     COL_REPORT("Collision grid has %u sectors, but its cell counts are %d x %d x %d.", S, n[0], n[1], n[2]);
     return false;
   }
@@ -791,8 +794,15 @@ int COL_GridWalkNext(ColGridWalk* walk, float best) {
     walk->done = 1;
     return 0;
   }
+  // Against the grid's edge the walk can go no further (a grid whose cells do not grow along the
+  // axes, as only a broken file has, could otherwise step away from the end cell for ever).
   const int32_t n = (&walk->mesh->nx)[axis];
-  walk->cell[axis] = ClampCell(walk->cell[axis] + walk->step[axis], n);
+  const int32_t moved = ClampCell(walk->cell[axis] + walk->step[axis], n);
+  if (moved == walk->cell[axis]) {
+    walk->done = 1;
+    return 0;
+  }
+  walk->cell[axis] = moved;
   walk->next[axis] += walk->delta[axis];
   if (walk->cell[axis] == walk->end[axis]) walk->finished[axis] = 1;
   if (walk->finished[0] && walk->finished[1] && walk->finished[2]) walk->done = 1;

@@ -116,6 +116,27 @@ TEST_F(CollisionData, MeshWithoutGridLoadsWithNullGridPointers) {
   EXPECT_EQ(COL_GetGroundHeight(&p, nullptr), -1);
 }
 
+// Cell sizes and bounds are the file's own: a grid that a walk cannot cross towards its end cell
+// (here cells of size 0 in z over bounds of no depth, from the fuzz target) is walked to its edge
+// and no further.
+TEST_F(CollisionData, WalksEndOnGridsThatCannotBeCrossed) {
+  InitSurfaces(SceneSurfaces());
+  std::vector<uint8_t> file = WriteMesh(MixedMesh(), 1.0f);
+  const float zero = 0.0f;
+  std::memcpy(file.data() + 44, &zero, 4);  // cell size z
+  std::memcpy(file.data() + 56, &zero, 4);  // bounds minimum z
+  std::memcpy(file.data() + 68, &zero, 4);  // bounds maximum z
+  ColMesh* m = Load(file);
+  ASSERT_NE(m, nullptr);
+  COL_SetWorldMesh(m);
+  const VEC3 o{1, 0.5f, -1}, d{0, 0, 1}, p{1, 0.5f, 3};
+  float t;
+  COL_RayVsMesh(&t, nullptr, nullptr, &o, &d, m, 0, 100);
+  GeomSegment s;
+  GEOM_MakeSegment(&o, &p, &s);
+  COL_SegmentVsWorld(&s, &t);
+}
+
 TEST_F(CollisionData, NothingLoadsBeforeTheSurfaceTypes) {
   ErrCapture reports;
   std::vector<uint8_t> file = WriteMesh(MixedMesh(), 1.0f);
