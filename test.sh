@@ -13,4 +13,7 @@ for preset in default asan; do
   echo "== test ($preset)"
   if ! ctest --preset "$preset" -j "$(nproc)"; then status=1; fi
 done
+# The network library's threads are also checked by ThreadSanitizer, which needs a 64-bit build.
+echo "== test (netrelay, 64-bit ThreadSanitizer)"
+if ! netrelay/tsan.sh; then status=1; fi
 exit $status

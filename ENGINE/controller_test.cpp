@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/cheat.h"
+#include "CORE/gamestate_block.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -18,15 +19,20 @@ bool Source(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
   return true;
 }
 
+// The toggles live in the game state.
+GameStateBlock gameState;
+
 class Pad : public testing::Test {
  protected:
   void SetUp() override {
+    GS_Attach(&gameState, 0);
     plat::CtrlReset();
     plat::CtrlSetLiveSource(Source);
     CHEAT_Disable(4);
     CHEAT_Disable(6);
     ASSERT_EQ(CONTROLLER_Init(), 1);
     CONTROLLER_SetEnabledMask(2);
+    Frame(0);  // the stick directions of the frame before start centred
   }
   void TearDown() override {
     plat::CtrlSetLiveSource(nullptr);

@@ -6,7 +6,9 @@
 
 #include "SHARED/maths.h"
 
-// The axis-aligned box of the arc over [0, duration], grown by radius. a must not be zero.
+// The axis-aligned box of the arc over [0, duration], grown by radius: the start, the end and
+// the apex (where the velocity is perpendicular to a). That holds the whole arc when a lies along
+// a world axis, as gravity does; a must not be zero.
 void GEOM_ArcBounds(VEC3* min, VEC3* max, const VEC3* p, const VEC3* v, const VEC3* a, float radius, float duration);
 // First time at which the arc crosses the plane n.x + d = 0 while moving against the normal.
 int32_t GEOM_ArcHitsPlane(float* t, const VEC3* p, const VEC3* v, const VEC3* a, const VEC3* n, float max, float d);

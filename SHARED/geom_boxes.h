@@ -41,8 +41,9 @@ void GEOM_ObbToAabb(VEC3* min, VEC3* max, const VEC3* centre, const VEC3* half, 
 // extent_i = sum over k of |axis_k[i]| * half[k].
 void GEOM_AbsTransformExtents(VEC3* extent, const VEC3* half, const VEC3* axis0, const VEC3* axis1, const VEC3* axis2);
 void GEOM_ConeBounds(VEC3* min, VEC3* max, const VEC3* apex, const VEC3* axis, float length, float baseRadius);
-// Bounds of a prism: base rectangle (half widths size.x on axis0, size.y on axis1) centred on
-// origin, reaching size.z (may be negative) along axis2.
+// Extent of a search volume reaching size.z (may be negative) along axis2 from origin, whose
+// rectangle has half widths size.x on axis0 and size.y on axis1: the box holds the origin and
+// that rectangle at the far end (min_i = origin_i + min(v_i - w_i, 0), max likewise).
 void GEOM_ObbExtentOnAxes(VEC3* min, VEC3* max, const VEC3* origin, const VEC3* size, const VEC3* axis0,
                           const VEC3* axis1, const VEC3* axis2);
 

@@ -48,6 +48,23 @@ CylinderEntry EnterCylinder(const VEC3& origin, const VEC3& dir, const VEC3& bas
 
 float Dot2(float ax, float ay, float bx, float by) { return ax * bx + ay * by; }
 
+// The parameter of the point nearest p on an edge from the vertex A, clamped to [0, 1]: g is
+// edge.(A - p), len2 the edge's squared length.
+float EdgeParam(float g, float len2) { return g >= 0.0f ? 0.0f : (-g >= len2 ? 1.0f : -g / len2); }
+
+// Beyond a corner of the triangle (C, or B with s and t swapped): the nearest point lies on
+// one of the corner's two edges. u is the weight along B-C from the far vertex, v the other.
+void CornerRegion(float* u, float* v, float t0, float t1, float g, float len2, float den) {
+  if (t1 > t0) {
+    float num = t1 - t0;
+    *u = num >= den ? 1.0f : num / den;
+    *v = 1.0f - *u;
+  } else {
+    *u = 0.0f;
+    *v = t1 <= 0.0f ? 1.0f : EdgeParam(g, len2);
+  }
+}
+
 }  // namespace
 
 int32_t GEOM_DownRayVsCapsuleNormal(float* t, VEC3* normal, const VEC3* origin, const VEC3* base, float maxLength,
@@ -190,59 +207,32 @@ float GEOM_TriangleClosestBarycentric(VEC3* weights, const VEC3* p, const VEC3* 
   float det = std::fabs(a * c - b * b);
   float s = b * e - c * d;
   float t = b * d - a * e;
+  float den = a - 2.0f * b + c;  // |B - C|²
   if (s + t <= det) {
     if (s < 0.0f) {
-      if (t < 0.0f) {  // beyond vertex A
-        if (d < 0.0f) {
-          t = 0.0f;
-          s = -d >= a ? 1.0f : -d / a;
-        } else {
-          s = 0.0f;
-          t = e >= 0.0f ? 0.0f : (-e >= c ? 1.0f : -e / c);
-        }
-      } else {  // beyond edge A-C
+      if (t < 0.0f && d < 0.0f) {  // beyond vertex A, nearest along A-B
+        t = 0.0f;
+        s = EdgeParam(d, a);
+      } else {  // beyond vertex A or edge A-C: along A-C
         s = 0.0f;
-        t = e >= 0.0f ? 0.0f : (-e >= c ? 1.0f : -e / c);
+        t = EdgeParam(e, c);
       }
     } else if (t < 0.0f) {  // beyond edge A-B
       t = 0.0f;
-      s = d >= 0.0f ? 0.0f : (-d >= a ? 1.0f : -d / a);
+      s = EdgeParam(d, a);
     } else {  // inside; a degenerate triangle (det 0) comes out at A
       float inv = det > 0.0f ? 1.0f / det : 0.0f;
       s *= inv;
       t *= inv;
     }
-  } else {
-    if (s < 0.0f) {  // beyond vertex C
-      float t0 = b + d, t1 = c + e;
-      if (t1 > t0) {
-        float num = t1 - t0, den = a - 2.0f * b + c;
-        s = num >= den ? 1.0f : num / den;
-        t = 1.0f - s;
-      } else {
-        s = 0.0f;
-        t = t1 <= 0.0f ? 1.0f : (e >= 0.0f ? 0.0f : -e / c);
-      }
-    } else if (t < 0.0f) {  // beyond vertex B
-      float t0 = b + e, t1 = a + d;
-      if (t1 > t0) {
-        float num = t1 - t0, den = a - 2.0f * b + c;
-        t = num >= den ? 1.0f : num / den;
-        s = 1.0f - t;
-      } else {
-        t = 0.0f;
-        s = t1 <= 0.0f ? 1.0f : (d >= 0.0f ? 0.0f : -d / a);
-      }
-    } else {  // beyond edge B-C
-      float num = c + e - b - d;
-      if (num <= 0.0f) {
-        s = 0.0f;
-      } else {
-        float den = a - 2.0f * b + c;
-        s = num >= den ? 1.0f : num / den;
-      }
-      t = 1.0f - s;
-    }
+  } else if (s < 0.0f) {  // beyond vertex C
+    CornerRegion(&s, &t, b + d, c + e, e, c, den);
+  } else if (t < 0.0f) {  // beyond vertex B: the same with the roles of B and C swapped
+    CornerRegion(&t, &s, b + e, a + d, d, a, den);
+  } else {  // beyond edge B-C
+    float num = c + e - b - d;
+    s = num <= 0.0f ? 0.0f : (num >= den ? 1.0f : num / den);
+    t = 1.0f - s;
   }
   *weights = VEC3{1.0f - s - t, s, t};
   float dist = a * s * s + 2.0f * b * s * t + c * t * t + 2.0f * d * s + 2.0f * e * t + f;

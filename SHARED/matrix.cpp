@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+// The routines here run many times a frame: their helpers are always inlined and their small
+// loops fully unrolled, so each public routine is straight-line code.
+#define MATRIX_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // The xyz of four rows (rotation and translation) of an affine matrix of either form.
@@ -17,56 +21,67 @@ struct Rot {
   float r[3][3];
 };
 
-Affine LoadAffine(const MATRIX4* m) {
+MATRIX_INLINE Affine LoadAffine(const MATRIX4* m) {
   Affine a;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] = m->m[i * 4 + j];
   return a;
 }
 
-Affine LoadAffine(const MATRIX34* m) {
+MATRIX_INLINE Affine LoadAffine(const MATRIX34* m) {
   Affine a;
   std::memcpy(a.r, m->m, sizeof a.r);
   return a;
 }
 
-Rot LoadRot(const MATRIX4* m) {
+MATRIX_INLINE Rot LoadRot(const MATRIX4* m) {
   Rot a;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] = m->m[i * 4 + j];
   return a;
 }
 
-Rot LoadRot(const float* nine) {
+MATRIX_INLINE Rot LoadRot(const float* nine) {
   Rot a;
   std::memcpy(a.r, nine, sizeof a.r);
   return a;
 }
 
-Rot MulRot(const Rot& a, const Rot& b) {
+MATRIX_INLINE Rot MulRot(const Rot& a, const Rot& b) {
   Rot o;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
   return o;
 }
 
-Affine MulAffine(const Affine& a, const Affine& b) {
+MATRIX_INLINE Affine MulAffine(const Affine& a, const Affine& b) {
   Affine o;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
+#pragma GCC unroll 4
   for (int j = 0; j < 3; j++)
     o.r[3][j] = a.r[3][0] * b.r[0][j] + a.r[3][1] * b.r[1][j] + a.r[3][2] * b.r[2][j] + b.r[3][j];
   return o;
 }
 
 // Writes the xyz of all four rows; the w column is left as it was.
-void StoreAffineXYZ(MATRIX4* dst, const Affine& a) {
+MATRIX_INLINE void StoreAffineXYZ(MATRIX4* dst, const Affine& a) {
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) dst->m[i * 4 + j] = a.r[i][j];
 }
 
 // Writes all four rows with the w column (0, 0, 0, 1).
-void StoreAffineFull(MATRIX4* dst, const Affine& a) {
+MATRIX_INLINE void StoreAffineFull(MATRIX4* dst, const Affine& a) {
   StoreAffineXYZ(dst, a);
   dst->m[3] = 0.0f;
   dst->m[7] = 0.0f;
@@ -74,18 +89,20 @@ void StoreAffineFull(MATRIX4* dst, const Affine& a) {
   dst->m[15] = 1.0f;
 }
 
-void StoreAffine(MATRIX34* dst, const Affine& a) { std::memcpy(dst->m, a.r, sizeof a.r); }
+MATRIX_INLINE void StoreAffine(MATRIX34* dst, const Affine& a) { std::memcpy(dst->m, a.r, sizeof a.r); }
 
 // Writes the xyz of rows 0 to 2 only.
-void StoreRotXYZ(MATRIX4* dst, const Rot& a) {
+MATRIX_INLINE void StoreRotXYZ(MATRIX4* dst, const Rot& a) {
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) dst->m[i * 4 + j] = a.r[i][j];
 }
 
-void StoreRot(float* nine, const Rot& a) { std::memcpy(nine, a.r, sizeof a.r); }
+MATRIX_INLINE void StoreRot(float* nine, const Rot& a) { std::memcpy(nine, a.r, sizeof a.r); }
 
 // p.x * row0 + p.y * row1 + p.z * row2 for rows that lie `stride` floats apart.
-VEC3 RowCombine(const float* m, int stride, float x, float y, float z) {
+MATRIX_INLINE VEC3 RowCombine(const float* m, int stride, float x, float y, float z) {
   const float* r0 = m;
   const float* r1 = m + stride;
   const float* r2 = m + 2 * stride;
@@ -93,13 +110,13 @@ VEC3 RowCombine(const float* m, int stride, float x, float y, float z) {
               x * r0[2] + y * r1[2] + z * r2[2]};
 }
 
-VEC3 RowOf(const float* m, int stride, int i) {
+MATRIX_INLINE VEC3 RowOf(const float* m, int stride, int i) {
   const float* r = m + i * stride;
   return VEC3{r[0], r[1], r[2]};
 }
 
 // Inverse of three rotation rows by cofactors over the determinant (no singularity test).
-Rot InvertRot(const Rot& a) {
+MATRIX_INLINE Rot InvertRot(const Rot& a) {
   const float(&m)[3][3] = a.r;
   float c0 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   float c1 = m[0][2] * m[2][1] - m[0][1] * m[2][2];
@@ -121,33 +138,39 @@ Rot InvertRot(const Rot& a) {
 
 // Rigid inverse of an affine matrix: transposed rotation, translation -(t.row0, t.row1, t.row2);
 // scaled by k for the uniformly scaled form.
-Affine InvertRigid(const Affine& a, float k) {
+MATRIX_INLINE Affine InvertRigid(const Affine& a, float k) {
   Affine o;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i] * k;
   const float* t = a.r[3];
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++) o.r[3][i] = -(t[0] * a.r[i][0] + t[1] * a.r[i][1] + t[2] * a.r[i][2]) * k;
   return o;
 }
 
-Affine TranslateLocal(Affine a, float x, float y, float z) {
+MATRIX_INLINE Affine TranslateLocal(Affine a, float x, float y, float z) {
+#pragma GCC unroll 4
   for (int j = 0; j < 3; j++) a.r[3][j] = a.r[3][j] + x * a.r[0][j] + y * a.r[1][j] + z * a.r[2][j];
   return a;
 }
 
 template <typename M>
-M ScaleRows(M a, float x, float y, float z) {
+MATRIX_INLINE M ScaleRows(M a, float x, float y, float z) {
   const float f[3] = {x, y, z};
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] *= f[i];
   return a;
 }
 
-void ScaleNineInPlace(float* nine, float x, float y, float z) {
+MATRIX_INLINE void ScaleNineInPlace(float* nine, float x, float y, float z) {
   StoreRot(nine, ScaleRows(LoadRot(nine), x, y, z));
 }
 
-void TransformArray(VEC3* dst, const MATRIX4* m, const VEC3* src, int32_t count, bool translate) {
+MATRIX_INLINE void TransformArray(VEC3* dst, const MATRIX4* m, const VEC3* src, int32_t count, bool translate) {
   for (int32_t i = 0; i < count; i++) {
     VEC3 v = RowCombine(m->m, 4, src[i].x, src[i].y, src[i].z);
     if (translate) v = V3Add(v, RowOf(m->m, 4, 3));
@@ -161,7 +184,9 @@ void TransformArray(VEC3* dst, const MATRIX4* m, const VEC3* src, int32_t count,
 
 void MTX_Mul(MATRIX4* dst, const MATRIX4* a, const MATRIX4* b) {
   float o[16];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++)
       o[i * 4 + j] = a->m[i * 4 + 0] * b->m[0 + j] + a->m[i * 4 + 1] * b->m[4 + j] + a->m[i * 4 + 2] * b->m[8 + j] +
                      a->m[i * 4 + 3] * b->m[12 + j];
@@ -187,7 +212,9 @@ void MTX34_MulToMtx(MATRIX4* dst, const MATRIX34* a, const MATRIX4* b) {
 void MTX34_MulFullMtx(MATRIX4* dst, const MATRIX34* a, const MATRIX4* b) {
   // a is read as a 4x4 with w column (0, 0, 0, 1).
   float o[16];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) {
       float s = a->m[i * 3 + 0] * b->m[0 + j] + a->m[i * 3 + 1] * b->m[4 + j] + a->m[i * 3 + 2] * b->m[8 + j];
       o[i * 4 + j] = i == 3 ? s + b->m[12 + j] : s;
@@ -332,7 +359,9 @@ void MTX34_Identity(MATRIX34* m) { *m = MATRIX34{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 
 void MTX_ToMtx3Transposed(MATRIX3* dst, const MATRIX4* m) {
   Rot a = LoadRot(m);
   Rot o;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i];
   StoreRot(dst->m, o);
 }
@@ -342,7 +371,9 @@ void MTX_TransposeToMtx3(MATRIX3* dst, const MATRIX4* m) { MTX_ToMtx3Transposed(
 void MTX3_Transpose(MATRIX3* dst, const MATRIX3* src) {
   Rot a = LoadRot(src->m);
   Rot o;
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) o.r[i][j] = a.r[j][i];
   StoreRot(dst->m, o);
 }
@@ -397,7 +428,9 @@ int32_t MTX_Invert(MATRIX4* dst, const MATRIX4* in) {
   if (std::fabs(det) < 1e-5f) return 0;
   float k = 1.0f / det;
   MATRIX4 o;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) o.m[j * 4 + i] = cof[i][j] * k;
   *dst = o;
   return 1;
@@ -442,7 +475,9 @@ void MTX34_ScaleRowsInPlace(MATRIX34* m, float x, float y, float z) { ScaleNineI
 void MTX3_ScaleColumns(MATRIX3* dst, const MATRIX3* src, float x, float y, float z) {
   Rot a = LoadRot(src->m);
   const float f[3] = {x, y, z};
+#pragma GCC unroll 4
   for (int i = 0; i < 3; i++)
+#pragma GCC unroll 4
     for (int j = 0; j < 3; j++) a.r[i][j] *= f[j];
   StoreRot(dst->m, a);
 }
@@ -453,6 +488,7 @@ void MTX34_ScaleAlongAxis(MATRIX34* dst, const MATRIX34* src, const VEC3* n, flo
   VEC3 axis = *n;
   float k = s - 1.0f;
   MATRIX34 o;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++) o.row[i] = V3MulAdd(src->row[i], axis, k * V3Dot(src->row[i], axis));
   *dst = o;
 }
@@ -463,6 +499,7 @@ float MATH_Atan2(float y, float x) { return static_cast<float>(std::atan2(static
 
 uint32_t MATH_LerpColor(uint32_t a, uint32_t b, float t) {
   uint32_t out = 0;
+#pragma GCC unroll 4
   for (int shift = 0; shift < 32; shift += 8) {
     int32_t ca = static_cast<int32_t>((a >> shift) & 0xFFu);
     int32_t cb = static_cast<int32_t>((b >> shift) & 0xFFu);

@@ -125,34 +125,88 @@ int32_t MATH_SolveQuartic(float* roots, float a, float b, float c, float d) {
   float p = -0.375f * aa + b;
   float q = 0.125f * aa * a - 0.5f * a * b + c;
   float r = -0.01171875f * aa * aa + 0.0625f * aa * b - 0.25f * a * c + d;
-  float z = MATH_SolveCubic(-0.5f * p, -r, 0.5f * r * p - 0.125f * q * q);
+  // The resolvent's root, then Newton steps on the resolvent: the cubic's series is off by up
+  // to a few thousandths near y = -0.85, and every root below inherits that error.
+  float ca = -0.5f * p, cb = -r, cc = 0.5f * r * p - 0.125f * q * q;
+  float z = MATH_SolveCubic(ca, cb, cc);
+  {
+    auto g = [&](float x) { return ((x + ca) * x + cb) * x + cc; };
+    float gz = std::fabs(g(z));
+    for (int i = 0; i < 3 && gz != 0.0f; i++) {
+      float slope = (3.0f * z + 2.0f * ca) * z + cb;
+      if (slope == 0.0f || !std::isfinite(slope)) break;
+      float next = z - g(z) / slope;
+      float gn = std::fabs(g(next));
+      if (!(gn < gz)) break;
+      z = next;
+      gz = gn;
+    }
+  }
   float l = 2.0f * z - p;
+  float e = z * z - r;
   float m, d1, d2;
-  if (l < MATH_ZERO_LENGTH_SQ) {
-    if (l < 0.0f) return 0;
-    float e = z * z - r;
-    if (e < 0.0f) return 0;
-    float se = std::sqrt(e);
-    m = 0.0f;
-    d1 = -4.0f * (z - se);
-    d2 = -4.0f * (z + se);
+  // 2z - p is the square of a sum of two roots (of the depressed quartic) when the roots are
+  // real, and near 0 when they pair off with nearly opposite signs: an arc dropping (nearly)
+  // straight onto a sphere. There the rounding of z, which the resolvent's near-double root
+  // makes large when two roots are close, can carry it below 0 and would lose every root; but
+  // with real roots q² = 4 (2z - p)(z² - r) holds, and that gives the small value soundly (z²
+  // - r being 0 but for rounding as well when the close roots nearly meet). An arc that passes
+  // just beside a sphere comes here too: its would-be roots fail the check below. A value
+  // clearly below 0 means no real roots.
+  float near = 0x1p-8f * (2.0f * std::fabs(z) + 0.375f * aa + std::fabs(b));
+  if (std::fabs(l) < std::fmax(near, MATH_ZERO_LENGTH_SQ)) {
+    l = e > 0.0f ? q * q / (4.0f * e) : std::fmax(l, 0.0f);
+    z = 0.5f * (p + l);
+    e = std::fmax(z * z - r, 0.0f);
+    m = std::sqrt(l);
+    float k = q < 0.0f ? -std::sqrt(e) : std::sqrt(e);
+    d1 = l - 4.0f * (z - k);
+    d2 = l - 4.0f * (z + k);
+  } else if (l < 0.0f) {
+    return 0;
   } else {
     m = std::sqrt(l);
+    // k = q / 2m, whose square is z² - r; when 2z - p is small beside z that quotient is mostly
+    // rounding, and the root of z² - r (signed like q) is the sound value of the same k.
     float k = q / (2.0f * m);
+    if (e >= 0.0f && 2.0f * e >= std::fabs(z) * l) k = q < 0.0f ? -std::sqrt(e) : std::sqrt(e);
     d1 = l - 4.0f * (z - k);
     d2 = l - 4.0f * (z + k);
   }
   float shift = 0.25f * a;
   int32_t n = 0;
+  // Ferrari's formulas cancel badly when a root pair is close or 2z - p is small beside z (a
+  // sphere or cylinder met at a grazing angle): the raw roots can then be off by tenths. Each
+  // root is polished by a few Newton steps on the quartic itself, keeping the best value seen.
+  auto polish = [&](float x) {
+    auto f = [&](float t) { return (((t + a) * t + b) * t + c) * t + d; };
+    float best = x, bestF = std::fabs(f(x));
+    for (int i = 0; i < 6 && bestF != 0.0f; i++) {
+      float slope = ((4.0f * x + 3.0f * a) * x + 2.0f * b) * x + c;
+      if (slope == 0.0f || !std::isfinite(slope)) break;
+      x = x - f(x) / slope;
+      float fx = std::fabs(f(x));
+      if (!std::isfinite(fx)) break;
+      if (fx < bestF) best = x, bestF = fx;
+    }
+    return best;
+  };
+  // A root must leave the quartic at rounding level: where the formulas lost too much (a near
+  // miss or a grazing contact, mostly) a pair that does not is dropped rather than reported.
+  auto solves = [&](float x) {
+    float x2 = x * x;
+    float size = x2 * x2 + std::fabs(a * x2 * x) + std::fabs(b * x2) + std::fabs(c * x) + std::fabs(d);
+    return std::fabs((((x + a) * x + b) * x + c) * x + d) <= 0x1p-16f * size;
+  };
   if (d1 >= 0.0f) {
     float s = std::sqrt(d1);
-    roots[n++] = -(m - s) * 0.5f - shift;
-    roots[n++] = -(m + s) * 0.5f - shift;
+    float r0 = polish(-(m - s) * 0.5f - shift), r1 = polish(-(m + s) * 0.5f - shift);
+    if (solves(r0) && solves(r1)) roots[n++] = r0, roots[n++] = r1;
   }
   if (d2 >= 0.0f) {
     float s = std::sqrt(d2);
-    roots[n++] = (m - s) * 0.5f - shift;
-    roots[n++] = (m + s) * 0.5f - shift;
+    float r0 = polish((m - s) * 0.5f - shift), r1 = polish((m + s) * 0.5f - shift);
+    if (solves(r0) && solves(r1)) roots[n++] = r0, roots[n++] = r1;
   }
   return n;
 }

@@ -29,7 +29,10 @@ float MATH_ACos(float x);
 float MATH_CubeRoot(float x);
 // One real root of x³ + a x² + b x + c (the smallest when there are three).
 float MATH_SolveCubic(float a, float b, float c);
-// The real roots of x⁴ + a x³ + b x² + c x + d: writes 0, 2 or 4 of them and returns the count.
+// The real roots of x⁴ + a x³ + b x² + c x + d (Ferrari, through the smallest resolvent root):
+// writes 0, 2 or 4 of them, in pairs, and returns the count. The resolvent root and each root
+// are polished by Newton steps, a 2z - p that is 0 but for rounding counts as 0, and a pair
+// that does not solve the quartic to rounding level is dropped.
 int32_t MATH_SolveQuartic(float* roots, float a, float b, float c, float d);
 
 // Step matrices m[4] with x' = m0 x + m1 v, v' = m2 x + m3 v over one step dt.

@@ -67,8 +67,10 @@ void CloseLeaked(HandleList& l, const char* message) {
     ERR_Report(message, copy[i]);
     if (sceIoClose(copy[i]) == QEMIO_ERROR_ASYNC_BUSY) {
       int64_t res;
-      while (sceIoWaitAsync(copy[i], &res) != 0) {
-      }
+      int w;
+      do {
+        w = sceIoWaitAsync(copy[i], &res);
+      } while (w == 1);  // until the operation is done (an error ends the wait too)
       sceIoClose(copy[i]);
     }
   }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kSrc = "SHARED/WAD/loader";
-constexpr uint32_t kMaxImage = 0x7FF00000u;
 
 // The load in progress (one at a time).
 int s_wadStream = 0;
@@ -97,38 +96,37 @@ int WAD_LoadInternal(const char* path, WadImage** imageOut) {
     WOB_fclose(stream);
     return 0;
   }
-  if (header.magic != WAD_MAGIC) {
-    WAD_REPORT(ERR_WARNING, "Data in file '%s' is not a WAD! Expected ID 0x%X but found ID 0x%X. D'OH!", path,
-               unsigned(WAD_MAGIC), header.magic);
-    WOB_fclose(stream);
-    return 0;
-  }
-  if (header.version != WAD_VERSION) {
-    WAD_REPORT(ERR_WARNING, "Wrong version for wad '%s'-- file is version %i, but we expect version %i", path,
-               int(header.version), int(WAD_VERSION));
-    WOB_fclose(stream);
-    return 0;
-  }
+  // The sizes decide every read and write below: they are checked against the file and each other.
   const uint32_t comp = header.compressedSize, decomp = header.decompressedSize;
-  // The sizes decide every read and write below: check them against the file and each other.
   int64_t fileSize = qemIoLseek(stream, 0, IO_SEEK_END);
   if (fileSize < 0 || qemIoLseek(stream, WAD_HEADER_SIZE, IO_SEEK_SET) != WAD_HEADER_SIZE) {
     WAD_REPORT(ERR_WARNING, "Could not read initial block of '%s'", path);
     WOB_fclose(stream);
     return 0;
   }
-  if (int64_t(comp) > fileSize - WAD_HEADER_SIZE) {
-    WAD_REPORT(ERR_WARNING, "WAD file '%s' is truncated: its header gives %u compressed bytes, but the file holds %lld",
-               path, comp, static_cast<long long>(fileSize - WAD_HEADER_SIZE));
-    WOB_fclose(stream);
-    return 0;
-  }
-  if (decomp < WAD_RECORDS_START - WAD_HEADER_SIZE || decomp > kMaxImage || comp == 0 ||
-      uint64_t(comp) + 16 > uint64_t(decomp) + (WAD_WORK_AREA - 4)) {
-    WAD_REPORT(ERR_WARNING, "Decompressed length error '%s': %u bytes cannot hold the archive packed in %u bytes", path,
-               decomp, comp);
-    WOB_fclose(stream);
-    return 0;
+  ERR_SetContext(ERR_WARNING, __func__, kSrc, __LINE__, "");
+  switch (WAD_CheckHeader(&header, fileSize)) {
+    case WAD_HEADER_OK:
+      break;
+    case WAD_HEADER_BAD_MAGIC:
+      ERR_Report("Data in file '%s' is not a WAD! Expected ID 0x%X but found ID 0x%X. D'OH!", path, unsigned(WAD_MAGIC),
+                 header.magic);
+      WOB_fclose(stream);
+      return 0;
+    case WAD_HEADER_BAD_VERSION:
+      ERR_Report("Wrong version for wad '%s'-- file is version %i, but we expect version %i", path, int(header.version),
+                 int(WAD_VERSION));
+      WOB_fclose(stream);
+      return 0;
+    case WAD_HEADER_TRUNCATED:
+      ERR_Report("WAD file '%s' is truncated: its header gives %u compressed bytes, but the file holds %lld", path, comp,
+                 static_cast<long long>(fileSize - WAD_HEADER_SIZE));
+      WOB_fclose(stream);
+      return 0;
+    case WAD_HEADER_BAD_SIZES:
+      ERR_Report("Decompressed length error '%s': %u bytes cannot hold the archive packed in %u bytes", path, decomp, comp);
+      WOB_fclose(stream);
+      return 0;
   }
 
   const MemMark mark = MEM_GetMark();
@@ -205,13 +203,11 @@ int WAD_LoadInternal(const char* path, WadImage** imageOut) {
     MEM_RollBack(mark);
     return 0;
   }
-#ifndef DPX_FUZZING
   if (crc != header.crc) {
     WAD_REPORT(ERR_WARNING, "Wad Signature failure on '%s'", path);
     MEM_RollBack(mark);
     return 0;
   }
-#endif
   WadImage* img = reinterpret_cast<WadImage*>(image);
   if (!WAD_FixupPointers(img, path)) {
     MEM_RollBack(mark);

@@ -107,6 +107,17 @@ uint32_t WAD_Decompress(const uint8_t* input, uint8_t* output, uint32_t compress
                         uint32_t* crcOut, const uint8_t* refillPoint, WAD_RefillFn refill);
 WadDecompressFault WAD_GetDecompressFault(void);
 
+// What is wrong with a header, judged against the size of the file that holds it.
+enum WadHeaderFault {
+  WAD_HEADER_OK = 0,
+  WAD_HEADER_BAD_MAGIC,
+  WAD_HEADER_BAD_VERSION,
+  WAD_HEADER_TRUNCATED,  // the compressed size runs past the end of the file
+  WAD_HEADER_BAD_SIZES,  // the sizes cannot describe an archive
+};
+WadHeaderFault WAD_CheckHeader(const WadHeader* header, int64_t fileSize);
+enum : uint32_t { WAD_MAX_IMAGE = 0x7FF00000u };
+
 // The refill of the level load: waits for the chunk in flight and starts the next.
 const uint8_t* WAD_DecompCallback(const uint8_t* refillPoint);
 

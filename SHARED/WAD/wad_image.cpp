@@ -21,6 +21,19 @@ inline uint32_t BucketOf(Signature signature, uint32_t type) { return (signature
 
 WadDecompressFault WAD_GetDecompressFault(void) { return s_fault; }
 
+WadHeaderFault WAD_CheckHeader(const WadHeader* h, int64_t fileSize) {
+  if (h->magic != WAD_MAGIC) return WAD_HEADER_BAD_MAGIC;
+  if (h->version != WAD_VERSION) return WAD_HEADER_BAD_VERSION;
+  if (int64_t(h->compressedSize) > fileSize - WAD_HEADER_SIZE) return WAD_HEADER_TRUNCATED;
+  // The image holds at least the buckets, and in-place decoding needs the packed data to fit
+  // behind the image in its 128 KB margin.
+  if (h->decompressedSize < WAD_RECORDS_START - WAD_HEADER_SIZE || h->decompressedSize > WAD_MAX_IMAGE ||
+      h->compressedSize == 0 || uint64_t(h->compressedSize) + 16 > uint64_t(h->decompressedSize) + 0x20000) {
+    return WAD_HEADER_BAD_SIZES;
+  }
+  return WAD_HEADER_OK;
+}
+
 uint32_t WAD_Decompress(const uint8_t* input, uint8_t* output, uint32_t compressedSize, uint32_t outputSize,
                         uint32_t* crcOut, const uint8_t* refillPoint, WAD_RefillFn refill) {
   s_fault = WAD_DECOMP_OK;

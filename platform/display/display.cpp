@@ -1,34 +1,381 @@
 #include "platform/display/display.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/ctrl/ctrl.h"
 #include "platform/kernel/kernel.h"
+#include "platform/memmap/memmap.h"
 
+#ifdef DPX_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace display {
 namespace {
 
-// One field of the console's display: 1001000 / 60 microseconds.
-constexpr uint64_t kFieldNumerator = 1001000;
-constexpr uint64_t kFieldDenominator = 60;
+constexpr double kPeriodMicros = 1e6 / kRefreshHz;
 
-int32_t WaitBlank(bool serveCallbacks) {
-  if (plat::KernelVirtualClock()) {
-    // Virtual time: no real wait, but let other threads (the launcher) run.
-    std::this_thread::yield();
-  } else {
-    uint64_t n = plat::KernelVblankCount() + 1;
-    using namespace std::chrono;
-    static const steady_clock::time_point origin = steady_clock::now();
-    steady_clock::time_point due = origin + microseconds(n * kFieldNumerator / kFieldDenominator);
-    if (due > steady_clock::now()) std::this_thread::sleep_until(due);
+std::mutex g_mutex;
+Options g_options;
+std::string g_pngFolder;
+std::vector<uint32_t> g_pngFrames;
+uint32_t g_vcount = 0;
+uint64_t g_virtualMicros = 0;
+uint32_t g_shown = 0;
+const void* g_top = nullptr;
+int g_stride = 512, g_psm = 3;
+std::string g_lastDebug;
+uint32_t g_debugCount = 0;
+std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+bool g_window = false;
+
+#ifdef DPX_HAVE_SDL2
+SDL_Window* g_sdlWindow = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+SDL_GameController* g_pad = nullptr;
+WindowPad g_windowPad{0, 128, 128, false};
+std::mutex g_padMutex;  // g_windowPad only: the pad reads it with its own lock held
+#endif
+
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+  static uint32_t table[256];
+  static bool made = false;
+  if (!made) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    made = true;
   }
-  plat::KernelNotifyVblank();
-  if (serveCallbacks) sceKernelCheckCallback();
-  return 0;
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 255] ^ (crc >> 8);
+  return ~crc;
+}
+
+void Be32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  Be32(out, uint32_t(data.size()));
+  size_t at = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Be32(out, Crc32(out.data() + at, data.size() + 4));
+}
+
+// Pixel (x, y) of the shown picture as 0xAABBGGRR.
+uint32_t ShownPixel(const uint8_t* base, int x, int y) {
+  if (g_psm == 3) {
+    uint32_t v;
+    std::memcpy(&v, base + (size_t(y) * g_stride + x) * 4, 4);
+    return v;
+  }
+  uint16_t v;
+  std::memcpy(&v, base + (size_t(y) * g_stride + x) * 2, 2);
+  uint32_t r, g, b;
+  if (g_psm == 0) {
+    r = v & 31; g = (v >> 5) & 63; b = (v >> 11) & 31;
+    return ((r << 3) | (r >> 2)) | (((g << 2) | (g >> 4)) << 8) | (((b << 3) | (b >> 2)) << 16);
+  }
+  if (g_psm == 1) {
+    r = v & 31; g = (v >> 5) & 31; b = (v >> 10) & 31;
+    return ((r << 3) | (r >> 2)) | (((g << 3) | (g >> 2)) << 8) | (((b << 3) | (b >> 2)) << 16);
+  }
+  return ((v & 15) * 17) | ((((v >> 4) & 15) * 17) << 8) | ((((v >> 8) & 15) * 17) << 16);
+}
+
+// The shown picture as 480 x 272 RGB rows.
+bool ShownRgb(std::vector<uint8_t>& rgb) {
+  if (!g_top) return false;
+  uint32_t a = plat::Addr(g_top);
+  size_t bytes = (size_t(271) * g_stride + 480) * (g_psm == 3 ? 4 : 2);
+  if (!plat::IsConsoleMemory(a, uint32_t(bytes))) return false;
+  const auto* base = static_cast<const uint8_t*>(g_top);
+  rgb.resize(480 * 272 * 3);
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      uint32_t p = ShownPixel(base, x, y);
+      uint8_t* o = &rgb[(size_t(y) * 480 + x) * 3];
+      o[0] = uint8_t(p);
+      o[1] = uint8_t(p >> 8);
+      o[2] = uint8_t(p >> 16);
+    }
+  return true;
+}
+
+bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
+  std::vector<uint8_t> raw;
+  raw.reserve(size_t(h) * (w * 3 + 1));
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
+  }
+  // zlib stream of stored deflate blocks.
+  std::vector<uint8_t> z = {0x78, 0x01};
+  size_t pos = 0;
+  do {
+    size_t n = std::min<size_t>(65535, raw.size() - pos);
+    z.push_back(pos + n == raw.size() ? 1 : 0);
+    z.push_back(uint8_t(n));
+    z.push_back(uint8_t(n >> 8));
+    z.push_back(uint8_t(~n));
+    z.push_back(uint8_t((~n) >> 8));
+    z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
+    pos += n;
+  } while (pos < raw.size());
+  uint32_t s1 = 1, s2 = 0;
+  for (uint8_t b : raw) {
+    s1 = (s1 + b) % 65521;
+    s2 = (s2 + s1) % 65521;
+  }
+  Be32(z, (s2 << 16) | s1);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  Be32(ihdr, uint32_t(w));
+  Be32(ihdr, uint32_t(h));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  Chunk(out, "IHDR", ihdr);
+  Chunk(out, "IDAT", z);
+  Chunk(out, "IEND", {});
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void PresentWindow() {
+#ifdef DPX_HAVE_SDL2
+  if (!g_window) return;
+  std::vector<uint8_t> rgb;
+  if (ShownRgb(rgb)) {
+    SDL_UpdateTexture(g_texture, nullptr, rgb.data(), 480 * 3);
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
+  }
+#endif
+}
+
+void PumpWindow() {
+#ifdef DPX_HAVE_SDL2
+  if (!g_window) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      std::lock_guard<std::mutex> lock(g_padMutex);
+      g_windowPad.quit = true;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEADDED && !g_pad) g_pad = SDL_GameControllerOpen(e.cdevice.which);
+  }
+  // Keyboard and game pad: see docs/display.md.
+  const uint8_t* k = SDL_GetKeyboardState(nullptr);
+  struct Map {
+    SDL_Scancode key;
+    SDL_GameControllerButton button;
+    uint32_t bit;
+  };
+  static const Map kMap[] = {
+      {SDL_SCANCODE_BACKSPACE, SDL_CONTROLLER_BUTTON_BACK, 0x1},
+      {SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_START, 0x8},
+      {SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP, 0x10},
+      {SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x20},
+      {SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x40},
+      {SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x80},
+      {SDL_SCANCODE_Q, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x100},
+      {SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x200},
+      {SDL_SCANCODE_I, SDL_CONTROLLER_BUTTON_Y, 0x1000},
+      {SDL_SCANCODE_L, SDL_CONTROLLER_BUTTON_B, 0x2000},
+      {SDL_SCANCODE_K, SDL_CONTROLLER_BUTTON_A, 0x4000},
+      {SDL_SCANCODE_J, SDL_CONTROLLER_BUTTON_X, 0x8000},
+  };
+  uint32_t b = 0;
+  for (const Map& m : kMap)
+    if (k[m.key] || (g_pad && SDL_GameControllerGetButton(g_pad, m.button))) b |= m.bit;
+  int lx = 128, ly = 128;
+  if (k[SDL_SCANCODE_A]) lx = 0;
+  if (k[SDL_SCANCODE_D]) lx = 255;
+  if (k[SDL_SCANCODE_W]) ly = 0;
+  if (k[SDL_SCANCODE_S]) ly = 255;
+  if (g_pad) {
+    int ax = SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX);
+    int ay = SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTY);
+    if (ax < -4000 || ax > 4000) lx = (ax + 32768) >> 8;
+    if (ay < -4000 || ay > 4000) ly = (ay + 32768) >> 8;
+    if (SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16000) b |= 0x100;
+    if (SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000) b |= 0x200;
+  }
+  std::lock_guard<std::mutex> lock(g_padMutex);
+  g_windowPad.buttons = b;
+  g_windowPad.lx = uint8_t(lx);
+  g_windowPad.ly = uint8_t(ly);
+#endif
+}
+
+#ifdef DPX_HAVE_SDL2
+bool WindowLiveSource(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  std::lock_guard<std::mutex> lock(g_padMutex);
+  *buttons = g_windowPad.buttons;
+  *lx = g_windowPad.lx;
+  *ly = g_windowPad.ly;
+  return true;
+}
+#endif
+
+void OnShown() {
+  uint32_t n = g_shown++;
+  bool want = g_options.pngEvery && (n % g_options.pngEvery) == 0;
+  for (uint32_t f : g_pngFrames) want |= f == n;
+  if (want && !g_pngFolder.empty()) {
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/frame%05u.png", g_pngFolder.c_str(), n);
+    std::vector<uint8_t> rgb;
+    if (!ShownRgb(rgb) || !WritePng(path, rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", path);
+  }
+  PresentWindow();
+}
+
+void WaitOne() {
+  if (g_window) {
+    // Real time: sleep to the next period boundary.
+    auto now = std::chrono::steady_clock::now();
+    double us = std::chrono::duration<double, std::micro>(now - g_start).count();
+    double next = (double(g_vcount) + 1) * kPeriodMicros;
+    if (next > us) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(next - us)));
+    else g_vcount = uint32_t(us / kPeriodMicros);
+    ++g_vcount;
+    g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
+    PumpWindow();
+  } else {
+    ++g_vcount;
+    g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
+  }
 }
 
 }  // namespace
 
-extern "C" int32_t sceDisplayWaitVblankStart(void) { return WaitBlank(false); }
-extern "C" int32_t sceDisplayWaitVblankStartCB(void) { return WaitBlank(true); }
-extern "C" uint32_t sceDisplayGetVcount(void) { return uint32_t(plat::KernelVblankCount()); }
+bool Configure(const Options& options) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_options = options;
+  g_pngFolder = options.pngFolder ? options.pngFolder : "";
+  g_pngFrames.assign(options.pngFrames, options.pngFrames + (options.pngFrames ? options.pngFrameCount : 0));
+  if (!options.window) return true;
+#ifdef DPX_HAVE_SDL2
+  if (g_window) return true;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return false;
+  int s = options.windowScale > 0 ? options.windowScale : 1;
+  g_sdlWindow = SDL_CreateWindow("dpx1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480 * s, 272 * s, 0);
+  if (!g_sdlWindow) {
+    SDL_Quit();
+    return false;
+  }
+  g_renderer = SDL_CreateRenderer(g_sdlWindow, -1, 0);
+  g_texture = g_renderer ? SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 480, 272) : nullptr;
+  if (!g_texture) {
+    SDL_DestroyWindow(g_sdlWindow);
+    SDL_Quit();
+    return false;
+  }
+  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; ++i)
+    if (SDL_IsGameController(i)) g_pad = SDL_GameControllerOpen(i);
+  g_window = true;
+  plat::CtrlSetLiveSource(WindowLiveSource);
+  g_start = std::chrono::steady_clock::now() - std::chrono::microseconds(g_virtualMicros);
+  return true;
+#else
+  return false;
+#endif
+}
+
+void Shutdown() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+#ifdef DPX_HAVE_SDL2
+  if (g_window) {
+    plat::CtrlSetLiveSource(nullptr);
+    if (g_pad) SDL_GameControllerClose(g_pad);
+    SDL_DestroyTexture(g_texture);
+    SDL_DestroyRenderer(g_renderer);
+    SDL_DestroyWindow(g_sdlWindow);
+    SDL_Quit();
+    g_pad = nullptr;
+  }
+#endif
+  g_window = false;
+}
+
+bool HasWindow() { return g_window; }
+uint32_t ShownFrames() { return g_shown; }
+uint64_t TimeMicros() { return g_virtualMicros; }
+
+bool WriteShownPng(const char* path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<uint8_t> rgb;
+  return ShownRgb(rgb) && WritePng(path, rgb, 480, 272);
+}
+
+WindowPad GetWindowPad() {
+#ifdef DPX_HAVE_SDL2
+  std::lock_guard<std::mutex> lock(g_padMutex);
+  if (g_window) return g_windowPad;
+#endif
+  return WindowPad{0, 128, 128, false};
+}
+
+void DebugText(int x, int y, uint32_t color, const char* text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lastDebug = text ? text : "";
+  ++g_debugCount;
+  std::fprintf(stderr, "[screen %d,%d #%08X] %s\n", x, y, color, g_lastDebug.c_str());
+}
+
+const char* LastDebugText() { return g_lastDebug.c_str(); }
+uint32_t DebugTextCount() { return g_debugCount; }
+
+}  // namespace display
+
+using namespace display;
+
+int sceDisplaySetMode(int, int, int) { return 0; }
+
+int sceDisplaySetFrameBuf(const void* topaddr, int bufferwidth, int pixelformat, int) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_top = topaddr;
+  g_stride = bufferwidth > 0 ? bufferwidth : 512;
+  g_psm = pixelformat & 3;
+  if (topaddr) OnShown();
+  return 0;
+}
+
+int sceDisplayGetFrameBuf(void** topaddr, int* bufferwidth, int* pixelformat, int) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (topaddr) *topaddr = const_cast<void*>(g_top);
+  if (bufferwidth) *bufferwidth = g_stride;
+  if (pixelformat) *pixelformat = g_psm;
+  return 0;
+}
+
+int sceDisplayWaitVblankStart() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    WaitOne();
+  }
+  // The kernel's clock and the pad move on with the vertical blank (outside the lock: the pad's
+  // live source reads the window here).
+  plat::KernelNotifyVblank();
+  return 0;
+}
+int sceDisplayWaitVblankStartCB() { return sceDisplayWaitVblankStart(); }
+int sceDisplayWaitVblank() { return sceDisplayWaitVblankStart(); }
+uint32_t sceDisplayGetVcount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_vcount;
+}
+float sceDisplayGetFramePerSec() { return float(kRefreshHz); }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "SHARED/signature.h"
@@ -314,7 +315,12 @@ bool BuildImage(const std::vector<Asset>& assets, Image* out, std::string* error
   *out = Image();
   size_t n = assets.size();
   std::vector<uint32_t> offs(n), sigs(n), listOf(n);
+  // A reference target is stored as an offset from the first byte after the buckets, where 0
+  // means none: a record that is referenced may not sit right there, so a gap goes first.
   uint32_t at = kRecordsStart;
+  for (const Asset& a : assets) {
+    if (a.type == kTypeReference && a.refTarget == 0) at = kRecordsStart + kRecordAlign;
+  }
   std::map<std::pair<uint32_t, uint32_t>, size_t> seen;
   for (size_t i = 0; i < n; i++) {
     const Asset& a = assets[i];
@@ -387,6 +393,29 @@ std::vector<uint8_t> PackImage(const Image& image, const LzOptions& options, con
   Put32(&file[64], ov.compressedSize >= 0 ? uint32_t(ov.compressedSize) : uint32_t(comp.size()));
   file.insert(file.end(), comp.begin(), comp.end());
   return file;
+}
+
+std::vector<uint8_t> SampleLevelData(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  static const char* const kWords[] = {"moby", "tie", "shrub", "vertex", "0.000000", "texture", "\n", " ", "{", "}"};
+  std::vector<uint8_t> b;
+  b.reserve(n + 700);
+  while (b.size() < n) {
+    uint32_t r = rng() % 100;
+    if (r < 60) {
+      const char* w = kWords[rng() % 10];
+      b.insert(b.end(), w, w + std::strlen(w));
+    } else if (r < 80 && b.size() > 64) {
+      size_t len = 4 + rng() % 300, dist = 1 + rng() % std::min<size_t>(b.size(), 32767);
+      for (size_t i = 0; i < len; i++) b.push_back(b[b.size() - dist]);
+    } else if (r < 90) {
+      b.insert(b.end(), 8 + rng() % 600, uint8_t(rng()));
+    } else {
+      for (int i = 0; i < 16; i++) b.push_back(uint8_t(rng()));
+    }
+  }
+  b.resize(n);
+  return b;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -83,6 +83,10 @@ struct HeaderOverrides {
 std::vector<uint8_t> PackImage(const Image& image, const LzOptions& options = {},
                                const HeaderOverrides& overrides = {}, LzStats* stats = nullptr);
 
+// Deterministic sample contents for tests and benchmarks: text-like data with repeats near and
+// far and stretches of noise, as level files look to the compressor.
+std::vector<uint8_t> SampleLevelData(size_t size, uint32_t seed);
+
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -1,0 +1,49 @@
+// The spine of the game module: the main function of the main thread "dpx level main", the
+// start-up and shut-down around the one level of a run, the main loop and the frame function
+// with the two halves of a frame of play. Every per-frame system is reached from here, once per
+// frame, in the order of GAME_UpdatePlay and GAME_DrawWorld.
+#pragma once
+#include <cstdint>
+
+// The fixed step of every per-frame system: 1/30 s as a float (bits 0x3D088889).
+constexpr float GAME_FRAME_STEP = 0.033333335f;
+
+// Frame number: 0 at module start, incremented by the main loop right before each GAME_Frame.
+extern uint32_t GAME_FrameCounter;
+// Set by the host launcher before the module starts (0: never): at this frame the game asks to
+// leave the level towards no level.
+extern uint32_t GAME_HostLeaveAtFrame;
+// Cleared at the start of every frame, set by the play draw to the mirror toggle: the draw half
+// of a frame knows whether it draws mirrored, the update half sees 0.
+extern uint8_t GAME_MirrorThisFrame;
+// Set at the start of every play update; the grind-rail camera clears it for the rest of a
+// frame, and the world draw then skips the hero shadow and the moby shadow passes.
+extern uint8_t GAME_ShadowPassesOn;
+
+// Called once by the main thread's entry with the split argument list. Ends by deleting its own
+// thread.
+int GAME_Main(int argc, char** argv);
+void GAME_Startup();
+void GAME_Shutdown();
+
+// One frame: dispatch on the game state, then the launcher's mailbox, the state change, the
+// thread's callbacks, the volume restore and the movie player. Returns the leave-level result in
+// state 7, else 0.
+int32_t GAME_Frame();
+void GAME_UpdatePlay();
+void GAME_DrawPlay();
+void GAME_DrawWorld();
+void GAME_BeginDrawFrame(uint8_t clear);
+void GAME_DrawEmptyFrame();
+void GAME_PowerTickOnInput();
+void GAME_UpdateMobyEffects();
+
+// Back to the state of a freshly loaded module (each run of the module starts there).
+void GAME_MainModuleReset();
+
+// The runtime start-up's split of the main thread's argument block (NUL-terminated words back
+// to back, `size` bytes) into at most GAME_MAX_ARGS arguments: the words are copied into
+// `storage` (cut to storageSize - 1 bytes and always terminated) and argv[0..count-1] point into
+// it, argv[count] is null. Returns count.
+enum { GAME_MAX_ARGS = 20 };
+int GAME_SplitArguments(const void* block, uint32_t size, char* storage, uint32_t storageSize, char** argv);

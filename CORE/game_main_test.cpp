@@ -1,0 +1,287 @@
+// test-labels: shell
+// The frame function: the order of a frame of play, the world draw, and what runs in each game
+// state, seen through the calls that reach the empty subsystem functions.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ENGINE/audio_stubs.h"
+#include "ENGINE/render_stubs.h"
+#include "SHARED/IO/qemio.h"
+#include "SHARED/mempool.h"
+#include "platform/io/io.h"
+#include "platform/kernel/kernel.h"
+#include "CORE/cheat.h"
+#include "CORE/shell_test_support.h"
+
+namespace {
+
+using shelltest::Count;
+using shelltest::Only;
+using shelltest::WithStep;
+using Calls = std::vector<std::string>;
+
+class FrameTest : public shelltest::ShellTest {};
+
+TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
+  Enter(GAME_STATE_PLAY);
+  GAME_UpdatePlay();
+  const Calls expected = {
+      // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
+      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
+      "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
+      WithStep("MOBY_UpdateAll"), "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll",
+      "MOBY_RunFrameCallbacks", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
+      WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
+      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
+      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
+      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
+      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
+  };
+  EXPECT_EQ(recording_.calls, expected);
+}
+
+// The world draw in its order, with and without the shadow passes that the grind-rail camera
+// can switch off for a frame.
+TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
+  const std::string drawFrom[] = {"SHRUB_DrawAll(5,0)", "SHRUB_DrawAll(5,1)"};
+  const std::string shadows = "MOBY_DrawShadows(" + std::to_string(STUB_FloatBits(32.0f)) + ")";
+  const Calls withShadows = {
+      "LEVEL_GetDrawGroupMask", "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
+      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
+      "TIE_DrawAll(5)", "DRAW_DrawLayers(4,5)", drawFrom[0], "DRAW_DrawLayers(6,7)", "MOBY_DrawOpaque",
+      "SORT_DrawBuckets(0,1)", "TIE_DrawDeferred", "ACTOR_LateDrawAll", "LW_DrawOpaque", "MOBY_DrawDeferred",
+      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "MOBY_DrawTranslucent", "SORT_DrawBuckets(2,3)",
+      drawFrom[1], "LW_DrawTranslucent", "LW_BeginFrame", "MOBY_DrawDeferred", "SORT_ClearBuckets",
+      "SORT_DrawTranslucentQueue", shadows, "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
+      "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
+      "DRAW_DrawLayers(24,27)", "MOBY_RunDrawCallbacks(4)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
+      "LIGHT_ClearDynamic",
+  };
+  Calls withoutShadows;
+  for (const std::string& c : withShadows)
+    if (c != "MOBY_DrawHeroShadow" && c != "MOBY_DrawDeferred" && c != shadows) withoutShadows.push_back(c);
+
+  struct Case { uint8_t shadowPasses; const Calls* expected; };
+  for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {
+    recording_.calls.clear();
+    recording_.answers["LEVEL_GetDrawGroupMask"] = 5;
+    MATERIAL_CullMode = 2;
+    MATERIAL_CullSwap = 1;
+    GAME_ShadowPassesOn = c.shadowPasses;
+    GAME_DrawWorld();
+    EXPECT_EQ(recording_.calls, *c.expected) << "shadow passes " << int(c.shadowPasses);
+    EXPECT_EQ(MATERIAL_CullSwap, 0) << "the world draw clears the cull swap";
+  }
+}
+
+TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
+  Enter(GAME_STATE_PLAY);
+  GAME_ShadowPassesOn = 0;
+  const GameStateBlock* gs = GS_GetBlock();
+  const uint32_t playedBefore = gs->framesPlayed;
+  Frame();
+  EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
+  EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
+  const Calls expected = {"MOBY_UpdateAll", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
+                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
+                          "FADE_Draw", "HUD_Begin2DFrameB",
+                          "VID_Update"};
+  Calls names;
+  for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
+  Calls got = Only(recording_.calls, names);
+  for (std::string& g : got)
+    if (g.rfind("MOBY_UpdateAll", 0) == 0) g = "MOBY_UpdateAll";
+  EXPECT_EQ(got, expected);
+
+  // The HUD may draw the fader itself (quick select over play): the play draw leaves it out.
+  recording_.calls.clear();
+  recording_.answers["HUD_FaderHidden"] = 1;
+  Frame();
+  EXPECT_EQ(Count(recording_.calls, "FADE_Draw"), 0);
+}
+
+// Mirror mode: the update half of a frame sees 0, the draw half 1.
+TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
+  Enter(GAME_STATE_PLAY);
+  CHEAT_Enable(4);
+  int seenInUpdate = -1, seenInDraw = -1;
+  recording_.onCall = [&](const std::string& name) {
+    if (name == "MOBY_UpdateAll") seenInUpdate = GAME_MirrorThisFrame;
+    if (name == "HUD_Draw") seenInDraw = GAME_MirrorThisFrame;
+  };
+  Frame();
+  EXPECT_EQ(seenInUpdate, 0);
+  EXPECT_EQ(seenInDraw, 1);
+  CHEAT_Disable(4);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole runs of GAME_Main on its own kernel thread, with this test playing the launcher: it
+// answers the start handshake and reads the exit packet.
+class MainRunTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    block_->powerLockMutex = uint32_t(sceKernelCreateMutex("power lock", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    block_->callbackMutex1 = uint32_t(sceKernelCreateMutex("callbacks 1", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    block_->callbackMutex2 = uint32_t(sceKernelCreateMutex("callbacks 2", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    toGame_ = sceKernelCreateMbx("to game", 0, nullptr);
+    fromGame_ = sceKernelCreateMbx("from game", 0, nullptr);
+    // A disc with one file, which the run opens and never closes.
+    disc_ = std::filesystem::temp_directory_path() / ("shell_disc_" + std::to_string(getpid()));
+    std::filesystem::create_directories(disc_ / "PSP_GAME" / "USRDIR");
+    std::fclose(std::fopen((disc_ / "PSP_GAME" / "USRDIR" / "LEAK.BIN").c_str(), "wb"));
+    ASSERT_TRUE(plat::IoSetRoots(disc_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    plat::IoSetRoots(nullptr, nullptr);
+    std::filesystem::remove_all(disc_);
+    sceKernelDeleteMbx(toGame_);
+    sceKernelDeleteMbx(fromGame_);
+    sceKernelDeleteMutex(int32_t(block_->powerLockMutex));
+    sceKernelDeleteMutex(int32_t(block_->callbackMutex1));
+    sceKernelDeleteMutex(int32_t(block_->callbackMutex2));
+    ShellTest::TearDown();
+  }
+
+  static int GameThread(uint32_t size, void* argBlock) {
+    static char storage[256];
+    static char* argv[GAME_MAX_ARGS + 1];
+    return GAME_Main(GAME_SplitArguments(argBlock, size, storage, sizeof storage, argv), argv);
+  }
+
+  struct Outcome {
+    bool exited = false;
+    uint32_t exitCode = 0, exitValue = 0;
+    uint32_t handshake = 0;
+  };
+  // Runs the module's main thread to its end; every wait has a limit so that a fault fails the
+  // test instead of hanging it.
+  Outcome Run(bool withBlock) {
+    std::string words = "dpx1";
+    words += '\0';
+    if (withBlock) words += "-g" + std::string(1, '\0') + std::to_string(kBlockAddress) + '\0';
+    words += "-mm" + std::string(1, '\0') + std::to_string(toGame_) + '\0';
+    words += "-mt" + std::string(1, '\0') + std::to_string(fromGame_) + '\0';
+    LAUNCH_Reset();  // the module parses its own arguments
+    int32_t thread = sceKernelCreateThread("dpx level main", GameThread, 44, 128 * 1024, KERNEL_THREAD_ATTR_VFPU, nullptr);
+    EXPECT_GE(thread, 0);
+    EXPECT_EQ(sceKernelStartThread(thread, uint32_t(words.size()), words.data()), 0);
+    Outcome out;
+    volatile LauncherBlock* vb = block_;
+    for (int polls = 0; polls < 500 && !out.exited; ++polls) {
+      if (vb->handshake == 2) vb->handshake = 3;
+      void* message = nullptr;
+      uint32_t timeout = 10000;
+      if (sceKernelReceiveMbx(fromGame_, &message, &timeout) == 0) {
+        auto* packet = static_cast<LaunchPacket*>(message);
+        out.exited = true;
+        out.exitCode = packet->code;
+        out.exitValue = packet->value;
+      }
+    }
+    EXPECT_EQ(plat::KernelWaitThreadFinished(thread, 5000000), 0);
+    out.handshake = vb->handshake;
+    LAUNCH_SetBlock(block_);
+    return out;
+  }
+
+  int32_t toGame_ = 0, fromGame_ = 0;
+  std::filesystem::path disc_;
+};
+
+const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
+
+// A boot that fails (no level archive) and one that succeeds both undo what the boot started,
+// and the exit packet tells them apart.
+TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
+  struct Case { int32_t bootResult; uint32_t frames; uint32_t exitValue; };
+  for (Case c : {Case{0, 0, LAUNCH_EXIT_BOOT_FAILED}, Case{1, 4, LAUNCH_EXIT_NORMAL}}) {
+    SCOPED_TRACE("boot result " + std::to_string(c.bootResult));
+    GAME_MainModuleReset();
+    GAME_StateModuleReset();
+    block_->result = -1;
+    block_->handshake = 0;
+    recording_.calls.clear();
+    recording_.answers["GAME_BootLevel"] = c.bootResult;
+    const int objectsBefore = plat::KernelObjectCount();
+    bool installedDuringRun = false;
+    int leaked = -1, movieUpdates = 0;
+    recording_.onCall = [&](const std::string& name) {
+      if (name == "GAME_BootLevel") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
+      if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
+      // The launcher ends the level after three frames.
+      if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
+    };
+
+    Outcome out = Run(true);
+    ASSERT_TRUE(out.exited);
+    EXPECT_EQ(out.exitCode, LAUNCH_CODE_EXIT);
+    EXPECT_EQ(out.exitValue, c.exitValue);
+    EXPECT_EQ(out.handshake, 4u);
+    EXPECT_EQ(block_->result, 0);
+    EXPECT_EQ(GAME_FrameCounter, c.frames);
+    EXPECT_EQ(block_->powerLockCount, 0u) << "the boot's power lock is given back";
+    EXPECT_TRUE(installedDuringRun);
+    for (int slot = 0; slot < 16; ++slot) {
+      EXPECT_EQ(block_->callbacks1[slot], nullptr) << slot;
+      EXPECT_EQ(block_->callbacks2[slot], nullptr) << slot;
+    }
+    EXPECT_GE(leaked, 0);
+    EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
+    EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
+    EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
+    EXPECT_EQ(shelltest::Only(recording_.calls, {"GAME_BootLevel"}), (shelltest::Calls{"GAME_BootLevel"}));
+    EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
+    EXPECT_TRUE(GS_IsAuxValid());
+    EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
+  }
+}
+
+// Without the launcher's block there is no run: nothing is booted, and the exit packet says so.
+TEST_F(MainRunTest, MissingLauncherBlockEndsAtOnceAsAFailure) {
+  Outcome out = Run(false);
+  ASSERT_TRUE(out.exited);
+  EXPECT_EQ(out.exitValue, LAUNCH_EXIT_BOOT_FAILED);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "GS_Attach"), 0);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "GAME_BootLevel"), 0);
+  EXPECT_EQ(GAME_FrameCounter, 0u);
+}
+
+// The runtime's split of the argument block: at most 20 arguments, never past the block.
+TEST(ArgumentBlock, SplitsIntoAtMostTwentyWords) {
+  struct Case { std::string block; size_t storage; std::vector<std::string> words; };
+  std::string many;
+  std::vector<std::string> first20;
+  for (int i = 0; i < 25; ++i) {
+    many += "a" + std::to_string(i) + '\0';
+    if (i < 20) first20.push_back("a" + std::to_string(i));
+  }
+  const Case cases[] = {
+      {std::string("dpx1\0-g\0" "123\0", 12), 64, {"dpx1", "-g", "123"}},
+      {std::string("-mt\0" "7", 5), 64, {"-mt", "7"}},       // last word not terminated
+      {std::string("abcdef\0", 7), 4, {"abc"}},             // cut to the storage
+      {many, 256, first20},
+      {std::string(), 64, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> storage(c.storage, 'x');
+    char* argv[GAME_MAX_ARGS + 1];
+    int argc = GAME_SplitArguments(c.block.data(), uint32_t(c.block.size()), storage.data(), uint32_t(storage.size()), argv);
+    std::vector<std::string> got(argv, argv + argc);
+    EXPECT_EQ(got, c.words);
+    EXPECT_EQ(argv[argc], nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// test-labels: shell
+// The game-state machine: requests, their application once per frame, the enter and leave
+// actions, and the handlers of the states whose frames are not ordinary play.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CORE/shell_test_support.h"
+#include "ENGINE/controller.h"
+#include "ENGINE/render_stubs.h"
+#include "platform/ctrl/ctrl.h"
+
+namespace {
+
+using shelltest::Count;
+using shelltest::Only;
+using Calls = std::vector<std::string>;
+
+class StateTest : public shelltest::ShellTest {};
+
+// The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
+// state 1 requests play at once and draws nothing; play begins with the third frame.
+TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+                         "VID_Update"};
+  GAME_RequestStart();
+  Frame();
+  EXPECT_EQ(State(), GAME_STATE_START);
+  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"SCREEN_ResetAll"})) << "no movie update in state 1";
+
+  recording_.calls.clear();
+  Frame();
+  EXPECT_EQ(State(), GAME_STATE_PLAY);
+  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"HUD_SetQuickSelectDelay(20)", "VID_Update"}));
+
+  recording_.calls.clear();
+  Frame();
+  EXPECT_EQ(Count(recording_.calls, "MOBY_UpdateAll"), 1);
+  EXPECT_EQ(Count(recording_.calls, "VIEW_UploadMatrices"), 1);
+}
+
+TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
+  Enter(GAME_STATE_MENU, 3);
+  GAME_SetState(GAME_STATE_MENU, 9);
+  EXPECT_TRUE(GAME_HasPendingState());
+  GAME_ApplyStateChange();
+  EXPECT_FALSE(GAME_HasPendingState());
+  EXPECT_EQ(State(), GAME_STATE_MENU);
+  EXPECT_EQ(Only(recording_.calls, {"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode",
+                                    "SCREEN_EnterMenuMode"}),
+            Calls{});
+}
+
+// Two requests in one frame: the later wins, but a menu never replaces a pending restart.
+TEST_F(StateTest, LaterRequestWinsExceptMenuOverPendingRestart) {
+  struct Case { int32_t first, second, pending; };
+  for (Case c : {Case{8, 6, 8}, Case{8, 4, 4}, Case{6, 8, 8}, Case{4, 6, 6}, Case{8, 7, 7}}) {
+    Enter(GAME_STATE_PLAY);
+    GAME_SetState(c.first, 0);
+    GAME_SetState(c.second, 0);
+    EXPECT_EQ(Requested(), c.pending) << c.first << " then " << c.second;
+    EXPECT_TRUE(GAME_IsNextState(c.pending));
+  }
+}
+
+TEST_F(StateTest, MenuWithRedirectFlagOpensScreen35Instead) {
+  Enter(GAME_STATE_MENU);
+  recording_.answers["SCREEN_Flag"] = 1;
+  GAME_SetState(GAME_STATE_PLAY, 0);
+  EXPECT_FALSE(GAME_HasPendingState());
+  EXPECT_EQ(Only(recording_.calls, {"SCREEN_Request"}), (Calls{"SCREEN_Request(35)"}));
+}
+
+// Requesting play from the menu returns to the state that was current when it was opened.
+TEST_F(StateTest, MenuReturnsToTheStateItWasOpenedFrom) {
+  Enter(GAME_STATE_PAUSE);
+  GAME_SetState(GAME_STATE_MENU, 12);
+  GAME_ApplyStateChange();
+  EXPECT_EQ(Only(recording_.calls, {"SCREEN_SetReturnMode", "SCREEN_EnterMenuMode"}),
+            (Calls{"SCREEN_SetReturnMode(10)", "SCREEN_EnterMenuMode(12)"}));
+
+  recording_.calls.clear();
+  recording_.answers["SCREEN_ReturnMode"] = GAME_STATE_PAUSE;
+  int leaveChecks = 0;
+  recording_.answers["SCREEN_CanLeaveMenuMode"] = 0;
+  recording_.onCall = [&](const std::string& name) {
+    // The streamer or the save system is busy for two checks: the change waits for them.
+    if (name == "SCREEN_CanLeaveMenuMode" && ++leaveChecks == 2) recording_.answers[name] = 1;
+  };
+  GAME_SetState(GAME_STATE_PLAY, 0);
+  GAME_ApplyStateChange();
+  EXPECT_EQ(State(), GAME_STATE_PAUSE);
+  EXPECT_EQ(Only(recording_.calls, {"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode"}),
+            (Calls{"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode(0)"}));
+}
+
+// What every state's frame runs: the play-time counter only in states 4 and 5, and the movie
+// update in every frame that does not end in state 1.
+TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
+  for (int32_t state = 1; state <= 11; ++state) {
+    GAME_StateModuleReset();
+    recording_.calls.clear();
+    GAME_SetState(state, 0);
+    Frame();  // applies the request: the frame ends in `state`
+    EXPECT_EQ(Count(recording_.calls, "VID_Update"), state == GAME_STATE_START ? 0 : 1) << "state " << state;
+    recording_.calls.clear();
+    const uint32_t playedBefore = GS_GetBlock()->framesPlayed;
+    Frame();  // runs `state`
+    EXPECT_EQ(GS_GetBlock()->framesPlayed - playedBefore, state == 4 || state == 5 ? 1u : 0u) << "state " << state;
+  }
+}
+
+TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
+  struct Case { int32_t menuArgument; Calls expected; };
+  for (const Case& c : {Case{0, {"SCREEN_Update", "SCREEN_Draw"}},
+                        Case{1, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw"}}}) {
+    Enter(GAME_STATE_MENU);
+    recording_.answers["HUD_MenuArgument"] = c.menuArgument;
+    Frame();
+    Calls got = Only(recording_.calls, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw", "VIEW_UploadMatrices"});
+    if (!got.empty() && got[0].rfind("MOBY_UpdateAll", 0) == 0) got[0] = "MOBY_UpdateAll";
+    EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
+  }
+}
+
+// A change requested in the middle of a frame does not touch that frame's draw: it is applied
+// after the draw and before the movie update.
+TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
+  Enter(GAME_STATE_PLAY);
+  int32_t stateAtEndFrame = -1;
+  recording_.onCall = [&](const std::string& name) {
+    if (name == "HUD_Update") GAME_SetState(GAME_STATE_MENU, 2);
+    if (name == "HUD_Begin2DFrameB") stateAtEndFrame = State();  // the last step of the draw
+  };
+  Frame();
+  EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
+  EXPECT_EQ(State(), GAME_STATE_MENU);
+  EXPECT_EQ(Only(recording_.calls, {"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode", "VID_Update"}),
+            (Calls{"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
+}
+
+// Leaving the level: what is recorded, parked and saved, then the fade and the result word.
+TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
+  struct Case {
+    int32_t level, recordExit;
+    bool saveOnExit;
+    int32_t armedWeapon;
+    bool parked, saved;
+  };
+  const Case cases[] = {
+      {3, 1, true, 7, true, true},     // towards a level 1..10: the level-up goes with the run
+      {12, 1, true, 7, false, true},   // beyond level 10: it stays armed in this run
+      {0, 1, true, 7, false, false},   // towards no level: nothing is saved
+      {3, 0, true, 7, false, true},    // not recorded: no level-left word, the redirect flag cleared
+      {3, 1, false, 0, false, false},  // saving switched off (a loaded or reset game)
+  };
+  for (const Case& c : cases) {
+    GAME_StateModuleReset();
+    TIMER_ModuleReset();
+    block_->result = -1;
+    Enter(GAME_STATE_PLAY);
+    GAME_SetSaveOnExit(c.saveOnExit);
+    if (c.armedWeapon) GAME_ArmWeaponLevelUpMode(c.armedWeapon);
+    GameStateBlock* gs = GS_GetBlock();
+    gs->currentLevel = 6;
+    gs->levelLeft = 0;
+    gs->flags[144] = 0;
+    gs->destinationLevel = -1;
+    SCOPED_TRACE("towards " + std::to_string(c.level) + " recordExit " + std::to_string(c.recordExit));
+
+    EXPECT_EQ(GAME_LevelExitRequest(c.level, c.recordExit), 1);
+    Frame();
+    ASSERT_EQ(State(), GAME_STATE_LEAVE_LEVEL);
+    EXPECT_EQ(gs->levelLeft, c.recordExit ? 6 : 0);
+    EXPECT_EQ(Count(recording_.calls, "SCREEN_SetFlag(0)"), c.recordExit ? 0 : 1);
+    EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
+    EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
+    EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
+    EXPECT_EQ(Only(recording_.calls, {"SAVE_RequestSave"}), c.saved ? (Calls{"SAVE_RequestSave(6)"}) : Calls{});
+
+    // A second exit request once the state is entered changes nothing.
+    GAME_LevelExitRequest(9, 0);
+    recording_.calls.clear();
+    CONTROLLER_SetEnabledMask(0x202);
+    EXPECT_EQ(Frame(), 0) << "still fading";
+    EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
+    EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
+              (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
+    EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
+                                      "LEVEL_GetDrawGroupMask"}),
+              (Calls{"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
+        << "the world is not drawn while leaving";
+    EXPECT_EQ(block_->result, -1);
+
+    recording_.answers["FADE_IsDone"] = 1;
+    recording_.calls.clear();
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(block_->result, c.level) << "the first request decides the next level";
+    EXPECT_EQ(gs->continueValid, 0);
+    gs->continueValid = 1;
+    block_->result = -1;
+    recording_.calls.clear();
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(block_->result, -1) << "the result word is written once";
+    EXPECT_EQ(gs->continueValid, 1);
+    recording_.answers.erase("FADE_IsDone");
+    GAME_DisarmLevelUp();
+  }
+}
+
+// The handlers of the restart, reload, pause and frozen states.
+TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
+  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+                         "LEVEL_GetDrawGroupMask", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
+  struct Case { int32_t state; Calls expected; int32_t stateAfter; };
+  const Case cases[] = {
+      {GAME_STATE_RESTART_LEVEL, {"LEVEL_Start", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RELOAD_LEVEL, {"LEVEL_Reload", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
+      // Frozen: the play draw without an update, behind a fade and localised text 1749.
+      {GAME_STATE_FROZEN,
+       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
+        "LEVEL_GetDrawGroupMask"},
+       11},
+  };
+  for (const Case& c : cases) {
+    GAME_StateModuleReset();
+    Enter(c.state);
+    Frame();
+    EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;
+  }
+  // The frozen state makes the next frame timer reading 0.
+  TIMER_Update();
+  EXPECT_EQ(TIMER_GetFrameSeconds(), 0.0f);
+}
+
+// START, newly pressed in the pause state, returns to play and keeps screens shut for 5 frames.
+uint32_t g_heldButtons = 0;
+bool HeldButtons(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  *buttons = g_heldButtons;
+  *lx = *ly = 128;
+  return true;
+}
+
+TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
+  plat::CtrlReset();
+  plat::CtrlSetLiveSource(HeldButtons);
+  ASSERT_EQ(CONTROLLER_Init(), 1);
+  Enter(GAME_STATE_PAUSE);
+  struct Case { uint32_t held; int32_t stateAfter; Calls expected; };
+  const Case cases[] = {
+      {CTRL_CROSS, GAME_STATE_PAUSE, {"CAM_BuildView"}},
+      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}},
+  };
+  for (const Case& c : cases) {
+    g_heldButtons = c.held;
+    plat::CtrlSample();
+    recording_.calls.clear();
+    Frame();
+    EXPECT_EQ(State(), c.stateAfter) << c.held;
+    EXPECT_EQ(Only(recording_.calls, {"CAM_BuildView", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
+  }
+  plat::CtrlSetLiveSource(nullptr);
+  g_heldButtons = 0;
+}
+
+// Arming the level-up: state 5 is requested when the 15-frame countdown has run out, and
+// entering it begins the presentation with the armed weapon and disarms.
+TEST_F(StateTest, LevelUpCountdownRequestsThePresentation) {
+  Enter(GAME_STATE_PLAY);
+  GAME_ArmWeaponLevelUpMode(3);
+  for (int i = 0; i < 10; ++i) GAME_UpdateLevelUpCountdown();
+  GAME_ArmWeaponLevelUpMode(8);  // arming again restarts the countdown with the new weapon
+  for (int i = 1; i < 15; ++i) {
+    GAME_UpdateLevelUpCountdown();
+    ASSERT_FALSE(GAME_HasPendingState()) << "update " << i;
+    ASSERT_TRUE(GAME_IsLevelUpArmed());
+  }
+  GAME_UpdateLevelUpCountdown();
+  EXPECT_TRUE(GAME_IsNextState(GAME_STATE_LEVEL_UP));
+  EXPECT_FALSE(GAME_IsLevelUpArmed());
+  GAME_ApplyStateChange();
+  EXPECT_EQ(Only(recording_.calls, {"UPGRADE_Begin"}), (Calls{"UPGRADE_Begin(8)"}));
+  EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), 0);
+  GAME_UpdateLevelUpCountdown();
+  EXPECT_FALSE(GAME_HasPendingState()) << "nothing armed any more";
+}
+
+}  // namespace

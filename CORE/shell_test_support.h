@@ -1,0 +1,126 @@
+// Test support for the game shell: a launcher block in system memory, a fresh start of the
+// shell's modules, and a recording of the calls that reach the empty functions of the
+// subsystems not built yet (with the answers a test wants them to give).
+#pragma once
+#include "CORE/cheat.h"
+#include "CORE/gamestate_accessors.h"
+#include "CORE/missions.h"
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CORE/frame_timing.h"
+#include "CORE/game_main.h"
+#include "CORE/game_state.h"
+#include "CORE/launch.h"
+#include "CORE/stub_recorder.h"
+#include "platform/memmap/memmap.h"
+
+namespace shelltest {
+
+using Calls = std::vector<std::string>;
+
+struct Recording {
+  std::vector<std::string> calls;        // "NAME", "NAME(a)" or "NAME(a,b)"
+  std::map<std::string, int32_t> answers;  // by NAME; 0 when absent
+  std::function<void(const std::string& name)> onCall;
+};
+
+inline Recording*& CurrentRecording() {
+  static Recording* recording = nullptr;
+  return recording;
+}
+
+inline int32_t Record(const char* name, int32_t argCount, int32_t a, int32_t b) {
+  Recording* r = CurrentRecording();
+  std::string call = name;
+  if (argCount >= 1) call += "(" + std::to_string(a) + (argCount == 2 ? "," + std::to_string(b) : "") + ")";
+  r->calls.push_back(call);
+  if (r->onCall) r->onCall(name);
+  auto it = r->answers.find(name);
+  return it == r->answers.end() ? 0 : it->second;
+}
+
+// A call with the frame step as its float argument.
+inline std::string WithStep(const char* name) {
+  return std::string(name) + "(" + std::to_string(STUB_FloatBits(GAME_FRAME_STEP)) + ")";
+}
+
+// The calls of `calls` whose NAME is in `names`, in order.
+inline std::vector<std::string> Only(const std::vector<std::string>& calls, const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& c : calls) {
+    std::string name = c.substr(0, c.find('('));
+    for (const std::string& n : names)
+      if (n == name) out.push_back(c);
+  }
+  return out;
+}
+
+inline int Count(const std::vector<std::string>& calls, const std::string& call) {
+  int n = 0;
+  for (const std::string& c : calls) n += (c == call || c.substr(0, c.find('(')) == call);
+  return n;
+}
+
+// Every test starts from a freshly loaded module with a launcher block whose run is going on.
+class ShellTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kBlockAddress = plat::kSysMemBase + 0x200000;
+
+  void SetUp() override {
+    block_ = static_cast<LauncherBlock*>(plat::Ptr(kBlockAddress));
+    std::memset(block_, 0, sizeof(LauncherBlock));
+    block_->mode = 2;
+    block_->result = -1;
+    LAUNCH_Reset();
+    LAUNCH_SetBlock(block_);
+    // The game state lives in the launcher block, as the start-up attaches it.
+    GS_Attach(reinterpret_cast<GameStateBlock*>(block_->gameState), 0);
+    MISSION_Reset();
+    CHEAT_Reset();
+    GAME_MainModuleReset();
+    GAME_StateModuleReset();
+    TIMER_ModuleReset();
+    CurrentRecording() = &recording_;
+    recording_.answers["SCREEN_CanLeaveMenuMode"] = 1;  // a menu can be left unless a test says not
+    STUB_Recorder = Record;
+  }
+  void TearDown() override {
+    STUB_Recorder = nullptr;
+    CurrentRecording() = nullptr;
+    LAUNCH_Reset();
+  }
+
+  int32_t State() const {
+    GameStateMachine m;
+    GAME_GetStateRecord(&m);
+    return m.current;
+  }
+  int32_t Requested() const {
+    GameStateMachine m;
+    GAME_GetStateRecord(&m);
+    return m.requested;
+  }
+  // Makes `state` current through a request and its application, then forgets the calls.
+  void Enter(int32_t state, int32_t argument = 0) {
+    GAME_SetState(state, argument);
+    GAME_ApplyStateChange();
+    ASSERT_EQ(State(), state);
+    recording_.calls.clear();
+  }
+  // One frame of the main loop.
+  int32_t Frame() {
+    ++GAME_FrameCounter;
+    return GAME_Frame();
+  }
+
+  LauncherBlock* block_ = nullptr;
+  Recording recording_;
+};
+
+}  // namespace shelltest

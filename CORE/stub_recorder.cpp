@@ -1,0 +1,3 @@
+#include "CORE/stub_recorder.h"
+
+StubRecorder STUB_Recorder = nullptr;

@@ -1,0 +1,51 @@
+#include "ENGINE/render_stubs.h"
+
+#include "CORE/stub_recorder.h"
+#include "SHARED/mempool.h"
+
+int32_t MATERIAL_CullMode = 0;
+uint8_t MATERIAL_CullSwap = 0;
+uint8_t RENDEREFFECT_DistortionOn = 0;
+
+void VIEW_UploadMatrices() { STUB_Call("VIEW_UploadMatrices"); }
+
+void DRAW_BeginFrame() { STUB_Call("DRAW_BeginFrame"); }
+void DRAW_SetCamera(const MATRIX4*, const MATRIX4*, const MATRIX4*) { STUB_Call("DRAW_SetCamera"); }
+void DRAW_SortItems() { STUB_Call("DRAW_SortItems"); }
+void DRAW_FlipVertexBuffers() { STUB_Call("DRAW_FlipVertexBuffers"); }
+void DRAW_DrawLayers(int32_t first, int32_t last) { STUB_Call("DRAW_DrawLayers", first, last); }
+
+void SORT_BeginFrame() { STUB_Call("SORT_BeginFrame"); }
+void SORT_EndCallList() { STUB_Call("SORT_EndCallList"); }
+void SORT_RunCallList() { STUB_Call("SORT_RunCallList"); }
+void SORT_DrawBuckets(int32_t first, int32_t last) { STUB_Call("SORT_DrawBuckets", first, last); }
+void SORT_ClearBuckets() { STUB_Call("SORT_ClearBuckets"); }
+void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucentQueue"); }
+
+void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
+void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
+void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
+void FOG_Reset() { STUB_Call("FOG_Reset"); }
+void FOG_Apply() { STUB_Call("FOG_Apply"); }
+
+void LIGHT_ClearDynamic() { STUB_Call("LIGHT_ClearDynamic"); }
+void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
+
+void LW_ResetLight() { STUB_Call("LW_ResetLight"); }
+void LW_ComputeQueryBudget() { STUB_Call("LW_ComputeQueryBudget"); }
+void LW_ConsumeQueryBudget() { STUB_Call("LW_ConsumeQueryBudget"); }
+void LW_BeginFrame() { STUB_Call("LW_BeginFrame"); }
+void LW_DrawOpaque() { STUB_Call("LW_DrawOpaque"); }
+void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
+
+void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
+
+int32_t TEX_RegisterAsset(WadAsset* asset) {
+  return STUB_Call("TEX_RegisterAsset", int32_t(reinterpret_cast<uintptr_t>(asset)));
+}
+int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int32_t, int32_t) {
+  return STUB_Call("TEX_Register", int32_t(size), vram);
+}
+int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
+  return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
+}

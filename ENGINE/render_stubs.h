@@ -1,0 +1,62 @@
+// Empty functions of the renderer (display lists, draw queue, sort buckets, materials, lights,
+// lightweight models, render effects, view), for the calls the game shell makes before the
+// renderer is built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing
+// else, but for the memory manager's start and release.
+#pragma once
+#include <cstdint>
+
+#include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
+#include "SHARED/maths.h"
+
+// View.
+void VIEW_UploadMatrices();
+
+// Draw queue.
+void DRAW_BeginFrame();
+void DRAW_SetCamera(const MATRIX4* camera, const MATRIX4* view, const MATRIX4* projection);
+void DRAW_SortItems();
+void DRAW_FlipVertexBuffers();
+void DRAW_DrawLayers(int32_t first, int32_t last);
+
+// Sort buckets and the frame's call list.
+void SORT_BeginFrame();
+void SORT_EndCallList();
+void SORT_RunCallList();
+void SORT_DrawBuckets(int32_t first, int32_t last);
+void SORT_ClearBuckets();
+void SORT_DrawTranslucentQueue(const MATRIX4* view);
+
+// Materials, scrolling textures and fog.
+// The current cull mode and the cull-swap (mirror) flag that exchanges front and back culling.
+extern int32_t MATERIAL_CullMode;
+extern uint8_t MATERIAL_CullSwap;
+void MATERIAL_SetCullMode(int32_t mode);
+void MATERIAL_InvalidateCache();
+void TEXANIM_Update(float dt);
+void FOG_Reset();
+void FOG_Apply();
+
+// Texture registry: the slot of a texture asset (null: the slot of no texture), and of GIM data
+// handed over by the caller.
+struct WadAsset;
+int32_t TEX_RegisterAsset(WadAsset* asset);
+int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int32_t a, int32_t b, int32_t option);
+// Puts one pass of a model material into the display list; 0 when the pass is past its passes.
+int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
+
+// Lights and shadows.
+void LIGHT_ClearDynamic();
+void MOBY_DrawHeroShadow();
+
+// Lightweight models.
+void LW_ResetLight();
+void LW_ComputeQueryBudget();
+void LW_ConsumeQueryBudget();
+void LW_BeginFrame();
+void LW_DrawOpaque();
+void LW_DrawTranslucent();
+
+// Render effects; the distortion switch is the third of the screen-effect parameters.
+extern uint8_t RENDEREFFECT_DistortionOn;
+void RENDEREFFECT_Update(float dt);

@@ -1,0 +1,49 @@
+#include "HUD/hud_stubs.h"
+
+#include "CORE/stub_recorder.h"
+
+void SCREEN_ResetAll() { STUB_Call("SCREEN_ResetAll"); }
+void SCREEN_EnterMenuMode(int32_t screen) { STUB_Call("SCREEN_EnterMenuMode", screen); }
+void SCREEN_LeaveMenuMode() { STUB_Call("SCREEN_LeaveMenuMode"); }
+// Without the HUD neither the texture streamer nor the save system can be busy: the menu may be
+// left (a test's recorder decides otherwise).
+bool SCREEN_CanLeaveMenuMode() { return STUB_Recorder ? STUB_Call("SCREEN_CanLeaveMenuMode") != 0 : true; }
+int32_t SCREEN_ReturnMode() { return STUB_Call("SCREEN_ReturnMode"); }
+void SCREEN_SetReturnMode(int32_t state) { STUB_Call("SCREEN_SetReturnMode", state); }
+int32_t SCREEN_Flag() { return STUB_Call("SCREEN_Flag"); }
+void SCREEN_SetFlag(int32_t flag) { STUB_Call("SCREEN_SetFlag", flag); }
+bool SCREEN_Request(uint32_t screen) { return STUB_Call("SCREEN_Request", int32_t(screen)) != 0; }
+void SCREEN_SetOpenBlock(int32_t frames) { STUB_Call("SCREEN_SetOpenBlock", frames); }
+void SCREEN_Update() { STUB_Call("SCREEN_Update"); }
+void SCREEN_Draw() { STUB_Call("SCREEN_Draw"); }
+
+uint8_t HUD_MenuArgument() { return uint8_t(STUB_Call("HUD_MenuArgument")); }
+void HUD_SetQuickSelectDelay(int32_t frames) { STUB_Call("HUD_SetQuickSelectDelay", frames); }
+bool HUD_Update() { return STUB_Call("HUD_Update") != 0; }
+void HUD_Draw() { STUB_Call("HUD_Draw"); }
+void HUD_ResetDrawState() { STUB_Call("HUD_ResetDrawState"); }
+void HUD_Begin2D() { STUB_Call("HUD_Begin2D"); }
+void HUD_Begin2DFrame() { STUB_Call("HUD_Begin2DFrame"); }
+void HUD_Begin2DFrameB() { STUB_Call("HUD_Begin2DFrameB"); }
+bool HUD_FaderHidden() { return STUB_Call("HUD_FaderHidden") != 0; }
+void* HUD_ShowOneLiner(const char*, int32_t blink, int32_t frames) {
+  STUB_Call("HUD_ShowOneLiner", blink, frames);
+  return nullptr;
+}
+void HUD_HostCallbackNop() {}
+void HUD_HostCallbackNop2() {}
+
+void FADE_Start(uint32_t colour, int32_t, int32_t, int32_t holdFrames, int32_t) {
+  STUB_Call("FADE_Start", int32_t(colour), holdFrames);
+}
+void FADE_Update() { STUB_Call("FADE_Update"); }
+// Without a fader there is nothing to wait for: done, unless a test answers otherwise.
+bool FADE_IsDone() { return STUB_Recorder ? STUB_Call("FADE_IsDone") != 0 : true; }
+void FADE_Draw() { STUB_Call("FADE_Draw"); }
+
+const char* LOCDBAS_GetString(int32_t id) {
+  STUB_Call("LOCDBAS_GetString", id);
+  return nullptr;
+}
+
+bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }

@@ -1,0 +1,49 @@
+// Empty functions of the HUD (screen manager, HUD frame, faders, messages, texts, save
+// requests), for the calls the game shell makes before the HUD is built. Each reports to the stub
+// recorder (CORE/stub_recorder.h) and does nothing; queries answer what the recorder answers (0
+// without one).
+#pragma once
+#include <cstdint>
+
+// Screen manager and menu mode.
+void SCREEN_ResetAll();
+void SCREEN_EnterMenuMode(int32_t screen);
+void SCREEN_LeaveMenuMode();
+bool SCREEN_CanLeaveMenuMode();
+int32_t SCREEN_ReturnMode();
+void SCREEN_SetReturnMode(int32_t state);
+int32_t SCREEN_Flag();
+void SCREEN_SetFlag(int32_t flag);
+bool SCREEN_Request(uint32_t screen);
+void SCREEN_SetOpenBlock(int32_t frames);
+void SCREEN_Update();
+void SCREEN_Draw();
+
+// HUD frame.
+uint8_t HUD_MenuArgument();
+void HUD_SetQuickSelectDelay(int32_t frames);
+bool HUD_Update();
+void HUD_Draw();
+void HUD_ResetDrawState();
+void HUD_Begin2D();
+void HUD_Begin2DFrame();
+void HUD_Begin2DFrameB();
+// True while the HUD draws the screen fader itself (quick select shown over play), so that the
+// play draw leaves it out.
+bool HUD_FaderHidden();
+void* HUD_ShowOneLiner(const char* text, int32_t blink, int32_t frames);
+// Registered in slot 1 of the launcher's two callback tables; they do nothing.
+void HUD_HostCallbackNop();
+void HUD_HostCallbackNop2();
+
+// Screen fader.
+void FADE_Start(uint32_t colour, int32_t riseStep, int32_t fallStep, int32_t holdFrames, int32_t volumeFollow);
+void FADE_Update();
+bool FADE_IsDone();
+void FADE_Draw();
+
+// Localised texts.
+const char* LOCDBAS_GetString(int32_t id);
+
+// Save requests.
+bool SAVE_RequestSave(int32_t level);

@@ -1,0 +1,58 @@
+// What the library's shared code and its two transports see of each other.
+#pragma once
+#include <cstdint>
+
+#include "netrelay/net_pool.h"
+
+enum : uint32_t { kNetKindDatagram = 0, kNetKindStream = 1, kNetKindEcho = 2 };
+
+struct NetSocket {
+  uint32_t kind;
+  int32_t handle;      // platform socket descriptor (inet) or PDP id (ad hoc)
+  NetQueue sendQueue;
+  NetQueue recvQueue;
+  int32_t lastError;   // last receive error, returned by receives that find nothing waiting
+  NetSocket* next;
+};
+static_assert(sizeof(void*) != 4 || sizeof(NetSocket) == 48);  // the console's 32-bit layout
+
+struct NetState {
+  uint32_t pollDelay;
+  int32_t lock;
+  int32_t thread;
+  NetPool pool;
+  int32_t socketCount;
+  NetSocket* sockets;  // newest first
+};
+
+constexpr uint32_t kNetQueueCapacity = 32768;
+constexpr uint32_t kNetRecvBuffer = 2048;
+// A received block as queued: the node's accounting bytes, the header and a full buffer.
+constexpr uint32_t kNetRecvMsgBytes = sizeof(NetMsg) + sizeof(NetMsgHeader) + kNetRecvBuffer;
+
+NetState* netrelayGetState();
+
+// Makes a record holding an open transport handle and links it; null when out of memory.
+NetSocket* netrelaySocketCreate(uint32_t kind, int32_t handle);
+
+// Caller-side queue operations. Each clears its outputs first, answers 2 for a socket that is not
+// open here, and 0 with nothing done while the lock is busy.
+// Locks and checks the socket: true with the lock held; false with *result set otherwise.
+bool netrelayLockSocket(NetSocket* socket, int32_t* result);
+void netrelayLock();  // waits
+void netrelayUnlock();
+// Queues header + data entries (header first in the payload, entries in the given order).
+int32_t netrelayQueueSend(NetSocket* socket, NetMsgHeader* header, const NetGatherEntry* data, uint32_t count,
+                          uint32_t* sent);
+// Validates a caller's gather list of at most `maxEntries`; *total = the bytes it holds.
+int32_t netrelayGatherTotal(const NetGather* gather, uint32_t maxEntries, uint64_t* total);
+
+// Receive pass over the sockets: `readable(socket)` says whether to read it (null: every socket).
+int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), const void* context);
+
+// Provided by each transport.
+int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg);
+// Fills header and buffer; 1 when data arrived. May update *lastError (written back under the lock).
+int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError);
+int32_t netrelayFillRecvQueues();
+void netrelayTransportClose(NetSocket* socket);

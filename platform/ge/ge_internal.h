@@ -1,0 +1,47 @@
+// State shared by the list processor (ge.cpp) and the rasterizer (ge_raster.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/ge/ge_cmd.h"
+
+namespace ge {
+
+// The registers as last written (24-bit arguments), plus the matrices and the palette memory.
+struct Regs {
+  uint32_t r[256];
+  float world[12], view[12], proj[16], texmtx[12], bones[8 * 12];
+  uint32_t worldIdx, viewIdx, projIdx, texIdx, boneIdx;
+  uint8_t clut[1024];
+  uint32_t base;  // address bits 24-28
+};
+
+Regs& GetRegs();
+
+// Fault report of the processor: once per (kind, address).
+void Fault(const char* kind, uint32_t cmdAddr, uint32_t word, const char* fmt = nullptr, ...);
+
+// True when [addr, addr + size) may be read by the engine.
+bool Readable(uint32_t addr, uint32_t size);
+
+// A vertex ready for the rasterizer: screen position (pixels, before the scissor), depth 0..65535,
+// 1/w and the attributes divided by w (u, v, q, r, g, b, a, fog). Colours are 0..255.
+struct RVert {
+  float x, y, z, iw;
+  float a[8];
+};
+enum { A_U, A_V, A_Q, A_R, A_G, A_B, A_A, A_FOG, A_COUNT };
+
+// The fragment state of one draw, decoded from the registers.
+struct DrawState;
+
+// Prepares the fragment state for the coming draw; false when the draw must be skipped (a bad
+// texture or target, already reported).
+bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor);
+void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2);
+void RasterSprite(const RVert& v0, const RVert& v1);
+void RasterLine(const RVert& v0, const RVert& v1);
+void RasterPoint(const RVert& v0);
+// Flat shading: the colour of the primitive's last vertex for the whole primitive.
+bool FlatShading();
+
+}  // namespace ge

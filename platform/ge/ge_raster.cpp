@@ -1,0 +1,780 @@
+// The rasterizer: coverage of triangles, sprites, lines and points, texture sampling and the
+// fragment operations, into the draw buffer and the depth buffer in VRAM. See docs/ge.md for the
+// fill rule and the storage of depth and stencil.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ge/ge.h"
+#include "platform/ge/ge_internal.h"
+#include "platform/memmap/memmap.h"
+
+namespace ge {
+
+struct Tex {
+  const uint8_t* base;
+  int fmt, bpp;  // bits per texel
+  int w, h, wmask, hmask;
+  int rowBytes, bandBytes;  // linear row stride; swizzled band (8 rows) stride
+  bool swizzled, clampU, clampV, minLinear, magLinear;
+  int clutFmt, clutShift, clutMask, clutStart;
+};
+
+struct DrawState {
+  bool through, clear;
+  int clearFlags;
+  uint8_t* fb;
+  int fbStride, psm;
+  uint8_t* zb;
+  int zbStride;
+  int sx0, sy0, sx1, sy1;  // scissor, half-open
+  bool ztest, zwrite;
+  int zfunc;
+  bool atest;
+  int afunc, aref, amask;
+  bool stest;
+  int sfunc, sref, smask, sopFail, sopZfail, sopPass;
+  bool ctest;
+  int cfunc;
+  uint32_t cref, cmask;
+  bool blend;
+  int bsrc, bdst, bop;
+  int fixa[3], fixb[3];
+  bool dither;
+  int dmat[4][4];
+  bool fog;
+  int fogc[3];
+  bool tex;
+  Tex t;
+  int tfunc;
+  bool talpha, tdouble;
+  int tenv[3];
+};
+
+namespace {
+
+DrawState S;
+bool g_minify = false;
+
+inline int Mul8(int a, int b) { return (a * b + 255) >> 8; }
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int FastFloor(float f) {
+  int i = int(f);
+  return (f < float(i)) ? i - 1 : i;
+}
+inline float ClampCoord(float f) { return f < -1e7f ? -1e7f : (f > 1e7f ? 1e7f : f); }
+
+inline uint32_t Pack(int r, int g, int b, int a) {
+  return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+}
+inline uint32_t From565(uint32_t v) {
+  uint32_t r = v & 31, g = (v >> 5) & 63, b = (v >> 11) & 31;
+  return Pack((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), 255);
+}
+inline uint32_t From5551(uint32_t v) {
+  uint32_t r = v & 31, g = (v >> 5) & 31, b = (v >> 10) & 31;
+  return Pack((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2), (v & 0x8000) ? 255 : 0);
+}
+inline uint32_t From4444(uint32_t v) {
+  return Pack((v & 15) * 17, ((v >> 4) & 15) * 17, ((v >> 8) & 15) * 17, ((v >> 12) & 15) * 17);
+}
+
+inline uint32_t ClutEntry(const Tex& t, uint32_t index) {
+  const Regs& R = GetRegs();
+  uint32_t i = ((index >> t.clutShift) & t.clutMask) | (uint32_t(t.clutStart) << 4);
+  if (t.clutFmt == PSM_8888) {
+    uint32_t v;
+    std::memcpy(&v, R.clut + 4 * (i & 255), 4);
+    return v;
+  }
+  uint16_t v;
+  std::memcpy(&v, R.clut + 2 * (i & 511), 2);
+  return t.clutFmt == PSM_5650 ? From565(v) : (t.clutFmt == PSM_5551 ? From5551(v) : From4444(v));
+}
+
+// Byte offset of texel (i, j) and, for 4-bit texels, whether it is the high nibble.
+inline uint32_t TexelOffset(const Tex& t, int i, int j) {
+  uint32_t bx = uint32_t(i) * t.bpp / 8;
+  if (!t.swizzled) return uint32_t(j) * t.rowBytes + bx;
+  return uint32_t(j >> 3) * t.bandBytes + (bx >> 4) * 128 + uint32_t(j & 7) * 16 + (bx & 15);
+}
+
+inline uint32_t Fetch(const Tex& t, int i, int j) {
+  if (t.fmt == PSM_8888 && !t.swizzled) {
+    uint32_t v;
+    std::memcpy(&v, t.base + uint32_t(j) * t.rowBytes + uint32_t(i) * 4, 4);
+    return v;
+  }
+  const uint8_t* p = t.base + TexelOffset(t, i, j);
+  switch (t.fmt) {
+    case PSM_8888: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case PSM_5650: { uint16_t v; std::memcpy(&v, p, 2); return From565(v); }
+    case PSM_5551: { uint16_t v; std::memcpy(&v, p, 2); return From5551(v); }
+    case PSM_4444: { uint16_t v; std::memcpy(&v, p, 2); return From4444(v); }
+    case PSM_T4: return ClutEntry(t, (i & 1) ? (*p >> 4) : (*p & 15));
+    case PSM_T8: return ClutEntry(t, *p);
+    case PSM_T16: { uint16_t v; std::memcpy(&v, p, 2); return ClutEntry(t, v); }
+    default: { uint32_t v; std::memcpy(&v, p, 4); return ClutEntry(t, v); }
+  }
+}
+
+inline int WrapU(const Tex& t, int i) {
+  return t.clampU ? (i < 0 ? 0 : (i > t.wmask ? t.wmask : i)) : (i & t.wmask);
+}
+inline int WrapV(const Tex& t, int j) {
+  return t.clampV ? (j < 0 ? 0 : (j > t.hmask ? t.hmask : j)) : (j & t.hmask);
+}
+
+// s, t in texel units; texel (i, j) covers [i, i + 1) x [j, j + 1).
+inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
+  s = ClampCoord(s);
+  t = ClampCoord(t);
+  bool linear = minify ? tx.minLinear : tx.magLinear;
+  if (!linear) return Fetch(tx, WrapU(tx, FastFloor(s)), WrapV(tx, FastFloor(t)));
+  s -= 0.5f;
+  t -= 0.5f;
+  int i0 = FastFloor(s), j0 = FastFloor(t);
+  uint32_t fu = uint32_t((s - float(i0)) * 256.f), fv = uint32_t((t - float(j0)) * 256.f);
+  int ia = WrapU(tx, i0), ib = WrapU(tx, i0 + 1), ja = WrapV(tx, j0), jb = WrapV(tx, j0 + 1);
+  uint32_t c00 = Fetch(tx, ia, ja), c10 = Fetch(tx, ib, ja), c01 = Fetch(tx, ia, jb), c11 = Fetch(tx, ib, jb);
+  // Two channels at a time: weights sum to 256, so each 16-bit lane holds at most 255 x 256.
+  uint32_t w11 = (fu * fv) >> 8, w10 = fu - w11, w01 = fv - w11, w00 = 256 - fu - fv + w11;
+  constexpr uint32_t m = 0x00FF00FFu;
+  uint32_t rb = ((c00 & m) * w00 + (c10 & m) * w10 + (c01 & m) * w01 + (c11 & m) * w11) >> 8;
+  uint32_t ga = (((c00 >> 8) & m) * w00 + ((c10 >> 8) & m) * w10 + ((c01 >> 8) & m) * w01 + ((c11 >> 8) & m) * w11) >> 8;
+  return (rb & m) | ((ga & m) << 8);
+}
+
+inline bool Compare(int func, int a, int b) {
+  switch (func) {
+    case TF_NEVER: return false;
+    case TF_ALWAYS: return true;
+    case TF_EQUAL: return a == b;
+    case TF_NOTEQUAL: return a != b;
+    case TF_LESS: return a < b;
+    case TF_LEQUAL: return a <= b;
+    case TF_GREATER: return a > b;
+    default: return a >= b;
+  }
+}
+
+// Frame-buffer access. The alpha channel of the colour buffer is the stencil.
+inline uint32_t ReadPixel(const uint8_t* p) {
+  switch (S.psm) {
+    case PSM_8888: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case PSM_5650: { uint16_t v; std::memcpy(&v, p, 2); return From565(v) & 0x00FFFFFFu; }
+    case PSM_5551: { uint16_t v; std::memcpy(&v, p, 2); return From5551(v); }
+    default: { uint16_t v; std::memcpy(&v, p, 2); return From4444(v); }
+  }
+}
+
+inline void WritePixel(uint8_t* p, int r, int g, int b, int a, bool writeAlpha, int x, int y) {
+  switch (S.psm) {
+    case PSM_8888: {
+      if (writeAlpha) {
+        uint32_t v = Pack(r, g, b, a);
+        std::memcpy(p, &v, 4);
+      } else {
+        p[0] = uint8_t(r);
+        p[1] = uint8_t(g);
+        p[2] = uint8_t(b);
+      }
+      return;
+    }
+    default: break;
+  }
+  if (S.dither) {
+    int d = S.dmat[y & 3][x & 3];
+    r = Clamp255(r + d);
+    g = Clamp255(g + d);
+    b = Clamp255(b + d);
+  }
+  uint16_t old;
+  std::memcpy(&old, p, 2);
+  uint16_t v;
+  switch (S.psm) {
+    case PSM_5650: v = uint16_t((r >> 3) | ((g >> 2) << 5) | ((b >> 3) << 11)); break;
+    case PSM_5551:
+      v = uint16_t((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | (writeAlpha ? ((a >> 7) << 15) : (old & 0x8000)));
+      break;
+    default:
+      v = uint16_t((r >> 4) | ((g >> 4) << 4) | ((b >> 4) << 8) | (writeAlpha ? ((a >> 4) << 12) : (old & 0xF000)));
+      break;
+  }
+  std::memcpy(p, &v, 2);
+}
+
+inline int BlendFactor(int f, bool srcSlot, int ch, const int* s, const int* d, int sa, int da, const int* fix) {
+  switch (f) {
+    case 0: return srcSlot ? d[ch] : s[ch];
+    case 1: return 255 - (srcSlot ? d[ch] : s[ch]);
+    case 2: return sa;
+    case 3: return 255 - sa;
+    case 4: return da;
+    case 5: return 255 - da;
+    case 6: return std::min(255, 2 * sa);
+    case 7: return std::max(0, 255 - 2 * sa);
+    case 8: return std::min(255, 2 * da);
+    case 9: return std::max(0, 255 - 2 * da);
+    default: return fix[ch];
+  }
+}
+
+inline int StencilOpApply(int op, int cur) {
+  switch (op) {
+    case SOP_KEEP: return cur;
+    case SOP_ZERO: return 0;
+    case SOP_REPLACE: return S.sref;
+    case SOP_INVERT: return 255 - cur;
+    case SOP_INCR: return std::min(255, cur + 1);
+    case SOP_DECR: return std::max(0, cur - 1);
+    default: return cur;
+  }
+}
+
+// One fragment: colour (0..255 each), depth, texture coordinates in texels and fog factor.
+inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, float t, float fogf,
+                     bool zTested = false) {
+  uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x) * (S.psm == PSM_8888 ? 4 : 2);
+  uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb + (size_t(y) * S.zbStride + x) * 2);
+  if (S.clear) {
+    int f = S.clearFlags;
+    uint32_t old = ReadPixel(fp);
+    if (f & 1) {
+      if (!(f & 2)) a = int(old >> 24);
+      WritePixel(fp, r, g, b, a, (f & 2) != 0, x, y);
+    } else if (f & 2) {
+      WritePixel(fp, int(old & 255), int((old >> 8) & 255), int((old >> 16) & 255), a, true, x, y);
+    }
+    if (f & 4) *zp = uint16_t(z);
+    return;
+  }
+  if (S.tex) {
+    uint32_t tc = Sample(S.t, g_minify, s, t);
+    int tr = tc & 255, tg = (tc >> 8) & 255, tb = (tc >> 16) & 255, ta = tc >> 24;
+    switch (S.tfunc) {
+      case TFX_MODULATE:
+        r = Mul8(r, tr); g = Mul8(g, tg); b = Mul8(b, tb);
+        if (S.talpha) a = Mul8(a, ta);
+        break;
+      case TFX_DECAL:
+        if (S.talpha) {
+          r = (r * (255 - ta) + tr * ta + 127) / 255;
+          g = (g * (255 - ta) + tg * ta + 127) / 255;
+          b = (b * (255 - ta) + tb * ta + 127) / 255;
+        } else {
+          r = tr; g = tg; b = tb;
+        }
+        break;
+      case TFX_BLEND:
+        r = (r * (255 - tr) + S.tenv[0] * tr + 127) / 255;
+        g = (g * (255 - tg) + S.tenv[1] * tg + 127) / 255;
+        b = (b * (255 - tb) + S.tenv[2] * tb + 127) / 255;
+        if (S.talpha) a = Mul8(a, ta);
+        break;
+      case TFX_REPLACE:
+        r = tr; g = tg; b = tb;
+        if (S.talpha) a = ta;
+        break;
+      default:
+        r = std::min(255, r + tr); g = std::min(255, g + tg); b = std::min(255, b + tb);
+        if (S.talpha) a = Mul8(a, ta);
+        break;
+    }
+    if (S.tdouble) {
+      r = std::min(255, r * 2);
+      g = std::min(255, g * 2);
+      b = std::min(255, b * 2);
+    }
+  }
+  if (S.fog) {
+    int f = int(fogf * 256.f);
+    f = f < 0 ? 0 : (f > 256 ? 256 : f);
+    r = (r * f + S.fogc[0] * (256 - f)) >> 8;
+    g = (g * f + S.fogc[1] * (256 - f)) >> 8;
+    b = (b * f + S.fogc[2] * (256 - f)) >> 8;
+  }
+  if (S.ctest) {
+    uint32_t c = uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+    bool pass = true;
+    switch (S.cfunc) {
+      case TF_NEVER: pass = false; break;
+      case TF_ALWAYS: break;
+      case TF_EQUAL: pass = (c & S.cmask) == (S.cref & S.cmask); break;
+      default: pass = (c & S.cmask) != (S.cref & S.cmask); break;
+    }
+    if (!pass) return;
+  }
+  if (S.atest && !Compare(S.afunc, a & S.amask, S.aref & S.amask)) return;
+  uint32_t dst = 0;
+  bool dstRead = false;
+  int stencil = 0;
+  bool writeStencil = false;
+  if (S.stest) {
+    dst = ReadPixel(fp);
+    dstRead = true;
+    int cur = S.psm == PSM_5650 ? 0 : int(dst >> 24);
+    if (!Compare(S.sfunc, S.sref & S.smask, cur & S.smask)) {
+      int ns = StencilOpApply(S.sopFail, cur);
+      if (ns != cur && S.psm != PSM_5650) {
+        WritePixel(fp, int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255), ns, true, x, y);
+      }
+      return;
+    }
+    stencil = cur;
+    writeStencil = S.psm != PSM_5650;
+  }
+  if (S.ztest) {
+    if (!zTested && !Compare(S.zfunc, z, *zp)) {
+      if (S.stest) {
+        int ns = StencilOpApply(S.sopZfail, stencil);
+        if (ns != stencil && writeStencil)
+          WritePixel(fp, int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255), ns, true, x, y);
+      }
+      return;
+    }
+    if (S.zwrite) *zp = uint16_t(z);
+  }
+  if (S.stest) stencil = StencilOpApply(S.sopPass, stencil);
+  if (S.blend) {
+    if (!dstRead) dst = ReadPixel(fp);
+    int src[3] = {r, g, b};
+    int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
+    int da = S.psm == PSM_5650 ? 0 : int(dst >> 24);
+    int out[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      int fs = BlendFactor(S.bsrc, true, ch, src, d, a, da, S.fixa);
+      int fd = BlendFactor(S.bdst, false, ch, src, d, a, da, S.fixb);
+      int sv = Mul8(src[ch], fs), dv = Mul8(d[ch], fd);
+      int v;
+      switch (S.bop) {
+        case BOP_ADD: v = sv + dv; break;
+        case BOP_SUB: v = sv - dv; break;
+        case BOP_REVSUB: v = dv - sv; break;
+        case BOP_MIN: v = std::min(src[ch], d[ch]); break;
+        case BOP_MAX: v = std::max(src[ch], d[ch]); break;
+        default: v = std::abs(src[ch] - d[ch]); break;
+      }
+      out[ch] = Clamp255(v);
+    }
+    r = out[0];
+    g = out[1];
+    b = out[2];
+  }
+  WritePixel(fp, r, g, b, stencil, writeStencil, x, y);
+}
+
+inline int DepthOf(float z) {
+  int v = int(z + 0.5f);
+  return v < 0 ? 0 : (v > 65535 ? 65535 : v);
+}
+
+inline int ColorOf(float c) { return Clamp255(int(c + 0.5f)); }
+
+inline int CeilDiv16(int v) {  // ceil(v / 16) for any sign
+  return (v >= 0) ? (v + 15) / 16 : -((-v) / 16);
+}
+
+// The common case in one tight loop: a 32-bit target without stencil, colour test or fog, and a
+// modulated texture or none. Same results as Fragment, fewer decisions per pixel.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
+  constexpr int N = 2 + A_COUNT;
+  // Locals, so that the pixel stores (which may alias anything) do not reload them.
+  float val[N], ddx[N];
+  for (int k = 0; k < N; ++k) {
+    val[k] = valIn[k];
+    ddx[k] = ddxIn[k];
+  }
+  const Tex t = S.t;
+  const bool minify = g_minify, talpha = S.talpha, tdouble = S.tdouble;
+  const int zfunc = S.zfunc, afunc = S.afunc, amask = S.amask, aref = S.aref & S.amask;
+  const int bsrc = S.bsrc, bdst = S.bdst, bop = S.bop;
+  int fixa[3], fixb[3];
+  for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
+  uint32_t* fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
+  uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
+  const bool zwrite = kZtest && S.zwrite;
+  for (int x = xl; x <= xr; ++x) {
+    int z = 0;
+    if (kZtest) {
+      z = DepthOf(val[0]);
+      if (!Compare(zfunc, z, zp[x])) {
+        for (int k = 0; k < N; ++k) val[k] += ddx[k];
+        continue;
+      }
+    }
+    const float w = affine ? 1.f : 1.f / val[1];
+    int r = ColorOf(val[2 + A_R] * w), g = ColorOf(val[2 + A_G] * w), b = ColorOf(val[2 + A_B] * w),
+        a = ColorOf(val[2 + A_A] * w);
+    if (kTex) {
+      const float iq = projective ? 1.f / val[2 + A_Q] : w;
+      uint32_t tc = Sample(t, minify, val[2 + A_U] * iq, val[2 + A_V] * iq);
+      r = Mul8(r, tc & 255);
+      g = Mul8(g, (tc >> 8) & 255);
+      b = Mul8(b, (tc >> 16) & 255);
+      if (talpha) a = Mul8(a, int(tc >> 24));
+      if (tdouble) {
+        r = std::min(255, r * 2);
+        g = std::min(255, g * 2);
+        b = std::min(255, b * 2);
+      }
+    }
+    for (int k = 0; k < N; ++k) val[k] += ddx[k];
+    if (kAtest && !Compare(afunc, a & amask, aref)) continue;
+    if (zwrite) zp[x] = uint16_t(z);
+    uint32_t dst = fp[x];
+    if (kBlend) {
+      int src[3] = {r, g, b};
+      int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
+      int da = int(dst >> 24), out[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
+        int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
+        int v;
+        switch (bop) {
+          case BOP_ADD: v = sv + dv; break;
+          case BOP_SUB: v = sv - dv; break;
+          case BOP_REVSUB: v = dv - sv; break;
+          case BOP_MIN: v = std::min(src[ch], d[ch]); break;
+          case BOP_MAX: v = std::max(src[ch], d[ch]); break;
+          default: v = std::abs(src[ch] - d[ch]); break;
+        }
+        out[ch] = Clamp255(v);
+      }
+      r = out[0];
+      g = out[1];
+      b = out[2];
+    }
+    fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
+
+SpanFn PickFastSpan() {
+  if (S.clear || S.stest || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
+  if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
+  static const SpanFn kTable[16] = {
+      FastSpan<false, false, false, false>, FastSpan<false, false, false, true>, FastSpan<false, false, true, false>,
+      FastSpan<false, false, true, true>,   FastSpan<false, true, false, false>, FastSpan<false, true, false, true>,
+      FastSpan<false, true, true, false>,   FastSpan<false, true, true, true>,   FastSpan<true, false, false, false>,
+      FastSpan<true, false, false, true>,   FastSpan<true, false, true, false>,  FastSpan<true, false, true, true>,
+      FastSpan<true, true, false, false>,   FastSpan<true, true, false, true>,   FastSpan<true, true, true, false>,
+      FastSpan<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
+}
+
+}  // namespace
+
+bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
+
+bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
+  const Regs& R = GetRegs();
+  const uint32_t* r = R.r;
+  S.through = through;
+  S.clear = r[CMD_CLEAR] & 1;
+  S.clearFlags = (r[CMD_CLEAR] >> 8) & 7;
+  S.psm = r[CMD_PSM] & 3;
+  const int bpp = S.psm == PSM_8888 ? 4 : 2;
+  S.fbStride = r[CMD_FBW] & 0x7FF;
+  S.zbStride = r[CMD_ZBW] & 0x7FF;
+  uint32_t fbOff = r[CMD_FBP] & 0x7FFFFF;
+  uint32_t zbOff = r[CMD_ZBP] & 0x7FFFFF;
+  S.fb = static_cast<uint8_t*>(plat::Ptr(plat::kVramBase + fbOff));
+  S.zb = static_cast<uint8_t*>(plat::Ptr(plat::kVramBase + zbOff));
+  S.sx0 = r[CMD_SCISSOR1] & 0x3FF;
+  S.sy0 = (r[CMD_SCISSOR1] >> 10) & 0x3FF;
+  S.sx1 = (r[CMD_SCISSOR2] & 0x3FF) + 1;
+  S.sy1 = ((r[CMD_SCISSOR2] >> 10) & 0x3FF) + 1;
+  if (S.sx0 >= S.sx1 || S.sy0 >= S.sy1) return false;
+  S.ztest = !S.clear && (r[CMD_ZTEST] & 1);
+  S.zfunc = r[CMD_ZTEST_FUNC] & 7;
+  S.zwrite = !(r[CMD_ZMASK] & 1);
+  // The whole scissor area of the targets must lie in mapped VRAM (all mirrors).
+  const uint64_t vramWindow = uint64_t(plat::kVramMirrors) * plat::kVramSize;
+  uint64_t fbEnd = fbOff + (uint64_t(S.sy1 - 1) * S.fbStride + S.sx1) * bpp;
+  if (fbEnd > vramWindow) {
+    Fault("draw buffer outside VRAM", cmdAddr, word, " (buffer at 0x%06X, stride %d)", fbOff, S.fbStride);
+    return false;
+  }
+  bool needDepth = S.ztest || (S.clear && (S.clearFlags & 4));
+  uint64_t zbEnd = zbOff + (uint64_t(S.sy1 - 1) * S.zbStride + S.sx1) * 2;
+  if (needDepth && zbEnd > vramWindow) {
+    Fault("depth buffer outside VRAM", cmdAddr, word, " (buffer at 0x%06X, stride %d)", zbOff, S.zbStride);
+    return false;
+  }
+  S.atest = !S.clear && (r[CMD_ATEST] & 1);
+  S.afunc = r[CMD_ATEST_FUNC] & 7;
+  S.aref = (r[CMD_ATEST_FUNC] >> 8) & 255;
+  S.amask = (r[CMD_ATEST_FUNC] >> 16) & 255;
+  S.stest = !S.clear && (r[CMD_STEST] & 1);
+  S.sfunc = r[CMD_STEST_FUNC] & 7;
+  S.sref = (r[CMD_STEST_FUNC] >> 8) & 255;
+  S.smask = (r[CMD_STEST_FUNC] >> 16) & 255;
+  S.sopFail = r[CMD_STEST_OP] & 7;
+  S.sopZfail = (r[CMD_STEST_OP] >> 8) & 7;
+  S.sopPass = (r[CMD_STEST_OP] >> 16) & 7;
+  S.ctest = !S.clear && (r[CMD_CTEST] & 1);
+  S.cfunc = r[CMD_CTEST_FUNC] & 3;
+  S.cref = r[CMD_CTEST_REF];
+  S.cmask = r[CMD_CTEST_MASK];
+  S.blend = !S.clear && (r[CMD_BLEND] & 1);
+  S.bsrc = r[CMD_BLEND_FUNC] & 15;
+  S.bdst = (r[CMD_BLEND_FUNC] >> 4) & 15;
+  S.bop = (r[CMD_BLEND_FUNC] >> 8) & 15;
+  for (int i = 0; i < 3; ++i) {
+    S.fixa[i] = (r[CMD_BLEND_FIXA] >> (8 * i)) & 255;
+    S.fixb[i] = (r[CMD_BLEND_FIXB] >> (8 * i)) & 255;
+    S.fogc[i] = (r[CMD_FOG_COLOR] >> (8 * i)) & 255;
+    S.tenv[i] = (r[CMD_TEX_ENV] >> (8 * i)) & 255;
+  }
+  S.dither = (r[CMD_DITHER] & 1) && S.psm != PSM_8888;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      int v = (r[CMD_DITHER0 + y] >> (4 * x)) & 15;
+      S.dmat[y][x] = v >= 8 ? v - 16 : v;
+    }
+  S.fog = !S.clear && !through && (r[CMD_FOG] & 1);
+  S.tex = !S.clear && (r[CMD_TEXTURE] & 1);
+  if (S.tex) {
+    Tex& t = S.t;
+    t.fmt = r[CMD_TEX_FORMAT] & 7;
+    static const int kBpp[8] = {16, 16, 16, 32, 4, 8, 16, 32};
+    if ((r[CMD_TEX_FORMAT] & 15) > 7) {
+      Fault("texture format not supported", cmdAddr, word, " (format %u)", r[CMD_TEX_FORMAT] & 15);
+      return false;
+    }
+    t.bpp = kBpp[t.fmt];
+    int lw = r[CMD_TEX_SIZE0] & 15, lh = (r[CMD_TEX_SIZE0] >> 8) & 15;
+    if (lw > 9 || lh > 9) {
+      Fault("texture larger than 512", cmdAddr, word, " (%d x %d)", 1 << lw, 1 << lh);
+      return false;
+    }
+    t.w = 1 << lw;
+    t.h = 1 << lh;
+    t.wmask = t.w - 1;
+    t.hmask = t.h - 1;
+    int tbw = r[CMD_TEX_BW0] & 0x7FF;
+    uint32_t addr = (r[CMD_TEX_ADDR0] | ((r[CMD_TEX_BW0] & 0x1F0000) << 8)) & 0x1FFFFFFFu;
+    t.swizzled = r[CMD_TEX_MODE] & 1;
+    t.rowBytes = tbw * t.bpp / 8;
+    t.bandBytes = std::max(t.rowBytes, 16) * 8;
+    uint32_t rowUse = uint32_t(std::max(t.w, tbw)) * t.bpp / 8;
+    if (rowUse == 0) rowUse = 1;
+    uint64_t need = t.swizzled ? uint64_t((t.h - 1) >> 3) * t.bandBytes + ((rowUse - 1) >> 4) * 128 +
+                                     uint64_t(std::min(t.h, 8) - 1) * 16 + 16
+                               : uint64_t(t.h - 1) * t.rowBytes + rowUse;
+    if (need > 0x10000000u || !Readable(addr, uint32_t(need))) {
+      Fault("texture outside memory", cmdAddr, word, " (texture at 0x%08X, %d x %d)", addr, t.w, t.h);
+      return false;
+    }
+    t.base = static_cast<const uint8_t*>(plat::Ptr(addr));
+    t.clampU = r[CMD_TEX_WRAP] & 1;
+    t.clampV = (r[CMD_TEX_WRAP] >> 8) & 1;
+    t.minLinear = r[CMD_TEX_FILTER] & 1;
+    t.magLinear = (r[CMD_TEX_FILTER] >> 8) & 1;
+    uint32_t cm = r[CMD_CLUT_MODE];
+    t.clutFmt = cm & 3;
+    t.clutShift = (cm >> 2) & 31;
+    t.clutMask = (cm >> 8) & 255;
+    t.clutStart = (cm >> 16) & 31;
+    S.tfunc = r[CMD_TEX_FUNC] & 7;
+    S.talpha = (r[CMD_TEX_FUNC] >> 8) & 1;
+    S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
+  }
+  (void)hasColor;
+  return true;
+}
+
+void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+  const RVert* v[3] = {&v0, &v1, &v2};
+  int X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    float fx = std::min(std::max(v[i]->x, -65536.f), 65536.f), fy = std::min(std::max(v[i]->y, -65536.f), 65536.f);
+    X[i] = int(std::lround(fx * 16.f));
+    Y[i] = int(std::lround(fy * 16.f));
+  }
+  double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+  int minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  int minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  int x0 = std::max(S.sx0, CeilDiv16(minX - 8)), x1 = std::min(S.sx1 - 1, CeilDiv16(maxX - 8));
+  int y0 = std::max(S.sy0, CeilDiv16(minY - 8)), y1 = std::min(S.sy1 - 1, CeilDiv16(maxY - 8));
+  if (x0 > x1 || y0 > y1) return;
+  // Edge i runs from vertex i to vertex i + 1; inside is E >= 0 on top and left edges and E > 0
+  // on the others. E(px, py) = A px + B py + C in 1/16-pixel units.
+  double A[3], B[3], C[3];
+  int bias[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    double dx = X[j] - X[i], dy = Y[j] - Y[i];
+    A[i] = -dy;
+    B[i] = dx;
+    C[i] = dy * X[i] - dx * Y[i];
+    bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
+    bias[i] = topLeft ? 0 : -1;
+  }
+  // Attribute planes over pixel coordinates.
+  float fx[3], fy[3];
+  for (int i = 0; i < 3; ++i) {
+    fx[i] = X[i] / 16.f;
+    fy[i] = Y[i] / 16.f;
+  }
+  const float det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+  const float idet = 1.f / det;
+  constexpr int N = 2 + A_COUNT;
+  float val0[N], ddx[N], ddy[N];
+  auto attr = [&](const RVert& r, int k) { return k == 0 ? r.z : (k == 1 ? r.iw : r.a[k - 2]); };
+  for (int k = 0; k < N; ++k) {
+    float f0 = attr(*v[0], k), f1 = attr(*v[1], k), f2 = attr(*v[2], k);
+    ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
+    ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
+    val0[k] = f0;
+  }
+  // Minification: texels per pixel from the texture-coordinate gradients at the first vertex.
+  if (S.tex) {
+    float q = v[0]->a[A_Q];
+    float iq = q != 0 ? 1.f / q : 0.f;
+    float dudx = (ddx[2 + A_U] - v[0]->a[A_U] * iq * ddx[2 + A_Q]) * iq;
+    float dvdy = (ddy[2 + A_V] - v[0]->a[A_V] * iq * ddy[2 + A_Q]) * iq;
+    float dudy = (ddy[2 + A_U] - v[0]->a[A_U] * iq * ddy[2 + A_Q]) * iq;
+    float dvdx = (ddx[2 + A_V] - v[0]->a[A_V] * iq * ddx[2 + A_Q]) * iq;
+    g_minify = std::fabs(dudx * dvdy - dudy * dvdx) > 1.f;
+  }
+  // Depth first when no earlier test can drop the fragment; one reciprocal when q is 1.
+  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
+  bool projective = false;
+  bool affine = true;
+  for (int i = 0; i < 3; ++i) {
+    projective |= v[i]->a[A_Q] != v[i]->iw;
+    affine &= v[i]->iw == 1.f;
+  }
+  affine &= !projective;
+  const SpanFn fast = PickFastSpan();
+  for (int y = y0; y <= y1; ++y) {
+    const double py = double(y) * 16 + 8;
+    int xl = x0, xr = x1;
+    for (int i = 0; i < 3; ++i) {
+      double K = B[i] * py + C[i] + bias[i];
+      if (A[i] == 0) {
+        if (K < 0) {
+          xl = 1;
+          xr = 0;
+        }
+        continue;
+      }
+      // Solve A (16 x + 8) + K >= 0 for x.
+      double q = -(K + 8 * A[i]) / (16 * A[i]);
+      q = std::min(std::max(q, -1e6), 1e6);
+      int qi = int(q);
+      if (A[i] > 0) {
+        int xm = qi + (q > qi ? 1 : 0);  // ceil
+        while (A[i] * (16.0 * (xm - 1) + 8) + K >= 0) --xm;
+        while (A[i] * (16.0 * xm + 8) + K < 0) ++xm;
+        xl = std::max(xl, xm);
+      } else {
+        int xm = qi - (q < qi ? 1 : 0);  // floor
+        while (A[i] * (16.0 * (xm + 1) + 8) + K >= 0) ++xm;
+        while (A[i] * (16.0 * xm + 8) + K < 0) --xm;
+        xr = std::min(xr, xm);
+      }
+    }
+    if (xl > xr) continue;
+    const float cy = float(y) + 0.5f - fy[0];
+    float val[N];
+    const float cx = float(xl) + 0.5f - fx[0];
+    for (int k = 0; k < N; ++k) val[k] = val0[k] + ddx[k] * cx + ddy[k] * cy;
+    if (fast) {
+      fast(y, xl, xr, val, ddx, projective, affine);
+      continue;
+    }
+    const size_t zrow = size_t(y) * S.zbStride;
+    const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
+    for (int x = xl; x <= xr; ++x) {
+      if (earlyZ) {
+        int z = DepthOf(val[0]);
+        if (!Compare(S.zfunc, z, zb[zrow + x])) {
+          for (int k = 0; k < N; ++k) val[k] += ddx[k];
+          continue;
+        }
+      }
+      const float w = 1.f / val[1];
+      const float iq = projective ? 1.f / val[2 + A_Q] : w;
+      Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
+               ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
+               val[2 + A_FOG] * w, earlyZ);
+      for (int k = 0; k < N; ++k) val[k] += ddx[k];
+    }
+  }
+}
+
+void RasterSprite(const RVert& v0, const RVert& v1) {
+  int X0 = int(std::lround(std::min(std::max(v0.x, -65536.f), 65536.f) * 16.f));
+  int X1 = int(std::lround(std::min(std::max(v1.x, -65536.f), 65536.f) * 16.f));
+  int Y0 = int(std::lround(std::min(std::max(v0.y, -65536.f), 65536.f) * 16.f));
+  int Y1 = int(std::lround(std::min(std::max(v1.y, -65536.f), 65536.f) * 16.f));
+  if (X0 == X1 || Y0 == Y1) return;
+  // Texture coordinates per corner (divided by q for transformed sprites).
+  float u0 = v0.a[A_U] / v0.a[A_Q], t0 = v0.a[A_V] / v0.a[A_Q];
+  float u1 = v1.a[A_U] / v1.a[A_Q], t1 = v1.a[A_V] / v1.a[A_Q];
+  int xa = std::min(X0, X1), xb = std::max(X0, X1), ya = std::min(Y0, Y1), yb = std::max(Y0, Y1);
+  int px0 = std::max(S.sx0, CeilDiv16(xa - 8)), px1 = std::min(S.sx1 - 1, CeilDiv16(xb - 8) - 1);
+  int py0 = std::max(S.sy0, CeilDiv16(ya - 8)), py1 = std::min(S.sy1 - 1, CeilDiv16(yb - 8) - 1);
+  if (px0 > px1 || py0 > py1) return;
+  const float fx0 = X0 / 16.f, fy0 = Y0 / 16.f;
+  const float dudx = (u1 - u0) / ((X1 - X0) / 16.f), dvdy = (t1 - t0) / ((Y1 - Y0) / 16.f);
+  g_minify = std::fabs(dudx * dvdy) > 1.f;
+  const float w = 1.f / v1.iw;
+  const int r = ColorOf(v1.a[A_R] * w), g = ColorOf(v1.a[A_G] * w), b = ColorOf(v1.a[A_B] * w),
+            a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
+  const float fog = v1.a[A_FOG] * w;
+  for (int y = py0; y <= py1; ++y) {
+    float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
+    float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;
+    for (int x = px0; x <= px1; ++x, tu += dudx) Fragment(x, y, r, g, b, a, z, tu, tv, fog);
+  }
+}
+
+namespace {
+void RasterPointAt(int x, int y, const RVert& p) {
+  if (x < S.sx0 || x >= S.sx1 || y < S.sy0 || y >= S.sy1) return;
+  float w = 1.f / p.iw, iq = 1.f / p.a[A_Q];
+  Fragment(x, y, ColorOf(p.a[A_R] * w), ColorOf(p.a[A_G] * w), ColorOf(p.a[A_B] * w), ColorOf(p.a[A_A] * w),
+           DepthOf(p.z), p.a[A_U] * iq, p.a[A_V] * iq, p.a[A_FOG] * w);
+}
+}  // namespace
+
+void RasterLine(const RVert& v0, const RVert& v1) {
+  float dx = v1.x - v0.x, dy = v1.y - v0.y;
+  int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+  steps = std::min(steps, 8192);
+  g_minify = false;
+  for (int i = 0; i < steps; ++i) {
+    float t = float(i) / float(steps);
+    RVert p;
+    p.x = v0.x + dx * t;
+    p.y = v0.y + dy * t;
+    p.z = v0.z + (v1.z - v0.z) * t;
+    p.iw = v0.iw + (v1.iw - v0.iw) * t;
+    for (int k = 0; k < A_COUNT; ++k) p.a[k] = v0.a[k] + (v1.a[k] - v0.a[k]) * t;
+    RasterPointAt(FastFloor(p.x), FastFloor(p.y), p);
+  }
+}
+
+void RasterPoint(const RVert& v0) {
+  g_minify = false;
+  RasterPointAt(FastFloor(v0.x), FastFloor(v0.y), v0);
+}
+
+}  // namespace ge
