@@ -44,16 +44,6 @@ function(dpx_labels_of file out)
   set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
 
-# The program name of a test or fuzz file: its folder path with '_' for '/', then its name
-# (SHARED/Collision/collision_test.cpp gives SHARED_Collision_collision_test).
-function(dpx_program_name file out)
-  get_filename_component(name ${file} NAME_WE)
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
-  get_filename_component(reldir ${rel} DIRECTORY)
-  string(REPLACE "/" "_" prefix "${reldir}")
-  set(${out} ${prefix}_${name} PARENT_SCOPE)
-endfunction()
-
 # One test program per *_test.cpp file, linked with the game's libraries and the platform layer.
 function(dpx_game_tests dir)
   if(NOT EXISTS ${dir})
@@ -61,7 +51,11 @@ function(dpx_game_tests dir)
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(t ${tests})
-    dpx_program_name(${t} target)
+    get_filename_component(name ${t} NAME_WE)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${t})
+    get_filename_component(reldir ${rel} DIRECTORY)
+    string(REPLACE "/" "_" prefix "${reldir}")
+    set(target ${prefix}_${name})
     add_executable(${target} ${t})
     # Writer libraries of tools/ that tests build their fixtures with (see dpx_test_library).
     get_property(test_libs GLOBAL PROPERTY DPX_TEST_LIBRARIES)

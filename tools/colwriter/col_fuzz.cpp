@@ -1,25 +1,27 @@
-// test-labels: collision
-// Fuzz target of the "COL " and "STD " loaders. An input starting with "STD " is a surface type
-// file: it becomes the table, and a fixed mesh is loaded against it. Any other input is a mesh
-// file, loaded against a fixed table; a mesh that loads is then made the world mesh and queried
-// around its bounds, so that the tests walk whatever grid the file passed with.
-#include <cmath>
+// Fuzz target of the collision loaders: any bytes as a "COL " or "STD " file must load or be
+// refused with a report, never read or write outside the file or the pool; a mesh that loads must
+// answer every query without leaving its arrays or looping for ever.
+//
+// An input beginning with "STD " is a surface type file: it becomes the table and a fixed mesh is
+// loaded against it. Any other input is a mesh file loaded against a fixed table, twice: in place
+// (the fuzzer's block of the input's exact size lies outside the pool, so the loader copies its
+// triangles) and as a copy inside the pool (fixed up in place). A mesh that loads becomes the
+// world mesh and is queried around its bounds.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SHARED/Collision/collision.h"
-#include "SHARED/geom_arcs.h"
 #include "SHARED/error.h"
+#include "SHARED/geom_arcs.h"
 #include "SHARED/mempool.h"
-#include "platform/memmap/memmap.h"
 #include "tools/colwriter/colwriter.h"
-#include "tools/fuzz/fuzz.h"
 
 namespace {
 
-constexpr uint32_t kPool = plat::kUserMemBase + 0x400000u;
-constexpr uint32_t kPoolSize = 0x800000u;
+constexpr uint32_t kPoolSize = 8u << 20;
+alignas(64) uint8_t g_pool[kPoolSize];
 
 int Quiet(int, const char*) { return 0; }
 
@@ -37,16 +39,14 @@ std::vector<uint8_t> Surfaces() {
   return out;
 }
 
-std::vector<uint8_t> Scene(float cell) {
+std::vector<uint8_t> Scene() {
   colw::Mesh m;
   m.AddBox({-16, -1, -16}, {16, 0, 16}, colw::SurfaceId("Ground"));
   m.AddRamp({0, 0, 0}, {4, 3, 8}, colw::SurfaceId("Wood"));
   m.AddStairs({-8, 0, -8}, 3, 4, 1, 2, colw::SurfaceId("Stone"));
-  colw::GridOptions grid;
-  grid.cell = {cell, cell, cell};
   std::vector<uint8_t> out;
   std::string error;
-  colw::WriteCol(m, grid, &out, &error);
+  colw::WriteCol(m, colw::GridOptions{{4, 4, 4}}, &out, &error);
   return out;
 }
 
@@ -62,6 +62,8 @@ void Query(ColMesh* m) {
   const VEC3 lo = m->boundsMin, hi = m->boundsMax;
   const VEC3 mid = V3Scale(V3Add(lo, hi), 0.5f);
   const VEC3 above{mid.x, hi.y + 1, mid.z};
+  const VEC3 outside = V3Sub(lo, VEC3{1, 1, 1});
+  const VEC3 dir = V3Normalized(V3Sub(hi, outside));
   float f = 0;
   VEC3 v{}, n{};
   uint16_t surface[2];
@@ -70,10 +72,8 @@ void Query(ColMesh* m) {
   GeomSegment seg;
   GEOM_MakeSegment(&lo, &hi, &seg);
   COL_SegmentVsWorld(&seg, &f);
-  const VEC3 outside = V3Sub(lo, VEC3{1, 1, 1});
   GEOM_MakeSegment(&outside, &above, &seg);
   COL_SegmentVsWorld(&seg, &f);
-  const VEC3 dir = V3Normalized(V3Sub(hi, outside));
   COL_RayVsMesh(&f, &n, surface, &outside, &dir, m, 0, 1e4f);
   f = 1e4f;
   COL_RayDownVsMesh(&f, &n, surface, &above, m);
@@ -82,6 +82,9 @@ void Query(ColMesh* m) {
   v = mid;
   COL_PushSphereOutOfMesh(&v, m, 2);
   COL_SphereVsMeshContacts(&f, &v, &n, surface, &mid, m, 0, 3);
+  MATRIX3 frame{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  ColSideSlot slots[6] = {};
+  COL_SphereContactsBySide(slots, &frame, &mid, m, 0, 3);
   MATRIX4 id{};
   id.m[0] = id.m[5] = id.m[10] = id.m[15] = 1;
   COL_SphereTouchesMeshInFrame(&mid, m, &id, 2);
@@ -100,32 +103,21 @@ void Query(ColMesh* m) {
 
 }  // namespace
 
-void DPX_FuzzSeeds(std::vector<std::vector<uint8_t>>* seeds) {
-  seeds->push_back(Surfaces());
-  seeds->push_back(Scene(4));
-  seeds->push_back(Scene(1.5f));
-  std::vector<uint8_t> noGrid = Scene(8);
-  std::memset(noGrid.data() + 20, 0, 4);
-  seeds->push_back(noGrid);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::vector<uint8_t> surfaces = Surfaces(), scene = Scene(4);
+  static const std::vector<uint8_t> surfaces = Surfaces(), scene = Scene();
+  if (size > kPoolSize / 4) return 0;
   ERR_SetReportSink(Quiet);
-  MEM_AttachBlock(plat::Ptr(kPool), kPoolSize);
+  MEM_AttachBlock(g_pool, kPoolSize);
   COL_Reset();
-  const bool table = size >= 4 && std::memcmp(data, "STD ", 4) == 0;
-  // The input as the caller gives it: in place (the heap block of its exact size, outside the
-  // pool, so that the mesh loader copies its triangles) and once more inside the pool.
-  std::vector<uint8_t> writable(data, data + size);
-  if (table) {
+  std::vector<uint8_t> writable(data, data + size);  // the loaders write into their files
+  if (size >= 4 && std::memcmp(data, "STD ", 4) == 0) {
     COL_Init(writable.data(), uint32_t(size));
     if (ColMesh* m = COL_LoadMesh(InPool(scene.data(), scene.size()), uint32_t(scene.size()))) Query(m);
     return 0;
   }
   COL_Init(InPool(surfaces.data(), surfaces.size()), uint32_t(surfaces.size()));
-  if (ColMesh* m = COL_LoadMesh(const_cast<uint8_t*>(data), uint32_t(size))) Query(m);
-  if (size % 4 == 0) {  // the loader needs a 4-byte aligned file
+  if (ColMesh* m = COL_LoadMesh(writable.data(), uint32_t(size))) Query(m);
+  if (size % 4 == 0) {  // the loader takes 4-byte aligned files
     if (ColMesh* m = COL_LoadMesh(InPool(data, size), uint32_t(size))) Query(m);
   }
   return 0;
