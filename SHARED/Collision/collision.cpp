@@ -602,10 +602,15 @@ int COL_SphereTouchesTriangle(const ColTriangle* tri, const VEC3* vertices, cons
   if (out == 0) return 1;
   const float r2 = radius * radius;
   if (out == 1) {
+    // The centre on the edge's plane and the face, clamped to the edge by its parameter.
     const int i = outside[0];
     const VEC3 onFace = V3MulAdd(V3MulAdd(c, EdgeNormal(t, i), -e[i]), Normal(t), -a);
-    VEC3 q;
-    GEOM_ClosestPointOnSegment(&q, &vertices[t.v[i]], &vertices[t.v[(i + 1) % 3]], &onFace);
+    const VEC3& from = vertices[t.v[i]];
+    const VEC3& to = vertices[t.v[(i + 1) % 3]];
+    const VEC3 d = V3Sub(to, from);
+    const float len2 = V3LenSq(d);
+    const float u = len2 > 0.0f ? V3Dot(V3Sub(onFace, from), d) / len2 : 0.0f;
+    const VEC3 q = u < 0.0f ? from : (u > 1.0f ? to : V3MulAdd(from, d, u));
     return V3LenSq(V3Sub(q, c)) <= r2;
   }
   if (out == 2) {

@@ -542,9 +542,19 @@ TEST_F(PlacedTest, Rays) {
 
 TEST_F(PlacedTest, SpheresArcAndCapsule) {
   const VEC3 nearEnd{12.5f, 1, -10}, oneAway{13, 1, -10};
-  // Touching: exactly one radius from the high end face touches.
-  EXPECT_EQ(COL_SphereTouchesMeshInFrame(&oneAway, mesh_, &matrix_, 1), 1);
-  EXPECT_EQ(COL_SphereTouchesMeshInFrame(&oneAway, mesh_, &matrix_, 0.9f), 0);
+  // Touching the high end's face, its top edge (1 away) and its top corner at (12, 2, -12)
+  // (sqrt(1.25) away): exactly one radius away touches.
+  const struct {
+    VEC3 c;
+    float r;
+    int touches;
+  } touch[] = {
+      {oneAway, 1, 1},          {oneAway, 0.9f, 0},       {{12.6f, 2.8f, -10}, 1.01f, 1},
+      {{12.6f, 2.8f, -10}, 0.99f, 0}, {{12.6f, 2.8f, -12.5f}, 1.12f, 1}, {{12.6f, 2.8f, -12.5f}, 1.11f, 0},
+  };
+  for (const auto& c : touch) {
+    EXPECT_EQ(COL_SphereTouchesMeshInFrame(&c.c, mesh_, &matrix_, c.r), c.touches) << c.c.x << " " << c.c.z << " " << c.r;
+  }
   // Pushed out to one radius from the face.
   VEC3 c = nearEnd;
   EXPECT_EQ(COL_PushSphereOutOfMeshInFrame(&c, mesh_, &matrix_, 1), 1);
