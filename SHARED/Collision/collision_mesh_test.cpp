@@ -559,6 +559,11 @@ TEST_F(PlacedTest, SpheresArcAndCapsule) {
   VEC3 c = nearEnd;
   EXPECT_EQ(COL_PushSphereOutOfMeshInFrame(&c, mesh_, &matrix_, 1), 1);
   ExpectVec(c, oneAway, 1e-5f, "push");
+  // A centre on the face itself goes out along the face's normal by the radius: in the world +x,
+  // whatever the turn and the scale of the placement.
+  c = VEC3{12, 0.5f, -10};
+  EXPECT_EQ(COL_PushSphereOutOfMeshInFrame(&c, mesh_, &matrix_, 1), 1);
+  ExpectVec(c, VEC3{13, 0.5f, -10}, 1e-5f, "push from the face");
   c = VEC3{20, 1, -10};
   EXPECT_EQ(COL_PushSphereOutOfMeshInFrame(&c, mesh_, &matrix_, 1), 0);
   EXPECT_EQ(c.x, 20);
