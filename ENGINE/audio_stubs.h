@@ -15,3 +15,7 @@ void VID_Stop();
 // Registered in slot 0 of the launcher's first callback table: waits while the launcher holds
 // the console until the movie code has released the volatile memory.
 void VID_VolMemCallback();
+
+void SND_SetListenerParam(float value);
+void SND_SetMusicVolume(float value);
+void SND_ResetSoundSignatureTimes(void* table);

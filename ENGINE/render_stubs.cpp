@@ -49,3 +49,11 @@ int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int
 int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
   return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
 }
+
+const MATRIX4* VIEW_GetViewMatrix() {
+  static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return &identity;
+}
+const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
+void TEX_Reset(void) {}
+void TEX_ResetBinding(void) {}

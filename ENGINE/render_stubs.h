@@ -60,3 +60,11 @@ void LW_DrawTranslucent();
 // Render effects; the distortion switch is the third of the screen-effect parameters.
 extern uint8_t RENDEREFFECT_DistortionOn;
 void RENDEREFFECT_Update(float dt);
+
+// The global view and projection matrices.
+const MATRIX4* VIEW_GetViewMatrix();
+const MATRIX4* VIEW_GetProjectionMatrix();
+// Texture registry: empties the registry and registers the built-in picture (level boot), and
+// forgets the bound texture so that the next bind is written.
+void TEX_Reset(void);
+void TEX_ResetBinding(void);
