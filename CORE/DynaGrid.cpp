@@ -5,6 +5,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/tie.h"
 #include "ENGINE/world_stubs.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/error.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/mempool.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/stub_recorder.h"
+#include "SHARED/Collision/collision.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/scenery_test_world.h"
 #include "SHARED/mempool.h"
@@ -42,6 +43,7 @@ class DynaGridTest : public testing::Test {
   }
   void TearDown() override {
     DynaGrid = DynaGridState{};
+    COL_SetWorldMesh(nullptr);
     STUB_Recorder = nullptr;
   }
   MobyClass cls{};
@@ -52,7 +54,7 @@ class DynaGridTest : public testing::Test {
 };
 
 TEST_F(DynaGridTest, BuildsBothGridsOverTheLevelAndSizesTheCandidates) {
-  g_answers["COL_GetWorldMesh"] = int32_t(reinterpret_cast<intptr_t>(world.mesh()));
+  COL_SetWorldMesh(world.mesh());
   MobyType* type = mobys.AddType(&cls, 3);
   MobyTestWorld::Place(&type->instances[0], 1, 70, 0, 0);  // beyond the world mesh
   MobyTestWorld::Place(&type->instances[1], 2, 0, 0, 0);
@@ -78,7 +80,7 @@ TEST_F(DynaGridTest, BuildsBothGridsOverTheLevelAndSizesTheCandidates) {
 }
 
 TEST_F(DynaGridTest, ResetLeavesEveryTieAndShrubUnplacedAndEveryNodeUnlinked) {
-  g_answers["COL_GetWorldMesh"] = int32_t(reinterpret_cast<intptr_t>(world.mesh()));
+  COL_SetWorldMesh(world.mesh());
   TieType* ties = scenery.AddTies(0, tieMesh.mesh(), {{10, 0, 10}, {11, 0, 10}, {-30, 0, 30}});
   ShrubType* shrubs = scenery.AddShrubs(0, tieMesh.mesh(), {{3, 0, 3}, {40, 0, -40}});
   scenery.Install();

@@ -50,7 +50,6 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // The world draw in its order, with and without the shadow passes that the grind-rail camera
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
-  const std::string shadows = "MOBY_DrawShadows(" + std::to_string(STUB_FloatBits(32.0f)) + ")";
   const Calls withShadows = {
       "LEVEL_GetDrawGroupMask", "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
@@ -58,14 +57,14 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
       "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
       "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "SORT_DrawBuckets(2,3)",
       "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
-      "SORT_DrawTranslucentQueue", shadows, "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
+      "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
       "LIGHT_ClearDynamic",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
-    if (c != "MOBY_DrawHeroShadow" && c != shadows) withoutShadows.push_back(c);
+    if (c != "MOBY_DrawHeroShadow") withoutShadows.push_back(c);
 
   struct Case { uint8_t shadowPasses; const Calls* expected; };
   for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {

@@ -7,6 +7,7 @@
 #include "CORE/DynaGrid.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/matrix.h"
 
 namespace coll {

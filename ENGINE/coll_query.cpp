@@ -5,6 +5,7 @@
 
 #include "ENGINE/coll_internal.h"
 #include "ENGINE/world_stubs.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/geom_capsules.h"
 
 using namespace coll;

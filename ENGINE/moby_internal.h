@@ -15,15 +15,13 @@ uint8_t MOBY_EnemyUpdateByte();
 
 #include <cstring>
 
+#include "SHARED/Collision/collision.h"
 #include "SHARED/maths.h"
 
-struct ColMesh;
-
-// A collision mesh's model-space box: its minimum at byte 0x34 and maximum at byte 0x40.
+// A collision mesh's model-space box.
 inline void MOBY_MeshBox(const ColMesh* mesh, VEC3* min, VEC3* max) {
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(mesh);
-  std::memcpy(min, bytes + 0x34, sizeof(VEC3));
-  std::memcpy(max, bytes + 0x40, sizeof(VEC3));
+  *min = mesh->boundsMin;
+  *max = mesh->boundsMax;
 }
 
 // ---- Model fields read by the moby, tie and shrub code -----------------------------------------

@@ -18,6 +18,7 @@
 #include "ENGINE/skinned_draw.h"
 #include "SHARED/error.h"
 #include "SHARED/matrix.h"
+#include "SHARED/Collision/collision.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -606,4 +607,50 @@ void MOBY_DrawGroundQuad(const VEC3* point, const VEC3* normal, float halfSize) 
   sceGuBlendFunc(GU_ADD, GU_FIX, GU_ONE_MINUS_SRC_COLOR, 0, 0xFFFFFFFFu);
   DrawQuadSubdivided(*point, a, b, halfSize, 0, 0, 0x8000);
   sceGuDepthOffset(0);
+}
+
+void MOBY_DrawShadows(const VEC3* centre, float radius) {
+  const ColMesh* world = COL_GetWorldMesh();
+  if (!world) return;
+  bool fog = sceGuGetStatus(GU_FOG);
+  if (fog) sceGuDisable(GU_FOG);
+  static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  sceGumMatrixMode(GU_MODEL);
+  sceGumLoadIdentity();
+  sceGuSetMatrix(GU_TEXTURE, identity);
+  sceGuTexScale(1.0f, 1.0f);
+  sceGuDepthMask(1);
+  sceGuDisable(GU_CULL_FACE);
+  sceGuDisable(GU_ALPHA_TEST);
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuEnable(GU_DEPTH_TEST);
+  sceGuEnable(GU_BLEND);
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+  sceGuDisable(GU_LIGHTING);
+  for (Moby* list : {s_Opaque, s_Translucent}) {
+    for (Moby* moby = list; moby; moby = moby->drawNext) {
+      uint32_t kind = moby->shadow & 0xF;
+      if (!(moby->flags & MOBY_FLAG_ACTIVE) || (moby->flags & MOBY_FLAG_HIDDEN)) continue;
+      if (kind != MOBY_SHADOW_BLOB && kind != MOBY_SHADOW_PROJECTED) continue;
+      VEC3 p{moby->matrix.m[12], moby->matrix.m[13] + 0.01f, moby->matrix.m[14]};
+      if (V3LenSq(V3Sub(p, *centre)) >= radius * radius) continue;
+      float drop = 0.0f;
+      int32_t index = COL_GetGroundHeight(&p, &drop);
+      if (index < 0 || drop >= 2.0f) continue;
+      const ColTriangle& t = world->triangles[index];
+      VEC3 normal{t.face.x, t.face.y, t.face.z};
+      p = V3MulAdd(p, normal, -0.9f * drop);
+      const MobyForm* form = MOBY_GetForm(moby);
+      float size = form && form->model ? MODEL_ShadowSize(form->model) : 0.5f;
+      if (kind == MOBY_SHADOW_BLOB) {
+        TEX_Bind(TEX_BlobShadow);
+        MOBY_DrawGroundQuad(&p, &normal, size);
+      } else if (MOBY_DrawToTarget(moby, 79, 0.6f)) {
+        VRAM_BindTargetTexture(&VRAM_EffectTarget);
+        MOBY_DrawGroundQuad(&p, &normal, size);
+      }
+    }
+  }
+  sceGuDepthMask(0);
+  if (fog) sceGuEnable(GU_FOG);
 }

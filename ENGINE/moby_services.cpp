@@ -13,6 +13,7 @@
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/world_stubs.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/error.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
@@ -448,5 +449,27 @@ void MOBY_AnimEventCallback(ANIM_Event* event, void* user) {
   }
 }
 
-// The surface type table comes with the collision data; until then every surface steps as 0.
-int8_t MOBY_SurfaceFootstep(uint16_t) { return 0; }
+int8_t MOBY_SurfaceFootstep(uint16_t surfaceType) {
+  int32_t count = 0;
+  const SurfaceTypeDef* types = COL_GetSurfaceTypes(&count);
+  return types && surfaceType < count ? types[surfaceType].soundParam : 0;
+}
+
+int32_t MOBY_GetGroundInfo(float* depth, VEC3* point, CollisionResult* result, const Moby* moby) {
+  VEC3 from{moby->matrix.m[12], moby->matrix.m[13] + 0.2f, moby->matrix.m[14]};
+  float drop = 0.0f;
+  int32_t index = COL_GetGroundHeight(&from, &drop);
+  const ColMesh* world = COL_GetWorldMesh();
+  if (index < 0 || !world) return 0;
+  float d = drop - 0.2f;
+  if (depth) *depth = d;
+  if (point) *point = VEC3{moby->matrix.m[12], moby->matrix.m[13] - d, moby->matrix.m[14]};
+  if (result) {
+    const ColTriangle& t = world->triangles[index];
+    result->normal = VEC3{t.face.x, t.face.y, t.face.z};
+    result->polyFlags = t.flags;
+    result->surfaceType = t.type;
+    result->kind = OBJ_KIND_WORLD;
+  }
+  return 1;
+}
