@@ -5,11 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "ENGINE/moby_passes.h"
+#include "ENGINE/tie.h"
 #include "SHARED/maths.h"
-
-// Trigger volumes: whether the point lies in the volume (the empty function says no).
-struct TriggerVolume;
-int32_t TRIGGER_IsPointInside(const TriggerVolume* volume, const VEC3* point);
 
 // Camera.
 void CAM_BeginFrame();
@@ -23,18 +21,6 @@ void CAM_InitFollow();
 void CAM_ShakeInit();
 void CAM_ShakeBootReset();
 
-// Moby frame passes.
-void MOBY_UpdateAll(float dt);
-void MOBY_RunFrameCallbacks();
-void MOBY_AnimateAll(float dt);
-void MOBY_UpdateSoundPositions();
-void MOBY_BuildDrawLists();
-void MOBY_DrawOpaque();
-void MOBY_DrawDeferred();
-void MOBY_DrawTranslucent();
-void MOBY_DrawShadows(const VEC3* centre, float radius);
-void MOBY_RunDrawCallbacks(uint32_t phase);
-
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();
 
@@ -44,7 +30,3 @@ void ACTOR_LateUpdateAll();
 void ACTOR_DrawAll();
 void ACTOR_LateDrawAll();
 
-// Ties and shrubs.
-void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
-void TIE_DrawDeferred();
-void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiverSphere, int32_t pass);
