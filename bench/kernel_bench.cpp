@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -27,6 +28,16 @@ void BM_MutexLockUnlock(benchmark::State& state) {
   sceKernelDeleteMutex(m);
 }
 BENCHMARK(BM_MutexLockUnlock);
+
+// For scale: the host's own mutex.
+void BM_HostMutexLockUnlock(benchmark::State& state) {
+  std::mutex m;
+  for (auto _ : state) {
+    m.lock();
+    m.unlock();
+  }
+}
+BENCHMARK(BM_HostMutexLockUnlock);
 
 // The network library's pattern: a recursive mutex taken by trying first.
 void BM_MutexTryLockUnlockRecursive(benchmark::State& state) {

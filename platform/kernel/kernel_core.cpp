@@ -1,4 +1,7 @@
-// Registry, the calling thread's record, callbacks and delays.
+// Registry, the calling thread's record, callbacks and delays, and the waits of the
+// synchronisation objects.
+#include <sched.h>
+
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -11,18 +14,22 @@ namespace {
 
 std::mutex g_lock;
 std::condition_variable g_cond;
-int32_t g_nextId = 0x1001;
+uint32_t g_nextSerial = 1;  // threads and callbacks: the low bits of their ids
 
 std::map<int32_t, std::shared_ptr<Object>>& Objects() {
   static auto* objects = new std::map<int32_t, std::shared_ptr<Object>>();
   return *objects;
 }
 
+// The calling thread's record, read on every call: a plain pointer needs no per-thread set-up.
+thread_local Thread* t_current = nullptr;
+
 // Holds the calling thread's record; for a host thread the kernel did not create, it also
 // removes that record when the host thread ends.
 struct SelfHolder {
   std::shared_ptr<Thread> thread;
   ~SelfHolder() {
+    t_current = nullptr;
     if (thread == nullptr || !thread->adopted) return;
     std::lock_guard<std::mutex> hold(g_lock);
     Objects().erase(thread->id);
@@ -36,16 +43,17 @@ thread_local SelfHolder t_self;
 
 std::mutex& Lock() { return g_lock; }
 std::condition_variable& Cond() { return g_cond; }
-int& WaitingCount() {
-  static int waiting = 0;
+std::atomic<int>& WaitingCount() {
+  static std::atomic<int> waiting{0};
   return waiting;
 }
 
 int32_t Register(std::shared_ptr<Object> obj, const char* name) {
-  obj->id = g_nextId++;
+  const int32_t id = KindBits(obj->kind) | static_cast<int32_t>(g_nextSerial++ & ((1u << kKindShift) - 1));
+  obj->id = id;
   if (name != nullptr) std::strncpy(obj->name, name, sizeof(obj->name) - 1);
-  Objects()[obj->id] = std::move(obj);
-  return g_nextId - 1;
+  Objects()[id] = std::move(obj);
+  return id;
 }
 
 std::shared_ptr<Object> Find(int32_t id, Kind kind) {
@@ -62,8 +70,13 @@ void Unregister(int32_t id) {
   g_cond.notify_all();
 }
 
+int& LiveSyncObjects() {
+  static int live = 0;
+  return live;
+}
+
 int CountObjects(bool withThreads) {
-  int n = 0;
+  int n = LiveSyncObjects();
   for (auto& [id, obj] : Objects()) n += withThreads || obj->kind != Kind::kThread;
   return n;
 }
@@ -76,12 +89,22 @@ Thread* Self() {
     t->hostLive = true;
     t->initPriority = t->currentPriority = 32;
     Register(t, "host thread");
+    t_current = t.get();
     t_self.thread = std::move(t);
   }
   return t_self.thread.get();
 }
 
-void SetSelf(std::shared_ptr<Thread> t) { t_self.thread = std::move(t); }
+Thread* Current() {
+  if (Thread* t = t_current) return t;
+  std::lock_guard<std::mutex> hold(g_lock);
+  return Self();
+}
+
+void SetSelf(std::shared_ptr<Thread> t) {
+  t_current = t.get();
+  t_self.thread = std::move(t);
+}
 
 bool SelfHasPendingCallbacks() {
   const int32_t self = Self()->id;
@@ -94,6 +117,12 @@ bool SelfHasPendingCallbacks() {
 }
 
 bool RunPendingCallbacks() {
+  {
+    // Notifications from now on are seen by the next look, so none is lost.
+    Parker& p = Current()->parker;
+    std::lock_guard<std::mutex> hold(p.m);
+    p.notified = false;
+  }
   struct Due {
     std::shared_ptr<Callback> cb;
     int32_t count;
@@ -118,6 +147,140 @@ bool RunPendingCallbacks() {
     }
   }
   return !due.empty();
+}
+
+// ---- Waits on synchronisation objects ----
+
+void SpinLock::Relax(int spins) {
+  if (spins < 100) {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    sched_yield();
+  }
+}
+
+void WaitQueue::PushBack(WaitNode* n) {
+  n->next = nullptr;
+  n->prev = tail;
+  (tail ? tail->next : head) = n;
+  tail = n;
+  ++size;
+}
+
+void WaitQueue::PushFront(WaitNode* n) {
+  n->prev = nullptr;
+  n->next = head;
+  (head ? head->prev : tail) = n;
+  head = n;
+  ++size;
+}
+
+void WaitQueue::Remove(WaitNode* n) {
+  (n->prev ? n->prev->next : head) = n->next;
+  (n->next ? n->next->prev : tail) = n->prev;
+  n->prev = n->next = nullptr;
+  --size;
+}
+
+namespace {
+
+// The waker's last touch of a node: once `signalled` is seen, its waiter may return at once.
+void Signal(WaitNode* n) {
+  Parker& p = *n->parker;
+  std::lock_guard<std::mutex> hold(p.m);
+  n->signalled = true;
+  p.cv.notify_one();
+}
+
+}  // namespace
+
+void Wakeups::Take(WaitQueue& q, WaitNode* n, int32_t result) {
+  q.Remove(n);
+  n->result = result;
+  if (count_ == kMax) {
+    Signal(n);
+  } else {
+    due_[count_++] = n;
+  }
+}
+
+void Wakeups::Flush() {
+  for (int i = 0; i < count_; ++i) Signal(due_[i]);
+  count_ = 0;
+}
+
+void WakeAllDeleted(SyncObject& o, Wakeups& wake) {
+  while (!o.waiters.Empty()) wake.Take(o.waiters, o.waiters.head, KERNEL_ERROR_WAIT_DELETE);
+}
+
+bool HandOver(SyncObject& o, Wakeups& wake, void* item) {
+  if (o.waiters.Empty()) return false;
+  o.waiters.head->item = item;
+  wake.Take(o.waiters, o.waiters.head, 0);
+  return true;
+}
+
+void Deadline::WriteLeft(uint32_t* timeout, int32_t result) const {
+  if (!limited) return;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(at - Clock::now());
+  *timeout = result == KERNEL_ERROR_WAIT_TIMEOUT || left.count() < 0 ? 0u
+                                                                     : static_cast<uint32_t>(left.count());
+}
+
+int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks, bool front) {
+  if (front) {
+    o.waiters.PushFront(&n);
+  } else {
+    o.waiters.PushBack(&n);
+  }
+  ++WaitingCount();
+  o.guard.unlock();
+  Parker& p = *n.parker;
+  for (;;) {
+    bool callbacks;
+    {
+      std::unique_lock<std::mutex> lk(p.m);
+      auto woken = [&] { return n.signalled || (serveCallbacks && p.notified); };
+      if (deadline.limited) {
+        p.cv.wait_until(lk, deadline.at, woken);
+      } else {
+        p.cv.wait(lk, woken);
+      }
+      if (n.signalled) break;
+      callbacks = serveCallbacks && p.notified;
+    }
+    if (callbacks) {
+      // Still queued meanwhile: a waker may take the node off while the callbacks run.
+      --WaitingCount();
+      RunPendingCallbacks();
+      ++WaitingCount();
+      continue;
+    }
+    o.guard.lock();
+    const bool queued = n.result == kStillWaiting;
+    if (queued) o.waiters.Remove(&n);
+    o.guard.unlock();
+    if (queued) {
+      --WaitingCount();
+      return KERNEL_ERROR_WAIT_TIMEOUT;
+    }
+    // A waker took the node off just as the time ran out: what it handed over counts.
+    std::unique_lock<std::mutex> lk(p.m);
+    p.cv.wait(lk, [&] { return n.signalled; });
+    break;
+  }
+  --WaitingCount();
+  return n.result;
+}
+
+int32_t ParkFor(SyncObject& o, Thread* self, WaitNode& n, uint32_t* timeout, bool serveCallbacks) {
+  n.parker = &self->parker;
+  const Deadline deadline(timeout);
+  const int32_t result = Park(o, n, deadline, serveCallbacks);
+  deadline.WriteLeft(timeout, result);
+  return result;
 }
 
 }  // namespace plat::kern
@@ -163,6 +326,13 @@ int32_t sceKernelNotifyCallback(int32_t cbid, int32_t arg) {
   ++cb->notifyCount;
   cb->notifyArg = arg;
   Cond().notify_all();
+  // The owner may sleep on an object rather than on the registry's condition.
+  if (auto owner = FindAs<Thread>(cb->owner, Kind::kThread)) {
+    Parker& p = owner->parker;
+    std::lock_guard<std::mutex> note(p.m);
+    p.notified = true;
+    p.cv.notify_one();
+  }
   return 0;
 }
 
@@ -177,9 +347,6 @@ int KernelObjectCount() {
   return CountObjects(false);
 }
 
-int KernelWaitingCount() {
-  std::lock_guard<std::mutex> hold(Lock());
-  return WaitingCount();
-}
+int KernelWaitingCount() { return WaitingCount().load(); }
 
 }  // namespace plat
