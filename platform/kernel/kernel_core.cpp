@@ -2,6 +2,7 @@
 // synchronisation objects.
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -169,14 +170,6 @@ void WaitQueue::PushBack(WaitNode* n) {
   ++size;
 }
 
-void WaitQueue::PushFront(WaitNode* n) {
-  n->prev = nullptr;
-  n->next = head;
-  (head ? head->prev : tail) = n;
-  head = n;
-  ++size;
-}
-
 void WaitQueue::Remove(WaitNode* n) {
   (n->prev ? n->prev->next : head) = n->next;
   (n->next ? n->next->prev : tail) = n->prev;
@@ -186,12 +179,38 @@ void WaitQueue::Remove(WaitNode* n) {
 
 namespace {
 
-// The waker's last touch of a node: once `signalled` is seen, its waiter may return at once.
+// The waker's last touch of a node. Its waiter returns once it has seen `signalled` and then
+// held the parker's lock, so the waker is out of the parking place too.
 void Signal(WaitNode* n) {
   Parker& p = *n->parker;
   std::lock_guard<std::mutex> hold(p.m);
-  n->signalled = true;
+  n->signalled.store(true, std::memory_order_release);
   p.cv.notify_one();
+}
+
+// How many pauses make the few microseconds a waiter watches its node before it sleeps
+// (measured once; 0 on a host with one processor).
+int SpinBudget() {
+  static const int budget = [] {
+    if (std::thread::hardware_concurrency() < 2) return 0;
+    constexpr int kProbe = 256;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kProbe; ++i) SpinLock::Relax(0);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    constexpr double kWatchNs = 10000;
+    return static_cast<int>(std::clamp(kProbe * kWatchNs / std::max(ns, 1.0), 16.0, 8192.0));
+  }();
+  return budget;
+}
+
+// Watches n for the spin budget; true when a waker took it off meanwhile.
+bool Watch(const WaitNode& n) {
+  const int budget = SpinBudget();
+  for (int i = 0; i < budget; ++i) {
+    if (n.signalled.load(std::memory_order_acquire)) return true;
+    SpinLock::Relax(0);
+  }
+  return false;
 }
 
 }  // namespace
@@ -229,26 +248,27 @@ void Deadline::WriteLeft(uint32_t* timeout, int32_t result) const {
                                                                      : static_cast<uint32_t>(left.count());
 }
 
-int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks, bool front) {
-  if (front) {
-    o.waiters.PushFront(&n);
-  } else {
-    o.waiters.PushBack(&n);
-  }
+int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks) {
+  o.waiters.PushBack(&n);
   ++WaitingCount();
   o.guard.unlock();
   Parker& p = *n.parker;
+  if (Watch(n)) {
+    std::lock_guard<std::mutex> waitForTheWaker(p.m);
+    --WaitingCount();
+    return n.result;
+  }
   for (;;) {
     bool callbacks;
     {
       std::unique_lock<std::mutex> lk(p.m);
-      auto woken = [&] { return n.signalled || (serveCallbacks && p.notified); };
+      auto woken = [&] { return n.signalled.load(std::memory_order_relaxed) || (serveCallbacks && p.notified); };
       if (deadline.limited) {
         p.cv.wait_until(lk, deadline.at, woken);
       } else {
         p.cv.wait(lk, woken);
       }
-      if (n.signalled) break;
+      if (n.signalled.load(std::memory_order_relaxed)) break;
       callbacks = serveCallbacks && p.notified;
     }
     if (callbacks) {
@@ -268,7 +288,7 @@ int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCal
     }
     // A waker took the node off just as the time ran out: what it handed over counts.
     std::unique_lock<std::mutex> lk(p.m);
-    p.cv.wait(lk, [&] { return n.signalled; });
+    p.cv.wait(lk, [&] { return n.signalled.load(std::memory_order_relaxed); });
     break;
   }
   --WaitingCount();

@@ -143,8 +143,11 @@ struct WaitNode {
   WaitNode* next = nullptr;
   Parker* parker = nullptr;
   int32_t result = kStillWaiting;  // set by the waker when it takes the node off (record lock)
-  bool signalled = false;          // the waker is done with the node (parker's lock)
-  int32_t count = 0;               // semaphore: units wanted
+  // The waker is done with the node: stored under the parker's lock, read by a spinning waiter
+  // without it.
+  std::atomic<bool> signalled{false};
+  int32_t thread = 0;              // mutex: the waiting thread, which becomes the owner
+  int32_t count = 0;               // semaphore units or mutex lock count wanted
   uint32_t bits = 0, mode = 0;     // event flag: the wait
   uint32_t pattern = 0;            // event flag: the pattern when met (or at the delete)
   void* item = nullptr;            // mailbox packet or pool block handed over
@@ -157,7 +160,6 @@ struct WaitQueue {
   int size = 0;
   bool Empty() const { return head == nullptr; }
   void PushBack(WaitNode* n);
-  void PushFront(WaitNode* n);
   void Remove(WaitNode* n);
 };
 
@@ -197,11 +199,15 @@ struct Deadline {
   Clock::time_point at;
 };
 
-// Queues n on o (o.guard held), releases the guard and sleeps until a waker takes the node off
+// Queues n on o (o.guard held), releases the guard and waits until a waker takes the node off
 // (its result: 0, or KERNEL_ERROR_WAIT_DELETE) or the deadline passes (the node is taken off
 // here: KERNEL_ERROR_WAIT_TIMEOUT). serveCallbacks runs the thread's notified callbacks
-// meanwhile. Returns with the guard released. front queues the node first.
-int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks, bool front = false);
+// meanwhile. Returns with the guard released.
+//
+// On a host with more than one processor the waiter watches its node for a few microseconds
+// before it sleeps: a waker on another processor often comes that soon, and is then spared the
+// host's wake-up and the waiter its latency.
+int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks);
 
 // Park for a wait with one deadline: fills in the caller's parking place and writes the time
 // left back to *timeout.

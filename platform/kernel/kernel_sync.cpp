@@ -1,13 +1,10 @@
 // Mutexes, event flags, semaphores and mailboxes.
 //
 // Every call works on its own record under the record's lock. A waker hands each waiter what it
-// waited for (semaphore units, the event flag's pattern, a packet) and wakes only those it served;
-// a mutex is the exception: its unlock makes it free and wakes the first waiter, which then takes
-// it like any other caller (a thread that asks meanwhile may take it first, which keeps a mutex
-// held for a few instructions at a time from going through a sleeping thread).
+// waited for (the mutex itself, semaphore units, the event flag's pattern, a packet) and wakes
+// only those it served.
 #include <algorithm>
 #include <deque>
-#include <thread>
 
 #include "platform/kernel/kernel_internal.h"
 
@@ -15,7 +12,7 @@ namespace plat::kern {
 namespace {
 
 struct Mutex : SyncObject {
-  // Thread id, 0 when free: read without the record lock to refuse or to spin.
+  // Thread id, 0 when free: read without the record lock to refuse a trying locker.
   std::atomic<int32_t> owner{0};
   int32_t count = 0;
 };
@@ -68,48 +65,18 @@ bool HeldByOther(const Mutex& m, int32_t id, int32_t self) {
   return owner != 0 && owner != self && m.id.load(std::memory_order_relaxed) == id;
 }
 
-// A holder keeps a mutex for a short while as a rule: on a host with more than one processor a
-// locker watches it for a moment before it sleeps.
-void SpinWhileHeld(const Mutex& m, int32_t id, int32_t self) {
-  static const bool several = std::thread::hardware_concurrency() > 1;
-  if (!several) return;
-  for (int spins = 0; spins < 200 && HeldByOther(m, id, self); ++spins) SpinLock::Relax(0);
-}
-
 int32_t LockMutex(int32_t id, int32_t count, uint32_t* timeout, bool serveCallbacks) {
   Thread* self = Current();
-  Mutex* record;
-  {
-    Locked<Mutex> m(g_mutexes, id);
-    if (!m) return KERNEL_ERROR_UNKNOWN_MUTEXID;
-    if (!ValidCount(*m, count)) return KERNEL_ERROR_ILLEGAL_COUNT;
-    const int32_t r = TakeMutex(*m, self->id, count);
-    if (r != 1) return r;
-    record = &*m;
-  }
-  const Deadline deadline(timeout);
-  if (timeout == nullptr || *timeout > 0) SpinWhileHeld(*record, id, self->id);
+  Locked<Mutex> m(g_mutexes, id);
+  if (!m) return KERNEL_ERROR_UNKNOWN_MUTEXID;
+  if (!ValidCount(*m, count)) return KERNEL_ERROR_ILLEGAL_COUNT;
+  const int32_t r = TakeMutex(*m, self->id, count);
+  if (r != 1) return r;
+  // The unlock that frees it makes this thread the owner.
   WaitNode node;
-  node.parker = &self->parker;
-  bool waited = false;
-  int32_t result;
-  for (;;) {
-    Locked<Mutex> m(g_mutexes, id);
-    if (!m) {
-      result = waited ? KERNEL_ERROR_WAIT_DELETE : KERNEL_ERROR_UNKNOWN_MUTEXID;
-      break;
-    }
-    result = TakeMutex(*m, self->id, count);
-    if (result != 1) break;
-    // Woken but beaten to it: back to the head of the queue.
-    result = Park(m.Leave(), node, deadline, serveCallbacks, waited);
-    if (result != 0) break;
-    waited = true;
-    node.result = kStillWaiting;
-    node.signalled = false;
-  }
-  deadline.WriteLeft(timeout, result);
-  return result;
+  node.thread = self->id;
+  node.count = count;
+  return ParkFor(m.Leave(), self, node, timeout, serveCallbacks);
 }
 
 // ---- Event flags ----
@@ -254,9 +221,13 @@ int32_t sceKernelUnlockMutex(int32_t id, int32_t count) {
   if (m->owner.load(std::memory_order_relaxed) != self) return KERNEL_ERROR_MUTEX_UNLOCKED;
   if (count > m->count) return KERNEL_ERROR_MUTEX_UNLOCK_UDF;
   m->count -= count;
-  if (m->count == 0) {
-    m->owner.store(0, std::memory_order_release);
-    if (!m->waiters.Empty()) wake.Take(m->waiters, m->waiters.head, 0);
+  if (m->count > 0) return 0;
+  // The first waiter is the new owner: no other thread can slip in before it wakes.
+  WaitNode* next = m->waiters.head;
+  m->owner.store(next != nullptr ? next->thread : 0, std::memory_order_release);
+  if (next != nullptr) {
+    m->count = next->count;
+    wake.Take(m->waiters, next, 0);
   }
   return 0;
 }

@@ -346,6 +346,35 @@ TEST(KernelMutex, OtherThreadsTimeOutWaitAndWakeOnDelete) {
   EXPECT_EQ(Join(id), KERNEL_ERROR_WAIT_DELETE);
 }
 
+TEST(KernelMutex, UnlockHandsItToTheWaitersInTurn) {
+  const int32_t m = sceKernelCreateMutex("m", 0, 1, nullptr);
+  const int32_t go = sceKernelCreateSema("go", 0, 0, 2, nullptr);
+  std::vector<int> order;  // guarded by m
+  auto waiter = [&](int n) {
+    return Job{[&, n] {
+      const int32_t r = sceKernelLockMutex(m, 1, nullptr);
+      order.push_back(n);
+      sceKernelWaitSema(go, 1, nullptr);
+      sceKernelUnlockMutex(m, 1);
+      return r;
+    }};
+  };
+  Job first = waiter(1), second = waiter(2);
+  const int32_t a = Spawn(&first);
+  UntilBlocked(1);
+  const int32_t b = Spawn(&second);
+  UntilBlocked(2);
+  ASSERT_EQ(sceKernelUnlockMutex(m, 1), 0);
+  // The first waiter holds it now, even before it runs: the old holder cannot take it back.
+  EXPECT_EQ(sceKernelTryLockMutex(m, 1), KERNEL_ERROR_MUTEX_LOCKED);
+  ASSERT_EQ(sceKernelSignalSema(go, 2), 0);
+  EXPECT_EQ(Join(a), 0);
+  EXPECT_EQ(Join(b), 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(sceKernelDeleteMutex(m), 0);
+  EXPECT_EQ(sceKernelDeleteSema(go), 0);
+}
+
 TEST(KernelMutex, StaysExclusiveBetweenManyThreadsAndKeepsRecursiveCounts) {
   const int32_t m = sceKernelCreateMutex("m", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr);
   constexpr int kThreads = 4, kRounds = 2000;
