@@ -1,6 +1,7 @@
 // Registry, the calling thread's record, callbacks and delays, and the waits of the
 // synchronisation objects.
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,7 @@ Thread* Self() {
     t->state = KernelThreadState::kRunning;
     t->hostLive = true;
     t->initPriority = t->currentPriority = 32;
+    PrepareHostThread();
     Register(t, "host thread");
     t_current = t.get();
     t_self.thread = std::move(t);
@@ -105,6 +107,12 @@ Thread* Current() {
 void SetSelf(std::shared_ptr<Thread> t) {
   t_current = t.get();
   t_self.thread = std::move(t);
+}
+
+void PrepareHostThread() {
+  // The console's delays and timeouts end when asked; the host's default timer slack (50
+  // microseconds) would stretch every short one by up to that much.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 bool SelfHasPendingCallbacks() {

@@ -103,6 +103,9 @@ Thread* Self();
 Thread* Current();
 void SetSelf(std::shared_ptr<Thread> t);
 
+// Sets up the calling host thread for the kernel's timed waits (once per thread).
+void PrepareHostThread();
+
 // Waits (Lock() held through `lk`) until ready() is true. 0 when ready, KERNEL_ERROR_WAIT_DELETE
 // when obj was deleted meanwhile, KERNEL_ERROR_WAIT_TIMEOUT when *timeout microseconds passed.
 // The time left is written back to *timeout. serveCallbacks runs the thread's notified

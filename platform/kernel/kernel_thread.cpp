@@ -46,6 +46,7 @@ void* Trampoline(void* arg) {
   auto* handoff = static_cast<std::shared_ptr<Thread>*>(arg);
   std::shared_ptr<Thread> t = std::move(*handoff);
   delete handoff;
+  PrepareHostThread();
   SetSelf(t);
   RunEnd end{t.get()};
   void* block = t->args.empty() ? nullptr : t->args.data();
