@@ -261,7 +261,7 @@ int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCal
   ++WaitingCount();
   o.guard.unlock();
   Parker& p = *n.parker;
-  if (Watch(n)) {
+  if (!deadline.none && Watch(n)) {
     std::lock_guard<std::mutex> waitForTheWaker(p.m);
     --WaitingCount();
     return n.result;

@@ -196,9 +196,11 @@ struct Deadline {
   using Clock = std::chrono::steady_clock;
   explicit Deadline(const uint32_t* timeout)
       : limited(timeout != nullptr),
+        none(limited && *timeout == 0),
         at(limited ? Clock::now() + std::chrono::microseconds(*timeout) : Clock::time_point::max()) {}
   void WriteLeft(uint32_t* timeout, int32_t result) const;
   bool limited;
+  bool none;  // a timeout of 0: the wait ends at once
   Clock::time_point at;
 };
 
