@@ -496,3 +496,25 @@ TEST_F(MobyTest, VisibilityPassSortsInstancesIntoTheTwoLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type whose class needs a private block that the loader could not hand out is treated as a
+// type without hooks: nothing of it is created.
+TEST_F(MobyTest, InstancesWithoutTheirPrivateBlockAreNeverCreated) {
+  MobyClass needsPrivate = MakeClass();
+  needsPrivate.privateSize = 8;
+  MobyType* type = world.AddType(&needsPrivate, 2);
+  world.Install();
+  for (int i = 0; i < 2; ++i) type->instances[i].privateData = nullptr;
+  EXPECT_EQ(MOBY_SpawnMoby(type, 1, nullptr, 0), nullptr);
+  MobyTestWorld::Place(&type->instances[0], 42);
+  g.calls.clear();
+  ErrCapture reports;
+  MOBY_InitMobys();
+  EXPECT_EQ(std::count(g.calls.begin(), g.calls.end(), "init"), 0);
+  EXPECT_FALSE(type->instances[0].flags & MOBY_FLAG_ACTIVE);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+}  // namespace
