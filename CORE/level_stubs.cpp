@@ -32,3 +32,13 @@ uint32_t LEVEL_GetDrawGroupMask() { return uint32_t(STUB_Call("LEVEL_GetDrawGrou
 void UPGRADE_Begin(int32_t weapon) { STUB_Call("UPGRADE_Begin", weapon); }
 void UPGRADE_Update() { STUB_Call("UPGRADE_Update"); }
 void UPGRADE_Draw() { STUB_Call("UPGRADE_Draw"); }
+
+int32_t LOAD_CHARACTER_SkinGdeFile(WadAsset* asset, GDE_Model** model) {
+  int32_t r = STUB_Call("LOAD_CHARACTER_SkinGdeFile", int32_t(reinterpret_cast<uintptr_t>(asset)));
+  if (model) *model = r ? reinterpret_cast<GDE_Model*>(intptr_t(r)) : nullptr;
+  return r ? 1 : 0;
+}
+ANIM_AnimationSet* LOAD_CHARACTER_Anim(WadAsset* asset) {
+  return reinterpret_cast<ANIM_AnimationSet*>(
+      intptr_t(STUB_Call("LOAD_CHARACTER_Anim", int32_t(reinterpret_cast<uintptr_t>(asset)))));
+}

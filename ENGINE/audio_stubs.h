@@ -5,6 +5,9 @@
 
 #include "SHARED/maths.h"
 
+struct GDE_Sound;
+struct WadAsset;
+
 // Sound system.
 void SND_Update(const MATRIX4* listener, const MATRIX4* camera);
 void SND_Shutdown();
@@ -15,3 +18,10 @@ void VID_Stop();
 // Registered in slot 0 of the launcher's first callback table: waits while the launcher holds
 // the console until the movie code has released the volatile memory.
 void VID_VolMemCallback();
+
+// Sound fix-up for the asset loader. The finder is LOADER_FindAssetWithOrigin.
+typedef WadAsset* (*SND_AssetFinder)(int32_t* originOut, uint32_t signature, int32_t type, int32_t originWanted);
+// The sound's record, converted once, or null when the sound asset is missing.
+GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder finder);
+// Fixes up every sound named in a sound signature list (magic 0xAABBCCDD, count, signatures).
+void SND_FixupSoundSignatures(void* list, SND_AssetFinder finder);

@@ -25,6 +25,7 @@ void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucent
 void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
 void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
+void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
 void FOG_Reset() { STUB_Call("FOG_Reset"); }
 void FOG_Apply() { STUB_Call("FOG_Apply"); }
 
@@ -39,3 +40,5 @@ void LW_DrawOpaque() { STUB_Call("LW_DrawOpaque"); }
 void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
+
+void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }

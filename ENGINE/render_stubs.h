@@ -34,6 +34,8 @@ extern uint8_t MATERIAL_CullSwap;
 void MATERIAL_SetCullMode(int32_t mode);
 void MATERIAL_InvalidateCache();
 void TEXANIM_Update(float dt);
+// Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
+void TEXANIM_Register(void* material);
 void FOG_Reset();
 void FOG_Apply();
 
@@ -52,3 +54,6 @@ void LW_DrawTranslucent();
 // Render effects; the distortion switch is the third of the screen-effect parameters.
 extern uint8_t RENDEREFFECT_DistortionOn;
 void RENDEREFFECT_Update(float dt);
+
+// Occlusion samples: keeps the path of the level's sample file.
+void OCCL_SetDebugPath(const char* path);
