@@ -8,6 +8,8 @@
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 
+struct ColMesh;
+
 namespace {
 
 constexpr const char* kSrc = "SHARED/WAD/loader";
@@ -15,6 +17,8 @@ constexpr float kGdeSoundVersion = 13.0f;
 constexpr uint32_t kSoundFixedUp = 0x2;
 
 WadImage* s_levelWad = nullptr;
+ColMesh* s_worldMesh = nullptr;  // the world collision mesh the loader made current
+WadAsset* s_worldMeshAsset = nullptr;   // the asset that holds it
 
 WadImage* FirstGlobal() {
   LauncherBlock* b = LAUNCH_GetBlock();
@@ -41,7 +45,11 @@ int LOADER_LoadLevelWad(const char* path) {
 
 WadImage* LOADER_GetLevelWad(void) { return s_levelWad; }
 
-void LOADER_Reset(void) { s_levelWad = nullptr; }
+void LOADER_Reset(void) {
+  s_levelWad = nullptr;
+  s_worldMesh = nullptr;
+  s_worldMeshAsset = nullptr;
+}
 
 WadAsset* GLOBALWAD_FindAsset(Signature signature, int32_t type) {
   WadAsset* a = WAD_FindAsset(signature, type, SecondGlobal());
@@ -136,8 +144,6 @@ constexpr uint32_t kMgdHeaderSize = 16, kMgdPieceList = 20, kMgdPieceSize = 24, 
 
 const MobyTableEntry* s_mobyTable = nullptr;  // null: the built-in table
 uint32_t s_mobyTableCount = 0;
-ColMesh* s_worldMesh = nullptr;
-WadAsset* s_worldMeshAsset = nullptr;
 
 inline uint32_t& Word(uint8_t* base, uint32_t offset) { return *reinterpret_cast<uint32_t*>(base + offset); }
 inline uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
@@ -525,16 +531,18 @@ int LOADER_LoadPCOL(MobyForm* form, WadAsset* asset) {
     const char* fault = nullptr;
     if (size > asset->dataSize) fault = "its size word passes the end of the asset";
     for (int s = 0; s < 2 && !fault; s++) {
-      if (!off[s]) continue;
-      if (off[s] % 4 || off[s] < kPcolHeaderSize || uint64_t(off[s]) + kPcolSetSize > size) {
+      if (off[s] && (off[s] % 4 || off[s] < kPcolHeaderSize || uint64_t(off[s]) + kPcolSetSize > size)) {
         fault = "a primitive set lies outside the file";
-      } else if (uint64_t(Word(data, off[s] + 4)) + uint64_t(data[off[s]]) * kPrimitiveSize > size ||
-                 Word(data, off[s] + 4) % 4) {
-        fault = "its primitives lie outside the file";
       }
     }
     if (!fault && off[0] && off[1] && off[0] != off[1] && off[0] < off[1] + kPcolSetSize && off[1] < off[0] + kPcolSetSize) {
       fault = "its two primitive sets overlap";
+    }
+    for (int s = 0; s < 2 && !fault; s++) {
+      if (off[s] && (uint64_t(Word(data, off[s] + 4)) + uint64_t(data[off[s]]) * kPrimitiveSize > size ||
+                     Word(data, off[s] + 4) % 4)) {
+        fault = "its primitives lie outside the file";
+      }
     }
     if (fault) {
       LOADER_REPORT(ERR_WARNING, __func__, "PCOL file \"%s\" is damaged: %s.", asset->name, fault);
