@@ -7,11 +7,13 @@
 #include "CORE/cheat.h"
 #include "CORE/frame_timing.h"
 #include "CORE/game_state.h"
-#include "CORE/gamestate_pending_stubs.h"
+#include "CORE/gamestate_accessors.h"
+#include "CORE/missions.h"
 #include "CORE/launch.h"
 #include "CORE/level_stubs.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
+#include "ENGINE/anim_skeleton.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
@@ -27,6 +29,7 @@
 #include "platform/suspend/suspend.h"
 
 uint32_t GAME_FrameCounter = 0;
+uint32_t GAME_HostLeaveAtFrame = 0;
 uint8_t GAME_MirrorThisFrame = 0;
 uint8_t GAME_ShadowPassesOn = 1;
 
@@ -89,6 +92,9 @@ int GAME_Main(int argc, char** argv) {
     // both are read afresh on every test.
     while (LAUNCH_GetResult() == -1) {
       ++GAME_FrameCounter;
+      // The host launcher's --frames: leave the level the way a level exit does, at an exact
+      // frame, so that a headless run replays the same way every time.
+      if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter == GAME_HostLeaveAtFrame) GAME_LevelExitRequest(0, 0);
       GAME_Frame();
     }
   } else {
@@ -111,7 +117,7 @@ void GAME_Startup() {
   LAUNCH_RecordThreadId();
   LauncherBlock* block = LAUNCH_GetBlock();
   GS_Attach(reinterpret_cast<GameStateBlock*>(block->gameState), 0);
-  GS_AttachAux(block->auxState, 0);
+  GS_AttachAux(reinterpret_cast<GameStateAuxBlock*>(block->auxState), 0);
 }
 
 void GAME_Shutdown() {

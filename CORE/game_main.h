@@ -10,6 +10,9 @@ constexpr float GAME_FRAME_STEP = 0.033333335f;
 
 // Frame number: 0 at module start, incremented by the main loop right before each GAME_Frame.
 extern uint32_t GAME_FrameCounter;
+// Set by the host launcher before the module starts (0: never): at this frame the game asks to
+// leave the level towards no level.
+extern uint32_t GAME_HostLeaveAtFrame;
 // Cleared at the start of every frame, set by the play draw to the mirror toggle: the draw half
 // of a frame knows whether it draws mirrored, the update half sees 0.
 extern uint8_t GAME_MirrorThisFrame;

@@ -13,6 +13,7 @@
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/IO/qemio.h"
+#include "SHARED/mempool.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "CORE/cheat.h"
@@ -31,7 +32,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   Enter(GAME_STATE_PLAY);
   GAME_UpdatePlay();
   const Calls expected = {
-      "MISSION_FrameCheck",  // steps 1, 2 and 4 (shadow flag, frame timer, pad) are the shell's own
+      // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
@@ -40,8 +41,8 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      "CAM_BuildView", "CHEAT_CameraMirror", "DRAW_SetCamera", "ANIM_EndFrame", "ACTOR_DrawAll",
-      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems", "CHEAT_Update",
+      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
+      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
 }
@@ -83,12 +84,15 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
 TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Enter(GAME_STATE_PLAY);
   GAME_ShadowPassesOn = 0;
+  const GameStateBlock* gs = GS_GetBlock();
+  const uint32_t playedBefore = gs->framesPlayed;
   Frame();
+  EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"MOBY_UpdateAll", "PSP_BeginFrame(1)", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask",
-                          "HUD_Draw", "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint",
-                          "HUD_FaderHidden", "FADE_Draw", "HUD_Begin2DFrameB", "PSP_EndFrame(0)",
-                          "GS_CountPlayFrame", "GS_VolumeRestoreTick", "VID_Update"};
+  const Calls expected = {"MOBY_UpdateAll", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
+                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
+                          "FADE_Draw", "HUD_Begin2DFrameB",
+                          "VID_Update"};
   Calls names;
   for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
@@ -196,7 +200,7 @@ class MainRunTest : public shelltest::ShellTest {
   std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown", "PSP_ShutdownGraphics"};
+const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
 
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.
@@ -214,7 +218,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     bool installedDuringRun = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "GS_Attach") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
+      if (name == "GAME_BootLevel") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -236,8 +240,10 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_GE(leaked, 0);
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
-    EXPECT_EQ(shelltest::Only(recording_.calls, {"GS_Attach", "GS_AttachAux", "PSP_InitSystem", "GAME_BootLevel"}),
-              (shelltest::Calls{"GS_Attach(0)", "GS_AttachAux(0)", "PSP_InitSystem", "GAME_BootLevel"}));
+    EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
+    EXPECT_EQ(shelltest::Only(recording_.calls, {"GAME_BootLevel"}), (shelltest::Calls{"GAME_BootLevel"}));
+    EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
+    EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
   }
 }

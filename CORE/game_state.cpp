@@ -3,7 +3,7 @@
 #include "CORE/build_level.h"
 #include "CORE/frame_timing.h"
 #include "CORE/game_main.h"
-#include "CORE/gamestate_pending_stubs.h"
+#include "CORE/gamestate_accessors.h"
 #include "CORE/launch.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/controller.h"

@@ -22,8 +22,8 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "PSP_BeginFrame", "MOBY_UpdateAll",
-                         "VID_Update", "GS_CountPlayFrame"};
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+                         "VID_Update"};
   GAME_RequestStart();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
@@ -37,7 +37,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(Count(recording_.calls, "MOBY_UpdateAll"), 1);
-  EXPECT_EQ(Count(recording_.calls, "PSP_BeginFrame"), 1);
+  EXPECT_EQ(Count(recording_.calls, "VIEW_UploadMatrices"), 1);
 }
 
 TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
@@ -105,8 +105,9 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
     Frame();  // applies the request: the frame ends in `state`
     EXPECT_EQ(Count(recording_.calls, "VID_Update"), state == GAME_STATE_START ? 0 : 1) << "state " << state;
     recording_.calls.clear();
+    const uint32_t playedBefore = GS_GetBlock()->framesPlayed;
     Frame();  // runs `state`
-    EXPECT_EQ(Count(recording_.calls, "GS_CountPlayFrame"), state == 4 || state == 5 ? 1 : 0) << "state " << state;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed - playedBefore, state == 4 || state == 5 ? 1u : 0u) << "state " << state;
   }
 }
 
@@ -117,7 +118,7 @@ TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
     Enter(GAME_STATE_MENU);
     recording_.answers["HUD_MenuArgument"] = c.menuArgument;
     Frame();
-    Calls got = Only(recording_.calls, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw", "PSP_BeginFrame"});
+    Calls got = Only(recording_.calls, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw", "VIEW_UploadMatrices"});
     if (!got.empty() && got[0].rfind("MOBY_UpdateAll", 0) == 0) got[0] = "MOBY_UpdateAll";
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
   }
@@ -130,13 +131,13 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
     if (name == "HUD_Update") GAME_SetState(GAME_STATE_MENU, 2);
-    if (name == "PSP_EndFrame") stateAtEndFrame = State();
+    if (name == "HUD_Begin2DFrameB") stateAtEndFrame = State();  // the last step of the draw
   };
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"PSP_EndFrame", "SCREEN_EnterMenuMode", "GS_VolumeRestoreTick", "VID_Update"}),
-            (Calls{"PSP_EndFrame(0)", "SCREEN_EnterMenuMode(2)", "GS_VolumeRestoreTick", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode", "VID_Update"}),
+            (Calls{"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.
@@ -161,19 +162,22 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     Enter(GAME_STATE_PLAY);
     GAME_SetSaveOnExit(c.saveOnExit);
     if (c.armedWeapon) GAME_ArmWeaponLevelUpMode(c.armedWeapon);
-    recording_.answers["GS_GetCurrentLevel"] = 6;
+    GameStateBlock* gs = GS_GetBlock();
+    gs->currentLevel = 6;
+    gs->levelLeft = 0;
+    gs->flags[144] = 0;
+    gs->destinationLevel = -1;
     SCOPED_TRACE("towards " + std::to_string(c.level) + " recordExit " + std::to_string(c.recordExit));
 
     EXPECT_EQ(GAME_LevelExitRequest(c.level, c.recordExit), 1);
     Frame();
     ASSERT_EQ(State(), GAME_STATE_LEAVE_LEVEL);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetLevelLeft(6)"), c.recordExit);
+    EXPECT_EQ(gs->levelLeft, c.recordExit ? 6 : 0);
     EXPECT_EQ(Count(recording_.calls, "SCREEN_SetFlag(0)"), c.recordExit ? 0 : 1);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetFlag(144," + std::to_string(c.armedWeapon) + ")"), c.parked ? 1 : 0);
+    EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
     EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
-    EXPECT_EQ(Count(recording_.calls, "GS_SetDestinationLevel(" + std::to_string(c.level) + ")"), 1);
-    EXPECT_EQ(Only(recording_.calls, {"GS_StoreWeaponState", "SAVE_RequestSave"}),
-              c.saved ? (Calls{"GS_StoreWeaponState", "SAVE_RequestSave(6)"}) : Calls{});
+    EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
+    EXPECT_EQ(Only(recording_.calls, {"SAVE_RequestSave"}), c.saved ? (Calls{"SAVE_RequestSave(6)"}) : Calls{});
 
     // A second exit request once the state is entered changes nothing.
     GAME_LevelExitRequest(9, 0);
@@ -183,9 +187,9 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"PSP_BeginFrame", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
-                                      "PSP_EndFrame", "LEVEL_GetDrawGroupMask"}),
-              (Calls{"PSP_BeginFrame(1)", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D", "PSP_EndFrame(0)"}))
+    EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
+                                      "LEVEL_GetDrawGroupMask"}),
+              (Calls{"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
 
@@ -193,12 +197,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     recording_.calls.clear();
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(block_->result, c.level) << "the first request decides the next level";
-    EXPECT_EQ(Count(recording_.calls, "GS_ClearContinuePoint"), 1);
+    EXPECT_EQ(gs->continueValid, 0);
+    gs->continueValid = 1;
     block_->result = -1;
     recording_.calls.clear();
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(block_->result, -1) << "the result word is written once";
-    EXPECT_EQ(Count(recording_.calls, "GS_ClearContinuePoint"), 0);
+    EXPECT_EQ(gs->continueValid, 1);
     recording_.answers.erase("FADE_IsDone");
     GAME_DisarmLevelUp();
   }
@@ -206,18 +211,17 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
-  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "PSP_BeginFrame", "VIEW_UploadMatrices",
-                         "PSP_EndFrame", "MOBY_UpdateAll", "LEVEL_GetDrawGroupMask", "FADE_Start",
-                         "LOCDBAS_GetString", "HUD_ShowOneLiner"};
+  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+                         "LEVEL_GetDrawGroupMask", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {"LEVEL_Start", "PSP_BeginFrame(1)", "VIEW_UploadMatrices", "PSP_EndFrame(0)"}, 4},
-      {GAME_STATE_RELOAD_LEVEL, {"LEVEL_Reload", "PSP_BeginFrame(1)", "VIEW_UploadMatrices", "PSP_EndFrame(0)"}, 4},
-      {GAME_STATE_PAUSE, {"CAM_BuildView", "PSP_BeginFrame(1)", "VIEW_UploadMatrices", "PSP_EndFrame(0)"}, 10},
+      {GAME_STATE_RESTART_LEVEL, {"LEVEL_Start", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RELOAD_LEVEL, {"LEVEL_Reload", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "PSP_BeginFrame(1)",
-        "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "PSP_EndFrame(0)"},
+       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
+        "LEVEL_GetDrawGroupMask"},
        11},
   };
   for (const Case& c : cases) {
@@ -226,7 +230,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
-    EXPECT_EQ(Count(recording_.calls, "GS_CountPlayFrame"), 0) << "state " << c.state;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;
   }
   // The frozen state makes the next frame timer reading 0.
   TIMER_Update();

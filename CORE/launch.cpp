@@ -190,6 +190,7 @@ void LAUNCH_PowerUnlock(void) {
 
 void LAUNCH_Reset(void) {
   g_block = nullptr;
-  g_inBox = g_outBox = 0;
+  g_inBox = 0;
+  g_outBox = 0;
   g_igNumber = g_imNumber = g_launcherValue = 0;
 }

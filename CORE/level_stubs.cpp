@@ -9,15 +9,21 @@
 #include "ENGINE/render_stubs.h"
 #include "SHARED/WAD/loader.h"
 
+namespace {
+constexpr uint32_t kDisplayListSize = 0x80000;  // bytes per display-list buffer in level 6
+}  // namespace
+
 int32_t GAME_BootLevel() {
   PSP_InitSystem();
   int32_t loaded = LOADER_LoadLevelWad(LOADER_LEVEL_WAD_PATH) != 0;
   if (STUB_Recorder) loaded = STUB_Call("GAME_BootLevel");
   LAUNCH_StartHandshake(GAME_LEVEL_NUMBER);
+  PSP_InitGraphics(kDisplayListSize);
   CONTROLLER_Init();
   CONTROLLER_SetEnabledMask(2);
   LAUNCH_InstallCallbacks();
   GAME_RequestStart();
+  PSP_SyncAndSendLast();  // the boot's list has been drawn before the first frame
   return loaded;
 }
 
@@ -32,13 +38,3 @@ uint32_t LEVEL_GetDrawGroupMask() { return uint32_t(STUB_Call("LEVEL_GetDrawGrou
 void UPGRADE_Begin(int32_t weapon) { STUB_Call("UPGRADE_Begin", weapon); }
 void UPGRADE_Update() { STUB_Call("UPGRADE_Update"); }
 void UPGRADE_Draw() { STUB_Call("UPGRADE_Draw"); }
-
-int32_t LOAD_CHARACTER_SkinGdeFile(WadAsset* asset, GDE_Model** model) {
-  int32_t r = STUB_Call("LOAD_CHARACTER_SkinGdeFile", int32_t(reinterpret_cast<uintptr_t>(asset)));
-  if (model) *model = r ? reinterpret_cast<GDE_Model*>(intptr_t(r)) : nullptr;
-  return r ? 1 : 0;
-}
-ANIM_AnimationSet* LOAD_CHARACTER_Anim(WadAsset* asset) {
-  return reinterpret_cast<ANIM_AnimationSet*>(
-      intptr_t(STUB_Call("LOAD_CHARACTER_Anim", int32_t(reinterpret_cast<uintptr_t>(asset)))));
-}

@@ -4,12 +4,9 @@
 #pragma once
 #include <cstdint>
 
-struct WadAsset;
-struct GDE_Model;
-struct ANIM_AnimationSet;
-
 // Level boot, as far as this build has it: the memory manager, the level archive, the start
-// handshake with the launcher, the pad, the launcher callbacks and the request for game state 1.
+// handshake with the launcher, graphics, the pad, the launcher callbacks and the request for game
+// state 1.
 // 1 when the level archive was loaded, else 0; a test's recorder answers in its place.
 int32_t GAME_BootLevel();
 
@@ -27,8 +24,3 @@ uint32_t LEVEL_GetDrawGroupMask();
 void UPGRADE_Begin(int32_t weapon);
 void UPGRADE_Update();
 void UPGRADE_Draw();
-
-// Character loading: a skinned GDE asset converted once into *model (1), or 0; an animation set
-// asset converted once, or null.
-int32_t LOAD_CHARACTER_SkinGdeFile(WadAsset* asset, GDE_Model** model);
-ANIM_AnimationSet* LOAD_CHARACTER_Anim(WadAsset* asset);

@@ -2,6 +2,9 @@
 // shell's modules, and a recording of the calls that reach the empty functions of the
 // subsystems not built yet (with the answers a test wants them to give).
 #pragma once
+#include "CORE/cheat.h"
+#include "CORE/gamestate_accessors.h"
+#include "CORE/missions.h"
 #include <cstring>
 #include <functional>
 #include <map>
@@ -76,6 +79,10 @@ class ShellTest : public ::testing::Test {
     block_->result = -1;
     LAUNCH_Reset();
     LAUNCH_SetBlock(block_);
+    // The game state lives in the launcher block, as the start-up attaches it.
+    GS_Attach(reinterpret_cast<GameStateBlock*>(block_->gameState), 0);
+    MISSION_Reset();
+    CHEAT_Reset();
     GAME_MainModuleReset();
     GAME_StateModuleReset();
     TIMER_ModuleReset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/cheat.h"
+#include "CORE/gamestate_block.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -18,9 +19,13 @@ bool Source(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
   return true;
 }
 
+// The toggles live in the game state.
+GameStateBlock gameState;
+
 class Pad : public testing::Test {
  protected:
   void SetUp() override {
+    GS_Attach(&gameState, 0);
     plat::CtrlReset();
     plat::CtrlSetLiveSource(Source);
     CHEAT_Disable(4);

@@ -41,4 +41,13 @@ void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
+int32_t TEX_RegisterAsset(WadAsset* asset) {
+  return STUB_Call("TEX_RegisterAsset", int32_t(reinterpret_cast<uintptr_t>(asset)));
+}
+int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int32_t, int32_t) {
+  return STUB_Call("TEX_Register", int32_t(size), vram);
+}
+int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
+  return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
+}
 void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }

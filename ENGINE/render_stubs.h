@@ -39,6 +39,14 @@ void TEXANIM_Register(void* material);
 void FOG_Reset();
 void FOG_Apply();
 
+// Texture registry: the slot of a texture asset (null: the slot of no texture), and of GIM data
+// handed over by the caller.
+struct WadAsset;
+int32_t TEX_RegisterAsset(WadAsset* asset);
+int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int32_t a, int32_t b, int32_t option);
+// Puts one pass of a model material into the display list; 0 when the pass is past its passes.
+int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
+
 // Lights and shadows.
 void LIGHT_ClearDynamic();
 void MOBY_DrawHeroShadow();

@@ -27,7 +27,6 @@ void ACTOR_LateUpdateAll() { STUB_Call("ACTOR_LateUpdateAll"); }
 void ACTOR_DrawAll() { STUB_Call("ACTOR_DrawAll"); }
 void ACTOR_LateDrawAll() { STUB_Call("ACTOR_LateDrawAll"); }
 
-void ANIM_EndFrame() { STUB_Call("ANIM_EndFrame"); }
 
 void TIE_DrawAll(const VEC3*, uint32_t groupMask) { STUB_Call("TIE_DrawAll", int32_t(groupMask)); }
 void TIE_DrawDeferred() { STUB_Call("TIE_DrawDeferred"); }
@@ -41,7 +40,7 @@ ColMesh* AsMesh(int32_t v) { return reinterpret_cast<ColMesh*>(intptr_t(v)); }
 int32_t AsWord(const void* p) { return int32_t(reinterpret_cast<uintptr_t>(p)); }
 }  // namespace
 
-ColMesh* COL_LoadMesh(void* data) { return AsMesh(STUB_Call("COL_LoadMesh", AsWord(data))); }
+ColMesh* COL_LoadMesh(void* data, uint32_t size) { return AsMesh(STUB_Call("COL_LoadMesh", AsWord(data), int32_t(size))); }
 void COL_FreeMesh(ColMesh* mesh) {
   STUB_Call("COL_FreeMesh", AsWord(mesh));
   if (mesh == s_worldMesh) s_worldMesh = nullptr;
@@ -52,5 +51,5 @@ void COL_SetWorldMesh(ColMesh* mesh) {
   s_worldMesh = mesh;
 }
 ColMesh* COL_GetWorldMesh() { return s_worldMesh; }
-int32_t COL_Init(void* data) { return STUB_Call("COL_Init", AsWord(data)); }
+int COL_Init(void* data, uint32_t size) { return STUB_Call("COL_Init", AsWord(data), int32_t(size)); }
 int32_t COL_MeshHasGrid(const ColMesh* mesh) { return STUB_Call("COL_MeshHasGrid", AsWord(mesh)); }

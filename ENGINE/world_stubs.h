@@ -37,9 +37,6 @@ void ACTOR_LateUpdateAll();
 void ACTOR_DrawAll();
 void ACTOR_LateDrawAll();
 
-// Animation.
-void ANIM_EndFrame();
-
 // Ties and shrubs.
 void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
 void TIE_DrawDeferred();
@@ -48,10 +45,10 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
 // Collision data, for the asset loader: a mesh built from a loaded "COL " file (null when it
 // cannot be built), its release, the fallback mesh, the current world mesh, the surface type
 // definitions, and whether a mesh has its grid of sectors.
-ColMesh* COL_LoadMesh(void* data);
+ColMesh* COL_LoadMesh(void* data, uint32_t size);
 void COL_FreeMesh(ColMesh* mesh);
 ColMesh* COL_CreateDefaultMesh();
 void COL_SetWorldMesh(ColMesh* mesh);
 ColMesh* COL_GetWorldMesh();
-int32_t COL_Init(void* data);
+int COL_Init(void* data, uint32_t size);
 int32_t COL_MeshHasGrid(const ColMesh* mesh);

@@ -37,7 +37,8 @@ void FADE_Start(uint32_t colour, int32_t, int32_t, int32_t holdFrames, int32_t) 
   STUB_Call("FADE_Start", int32_t(colour), holdFrames);
 }
 void FADE_Update() { STUB_Call("FADE_Update"); }
-bool FADE_IsDone() { return STUB_Call("FADE_IsDone") != 0; }
+// Without a fader there is nothing to wait for: done, unless a test answers otherwise.
+bool FADE_IsDone() { return STUB_Recorder ? STUB_Call("FADE_IsDone") != 0 : true; }
 void FADE_Draw() { STUB_Call("FADE_Draw"); }
 
 const char* LOCDBAS_GetString(int32_t id) {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "platform/ctrl/ctrl.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
+#include "launcher/save.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
 
@@ -58,6 +60,7 @@ const char kUsage[] =
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
+    "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
@@ -148,6 +151,9 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
     std::exit(LAUNCHER_BAD_USAGE);
   }
   auto* frameCounter = static_cast<volatile uint32_t*>(dlsym(module, "GAME_FrameCounter"));
+  // --frames: the module itself asks to leave at that frame, so runs replay exactly.
+  auto* leaveAtFrame = static_cast<uint32_t*>(dlsym(module, "GAME_HostLeaveAtFrame"));
+  if (leaveAtFrame != nullptr && options.frames > 0) *leaveAtFrame = uint32_t(options.frames);
 
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
@@ -189,12 +195,15 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       lastFrame = *frameCounter;
       lastProgress = Seconds();
     }
-    if (!leaveAsked && options.frames >= 0 && frameCounter != nullptr && int64_t(*frameCounter) >= options.frames &&
-        vb->result == -1) {
-      // The launcher may end the level itself by writing the result word.
-      std::printf("launcher: %lld frames played, ending the level\n", static_cast<long long>(*frameCounter));
-      vb->result = 0;
+    if (!leaveAsked && options.frames >= 0 && frameCounter != nullptr && int64_t(*frameCounter) >= options.frames) {
       leaveAsked = true;
+      if (leaveAtFrame == nullptr || options.frames == 0) {
+        // A module without the hook: the launcher may end the level itself through the result word.
+        std::printf("launcher: %lld frames played, ending the level\n", static_cast<long long>(*frameCounter));
+        if (vb->result == -1) vb->result = 0;
+      } else {
+        std::printf("launcher: frame %lld reached, the game leaves the level\n", static_cast<long long>(options.frames));
+      }
     }
     if (Seconds() - lastProgress > options.watchdogSeconds) {
       std::fprintf(stderr, "launcher: watchdog: run %d made no progress for %.0f s (handshake %u, frame %u); ending it\n",
@@ -266,6 +275,8 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.runs = int(n);
+    } else if (a == "--save-at-exit") {
+      o.saveAtExit = true;
     } else if (a == "--real-time") {
       o.realTime = true;
     } else if (a == "--watchdog") {
@@ -303,6 +314,16 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
   }
   LauncherObjects objects = CreateObjects();
+  // The saved game is in the block before the first run; a damaged save is refused and kept on
+  // disk (the next save replaces it), and the game starts from its defaults.
+  const std::string saveDir = LSAVE_ResolveDir(options.saveDir);
+  std::string saveMessage;
+  if (saveDir.empty()) {
+    std::printf("launcher: no folder for the saved game (set --save-dir or HOME)\n");
+  } else {
+    LSAVE_Load(saveDir, objects.block, &saveMessage);
+    std::printf("launcher: %s\n", saveMessage.c_str());
+  }
   static SysHeap sysHeap;
   char why[256] = "";
   int globals = WADHOST_LoadGlobalWads(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, why, sizeof why);
@@ -316,8 +337,9 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       std::fflush(stdout);
       _exit(LAUNCHER_STUCK);
     }
-    std::printf("launcher: run %d ended: %lld frames, %u value packets, result %d\n", run,
-                static_cast<long long>(r.frames), r.valuePackets, int(r.result));
+    const auto* state = reinterpret_cast<const GameStateBlock*>(objects.block->gameState);
+    std::printf("launcher: run %d ended: %lld frames, %u value packets, result %d, play time %u frames\n", run,
+                static_cast<long long>(r.frames), r.valuePackets, int(r.result), unsigned(state->framesPlayed));
     if (r.exitValue == LAUNCH_EXIT_BOOT_FAILED) {
       std::printf("launcher: run %d: the module could not boot its level\n", run);
       status = LAUNCHER_BOOT_FAILED;
@@ -328,6 +350,13 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       break;
     }
     std::printf("launcher: next level %d\n", int(r.result));
+  }
+  if (options.saveAtExit && !saveDir.empty()) {
+    if (LSAVE_Store(saveDir, objects.block, &saveMessage)) {
+      std::printf("launcher: game saved to %s\n", LSAVE_FilePath(saveDir).c_str());
+    } else {
+      std::printf("launcher: the game could not be saved: %s\n", saveMessage.c_str());
+    }
   }
   std::fflush(stdout);
   return status;

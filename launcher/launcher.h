@@ -13,6 +13,7 @@ struct LauncherOptions {
   int runs = 1;             // most runs of the module, one level each
   double watchdogSeconds = 30.0;  // a run with no progress for this long is ended
   bool realTime = false;    // pace in real time instead of the virtual clock
+  bool saveAtExit = false;  // store the game state when the launcher ends
 };
 
 // Exit statuses of the launcher.

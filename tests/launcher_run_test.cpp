@@ -3,6 +3,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -51,6 +55,67 @@ TEST(LauncherRun, MissingLevelArchiveEndsWithCouldNotBoot) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("start handshake answered"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("could not boot"), std::string::npos) << r.output;
+}
+
+// A disc whose level archive holds one data file: enough for the module to boot and play.
+std::string MakeSmallDisc() {
+  char tmpl[] = "/tmp/dpx1-disc-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  std::string usr = root + "/disc/PSP_GAME/USRDIR";
+  std::string cmd = "mkdir -p " + usr + "/ART/LEVELS/LEVEL06/DATA " + usr + "/MODULES " + root + "/src/11 && echo data > " +
+                    root + "/src/11/X.BIN && touch " + usr + "/MODULES/KORVALDINE01.QEM && bin/wadtool pack " + root +
+                    "/src " + usr + "/ART/LEVELS/LEVEL06/DATA/LEVEL06.MB.WAD > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return root;
+}
+
+unsigned PlayTime(const std::string& output) {
+  std::smatch m;
+  if (!std::regex_search(output, m, std::regex("play time ([0-9]+) frames"))) return ~0u;
+  return unsigned(std::stoul(m[1]));
+}
+
+// The persistent game state survives runs and launcher restarts through the save file; a damaged
+// save is refused with a message, the game starts from defaults and the file is left alone.
+TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
+  std::string root = MakeSmallDisc();
+  std::string common = "--disc " + root + "/disc --save-dir " + root + "/save --watchdog 20 --frames 30";
+  RunResult first = RunLauncher(common + " --save-at-exit");
+  ASSERT_EQ(first.status, 0) << first.output;
+  unsigned t1 = PlayTime(first.output);
+  ASSERT_GT(t1, 0u) << first.output;
+  RunResult second = RunLauncher(common + " --save-at-exit");
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("loaded the saved game"), std::string::npos) << second.output;
+  EXPECT_EQ(PlayTime(second.output), 2 * t1) << "the second run goes on from the first one's play time";
+
+  // Damage one byte of the payload.
+  std::string save = root + "/save/dpx1.sav";
+  std::string bytes;
+  {
+    std::ifstream in(save, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 100000u);
+  bytes[100000] ^= 0x55;
+  { std::ofstream(save, std::ios::binary) << bytes; }
+  RunResult third = RunLauncher(common);
+  EXPECT_EQ(third.status, 0) << third.output;
+  EXPECT_NE(third.output.find("starting a new game"), std::string::npos) << third.output;
+  EXPECT_EQ(PlayTime(third.output), t1) << "defaults: the play time starts again";
+  std::ifstream again(save, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), bytes) << "the damaged file is left as it was";
+  std::system(("rm -rf " + root).c_str());
+}
+
+// Headless runs replay exactly: two runs of the same disc print the same summary.
+TEST(LauncherRun, HeadlessRunsAreDeterministic) {
+  std::string root = MakeSmallDisc();
+  std::string args = "--disc " + root + "/disc --save-dir " + root + "/save --frames 45";
+  RunResult a = RunLauncher(args), b = RunLauncher(args);
+  EXPECT_EQ(a.status, 0) << a.output;
+  EXPECT_EQ(a.output, b.output);
+  std::system(("rm -rf " + root).c_str());
 }
 
 }  // namespace

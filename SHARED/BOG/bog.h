@@ -5,14 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ENGINE/moby.h"
+#include "ENGINE/tie.h"
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
-
-struct Moby;
-struct MobyType;
-struct ColMesh;
-struct TieInstance;
-struct ShrubInstance;
 
 enum {
   BOG_VERSION = 58,
@@ -49,48 +45,6 @@ struct BogHeader {
 };
 static_assert(sizeof(BogHeader) == BOG_HEADER_SIZE);
 static_assert(offsetof(BogHeader, shrubInstanceCount) == 0x70);
-
-// A tie type or a shrub type. The asset loader replaces the signatures by what they load.
-struct TieType {
-  Signature modelSignature;                                           // +0
-  union { Signature gdeSignature; int32_t modelId; };                 // +4: model slot, -1 none
-  union { Signature collisionSignature; ColMesh* collisionMesh; };    // +8
-  union { Signature meshGameDataSignature; void* meshGameData; };     // +12 (ties only)
-  TieInstance* instances;                                             // +16 (file: offset)
-  uint32_t instanceCount;                                             // +20
-};
-static_assert(sizeof(TieType) == BOG_TYPE_SIZE);
-typedef TieType ShrubType;
-
-struct TieInstance {
-  MATRIX4 matrix;
-  TieType* type;           // 0x40
-  float scale;             // 0x44
-  float nearDistance;      // 0x48
-  uint32_t unused4C;
-  float fadeLength;        // 0x50
-  uint8_t gridHandle[8];   // 0x54
-  uint32_t ambient;        // 0x5C
-  uint8_t groupBit;        // 0x60
-  uint8_t flags;           // 0x61
-  uint8_t lightCount;      // 0x62
-  uint8_t groupMask;       // 0x63
-  // 0x64: lightCount records of 8 bytes
-};
-static_assert(sizeof(TieInstance) == BOG_TIE_INSTANCE_BASE);
-
-struct ShrubInstance {
-  MATRIX4 matrix;
-  ShrubType* type;         // 0x40
-  uint32_t colour;         // 0x44
-  uint8_t gridHandle[8];   // 0x48
-  uint8_t drawDistance;    // 0x50
-  uint8_t lightCount;      // 0x51
-  uint8_t groupBit;        // 0x52
-  uint8_t flags;           // 0x53
-  // 0x54: lightCount records of 8 bytes
-};
-static_assert(sizeof(ShrubInstance) == BOG_SHRUB_INSTANCE_BASE);
 
 struct BogCurve {
   uint32_t unused0;
@@ -151,8 +105,5 @@ extern uint8_t* BOG_DataBase;
 int BOG_LoadFile(void* data, uint32_t available, Signature nog, int check);
 // An information record with the colour and no tables (a BOG file without tables).
 int BOG_MakeEmptyInfo(uint32_t colour);
-// Size of a tie or shrub instance record.
-inline uint32_t BOG_TieInstanceSize(const TieInstance* t) { return BOG_TIE_INSTANCE_BASE + 8u * t->lightCount; }
-inline uint32_t BOG_ShrubInstanceSize(const ShrubInstance* s) { return BOG_SHRUB_INSTANCE_BASE + 8u * s->lightCount; }
 // Forgets the level (tests, and a module that outlives one level).
 void BOG_Reset(void);

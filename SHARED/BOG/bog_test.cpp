@@ -118,7 +118,7 @@ TEST_F(BogTest, EveryTableGetsItsCountPointerAndConversions) {
   const MobyType& t0 = i.mobyTypes[0];
   EXPECT_EQ(t0.forms, reinterpret_cast<MobyForm*>(base + L.formsAt[0]));
   ASSERT_NE(t0.defaultPvars, nullptr);
-  EXPECT_EQ(t0.defaultPvars[7], 8);
+  EXPECT_EQ(static_cast<uint8_t*>(t0.defaultPvars)[7], 8);
   EXPECT_EQ(t0.instances, &i.mobys[0]);
   EXPECT_EQ(t0.instanceCount, 2u);
   EXPECT_EQ(i.mobyTypes[1].instances, &i.mobys[2]);
@@ -128,7 +128,7 @@ TEST_F(BogTest, EveryTableGetsItsCountPointerAndConversions) {
   EXPECT_EQ(m1->pvars, base + L.pvarsAt[1]);
   // Links stay offsets; the moby engine resolves them.
   uint32_t link;
-  std::memcpy(&link, m1->pvars + 4, 4);
+  std::memcpy(&link, static_cast<uint8_t*>(m1->pvars) + 4, 4);
   EXPECT_EQ(link, L.triggerAt[0]);
   EXPECT_EQ(i.mobys[2].pvars, nullptr);  // a type without pvars
   EXPECT_FLOAT_EQ(i.curves[0].points[1].y, 5.0f);

@@ -10,6 +10,8 @@
 
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/tie.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -51,7 +53,7 @@ class LevelTest : public testing::Test {
     MODEL_Reset();
     BOG_Reset();
     LOADER_Reset();
-    LOADER_SetMobyTable(nullptr, 0);
+    MOBY_UseTable(nullptr, 0);
     Recorder::nextSlot = 40;
     Recorder::calls.clear();
     Recorder::answers.clear();
@@ -60,9 +62,11 @@ class LevelTest : public testing::Test {
   void TearDown() override {
     STUB_Recorder = nullptr;
     LOADER_SetLevelWad(nullptr);
-    LOADER_SetMobyTable(nullptr, 0);
+    MOBY_UseTable(nullptr, 0);
     BOG_Reset();
     MODEL_Reset();
+    MOBY_SetLevel(nullptr);
+    TIE_SetLevel(nullptr);
   }
 
   // The assets become the level archive.

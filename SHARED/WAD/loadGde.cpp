@@ -336,12 +336,12 @@ bool CheckFile(WadAsset* asset, uint8_t* base, uint32_t size) {
                   mat->layerCount, unsigned(GDE_MAX_LAYERS));
     }
     for (uint32_t l = 0; ok && l < mat->layerCount; l++) {
-      const GDE_Layer& layer = mat->layers[l];
-      if (layer.frameCount > GDE_MAX_FRAMES) {
+      const GDE_MaterialLayer& layer = mat->layers[l];
+      if (layer.textureCount > GDE_MAX_LAYER_TEXTURES) {
         ok = c.Fail("GDE file \"%s\": the layer at 0x%X has %u textures; %u fit a layer.", name, Addr(&layer) - Addr(base),
-                    unsigned(layer.frameCount), unsigned(GDE_MAX_FRAMES));
+                    unsigned(layer.textureCount), unsigned(GDE_MAX_LAYER_TEXTURES));
       }
-      for (uint32_t f = 0; ok && f < layer.frameCount; f++) {
+      for (uint32_t f = 0; ok && f < layer.textureCount; f++) {
         ok = c.Index(layer.textureIndex[f], m->textureCount, "texture", Addr(&layer) - Addr(base));
       }
     }
@@ -580,11 +580,11 @@ int32_t LOADER_LoadGdeFile(WadAsset* asset, int32_t) {
   }
   for (uint32_t i = 0; i < m->materialCount; i++) {
     GDE_Material& mat = m->materials[i];
-    mat.stateBlock = 0;
+    mat.word24 = 0;
     TEXANIM_Register(&mat);
     for (uint32_t l = 0; l < mat.layerCount; l++) {
-      GDE_Layer& layer = mat.layers[l];
-      for (uint32_t f = 0; f < layer.frameCount; f++) layer.textureSlot[f] = uint16_t(s_textureSlots[layer.textureIndex[f]]);
+      GDE_MaterialLayer& layer = mat.layers[l];
+      for (uint32_t f = 0; f < layer.textureCount; f++) layer.textureSlot[f] = uint16_t(s_textureSlots[layer.textureIndex[f]]);
     }
   }
   if (first) Convert(base, &m->typeData);

@@ -6,57 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
 
-struct WadAsset;
-struct ANIM_Skeleton;
-
+// The header, texture table and materials are the same records as in the skinned files
+// (SHARED/WAD/loadCharacter.h).
 enum : uint32_t {
-  GDE_VERSION = 0x10011,
   GDE_MESH_STATIC = 0x10000000,
-  GDE_MESH_SKIN = 0x10000001,
   GDE_MESH_GRID = 0x10000002,
   GDE_MESH_SHRUB = 0x10000003,
   GDE_MESH_TIE = 0x10000004,
   GDE_MESH_DEFORMABLE = 0x10000006,
-  GDE_MESH_SOFT_SKIN = 0x10000007,
   GDE_MAX_TEXTURES = 1024,
-  GDE_MAX_LAYERS = 2,      // layers that fit a material record
-  GDE_MAX_FRAMES = 8,
   GDE_TIE_ROWS = 6,        // row slots of the tie type data
   GDE_GE_BASE = 0x10000000,
   GDE_GE_VADDR = 0x01000000,
 };
-
-struct GDE_Layer {          // 60 bytes: one pass of a material
-  uint16_t frameCount;      // textures of the layer, 1 to 8
-  uint16_t unused2;
-  uint16_t textureIndex[8]; // into the file's texture table
-  uint16_t textureSlot[8];  // filled by the loader
-  float uOffset, vOffset, uSpeed, vSpeed;
-  uint8_t blendOp, blendKind, envMix, passFlags;
-  uint32_t unused56;
-};
-static_assert(sizeof(GDE_Layer) == 60);
-
-struct GDE_Material {       // 248 bytes
-  uint8_t unused0[96];
-  uint32_t stateBlock;      // 0x60: cleared by the loader
-  uint32_t unused100;
-  uint32_t flags;           // 0x68
-  uint32_t layerCount;      // 0x6C
-  GDE_Layer layers[GDE_MAX_LAYERS];
-  uint8_t unused232[16];
-};
-static_assert(sizeof(GDE_Material) == 248);
-static_assert(offsetof(GDE_Material, layers) == 0x70);
-
-struct GDE_TextureEntry {   // 20 bytes
-  Signature signature;
-  uint32_t unused4[4];
-};
-static_assert(sizeof(GDE_TextureEntry) == 20);
 
 // The file header; it is the model record the model table holds.
 struct GDE_Model {
@@ -68,7 +34,7 @@ struct GDE_Model {
   GDE_TextureEntry* textures;   // 0x14
   void* self;                   // 0x18: ties: the GDE data itself
   void* typeData;               // 0x1C: the mesh header (the model's game data)
-  ANIM_Skeleton* skeletons[6];  // 0x20: skinned kinds only
+  ANIM_Skeleton* skeletons[ANIM_LOD_COUNT];  // 0x20: skinned kinds only
   float shadowSize;             // 0x38
   uint32_t unused3C;
 };

@@ -117,14 +117,16 @@ void GLOBALWAD_ResetRunState(void) {
 // The asset loader.
 
 #include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/UTIL/texture_pending.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/tie.h"
 #include "ENGINE/world_stubs.h"
 #include "SHARED/BOG/bog.h"
+#include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/WAD/loadGde.h"
 
 namespace {
@@ -142,36 +144,28 @@ constexpr uint32_t kMgdHeaderSize = 16, kMgdPieceList = 20, kMgdPieceSize = 24, 
     ERR_Report(__VA_ARGS__);                                        \
   } while (0)
 
-const MobyTableEntry* s_mobyTable = nullptr;  // null: the built-in table
-uint32_t s_mobyTableCount = 0;
 
 inline uint32_t& Word(uint8_t* base, uint32_t offset) { return *reinterpret_cast<uint32_t*>(base + offset); }
 inline uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 inline uint32_t RoundUp(uint32_t n, uint32_t to) { return (n + to - 1) & ~(to - 1); }
 
-const MobyClass* FindClass(Signature name) {
-  const MobyTableEntry* table = s_mobyTable ? s_mobyTable : MobyTable;
-  uint32_t count = s_mobyTable ? s_mobyTableCount : MobyTableCount;
-  for (uint32_t i = 0; i < count; i++) {
-    if (table[i].name == name) return table[i].mobyClass;
-  }
-  return nullptr;
-}
+// In the file, the object fields of forms and of tie and shrub types hold the signatures of the
+// assets that the loader replaces them with.
+inline Signature SigOf(const void* field) { return *static_cast<const Signature*>(field); }
 
 // A form that cannot be used: no model, no animations, and none of the objects that its
 // signatures named (a field not reached yet would otherwise still hold a signature).
 void DisableForm(MobyForm* f) {
   f->model = nullptr;
   f->animSet = nullptr;
-  f->primSet0 = nullptr;
-  f->primSet1 = nullptr;
-  f->collisionMesh = nullptr;
+  f->prims[0] = f->prims[1] = nullptr;
+  f->colMesh = nullptr;
   f->meshGameData = nullptr;
 }
 
 void LoadFormSounds(MobyForm* f) {
   f->soundCount = 0;
-  f->sounds = nullptr;
+  f->soundList = nullptr;
   WadAsset* list = LOADER_FindAsset(f->name ^ LOADER_SOUND_LIST_MAGIC, WAD_TYPE_SOUNDS);
   if (!list) return;
   uint8_t* data = WAD_AssetData(list);
@@ -183,14 +177,14 @@ void LoadFormSounds(MobyForm* f) {
   }
   LOADER_FixupSoundTable(data);
   f->soundCount = uint8_t(count);
-  f->sounds = reinterpret_cast<Signature*>(data + 8);
+  f->soundList = reinterpret_cast<Signature*>(data + 8);
 }
 
 void LoadForm(MobyType* type, MobyForm* f) {
   const char* typeName = BOG_SignatureName(type->name);
   const char* formName = BOG_SignatureName(f->name);
-  const Signature modelSig = f->modelSignature, animSig = f->animSignature, pcolSig = f->pcolSignature;
-  const Signature colSig = f->collisionSignature, mgdSig = f->meshGameDataSignature;
+  const Signature modelSig = SigOf(&f->model), animSig = SigOf(&f->animSet), pcolSig = SigOf(&f->prims[0]);
+  const Signature colSig = SigOf(&f->colMesh), mgdSig = SigOf(&f->meshGameData);
   LoadFormSounds(f);
   if (animSig) {
     GDE_Model* model = nullptr;
@@ -199,7 +193,9 @@ void LoadForm(MobyType* type, MobyForm* f) {
       if (!model) return DisableForm(f);
     } else {
       WadAsset* asset = LOADER_FindAsset(modelSig, WAD_TYPE_MOBY_FORMS);
-      if (!asset || !LOAD_CHARACTER_SkinGdeFile(asset, &model) || !model) {
+      GDE_SkinModel* skin = nullptr;
+      if (asset && LOAD_CHARACTER_SkinGdeFile(asset, &skin)) model = reinterpret_cast<GDE_Model*>(skin);
+      if (!model) {
         LOADER_REPORT(ERR_WARNING, "InitMobyType", "Unable to load GDE file with signature %u for form \"%s\" of moby type \"%s\".",
                       modelSig, formName, typeName);
         return DisableForm(f);
@@ -216,7 +212,7 @@ void LoadForm(MobyType* type, MobyForm* f) {
       LOADER_REPORT(ERR_WARNING, "InitMobyType", "pAnimationHeader is null after loading %u", animSig);
       return DisableForm(f);
     }
-    f->animSet = set;
+    f->animSet = reinterpret_cast<MobyAnimSet*>(set);
   } else {
     int32_t slot = LOADER_LoadGdeFile(LOADER_FindAsset(modelSig, WAD_TYPE_MOBY_FORMS), 1);
     if (slot == -1) {
@@ -233,7 +229,7 @@ void LoadForm(MobyType* type, MobyForm* f) {
     f->model = model;
     f->animSet = nullptr;
   }
-  f->collisionMesh = nullptr;
+  f->colMesh = nullptr;
   if (colSig) {
     WadAsset* asset = LOADER_FindAsset(colSig, WAD_TYPE_MOBY_FORMS);
     ColMesh* mesh = asset ? LOADER_LoadCollisionAsset(asset) : nullptr;
@@ -242,10 +238,9 @@ void LoadForm(MobyType* type, MobyForm* f) {
                     colSig, formName, typeName);
       return DisableForm(f);
     }
-    f->collisionMesh = mesh;
+    f->colMesh = mesh;
   }
-  f->primSet0 = nullptr;
-  f->primSet1 = nullptr;
+  f->prims[0] = f->prims[1] = nullptr;
   if (pcolSig) {
     WadAsset* asset = LOADER_FindAsset(pcolSig, WAD_TYPE_MOBY_FORMS);
     if (!asset) {
@@ -258,24 +253,15 @@ void LoadForm(MobyType* type, MobyForm* f) {
   f->meshGameData = LOADER_LoadMeshGameData(mgdSig, WAD_TYPE_MOBY_FORMS);
 }
 
-void LoadTieOrShrub(TieType* t, int32_t assetType, bool tie) {
-  const Signature gdeSig = t->gdeSignature, colSig = t->collisionSignature, mgdSig = t->meshGameDataSignature;
+// Shrub and tie types: the same 24-byte record; a tie type's word +12 names its mesh game data.
+template <typename Type, typename Instance>
+void LoadTieOrShrub(Type* t, int32_t assetType, bool tie, Instance* (*next)(Instance*)) {
+  uint32_t& word12 = *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t) + 12);
+  const Signature gdeSig = Signature(t->modelId), colSig = SigOf(&t->colMesh), mgdSig = word12;
   const char* kind = tie ? "tie" : "shrub";
   const char* function = tie ? "InitTieType" : "InitShrubType";
-  uint8_t* inst = reinterpret_cast<uint8_t*>(t->instances);
-  for (uint32_t i = 0; inst && i < t->instanceCount; i++) {
-    uint32_t size;
-    if (tie) {
-      TieInstance* ti = reinterpret_cast<TieInstance*>(inst);
-      ti->type = t;
-      size = BOG_TieInstanceSize(ti);
-    } else {
-      ShrubInstance* si = reinterpret_cast<ShrubInstance*>(inst);
-      si->type = t;
-      size = BOG_ShrubInstanceSize(si);
-    }
-    inst += size;
-  }
+  Instance* inst = t->instances;
+  for (uint32_t i = 0; inst && i < t->instanceCount; i++, inst = next(inst)) inst->type = t;
   t->modelId = LOADER_LoadGdeFile(LOADER_FindAsset(gdeSig, assetType), 1);
   if (t->modelId < 0) {
     LOADER_REPORT(ERR_WARNING, function, "Unable to load GDE file with signature %u for %s with model signature 0x%08X.", gdeSig,
@@ -283,19 +269,48 @@ void LoadTieOrShrub(TieType* t, int32_t assetType, bool tie) {
   }
   if (colSig) {
     WadAsset* asset = LOADER_FindAsset(colSig, assetType);
-    t->collisionMesh = asset ? LOADER_LoadCollisionAsset(asset) : nullptr;
-    if (!t->collisionMesh) {
+    t->colMesh = asset ? LOADER_LoadCollisionAsset(asset) : nullptr;
+    if (!t->colMesh) {
       LOADER_REPORT(ERR_WARNING, function, "Unable to load %s collision mesh with signature %u for %s with model signature 0x%08X.",
                     kind, colSig, kind, t->modelSignature);
     }
   }
-  if (tie) t->meshGameData = LOADER_LoadMeshGameData(mgdSig, assetType);
+  if (tie) word12 = uint32_t(reinterpret_cast<uintptr_t>(LOADER_LoadMeshGameData(mgdSig, assetType)));
 }
 
 // The animation mixer of an animated moby, bound to its form's skeletons, with its saved-pose
-// buffer. The mixer records come with the animation code; until it is linked in, an animated moby
-// cannot be built and stays out of the level.
-bool BindMobyMixer(Moby*, MobyForm*, uint8_t) { return false; }
+// buffer; false after a report when it cannot be built.
+bool BindMobyMixer(Moby* moby, MobyForm* f, uint8_t thirdTrack) {
+  GDE_Model* model = f->model;
+  ANIM_Skeleton* const* skeletons = model->skeletons;
+  if (!skeletons[0]) {
+    LOADER_REPORT(ERR_WARNING, "InitMoby", "Moby \"%s\" has an animated form whose model has no skeleton.",
+                  BOG_SignatureName(moby->uid));
+    return false;
+  }
+  ANIM_Mixer* mixer = static_cast<ANIM_Mixer*>(MEM_AllocAligned(16, sizeof(ANIM_Mixer), 0, kSrc, __LINE__));
+  if (!mixer) {
+    LOADER_REPORT(ERR_WARNING, "InitMoby", "Unable to allocate %d bytes for moby animation set.", int(sizeof(ANIM_Mixer)));
+    return false;
+  }
+  std::memset(mixer, 0, sizeof *mixer);
+  ANIM_InitMixer(mixer);
+  const ANIM_AnimationSet* set = reinterpret_cast<const ANIM_AnimationSet*>(f->animSet);
+  bool bound = true;
+  for (int slot = 0; slot < (thirdTrack ? 3 : 2); slot++) {
+    bound = ANIM_SelectJointSet(set, -1, skeletons, &mixer->trackSlots[slot]) && bound;
+  }
+  uint32_t poseBytes = skeletons[0]->jointCount * uint32_t(sizeof(ANIM_JointTransform));
+  mixer->savedPose = bound ? static_cast<ANIM_JointTransform*>(MEM_AllocAligned(16, poseBytes, 0, kSrc, __LINE__)) : nullptr;
+  if (!mixer->savedPose) {
+    // An unbound track has already been reported; a pose buffer that does not fit is reported here.
+    if (bound) LOADER_REPORT(ERR_WARNING, "InitMoby", "Unable to allocate %d bytes for moby animation set.", int(poseBytes));
+    MEM_FreeLast(mixer);
+    return false;
+  }
+  moby->mixer = mixer;
+  return true;
+}
 
 // Private blocks of every placed moby, in one allocation: each type's instances get blocks of the
 // class's private size rounded up to 4, and each type starts on 16 bytes.
@@ -321,11 +336,11 @@ void GivePrivateBlocks(BogInfo* info) {
     for (uint32_t k = 0; size && k < t.instanceCount; k++) {
       Moby& m = t.instances[k];
       if (block) {
-        m.privateBlock = block + at;
+        m.privateData = block + at;
         at += size;
       } else {
         // Without its private block the type's code cannot run: its mobys stay out of the level.
-        m.privateBlock = nullptr;
+        m.privateData = nullptr;
         m.type = nullptr;
         m.flags &= ~MOBY_FLAG_ACTIVE;
       }
@@ -336,15 +351,10 @@ void GivePrivateBlocks(BogInfo* info) {
 
 }  // namespace
 
-void LOADER_SetMobyTable(const MobyTableEntry* entries, uint32_t count) {
-  s_mobyTable = entries;
-  s_mobyTableCount = entries ? count : 0;
-}
-
 void LOADER_SetLevelWad(WadImage* image) { s_levelWad = image; }
 
 void InitMobyType(MobyType* type) {
-  const MobyClass* c = FindClass(type->name);
+  const MobyClass* c = MOBY_FindClass(type->name);
   if (!c) {
     LOADER_REPORT(ERR_WARNING, "InitMobyType", "No entry for moby type \"%s\" (0x%08X) in moby table.",
                   BOG_SignatureName(type->name), type->name);
@@ -375,8 +385,8 @@ void InitMobyType(MobyType* type) {
   for (uint32_t i = 0; type->forms && i < type->formCount; i++) LoadForm(type, &type->forms[i]);
 }
 
-void InitTieType(TieType* type) { LoadTieOrShrub(type, WAD_TYPE_TIES, true); }
-void InitShrubType(TieType* type) { LoadTieOrShrub(type, WAD_TYPE_SHRUBS, false); }
+void InitTieType(TieType* type) { LoadTieOrShrub(type, WAD_TYPE_TIES, true, TIE_NextInstance); }
+void InitShrubType(ShrubType* type) { LoadTieOrShrub(type, WAD_TYPE_SHRUBS, false, SHRUB_NextInstance); }
 
 void InitMoby(Moby* moby) {
   MobyType* t = moby->type;
@@ -434,6 +444,14 @@ int LOADER_InitLevel(void) {
     if (!m->type) m->flags &= ~MOBY_FLAG_ACTIVE;
   }
   if (types) GivePrivateBlocks(info);
+  // The level as the moby engine and the tie and shrub code take it.
+  const MobyLevel mobys = {BOG_DataBase, info->mobyTypes, types, info->mobys, info->mobys ? info->mobyCount : 0, info->colour};
+  MOBY_SetLevel(&mobys);
+  const SceneryLevel scenery = {info->tieTypes,       info->tieTypes ? info->tieTypeCount : 0,
+                                info->tieInstances,   info->tieTypes ? info->tieInstanceCount : 0,
+                                info->shrubTypes,     info->shrubTypes ? info->shrubTypeCount : 0,
+                                info->shrubInstances, info->shrubTypes ? info->shrubInstanceCount : 0};
+  TIE_SetLevel(&scenery);
   bog->convState = WAD_CONV_DONE;
   bog->convResult = info;
   return 1;
@@ -503,8 +521,7 @@ void* LOADER_LoadMeshGameData(Signature signature, int32_t type) {
 }
 
 int LOADER_LoadPCOL(MobyForm* form, WadAsset* asset) {
-  form->primSet0 = nullptr;
-  form->primSet1 = nullptr;
+  form->prims[0] = form->prims[1] = nullptr;
   if (!asset) return 0;
   uint8_t* data = WAD_AssetData(asset);
   const bool converted = asset->convState == WAD_CONV_DONE;
@@ -551,9 +568,7 @@ int LOADER_LoadPCOL(MobyForm* form, WadAsset* asset) {
   }
   for (int s = 0; s < 2; s++) {
     if (!off[s]) continue;
-    PCOL_Set* set = reinterpret_cast<PCOL_Set*>(data + off[s]);
-    if (s == 0) form->primSet0 = set;
-    else form->primSet1 = set;
+    form->prims[s] = reinterpret_cast<MobyPrimSet*>(data + off[s]);
     if (!converted && !(s == 1 && off[1] == off[0])) Word(data, off[s] + 4) += Addr(data);
   }
   asset->convState = WAD_CONV_DONE;
@@ -563,7 +578,7 @@ int LOADER_LoadPCOL(MobyForm* form, WadAsset* asset) {
 ColMesh* LOADER_LoadCollisionAsset(WadAsset* asset) {
   if (!asset) return nullptr;
   if (asset->convState == WAD_CONV_DONE) return static_cast<ColMesh*>(asset->convResult);
-  ColMesh* mesh = COL_LoadMesh(WAD_AssetData(asset));
+  ColMesh* mesh = COL_LoadMesh(WAD_AssetData(asset), asset->dataSize);
   MEM_AddCategoryBytes(kMemCollision, asset->dataSize);
   asset->convState = WAD_CONV_DONE;
   asset->convResult = mesh;
@@ -615,7 +630,7 @@ int32_t LOADER_COLInit(Signature signature) {
     LOADER_REPORT(ERR_WARNING, __func__, "Unable to open surface type definitions file %u", signature);
     return 0;
   }
-  return COL_Init(WAD_AssetData(asset));
+  return COL_Init(WAD_AssetData(asset), asset->dataSize);
 }
 
 int32_t LOADER_LoadTexture(Signature signature, int32_t type) {

@@ -40,8 +40,8 @@ void GLOBALWAD_ResetRunState(void);
 struct Moby;
 struct MobyType;
 struct MobyForm;
-struct MobyTableEntry;
 struct TieType;
+struct ShrubType;
 struct ColMesh;
 
 enum : uint32_t {
@@ -56,7 +56,7 @@ enum : uint32_t {
 int LOADER_InitLevel(void);
 void InitMobyType(MobyType* type);
 void InitTieType(TieType* type);
-void InitShrubType(TieType* type);
+void InitShrubType(ShrubType* type);
 void InitMoby(Moby* moby);
 
 void* LOADER_LoadMeshGameData(Signature signature, int32_t type);
@@ -73,6 +73,5 @@ void LOADER_SetUpSoundArray(GDE_Sound** out, const Signature* signatures, uint32
 void LOADER_LoadOcclusionSamples(const char* wadPath);
 void LOADER_OcclusionSamplePath(const char* wadPath, char* out, uint32_t outSize);
 
-// Test and tool hooks: the moby table searched (null: the built-in one) and the level archive.
-void LOADER_SetMobyTable(const MobyTableEntry* entries, uint32_t count);
+// Test and tool hook: the level archive.
 void LOADER_SetLevelWad(WadImage* image);

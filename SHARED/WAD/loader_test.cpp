@@ -10,6 +10,7 @@
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/error_capture.h"
+#include "tools/animwriter/animwriter.h"
 #include "tools/levelwriter/bogwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
@@ -58,6 +59,35 @@ Bytes Gde(uint32_t type) {
   EXPECT_TRUE(lvlw::WriteGde(m, &out, &error)) << error;
   return out;
 }
+
+// A two-joint character with one animation: the animated form's skinned mesh and animation set.
+constexpr const char* kRobot = R"(character robot hardware
+joint root - trans 0 0 0
+joint top root trans 0 400 0
+material 1 tex robot_skin
+lod 0
+part 0
+strip root material 0
+v -1 0 0  0 1 0  0 0
+v  1 0 0  0 1 0  255 0
+v -1 1 0  0 1 0  0 255
+anim idle 1.0 loop radius 1.5
+channel root rot
+key 0   rot 0 0 0 1
+key 0.5 rot 0 0 0 1
+)";
+
+struct RobotFiles {
+  animw::SkinFile skin;
+  animw::AnimFile anim;
+  RobotFiles() {
+    animw::Character c;
+    std::string error;
+    EXPECT_TRUE(animw::ParseCharacter(kRobot, &c, &error)) << error;
+    EXPECT_TRUE(animw::WriteSkin(c, &skin, &error)) << error;
+    EXPECT_TRUE(animw::WriteAnimSet(c, &anim, &error)) << error;
+  }
+};
 
 Bytes SoundList(std::vector<uint32_t> sounds) {
   Bytes b(8 + 4 * sounds.size());
@@ -136,6 +166,7 @@ struct TestLevel {
     pcol.sets[0] = {{lvlw::kPrimBox, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}}};
     pcol.present[1] = true;
     pcol.sets[1] = {{lvlw::kPrimSphere, {0, 1, 0}, {1, 0, 0}}, {lvlw::kPrimCapsule, {0, 0, 0}, {0.3f, 2, 0}}};
+    RobotFiles robot;
     lvlw::MgdFile mgd;
     mgd.hasPieces = true;
     mgd.pieces.resize(3);
@@ -146,8 +177,9 @@ struct TestLevel {
               lvlw::MakeAsset("crate.gde", WAD_TYPE_MOBY_FORMS, Gde(lvlw::kMeshTie)),
               lvlw::MakeAsset("crate.pcol", WAD_TYPE_MOBY_FORMS, lvlw::WritePcol(pcol)),
               lvlw::MakeAsset("crate.mgd", WAD_TYPE_MOBY_FORMS, lvlw::WriteMgd(mgd)),
-              lvlw::MakeAsset("robot.skin", WAD_TYPE_MOBY_FORMS, Bytes(64)),
-              lvlw::MakeAsset("robot.anim", WAD_TYPE_MOBY_FORMS, Bytes(16)),
+              lvlw::MakeAsset("robot.skin", WAD_TYPE_MOBY_FORMS, robot.skin.bytes),
+              lvlw::MakeAsset("robot.anim", WAD_TYPE_MOBY_FORMS, robot.anim.bytes),
+              lvlw::MakeAsset("robot skin texture", WAD_TYPE_TEXTURES, Bytes(16), robot.skin.textureSignatures.at(0)),
               lvlw::MakeAsset("crate sounds", WAD_TYPE_SOUNDS, SoundList({0x11, 0x22, 0x33}),
                               Sig("CrateForm") ^ 0xAABBCCDDu)};
   }
@@ -166,10 +198,7 @@ class LoaderTest : public LevelTest {
     g_typeLoads = 0;
     classes_ = {Class("Rigid", kRigidPvars, 8, 6), Class("Pickup", kPickupPvars, 4, 0), Class("Animated", nullptr, 0, 20)};
     table_ = {{Sig("Animated"), &classes_[2]}, {Sig("Pickup"), &classes_[1]}, {Sig("Rigid"), &classes_[0]}};
-    LOADER_SetMobyTable(table_.data(), uint32_t(table_.size()));
-    // The character loader's stand-in hands out these for the skinned form.
-    Recorder::Set("LOAD_CHARACTER_SkinGdeFile", &skin_);
-    Recorder::Set("LOAD_CHARACTER_Anim", &animSet_);
+    MOBY_UseTable(table_.data(), uint32_t(table_.size()));
   }
   // Builds the archive of the level with its BOG file; gives the BOG data.
   uint8_t* Use(const TestLevel& t, lvlw::BogLayout* layout = nullptr) {
@@ -182,8 +211,6 @@ class LoaderTest : public LevelTest {
  public:
   std::vector<MobyClass> classes_;
   std::vector<MobyTableEntry> table_;
-  GDE_Model skin_ = {};
-  uint8_t animSet_[16] = {};
 };
 
 TEST_F(LoaderTest, WholeLevelLoads) {
@@ -205,7 +232,7 @@ TEST_F(LoaderTest, WholeLevelLoads) {
   EXPECT_EQ(i.mobyCount, 5u);
 
   // Ties and shrubs: every instance knows its type; the types hold their model slots.
-  const TieType& shrub = i.shrubTypes[0];
+  const ShrubType& shrub = i.shrubTypes[0];
   const TieType& tie = i.tieTypes[0];
   for (uint32_t k = 0; k < 2; k++) {
     EXPECT_EQ(reinterpret_cast<ShrubInstance*>(base + L.shrubInstanceAt[k])->type, &shrub);
@@ -232,16 +259,16 @@ TEST_F(LoaderTest, WholeLevelLoads) {
   EXPECT_EQ(f.animSet, nullptr);
   EXPECT_EQ(f.name, Sig("CrateForm"));
   EXPECT_EQ(f.soundCount, 3);
-  ASSERT_NE(f.sounds, nullptr);
-  EXPECT_EQ(f.sounds[2], 0x33u);
+  ASSERT_NE(f.soundList, nullptr);
+  EXPECT_EQ(f.soundList[2], 0x33u);
   EXPECT_EQ(pickup.forms[0].soundCount, 0);
-  EXPECT_EQ(pickup.forms[0].sounds, nullptr);
-  ASSERT_NE(f.primSet0, nullptr);
-  ASSERT_NE(f.primSet1, nullptr);
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(f.primSet1)[0], 2);  // count byte
+  EXPECT_EQ(pickup.forms[0].soundList, nullptr);
+  ASSERT_NE(f.prims[0], nullptr);
+  ASSERT_NE(f.prims[1], nullptr);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(f.prims[1])[0], 2);  // count byte
   EXPECT_EQ(f.meshGameData, WAD_AssetData(Find("crate.mgd", WAD_TYPE_MOBY_FORMS)));
-  EXPECT_EQ(animated.forms[0].model, &skin_);
-  EXPECT_EQ(static_cast<void*>(animated.forms[0].animSet), animSet_);
+  EXPECT_EQ(static_cast<void*>(animated.forms[0].model), WAD_AssetData(Find("robot.skin", WAD_TYPE_MOBY_FORMS)));
+  EXPECT_EQ(static_cast<void*>(animated.forms[0].animSet), WAD_AssetData(Find("robot.anim", WAD_TYPE_MOBY_FORMS)));
 
   // Placed mobys: active, with private blocks 8 bytes apart (6 rounded up to 4) and the next type
   // 32 bytes on (24 rounded up to 16).
@@ -249,15 +276,32 @@ TEST_F(LoaderTest, WholeLevelLoads) {
     EXPECT_EQ(i.mobys[k].type, &rigid);
     EXPECT_TRUE(i.mobys[k].flags & MOBY_FLAG_ACTIVE);
   }
-  ASSERT_NE(i.mobys[0].privateBlock, nullptr);
-  EXPECT_EQ(i.mobys[1].privateBlock, i.mobys[0].privateBlock + 8);
-  EXPECT_EQ(i.mobys[2].privateBlock, i.mobys[0].privateBlock + 16);
-  EXPECT_EQ(i.mobys[3].privateBlock, nullptr);  // Pickup has no private block
-  EXPECT_EQ(i.mobys[4].privateBlock, i.mobys[0].privateBlock + 32);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(i.mobys[0].privateBlock) % 16, 0u);
-  // The animated moby needs its animation mixer, which the animation code builds.
-  EXPECT_EQ(i.mobys[4].type, nullptr);
-  EXPECT_FALSE(i.mobys[4].flags & MOBY_FLAG_ACTIVE);
+  ASSERT_NE(i.mobys[0].privateData, nullptr);
+  EXPECT_EQ(i.mobys[1].privateData, static_cast<uint8_t*>(i.mobys[0].privateData) + 8);
+  EXPECT_EQ(i.mobys[2].privateData, static_cast<uint8_t*>(i.mobys[0].privateData) + 16);
+  EXPECT_EQ(i.mobys[3].privateData, nullptr);  // Pickup has no private block
+  EXPECT_EQ(i.mobys[4].privateData, static_cast<uint8_t*>(i.mobys[0].privateData) + 32);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(i.mobys[0].privateData) % 16, 0u);
+  // The animated moby has its mixer, bound to the form's skeletons, with a saved pose per joint.
+  const Moby& robot = i.mobys[4];
+  EXPECT_EQ(robot.type, &animated);
+  EXPECT_TRUE(robot.flags & MOBY_FLAG_ACTIVE);
+  ASSERT_NE(robot.mixer, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(robot.mixer) % 16, 0u);
+  const GDE_SkinModel* skin = reinterpret_cast<const GDE_SkinModel*>(animated.forms[0].model);
+  EXPECT_EQ(robot.mixer->trackSlots[0].skeletons, skin->skeletons);
+  EXPECT_EQ(robot.mixer->trackSlots[1].skeletons, skin->skeletons);
+  ASSERT_NE(robot.mixer->savedPose, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(robot.mixer->savedPose) % 16, 0u);
+  // The moby engine and the tie and shrub code have the level.
+  ASSERT_NE(MOBY_GetLevel(), nullptr);
+  EXPECT_EQ(MOBY_GetLevel()->bogBase, base);
+  EXPECT_EQ(MOBY_GetLevel()->types, i.mobyTypes);
+  EXPECT_EQ(MOBY_GetLevel()->mobyCount, 5u);
+  EXPECT_EQ(MOBY_GetLevel()->ambient, 0xFF102030u);
+  ASSERT_NE(TIE_GetLevel(), nullptr);
+  EXPECT_EQ(TIE_GetLevel()->tieCount, 2u);
+  EXPECT_EQ(TIE_GetLevel()->shrubTypes, i.shrubTypes);
 
   EXPECT_EQ(LOADER_InitLevel(), 1);  // built already
   EXPECT_EQ(g_typeLoads, 3);
@@ -289,7 +333,7 @@ TEST_F(LoaderTest, TypesThatDoNotMatchTheirClass) {
     SetUp();
     TestLevel t;
     c.change(*this, t);
-    LOADER_SetMobyTable(table_.data(), uint32_t(table_.size()));
+    MOBY_UseTable(table_.data(), uint32_t(table_.size()));
     Use(t);
     ErrCapture reports;
     ASSERT_EQ(LOADER_InitLevel(), 1);
@@ -310,7 +354,7 @@ TEST_F(LoaderTest, TypesThatDoNotMatchTheirClass) {
     MobyType& pickup = i.mobyTypes[1];
     EXPECT_EQ(pickup.mobyClass != nullptr, c.keepsClass);
     EXPECT_EQ(pickup.init, nullptr);
-    EXPECT_EQ(pickup.forms[0].modelSignature, Sig("crate.gde"));  // no form was loaded
+    EXPECT_EQ(Word(&pickup.forms[0].model), Sig("crate.gde"));  // no form was loaded
     EXPECT_EQ(i.mobys[3].type, nullptr);
     EXPECT_FALSE(i.mobys[3].flags & MOBY_FLAG_ACTIVE);
     // The rest of the level is there.
@@ -390,8 +434,8 @@ TEST_F(LoaderTest, FormsWithoutTheirAssets) {
     EXPECT_EQ(f.model == nullptr, c.disabled);
     if (c.disabled) {
       // Nothing of the form is left pointing anywhere, and its mobys are out.
-      EXPECT_EQ(f.primSet0, nullptr);
-      EXPECT_EQ(f.collisionMesh, nullptr);
+      EXPECT_EQ(f.prims[0], nullptr);
+      EXPECT_EQ(f.colMesh, nullptr);
       EXPECT_EQ(f.meshGameData, nullptr);
       EXPECT_EQ(BOG_Info->mobys[0].type, nullptr);
     }
@@ -408,14 +452,17 @@ TEST_F(LoaderTest, HeroSkinSignatureOnARigidFormIsAnOrdinaryModel) {
   t.assets.push_back(lvlw::MakeAsset("hero as file", WAD_TYPE_MOBY_FORMS, Gde(lvlw::kMeshTie), LOADER_HERO_SKIN_SIGNATURE));
   t.bog.mobyTypes[2].forms[0].modelSignature = LOADER_HERO_SKIN_SIGNATURE;  // animated: the launcher's skin
   Use(t);
-  GDE_Model heroSkin = {};
-  Recorder::Set("HEROSKIN_GetMesh", &heroSkin);
+  // The launcher's skin: here the robot's mesh, converted as the launcher would have it.
+  GDE_SkinModel* heroSkin = nullptr;
+  ASSERT_EQ(LOAD_CHARACTER_SkinGdeFile(Find("robot.skin", WAD_TYPE_MOBY_FORMS), &heroSkin), 1);
+  Recorder::Set("HEROSKIN_GetMesh", heroSkin);
   ErrCapture reports;
   ASSERT_EQ(LOADER_InitLevel(), 1);
   EXPECT_TRUE(reports.empty()) << reports.Text(0);
   EXPECT_EQ(BOG_Info->mobyTypes[1].forms[0].model,
             reinterpret_cast<GDE_Model*>(WAD_AssetData(LOADER_FindAsset(LOADER_HERO_SKIN_SIGNATURE, WAD_TYPE_MOBY_FORMS))));
-  EXPECT_EQ(BOG_Info->mobyTypes[2].forms[0].model, &heroSkin);
+  EXPECT_EQ(static_cast<void*>(BOG_Info->mobyTypes[2].forms[0].model), heroSkin);
+  EXPECT_NE(BOG_Info->mobys[4].mixer, nullptr);
   Recorder::answers.erase("HEROSKIN_GetMesh");  // no skin: the form is disabled without a report
   SetUp();
   Use(t);
@@ -438,7 +485,7 @@ TEST_F(LoaderTest, TieAndShrubModelsThatFail) {
   EXPECT_EQ(reports.Text(2), "Unable to load tie collision mesh with signature 192 for tie with model signature 0x00007777.");
   EXPECT_EQ(BOG_Info->tieTypes[0].modelId, -1);
   EXPECT_EQ(BOG_Info->shrubTypes[0].modelId, -1);
-  EXPECT_EQ(BOG_Info->tieTypes[0].collisionMesh, nullptr);
+  EXPECT_EQ(BOG_Info->tieTypes[0].colMesh, nullptr);
 }
 
 TEST_F(LoaderTest, BrokenOrMissingBogBuildsNothing) {
@@ -505,12 +552,12 @@ TEST_F(LoaderTest, BrokenPrimitiveFiles) {
     WadAsset* a = Find("p", WAD_TYPE_MOBY_FORMS);
     Bytes before(WAD_AssetData(a), WAD_AssetData(a) + a->dataSize);
     MobyForm form = {};
-    form.primSet0 = reinterpret_cast<PCOL_Set*>(1);
+    form.prims[0] = reinterpret_cast<MobyPrimSet*>(1);
     ErrCapture reports;
     EXPECT_EQ(LOADER_LoadPCOL(&form, a), 0);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.Text(0), c.message);
-    EXPECT_EQ(form.primSet0, nullptr);
+    EXPECT_EQ(form.prims[0], nullptr);
     EXPECT_EQ(std::memcmp(before.data(), WAD_AssetData(a), a->dataSize), 0);
   }
   // A file of 20 bytes has no sets: it loads, and stays unconverted.
@@ -535,8 +582,8 @@ TEST_F(LoaderTest, PrimitiveSetsAreConvertedOnce) {
   MobyForm x = {}, y = {};
   ASSERT_EQ(LOADER_LoadPCOL(&x, a), 1);
   ASSERT_EQ(LOADER_LoadPCOL(&y, a), 1);
-  EXPECT_EQ(x.primSet1, y.primSet1);
-  EXPECT_EQ(Word(x.primSet1, 4), Addr(WAD_AssetData(a)) + L.primitives[1]);
+  EXPECT_EQ(x.prims[1], y.prims[1]);
+  EXPECT_EQ(Word(x.prims[1], 4), Addr(WAD_AssetData(a)) + L.primitives[1]);
 }
 
 // "MGD0" mesh game data.
