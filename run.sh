@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything, writes the demo disc and plays the demo level headless.
-# Extra arguments go to the launcher (for example --frames 600 or --window).
+# Shown frames are written to build/frames as PNG files. Extra arguments go to the launcher
+# (for example --frames 600, or --window to play in a window with the keyboard or a game pad).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -11,4 +12,7 @@ if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
   "$bin/mkdisc" tools/levels/demo/level.json build/disc
 fi
 mkdir -p build/disc build/host
-exec "$bin/launcher" --disc build/disc --host build/host --frames 300 "$@"
+pad=()
+if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
+exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/save --frames 300 \
+  --png-dir build/frames --png-every 60 "${pad[@]}" "$@"

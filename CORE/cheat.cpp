@@ -5,7 +5,12 @@
 
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/gamestate_deps_pending.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/level_stubs.h"
+#include "ENGINE/audio_stubs.h"
+#include "ENGINE/render_stubs.h"
+#include "HUD/hud_stubs.h"
+#include "MOBYS/levelobjects_stubs.h"
 #include "ENGINE/controller.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/matrix.h"

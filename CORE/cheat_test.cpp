@@ -9,7 +9,12 @@
 #include "CORE/gamestate_fixture.h"
 
 #include "CORE/gamestate_accessors.h"
-#include "CORE/gamestate_deps_pending.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/level_stubs.h"
+#include "ENGINE/audio_stubs.h"
+#include "ENGINE/render_stubs.h"
+#include "HUD/hud_stubs.h"
+#include "MOBYS/levelobjects_stubs.h"
 
 namespace {
 

@@ -3,7 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CORE/gamestate_deps_pending.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/level_stubs.h"
+#include "ENGINE/audio_stubs.h"
+#include "ENGINE/render_stubs.h"
+#include "HUD/hud_stubs.h"
+#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/error.h"
 
 namespace {

@@ -38,3 +38,5 @@ uint32_t LEVEL_GetDrawGroupMask() { return uint32_t(STUB_Call("LEVEL_GetDrawGrou
 void UPGRADE_Begin(int32_t weapon) { STUB_Call("UPGRADE_Begin", weapon); }
 void UPGRADE_Update() { STUB_Call("UPGRADE_Update"); }
 void UPGRADE_Draw() { STUB_Call("UPGRADE_Draw"); }
+
+int32_t GS_GetAssistLevel() { return 0; }

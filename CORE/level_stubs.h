@@ -24,3 +24,5 @@ uint32_t LEVEL_GetDrawGroupMask();
 void UPGRADE_Begin(int32_t weapon);
 void UPGRADE_Update();
 void UPGRADE_Draw();
+
+int32_t GS_GetAssistLevel();

@@ -15,3 +15,6 @@ GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder) {
 void SND_FixupSoundSignatures(void* list, SND_AssetFinder) {
   STUB_Call("SND_FixupSoundSignatures", int32_t(reinterpret_cast<uintptr_t>(list)));
 }
+void SND_SetListenerParam(float) {}
+void SND_SetMusicVolume(float) {}
+void SND_ResetSoundSignatureTimes(void*) {}

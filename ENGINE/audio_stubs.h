@@ -25,3 +25,6 @@ typedef WadAsset* (*SND_AssetFinder)(int32_t* originOut, uint32_t signature, int
 GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder finder);
 // Fixes up every sound named in a sound signature list (magic 0xAABBCCDD, count, signatures).
 void SND_FixupSoundSignatures(void* list, SND_AssetFinder finder);
+void SND_SetListenerParam(float value);
+void SND_SetMusicVolume(float value);
+void SND_ResetSoundSignatureTimes(void* table);

@@ -51,3 +51,11 @@ int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
   return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
 }
 void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }
+
+const MATRIX4* VIEW_GetViewMatrix() {
+  static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return &identity;
+}
+const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
+void TEX_Reset(void) {}
+void TEX_ResetBinding(void) {}

@@ -65,3 +65,10 @@ void RENDEREFFECT_Update(float dt);
 
 // Occlusion samples: keeps the path of the level's sample file.
 void OCCL_SetDebugPath(const char* path);
+// The global view and projection matrices.
+const MATRIX4* VIEW_GetViewMatrix();
+const MATRIX4* VIEW_GetProjectionMatrix();
+// Texture registry: empties the registry and registers the built-in picture (level boot), and
+// forgets the bound texture so that the next bind is written.
+void TEX_Reset(void);
+void TEX_ResetBinding(void);

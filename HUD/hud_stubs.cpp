@@ -47,3 +47,15 @@ const char* LOCDBAS_GetString(int32_t id) {
 }
 
 bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }
+
+void HUDMAP_ResetAllMasks() {}
+int HUD_ShowHelp(const char*, int32_t, int32_t) { return 0; }
+void HUD_ShowAmmoPanel(int32_t) {}
+void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
+int32_t HUD_DialogResult() { return 0; }
+void SAVE_ClearFlag13() {}
+bool SAVE_IsBusy(int) { return false; }
+int SAVE_GetLastError(void) { return 0; }
+uint8_t SAVE_GetWorkerBlocked(int) { return 0; }
+void MUTEX_Lock(MUTEX_Guard*, uint32_t) {}
+void MUTEX_Unlock(MUTEX_Guard*, int) {}

@@ -47,3 +47,23 @@ const char* LOCDBAS_GetString(int32_t id);
 
 // Save requests.
 bool SAVE_RequestSave(int32_t level);
+
+// Map, help, dialogs and the save code.
+void HUDMAP_ResetAllMasks();
+int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames);
+void HUD_ShowAmmoPanel(int32_t ticks);
+void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
+int32_t HUD_DialogResult();
+void SAVE_ClearFlag13();
+// True while the save worker has a request pending or running.
+bool SAVE_IsBusy(int which);
+// The worker's last error value (0 when there is no worker record).
+int SAVE_GetLastError(void);
+// The worker record's screen-blocked byte, read under the worker mutex.
+uint8_t SAVE_GetWorkerBlocked(int which);
+// The guard record of MUTEX_Lock and MUTEX_Unlock.
+struct MUTEX_Guard {
+  uint32_t held;
+};
+void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
+void MUTEX_Unlock(MUTEX_Guard* guard, int flags);

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "platform/ctrl/ctrl.h"
+#include "platform/display/display.h"
+#include "platform/ge/ge.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "launcher/save.h"
@@ -60,6 +63,10 @@ const char kUsage[] =
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
+    "  --png-dir DIR      write shown frames as PNG files into DIR\n"
+    "  --png-every N      with --png-dir: every N-th shown frame (default 30)\n"
+    "  --window           show the game in a window (SDL2 and a display needed); real time\n"
+    "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
@@ -275,6 +282,22 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.runs = int(n);
+    } else if (a == "--png-dir") {
+      if (!value(&v)) return false;
+      o.pngDir = v;
+    } else if (a == "--png-every") {
+      if (!value(&v)) return false;
+      if (!ParseInt(v, 1, 1000000, &n)) {
+        *error = std::string("launcher: --png-every takes a whole number from 1, not \"") + v + "\"";
+        return false;
+      }
+      o.pngEvery = uint32_t(n);
+    } else if (a == "--window") {
+      o.window = true;
+      o.realTime = true;
+    } else if (a == "--trace") {
+      if (!value(&v)) return false;
+      o.traceFile = v;
     } else if (a == "--save-at-exit") {
       o.saveAtExit = true;
     } else if (a == "--real-time") {
@@ -305,6 +328,30 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (!plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str())) {
     std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
                 options.hostDir.c_str());
+  }
+  display::Options shown;
+  if (!options.pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.pngDir, ec);
+    if (!std::filesystem::is_directory(options.pngDir)) {
+      std::fprintf(stderr, "launcher: cannot create the PNG folder %s\n", options.pngDir.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+    shown.pngFolder = options.pngDir.c_str();
+    shown.pngEvery = options.pngEvery;
+  }
+  shown.window = options.window;
+  if (!display::Configure(shown) && options.window) {
+    std::printf("launcher: no window could be opened (SDL2 or a display is missing); running headless\n");
+  }
+  FILE* trace = nullptr;
+  if (!options.traceFile.empty()) {
+    trace = std::fopen(options.traceFile.c_str(), "w");
+    if (trace == nullptr) {
+      std::fprintf(stderr, "launcher: cannot write the trace file %s\n", options.traceFile.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+    ge::SetTrace(trace);
   }
   if (!options.padScript.empty()) {
     std::string error;
@@ -358,6 +405,11 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       std::printf("launcher: the game could not be saved: %s\n", saveMessage.c_str());
     }
   }
+  if (trace != nullptr) {
+    ge::SetTrace(nullptr);
+    std::fclose(trace);
+  }
+  display::Shutdown();
   std::fflush(stdout);
   return status;
 }

@@ -14,6 +14,10 @@ struct LauncherOptions {
   double watchdogSeconds = 30.0;  // a run with no progress for this long is ended
   bool realTime = false;    // pace in real time instead of the virtual clock
   bool saveAtExit = false;  // store the game state when the launcher ends
+  std::string pngDir;       // shown frames go here as PNG files (none when empty)
+  uint32_t pngEvery = 30;   // every N-th shown frame
+  bool window = false;      // show the game in a window
+  std::string traceFile;    // display-list trace (none when empty)
 };
 
 // Exit statuses of the launcher.

@@ -20,3 +20,37 @@ void PLAYER_DrawHeroScreenTint();
 
 // The hero skin mesh the launcher keeps (a converted skinned GDE), or null when there is none.
 GDE_Model* HEROSKIN_GetMesh();
+// Weapon records and hero queries the game state reads.
+struct WeaponLevel;
+struct WeaponMod;
+struct WeaponInfo {
+  const char* name;
+  int32_t kind;
+  float clearance;
+  float upgradedClearance;
+  const WeaponLevel* levels[8];
+  const WeaponMod* mods[3];
+  int32_t level;            // +60
+  int32_t ammo;             // +64
+  uint32_t experience;      // +68
+  int32_t introLevel;
+  uint8_t modInstalled[3];  // +76
+  uint8_t modOffered[3];    // +79
+  uint8_t pad[2];
+  int32_t owned;            // +84
+};
+static_assert(sizeof(WeaponInfo) == 88);
+WeaponInfo* WEAPON_GetInfo(uint32_t weapon, int32_t slot);
+WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
+void WEAPON_InitNewGame();
+int WEAPON_IsOwned(uint32_t weapon, int32_t slot);
+int ARMOR_IsPieceUnlocked(int32_t piece);
+int32_t PLAYER_GetHeroLevel();
+struct Player;
+Player* PLAYER_GetHero();
+int32_t PLAYER_GetWeaponId(const Player* hero);
+int PLAYER_InAltCharacterState();
+int32_t WEAPON_GetKind(int32_t weapon);
+int32_t WEAPON_GetAmmo(int32_t weapon);
+int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
+int WEAPON_RequestSwitch(Player* hero, int32_t weapon);

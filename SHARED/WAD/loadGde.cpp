@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ENGINE/model.h"
-#include "ENGINE/UTIL/texture_pending.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"

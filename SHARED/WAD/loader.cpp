@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CORE/launch.h"
-#include "ENGINE/sound_pending.h"
+#include "ENGINE/audio_stubs.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 

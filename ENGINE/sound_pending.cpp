@@ -1,3 +1,0 @@
-#include "ENGINE/sound_pending.h"
-
-void SND_ResetSoundSignatureTimes(void*) {}

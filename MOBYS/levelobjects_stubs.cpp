@@ -1,0 +1,3 @@
+#include "MOBYS/levelobjects_stubs.h"
+
+void CowBell_ResetCount() {}

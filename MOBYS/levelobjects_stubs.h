@@ -1,0 +1,4 @@
+// Empty functions of the level objects, for the calls made before those types are built.
+#pragma once
+
+void CowBell_ResetCount();
