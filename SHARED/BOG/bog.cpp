@@ -49,9 +49,10 @@ class Checker {
     return true;
   }
 
-  // A table of count records: inside the file, behind the header, 4-byte aligned.
+  // A table of count records: inside the file, behind the header, 4-byte aligned. A table of no
+  // records still gets a pointer when the loader sets one: its offset must lie in the file.
   bool Table(uint32_t offset, uint32_t count, uint32_t recordSize, const char* what, bool structural) {
-    if (count == 0) return true;
+    if (count == 0) return Pointer(offset, what);
     uint64_t end = uint64_t(offset) + uint64_t(count) * recordSize;
     if (offset < BOG_HEADER_SIZE || offset % 4 || end > size_) {
       BOG_REPORT("BOG table \"%s\" (offset 0x%X, %u records of %u bytes) lies outside the file (%u bytes).", what,
@@ -67,6 +68,15 @@ class Checker {
     if (offset < BOG_HEADER_SIZE || offset % 4 || offset > size_ || count > size_) {
       BOG_REPORT("BOG table \"%s\" (offset 0x%X, %u records) lies outside the file (%u bytes).", what, offset, count,
                  size_);
+      return false;
+    }
+    return true;
+  }
+
+  // The offset of a table of no records, which still becomes a pointer.
+  bool Pointer(uint32_t offset, const char* what) {
+    if (offset % 4 || offset > size_) {
+      BOG_REPORT("BOG table \"%s\" (offset 0x%X, no records) lies outside the file (%u bytes).", what, offset, size_);
       return false;
     }
     return true;
@@ -96,6 +106,7 @@ class Checker {
   bool Instances(uint32_t offset, uint32_t count, uint32_t base, uint32_t countByte, const char* what,
                  uint32_t* first, uint32_t* end) {
     *first = boundaryCount_;
+    if (count == 0 && !Pointer(offset, what)) return false;
     uint32_t at = offset;
     for (uint32_t i = 0; i < count; i++) {
       if (at % 4 || uint64_t(at) + base > size_ || at < BOG_HEADER_SIZE) {

@@ -213,7 +213,7 @@ bool CheckTie(Checker& c, uint32_t td, uint32_t materials) {
 bool CheckGridLevels(Checker& c, uint32_t pa, uint32_t n, uint32_t a, uint32_t b, uint64_t rows0, uint64_t cols0) {
   uint64_t prevRows = rows0, prevCols = cols0;
   for (uint32_t j = 1; j < n; j++) {
-    if (j > a || j > b) {
+    if (j > a || j > b || a > 24 || b > 24) {
       return c.Fail("GDE file \"%s\": grid patch at 0x%X has %u levels but size exponents %u and %u.", c.name_, pa, n, a, b);
     }
     uint64_t rows = 1ull << (a - j), cols = 2ull * (1ull << (b - j)) + 2;
@@ -512,12 +512,13 @@ int32_t LOADER_LoadGdeFile(WadAsset* asset, int32_t) {
   if (!asset || asset->convState == WAD_CONV_RUNNING || asset->convState == WAD_CONV_FAILED) return -1;
   uint8_t* base = WAD_AssetData(asset);
   GDE_Model* m = reinterpret_cast<GDE_Model*>(base);
-  if (MODEL_FindSlot(m) >= 0) return int32_t(reinterpret_cast<intptr_t>(asset->convResult));
-  // A file converted in an earlier run of the module (an archive that outlives the run) keeps its
-  // pointers; its material table then lies at or behind the data, which no valid offset does.
-  bool first = asset->convState == WAD_CONV_NONE && !(asset->dataSize >= sizeof(GDE_Model) && Word(base, 12) >= Addr(base));
+  // The stored result is the model itself, inside the archive: an archive that outlives the run
+  // (a global archive) keeps it, and with it the conversion, while the model table is new.
+  const int32_t known = MODEL_FindSlot(m);
+  if (known >= 0) return known;
+  const bool first = asset->convState == WAD_CONV_NONE;
   asset->convState = WAD_CONV_RUNNING;
-  asset->convResult = reinterpret_cast<void*>(intptr_t(-1));
+  asset->convResult = nullptr;
 
   if (first && !CheckFile(asset, base, asset->dataSize)) {
     asset->convState = WAD_CONV_FAILED;
@@ -609,6 +610,6 @@ int32_t LOADER_LoadGdeFile(WadAsset* asset, int32_t) {
       break;
   }
   asset->convState = WAD_CONV_DONE;
-  asset->convResult = reinterpret_cast<void*>(intptr_t(slot));
+  asset->convResult = m;
   return slot;
 }

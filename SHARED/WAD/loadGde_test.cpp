@@ -257,8 +257,8 @@ TEST_F(GdeTest, SecondLoadGivesTheFirstSlotWithoutWork) {
   EXPECT_EQ(std::memcmp(after.data(), WAD_AssetData(a), a->dataSize), 0);
 }
 
-// An archive that outlives the run (a global archive) brings its models back converted, even when
-// its conversion state was reset: they load again without being converted twice.
+// An archive that outlives the run (a global archive) keeps its models converted; in the next run
+// they enter the new model table again without a second conversion.
 TEST_F(GdeTest, ModelOfAnEarlierRunLoadsWithoutASecondConversion) {
   for (uint32_t type : {lvlw::kMeshStatic, lvlw::kMeshTie, lvlw::kMeshShrub, lvlw::kMeshGrid}) {
     SCOPED_TRACE(testing::Message() << std::hex << type);
@@ -269,23 +269,28 @@ TEST_F(GdeTest, ModelOfAnEarlierRunLoadsWithoutASecondConversion) {
     GDE_Model* m = reinterpret_cast<GDE_Model*>(WAD_AssetData(a));
     GDE_Material* materials = m->materials;
     void* typeData = m->typeData;
-    for (int32_t state : {WAD_CONV_DONE, WAD_CONV_NONE}) {
-      MODEL_Reset();
-      MODEL_NextSlot();  // the new run loaded something else first
-      a->convState = state;
-      a->convResult = nullptr;
-      ASSERT_EQ(LOADER_LoadGdeFile(a), 1);
-      EXPECT_EQ(m->materials, materials);
-      EXPECT_EQ(m->typeData, typeData);
-      if (type == lvlw::kMeshTie) {
-        GDE_TieRow& row = static_cast<GDE_TieData*>(typeData)->rows[0];
-        EXPECT_EQ(PairTarget(row.submeshes[1].commands), Addr(row.vertices) + 16 * 36);
-        EXPECT_NEAR(row.scale, 3.0f / 32767.0f * 100.0f, 1e-6f);  // scaled once
-      }
-      if (type == lvlw::kMeshStatic) {
-        GDE_StaticItem& it = static_cast<GDE_StaticMesh*>(typeData)->groups[0].sections[0].items[0];
-        EXPECT_EQ(PairTarget(it.commands), Addr(it.data));
-      }
+    // The next run: the archive's run state is reset, the model table is new.
+    WAD_ResetRunState(LOADER_GetLevelWad());
+    EXPECT_EQ(a->convState, WAD_CONV_DONE);
+    MODEL_Reset();
+    MODEL_NextSlot();  // the new run loaded something else first
+    ASSERT_EQ(LOADER_LoadGdeFile(a), 1);
+    EXPECT_EQ(MODEL_GetById(1), m);
+    EXPECT_EQ(m->materials, materials);
+    EXPECT_EQ(m->typeData, typeData);
+    if (type == lvlw::kMeshTie) {
+      GDE_TieRow& row = static_cast<GDE_TieData*>(typeData)->rows[0];
+      EXPECT_EQ(PairTarget(row.submeshes[1].commands), Addr(row.vertices) + 16 * 36);
+      EXPECT_NEAR(row.scale, 3.0f / 32767.0f * 100.0f, 1e-6f);  // scaled once
+    }
+    if (type == lvlw::kMeshStatic) {
+      GDE_StaticItem& it = static_cast<GDE_StaticMesh*>(typeData)->groups[0].sections[0].items[0];
+      EXPECT_EQ(PairTarget(it.commands), Addr(it.data));
+    }
+    if (type == lvlw::kMeshGrid) {
+      GDE_GridLevel& l = static_cast<GDE_GridMesh*>(typeData)->patches[0].levelTable[1];
+      EXPECT_EQ(l.rows, 2u);  // built again in this run's pool
+      EXPECT_NE(l.vertices, nullptr);
     }
   }
 }
