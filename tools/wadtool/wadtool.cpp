@@ -22,8 +22,10 @@ const char kUsage[] =
     "       wadtool verify FILE\n"
     "pack: a folder gives one asset per file: DIR/<type>/<name> has that type (0 to 11), any other\n"
     "      file is a data file (type 11) named by its path below DIR. A manifest is a text file of\n"
-    "      lines \"TYPE NAME FILE\" (FILE relative to the manifest) and \"ref TYPE NAME TARGET\" (a\n"
-    "      reference standing for the asset TARGET of TYPE); '#' starts a comment.\n"
+    "      lines \"TYPE NAME FILE [SIGNATURE]\" (FILE relative to the manifest; SIGNATURE, decimal or\n"
+    "      0x hex, in place of the name's own, e.g. \"11 surfaces.std surfaces.std 65\" for the level's\n"
+    "      surface types) and \"ref TYPE NAME TARGET\" (a reference standing for the asset TARGET of\n"
+    "      TYPE); '#' starts a comment.\n"
     "list, verify: load the archive as the game does and print its assets, or the loader's errors.\n";
 
 int PrintReport(int severity, const char* text) {

@@ -442,6 +442,14 @@ bool ParseType(const std::string& s, uint32_t* type) {
   return true;
 }
 
+bool ParseSignature(const std::string& s, uint32_t* signature) {
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  if (s.empty() || s[0] == '-' || *end || v == 0 || v > 0xFFFFFFFFull) return false;
+  *signature = uint32_t(v);
+  return true;
+}
+
 void Walk(const std::string& root, const std::string& rel, std::vector<std::string>* files) {
   std::string dir = rel.empty() ? root : root + "/" + rel;
   DIR* d = opendir(dir.c_str());
@@ -462,6 +470,13 @@ void Walk(const std::string& root, const std::string& rel, std::vector<std::stri
 }
 
 }  // namespace
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::istringstream ls(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string s; ls >> s;) words.push_back(s);
+  return words;
+}
 
 bool ReadAssetSource(const std::string& path, std::vector<Asset>* out, std::string* error) {
   out->clear();
@@ -493,7 +508,8 @@ bool ReadAssetSource(const std::string& path, std::vector<Asset>* out, std::stri
     }
     return true;
   }
-  // A manifest: "TYPE NAME FILE" or "ref TYPE NAME TARGET-NAME" per line; '#' starts a comment.
+  // A manifest: "TYPE NAME FILE [SIGNATURE]" or "ref TYPE NAME TARGET-NAME" per line; '#' starts a
+  // comment. A signature (decimal or 0x hex, not 0) stands in for the name's own.
   std::ifstream f(path);
   std::string base = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   std::string line;
@@ -501,10 +517,7 @@ bool ReadAssetSource(const std::string& path, std::vector<Asset>* out, std::stri
   std::vector<std::pair<size_t, std::string>> refs;
   while (std::getline(f, line)) {
     lineNo++;
-    if (size_t h = line.find('#'); h != std::string::npos) line.erase(h);
-    std::istringstream ls(line);
-    std::vector<std::string> w;
-    for (std::string s; ls >> s;) w.push_back(s);
+    const std::vector<std::string> w = SplitWords(line);
     if (w.empty()) continue;
     auto bad = [&](const std::string& why) {
       *error = path + ":" + std::to_string(lineNo) + ": " + why;
@@ -517,7 +530,9 @@ bool ReadAssetSource(const std::string& path, std::vector<Asset>* out, std::stri
       a.name = w[2];
       refs.emplace_back(out->size(), w[3]);
     } else {
-      if (w.size() != 3 || !ParseType(w[0], &a.type) || a.type >= kTypeLists) return bad("expected: TYPE NAME FILE");
+      if ((w.size() != 3 && w.size() != 4) || !ParseType(w[0], &a.type) || a.type >= kTypeLists)
+        return bad("expected: TYPE NAME FILE [SIGNATURE]");
+      if (w.size() == 4 && !ParseSignature(w[3], &a.signature)) return bad("bad signature \"" + w[3] + "\"");
       a.name = w[1];
       std::string file = w[2][0] == '/' ? w[2] : base + w[2];
       if (!ReadWhole(file, &a.data)) return bad("cannot read " + file);

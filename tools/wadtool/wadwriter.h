@@ -90,6 +90,9 @@ std::vector<uint8_t> SampleLevelData(size_t size, uint32_t seed);
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The words of a line of a text source, without its comment ('#' to the end of the line).
+std::vector<std::string> SplitWords(const std::string& line);
+
 // Reads the assets of a folder or a manifest for `wadtool pack` (see the tool's usage text).
 bool ReadAssetSource(const std::string& path, std::vector<Asset>* out, std::string* error);
 

@@ -1,0 +1,144 @@
+// Collision tests against a 50,000-triangle world mesh: rolling terrain of 125 x 200 quads, each
+// 4 units square, on a grid of 8-unit cells. The goal: a frame's worth of ground probes (300) in
+// under 2 percent of the 33.3 ms frame, that is 0.67 ms per batch.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SHARED/Collision/collision.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+#include "tools/colwriter/colwriter.h"
+
+namespace {
+
+constexpr int kQuadsX = 125, kQuadsZ = 200;
+constexpr float kQuad = 4.0f;
+constexpr int kBatch = 300;  // probes in a frame
+
+float Height(float x, float z) { return 6.0f * std::sin(x * 0.05f) * std::cos(z * 0.03f) + 2.0f * std::sin(z * 0.11f); }
+
+struct World {
+  ColMesh* mesh = nullptr;
+  std::vector<VEC3> probes;     // above the terrain
+  std::vector<VEC3> scratch;
+};
+
+World& Get() {
+  static World w;
+  if (w.mesh) return w;
+  colw::Mesh m;
+  const uint32_t ground = colw::SurfaceId("Ground");
+  for (int z = 0; z <= kQuadsZ; z++) {
+    for (int x = 0; x <= kQuadsX; x++) m.AddVertex({x * kQuad, Height(x * kQuad, z * kQuad), z * kQuad});
+  }
+  for (int z = 0; z < kQuadsZ; z++) {
+    for (int x = 0; x < kQuadsX; x++) {
+      const uint32_t a = uint32_t(z * (kQuadsX + 1) + x), b = a + 1, c = a + kQuadsX + 1, d = c + 1;
+      m.AddTriangle(a, c, b, ground);
+      m.AddTriangle(b, c, d, ground);
+    }
+  }
+  std::vector<uint8_t> col, std;
+  std::string error;
+  colw::Surface s;
+  s.name = "Ground";
+  s.flags = 1;
+  colw::WriteStd({s}, &std, &error);
+  colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+  COL_Reset();
+  void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "bench", __LINE__);
+  std::memcpy(stdFile, std.data(), std.size());
+  COL_Init(stdFile, uint32_t(std.size()));
+  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "bench", __LINE__);
+  std::memcpy(colFile, col.data(), col.size());
+  w.mesh = COL_LoadMesh(colFile, uint32_t(col.size()));
+  COL_SetWorldMesh(w.mesh);
+  uint32_t r = 12345;
+  for (int i = 0; i < 4096; i++) {
+    r = r * 1664525u + 1013904223u;
+    const float x = float(r >> 8) * 0x1p-24f * kQuadsX * kQuad;
+    r = r * 1664525u + 1013904223u;
+    const float z = float(r >> 8) * 0x1p-24f * kQuadsZ * kQuad;
+    w.probes.push_back(VEC3{x, Height(x, z) + 1.5f, z});  // a character's height above the ground
+  }
+  w.scratch.resize(size_t(w.mesh->vertexCount));
+  return w;
+}
+
+void BM_GroundHeightFrame(benchmark::State& state) {
+  World& w = Get();
+  size_t next = 0;
+  int32_t found = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; i++) {
+      float drop;
+      found += COL_GetGroundHeight(&w.probes[next], &drop) >= 0;
+      next = (next + 1) & 4095;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_GroundHeightFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RayDownFrame(benchmark::State& state) {
+  World& w = Get();
+  size_t next = 0;
+  int32_t found = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; i++) {
+      float drop = 10;
+      found += COL_RayDownVsMesh(&drop, nullptr, nullptr, &w.probes[next], w.mesh);
+      next = (next + 1) & 4095;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_RayDownFrame)->Unit(benchmark::kMicrosecond);
+
+// Lines of sight 40 units long across the terrain, through the grid walk.
+void BM_RayFrame(benchmark::State& state) {
+  World& w = Get();
+  size_t next = 0;
+  int32_t found = 0;
+  const VEC3 dir = V3Normalized(VEC3{0.6f, -0.05f, 0.8f});
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; i++) {
+      float t;
+      found += COL_RayVsMesh(&t, nullptr, nullptr, &w.probes[next], &dir, w.mesh, 0, 40);
+      next = (next + 1) & 4095;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_RayFrame)->Unit(benchmark::kMicrosecond);
+
+// One capsule sweep over the whole mesh: every vertex into the capsule's frame, every triangle
+// tested (the form used on the small meshes of mobys).
+void BM_CapsuleSweep(benchmark::State& state) {
+  World& w = Get();
+  MATRIX4 id{};
+  id.m[0] = id.m[5] = id.m[10] = id.m[15] = 1;
+  const VEC3 dir = V3Normalized(VEC3{1, 0, 0.5f});
+  size_t next = 0;
+  int32_t found = 0;
+  for (auto _ : state) {
+    float weights[3], d2, axis;
+    VEC3 contact;
+    found += COL_CapsuleVsMesh(weights, &d2, &axis, &contact, &w.probes[next], &dir, w.mesh, &id, w.scratch.data(),
+                               3, 1.6f) != nullptr;
+    next = (next + 1) & 4095;
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CapsuleSweep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
