@@ -33,23 +33,3 @@ void TIE_DrawDeferred() { STUB_Call("TIE_DrawDeferred"); }
 void SHRUB_DrawAll(const VEC3*, uint32_t groupMask, const VEC4*, int32_t pass) {
   STUB_Call("SHRUB_DrawAll", int32_t(groupMask), pass);
 }
-
-namespace {
-ColMesh* s_worldMesh = nullptr;
-ColMesh* AsMesh(int32_t v) { return reinterpret_cast<ColMesh*>(intptr_t(v)); }
-int32_t AsWord(const void* p) { return int32_t(reinterpret_cast<uintptr_t>(p)); }
-}  // namespace
-
-ColMesh* COL_LoadMesh(void* data, uint32_t size) { return AsMesh(STUB_Call("COL_LoadMesh", AsWord(data), int32_t(size))); }
-void COL_FreeMesh(ColMesh* mesh) {
-  STUB_Call("COL_FreeMesh", AsWord(mesh));
-  if (mesh == s_worldMesh) s_worldMesh = nullptr;
-}
-ColMesh* COL_CreateDefaultMesh() { return AsMesh(STUB_Call("COL_CreateDefaultMesh")); }
-void COL_SetWorldMesh(ColMesh* mesh) {
-  STUB_Call("COL_SetWorldMesh", AsWord(mesh));
-  s_worldMesh = mesh;
-}
-ColMesh* COL_GetWorldMesh() { return s_worldMesh; }
-int COL_Init(void* data, uint32_t size) { return STUB_Call("COL_Init", AsWord(data), int32_t(size)); }
-int32_t COL_MeshHasGrid(const ColMesh* mesh) { return STUB_Call("COL_MeshHasGrid", AsWord(mesh)); }

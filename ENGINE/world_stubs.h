@@ -7,8 +7,6 @@
 
 #include "SHARED/maths.h"
 
-struct ColMesh;
-
 // Camera.
 void CAM_BeginFrame();
 void CAM_Update();
@@ -41,14 +39,3 @@ void ACTOR_LateDrawAll();
 void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
 void TIE_DrawDeferred();
 void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiverSphere, int32_t pass);
-
-// Collision data, for the asset loader: a mesh built from a loaded "COL " file (null when it
-// cannot be built), its release, the fallback mesh, the current world mesh, the surface type
-// definitions, and whether a mesh has its grid of sectors.
-ColMesh* COL_LoadMesh(void* data, uint32_t size);
-void COL_FreeMesh(ColMesh* mesh);
-ColMesh* COL_CreateDefaultMesh();
-void COL_SetWorldMesh(ColMesh* mesh);
-ColMesh* COL_GetWorldMesh();
-int COL_Init(void* data, uint32_t size);
-int32_t COL_MeshHasGrid(const ColMesh* mesh);

@@ -126,6 +126,7 @@ void GLOBALWAD_ResetRunState(void) {
 #include "ENGINE/tie.h"
 #include "ENGINE/world_stubs.h"
 #include "SHARED/BOG/bog.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/WAD/loadGde.h"
 
@@ -593,7 +594,7 @@ int LOADER_LoadCollisionMesh(WadAsset* asset) {
   } else {
     s_worldMesh = LOADER_LoadCollisionAsset(asset);
     s_worldMeshAsset = asset;
-    if (s_worldMesh && !COL_MeshHasGrid(s_worldMesh)) {
+    if (s_worldMesh && !s_worldMesh->grid) {
       LOADER_REPORT(ERR_WARNING, __func__, "Collision mesh \"%s\" has no grid.  Using default collision mesh.", asset->name);
       LOADER_FreeWorldMesh();
     }

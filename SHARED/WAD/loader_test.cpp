@@ -6,11 +6,12 @@
 #include <functional>
 
 #include "ENGINE/moby.h"
-#include "ENGINE/world_stubs.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/error_capture.h"
 #include "tools/animwriter/animwriter.h"
+#include "tools/colwriter/colwriter.h"
 #include "tools/levelwriter/bogwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
@@ -645,58 +646,68 @@ TEST_F(LoaderTest, MeshGameDataIsConvertedOnceAndBrokenFilesAreRefused) {
 }
 
 TEST_F(LoaderTest, WorldCollisionMeshAndItsFallback) {
-  static int mesh = 0, fallback = 0;
-  WadImage* image = UseArchive({lvlw::MakeAsset("world.col", WAD_TYPE_WORLD_COLLISION, Bytes(32))});
-  WadAsset* a = Find("world.col", WAD_TYPE_WORLD_COLLISION);
+  colw::Mesh mesh;
+  mesh.AddBox({-8, -1, -8}, {8, 0, 8}, colw::SurfaceId("Ground"));
+  Bytes col, noGrid, surfaces;
+  std::string error;
+  ASSERT_TRUE(colw::WriteCol(mesh, {}, &col, &error)) << error;
+  ASSERT_TRUE(colw::WriteStd({{"Ground", 0, 1, 0, 0}}, &surfaces, &error)) << error;
+  noGrid = col;
+  std::memset(noGrid.data() + 20, 0, 16);  // no sectors: a mesh without a grid
   struct Case {
     const char* what;
-    bool asset, meshBuilt, hasGrid, fallbackBuilt;
+    const Bytes* file;  // null: no asset
+    bool surfaceTable;
     int result;
-    const char* message;  // null: none
-    void* current;
+    const char* message;  // the first report, null: none
+    bool fallback;
   };
   const Case cases[] = {
-      {"mesh with a grid", true, true, true, true, 1, nullptr, &mesh},
-      {"mesh without a grid", true, true, false, true, 1, "Collision mesh \"world.col\" has no grid.  Using default collision mesh.",
-       &fallback},
-      {"mesh that cannot be built", true, false, false, true, 1, nullptr, &fallback},
-      {"no asset", false, false, false, true, 1, "Unable to load world collision mesh.  Using default collision mesh.", &fallback},
-      {"no fallback either", true, false, false, false, 0, nullptr, nullptr},
+      {"mesh with a grid", &col, true, 1, nullptr, false},
+      {"mesh without a grid", &noGrid, true, 1, "Collision mesh \"world.col\" has no grid.  Using default collision mesh.", true},
+      {"no asset", nullptr, true, 1, "Unable to load world collision mesh.  Using default collision mesh.", true},
+      {"no surface types: no mesh at all", &col, false, 0, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LOADER_Reset();
-    LOADER_SetLevelWad(image);
-    COL_SetWorldMesh(nullptr);
-    a->convState = WAD_CONV_NONE;
-    a->convResult = nullptr;
-    Recorder::answers.clear();
-    if (c.meshBuilt) Recorder::Set("COL_LoadMesh", &mesh);
-    if (c.hasGrid) Recorder::answers["COL_MeshHasGrid"] = 1;
-    if (c.fallbackBuilt) Recorder::Set("COL_CreateDefaultMesh", &fallback);
+    SetUp();
+    COL_Reset();
+    std::vector<wadw::Asset> assets;
+    if (c.file) assets.push_back(lvlw::MakeAsset("world.col", WAD_TYPE_WORLD_COLLISION, *c.file));
+    assets.push_back(colw::SurfaceAsset(surfaces));
+    UseArchive(assets);
+    WadAsset* a = c.file ? Find("world.col", WAD_TYPE_WORLD_COLLISION) : nullptr;
     ErrCapture reports;
-    EXPECT_EQ(LOADER_LoadCollisionMesh(c.asset ? a : nullptr), c.result);
-    EXPECT_EQ(reports.size(), c.message ? 1u : 0u);
+    if (c.surfaceTable) ASSERT_EQ(LOADER_COLInit(colw::kSurfaceAssetSignature), 1);
+    EXPECT_EQ(LOADER_LoadCollisionMesh(a), c.result);
     if (c.message) {
+      ASSERT_GE(reports.size(), 1u);
       EXPECT_EQ(reports.Text(0), c.message);
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports.Text(0);
     }
-    EXPECT_EQ(COL_GetWorldMesh(), c.current);
-    if (c.asset) {
+    ColMesh* world = COL_GetWorldMesh();
+    if (c.result) {
+      ASSERT_NE(world, nullptr);
+      EXPECT_NE(world->grid, nullptr);
+      EXPECT_EQ(world->triangleCount, c.fallback ? 2 : 12);  // the 50 x 50 square, or the box
+    } else {
+      EXPECT_EQ(world, nullptr);
+    }
+    if (a) {
       EXPECT_EQ(a->convState, c.result ? WAD_CONV_DONE : WAD_CONV_FAILED);
-    }
-    if (!c.hasGrid && c.meshBuilt) {
-      EXPECT_EQ(a->convResult, nullptr);  // it does not keep the freed mesh
+      if (c.fallback) EXPECT_EQ(a->convResult, nullptr);  // it does not keep the freed mesh
+      EXPECT_EQ(LOADER_LoadCollisionMesh(a), c.result);  // an asset is converted once
     }
   }
+  COL_Reset();
 }
 
 TEST_F(LoaderTest, SmallLookupsReportWhatIsMissing) {
-  UseArchive({lvlw::MakeAsset("stdfile", WAD_TYPE_DATA, Bytes(16))});
+  UseArchive({});
   ErrCapture reports;
   EXPECT_EQ(LOADER_COLInit(0), 0);
   EXPECT_EQ(LOADER_COLInit(0x1234), 0);
-  Recorder::answers["COL_Init"] = 1;
-  EXPECT_EQ(LOADER_COLInit(Sig("stdfile")), 1);
   EXPECT_EQ(LOADER_LoadTexture(0x99, 8), 7);
   GDE_Sound* out[2] = {reinterpret_cast<GDE_Sound*>(1), reinterpret_cast<GDE_Sound*>(1)};
   const Signature sounds[2] = {0xAB, 0xCD};

@@ -11,6 +11,7 @@
 #include "SHARED/IO/qemio.h"
 #include "SHARED/WAD/loader.h"
 #include "tools/animwriter/animwriter.h"
+#include "tools/colwriter/colwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
@@ -147,6 +148,7 @@ class Builder {
   std::string* error_;
   std::map<std::string, const Json*> models_;
   std::map<std::string, std::vector<uint8_t>> gde_;
+  std::map<std::string, colw::Surface> surfaces_;
   std::set<std::string> textures_;
   std::set<std::pair<std::string, uint32_t>> written_;  // (model, asset type) written so far
   std::map<std::string, uint32_t> typeIndex_;
@@ -433,14 +435,34 @@ bool Builder::Lights(const Json* obj) {
   return true;
 }
 
-// Collision meshes come from files the collision writer makes (tools/colwriter).
+// Collision meshes: a "COL " file, or the collision writer's description text (tools/colwriter)
+// in a file or inline; the surface types the descriptions declare go into the level's surface
+// type definitions.
 bool Builder::Collision(const Json* obj, const std::string& where, const std::string& name, uint32_t type, uint32_t* signature) {
   *signature = 0;
   if (!obj) return true;
-  std::string file;
-  if (!Known(*obj, where + " collision", {"file"}) || !Text(*obj, "file", where + " collision", true, &file)) return false;
+  std::string w = where + " collision", file, description, text;
+  if (!Known(*obj, w, {"file", "description", "text"}) || !Text(*obj, "file", w, false, &file) ||
+      !Text(*obj, "description", w, false, &description) || !Text(*obj, "text", w, false, &text)) {
+    return false;
+  }
+  if (int(!file.empty()) + int(!description.empty()) + int(!text.empty()) != 1) {
+    return Fail(w, "give one of \"file\", \"description\" or \"text\"");
+  }
   std::vector<uint8_t> data;
-  if (!ReadFile(where, file, &data)) return false;
+  if (!file.empty()) {
+    if (!ReadFile(w, file, &data)) return false;
+  } else {
+    if (!description.empty()) {
+      std::vector<uint8_t> bytes;
+      if (!ReadFile(w, description, &bytes)) return false;
+      text.assign(bytes.begin(), bytes.end());
+    }
+    colw::Description d;
+    std::string error;
+    if (!colw::ParseDescription(text, &d, &error) || !colw::WriteCol(d.mesh, d.grid, &data, &error)) return Fail(w, error);
+    for (const colw::Surface& s : d.surfaces) surfaces_.emplace(s.name, s);
+  }
   std::string asset = name + ".col";
   AddAsset(asset, type, std::move(data));
   *signature = wadw::NameSignature(asset);
@@ -945,6 +967,13 @@ bool Builder::Build(const Json& root) {
   std::string error;
   if (!WriteBog(out_->bog, &bog, &error)) return Fail("the level", error);
   AddAsset("level.bog", kTypeBog, std::move(bog));
+  if (!surfaces_.empty()) {
+    std::vector<colw::Surface> list;
+    for (const auto& s : surfaces_) list.push_back(s.second);
+    std::vector<uint8_t> std;
+    if (!colw::WriteStd(list, &std, &error)) return Fail("the level's surface types", error);
+    out_->assets.push_back(colw::SurfaceAsset(std::move(std)));
+  }
   return true;
 }
 

@@ -12,11 +12,13 @@
 #include "CORE/launch.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/trigger.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/error_capture.h"
 #include "platform/io/io.h"
 #include "platform/umd/umd.h"
+#include "tools/colwriter/colwriter.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/pvars.h"
 
@@ -136,6 +138,11 @@ TEST_F(LevelFileTest, DemoLevelBuildsIntoADiscTheGameLoads) {
   ASSERT_EQ(LOADER_LoadLevelWad(LOADER_LEVEL_WAD_PATH), 1);
   UseClasses(level);
   ErrCapture reports;
+  COL_Reset();
+  ASSERT_EQ(LOADER_COLInit(colw::kSurfaceAssetSignature), 1);  // at level boot, before the level loads
+  ASSERT_EQ(LOADER_LoadCollisionMesh(LOADER_FindByIndex(WAD_TYPE_WORLD_COLLISION)), 1);
+  ASSERT_NE(COL_GetWorldMesh(), nullptr);
+  EXPECT_EQ(COL_GetWorldMesh()->triangleCount, 12 + 8 + 12);  // slab, ramp (two of its faces are triangles) and ledge
   ASSERT_EQ(LOADER_InitLevel(), 1);
   for (size_t i = 0; i < reports.size(); i++) ADD_FAILURE() << reports.Text(i);
   const BogInfo& i = *BOG_Info;
@@ -149,6 +156,7 @@ TEST_F(LevelFileTest, DemoLevelBuildsIntoADiscTheGameLoads) {
   EXPECT_EQ(i.pointLightCount, 1u);
   for (uint32_t k = 0; k < i.mobyCount; k++) EXPECT_TRUE(i.mobys[k].flags & MOBY_FLAG_ACTIVE) << k;
   EXPECT_NE(i.tieTypes[0].meshGameData, nullptr);
+  EXPECT_NE(i.tieTypes[0].colMesh, nullptr);
 
   // pvars by field name; links are offsets of their targets in the BOG data.
   uint32_t word;
@@ -175,6 +183,7 @@ TEST_F(LevelFileTest, DemoLevelBuildsIntoADiscTheGameLoads) {
   EXPECT_GE(LOADER_LoadGdeFile(LOADER_FindByIndex(WAD_TYPE_SKY_MESHES), 1), 0);
   EXPECT_TRUE(reports.empty()) << reports.Text(0);
   LOADER_Reset();
+  COL_Reset();
   EXPECT_EQ(system(("rm -rf '" + disc + "'").c_str()), 0);
 }
 
