@@ -300,6 +300,9 @@ TEST_F(BogTest, BrokenFilesAreRefusedWhole) {
        "BOG table \"tie\""},
       {"curve points past the end", [&](uint8_t* b, const lvlw::BogLayout& L) { b[L.curveAt[0] + 20] = 0xFF; b[L.curveAt[0] + 21] = 0xFF; },
        "The points of the BOG record"},
+      {"empty table 3 whose offset lies past the end",
+       [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, 0x48, 0); put(b, 0x44, L.size + 64); },
+       "BOG table \"table 3\" (offset"},
       {"table 3 target past the end", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.table3 + 12, L.size + 16); },
        "The target of the BOG record"},
   };

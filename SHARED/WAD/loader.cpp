@@ -3,12 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CORE/Player/hero_stubs.h"
 #include "CORE/launch.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/audio_stubs.h"
+#include "ENGINE/model.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/render_stubs.h"
+#include "ENGINE/tie.h"
+#include "SHARED/BOG/bog.h"
+#include "SHARED/Collision/collision.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "SHARED/WAD/loadGde.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
-
-struct ColMesh;
 
 namespace {
 
@@ -17,8 +26,8 @@ constexpr float kGdeSoundVersion = 13.0f;
 constexpr uint32_t kSoundFixedUp = 0x2;
 
 WadImage* s_levelWad = nullptr;
-ColMesh* s_worldMesh = nullptr;  // the world collision mesh the loader made current
-WadAsset* s_worldMeshAsset = nullptr;   // the asset that holds it
+ColMesh* s_worldMesh = nullptr;        // the world collision mesh the loader made current
+WadAsset* s_worldMeshAsset = nullptr;  // the asset that holds it
 
 WadImage* FirstGlobal() {
   LauncherBlock* b = LAUNCH_GetBlock();
@@ -116,20 +125,6 @@ void GLOBALWAD_ResetRunState(void) {
 // ---------------------------------------------------------------------------------------------
 // The asset loader.
 
-#include "CORE/Player/hero_stubs.h"
-#include "ENGINE/anim_types.h"
-#include "ENGINE/animation.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/model.h"
-#include "ENGINE/moby.h"
-#include "ENGINE/render_stubs.h"
-#include "ENGINE/tie.h"
-#include "ENGINE/world_stubs.h"
-#include "SHARED/BOG/bog.h"
-#include "SHARED/Collision/collision.h"
-#include "SHARED/WAD/loadCharacter.h"
-#include "SHARED/WAD/loadGde.h"
-
 namespace {
 
 constexpr uint32_t kMemCollision = 13;
@@ -144,7 +139,6 @@ constexpr uint32_t kMgdHeaderSize = 16, kMgdPieceList = 20, kMgdPieceSize = 24, 
     ERR_SetContext(severity, function, kSrc, __LINE__, "");         \
     ERR_Report(__VA_ARGS__);                                        \
   } while (0)
-
 
 inline uint32_t& Word(uint8_t* base, uint32_t offset) { return *reinterpret_cast<uint32_t*>(base + offset); }
 inline uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
