@@ -43,6 +43,3 @@ int32_t GS_GetAssistLevel() { return 0; }
 
 int32_t LEVEL_IsMobyGone(const Moby*) { return STUB_Call("LEVEL_IsMobyGone"); }
 uint32_t LEVEL_GetExperienceBudget() { return uint32_t(STUB_Call("LEVEL_GetExperienceBudget")); }
-GDE_Sound* LOADER_FixupSound(uint32_t signature) {
-  return reinterpret_cast<GDE_Sound*>(intptr_t(STUB_Call("LOADER_FixupSound", int32_t(signature))));
-}

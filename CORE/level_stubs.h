@@ -34,4 +34,3 @@ struct Moby;
 struct GDE_Sound;
 int32_t LEVEL_IsMobyGone(const Moby* moby);
 uint32_t LEVEL_GetExperienceBudget();
-GDE_Sound* LOADER_FixupSound(uint32_t signature);
