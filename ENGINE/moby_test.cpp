@@ -475,3 +475,55 @@ TEST(MobyTable, EntriesAreSortedByNameAndCarryTheirSignatures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MobyTest, VisibilityPassSortsInstancesIntoTheTwoLists) {
+  MobyType* type = world.AddType(&cls, 5);
+  world.Install();
+  Moby* m[5];
+  for (int i = 0; i < 5; ++i) m[i] = MOBY_SpawnMoby(type, 1, nullptr, 0);
+  m[1]->flags |= MOBY_FLAG_ADDITIVE;                               // always translucent
+  m[2]->flags |= MOBY_FLAG_FADE;
+  m[2]->colour = 0x80FFFFFFu;                                      // a colour alpha below 255
+  m[3]->flags |= MOBY_FLAG_HIDDEN | MOBY_FLAG_KEEP_PROCESSING;     // processed but not listed
+  m[4]->drawDistance = 5;
+  m[4]->matrix.m[12] = 5.5f;                                       // beyond its draw distance
+  g_answers["FRUSTUM_SphereClass"] = 2;
+  MOBY_BuildDrawLists();
+  std::vector<Moby*> opaque, translucent;
+  for (Moby* x = MOBY_GetOpaqueList(); x; x = x->drawNext) opaque.push_back(x);
+  for (Moby* x = MOBY_GetTranslucentList(); x; x = x->drawNext) translucent.push_back(x);
+  EXPECT_EQ(opaque, (std::vector<Moby*>{m[0]}));
+  EXPECT_EQ(translucent, (std::vector<Moby*>{m[1], m[2]}));
+  EXPECT_TRUE(m[0]->flags & MOBY_FLAG_LISTED);
+  EXPECT_FALSE(m[3]->flags & MOBY_FLAG_LISTED);
+  g_answers["FRUSTUM_SphereClass"] = 0;  // everything outside the view
+  MOBY_BuildDrawLists();
+  EXPECT_EQ(MOBY_GetOpaqueList(), nullptr);
+  EXPECT_EQ(MOBY_GetTranslucentList(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A type whose class needs a private block that the loader could not hand out is treated as a
+// type without hooks: nothing of it is created.
+TEST_F(MobyTest, InstancesWithoutTheirPrivateBlockAreNeverCreated) {
+  MobyClass needsPrivate = MakeClass();
+  needsPrivate.privateSize = 8;
+  MobyType* type = world.AddType(&needsPrivate, 2);
+  world.Install();
+  for (int i = 0; i < 2; ++i) type->instances[i].privateData = nullptr;
+  EXPECT_EQ(MOBY_SpawnMoby(type, 1, nullptr, 0), nullptr);
+  MobyTestWorld::Place(&type->instances[0], 42);
+  g.calls.clear();
+  ErrCapture reports;
+  MOBY_InitMobys();
+  EXPECT_EQ(std::count(g.calls.begin(), g.calls.end(), "init"), 0);
+  EXPECT_FALSE(type->instances[0].flags & MOBY_FLAG_ACTIVE);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
 void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
 void TEXANIM_Reset() { STUB_Call("TEXANIM_Reset"); }
+void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
 void FOG_Reset() { STUB_Call("FOG_Reset"); }
 void FOG_Apply() { STUB_Call("FOG_Apply"); }
 
@@ -52,6 +53,7 @@ int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int
 int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
   return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
 }
+void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }
 
 namespace {
 inline int32_t Word(const void* p) { return int32_t(reinterpret_cast<intptr_t>(p)); }
@@ -79,9 +81,6 @@ void* LIGHT_BuildCallList(const VEC4*, uint32_t count, uint32_t ambient, const v
 }
 void LIGHT_SetupAtPoint(const VEC4*, uint32_t count, uint32_t ambient, const void*) {
   STUB_Call("LIGHT_SetupAtPoint", int32_t(count), int32_t(ambient));
-}
-GDE_Model* MODEL_GetById(uint32_t id) {
-  return reinterpret_cast<GDE_Model*>(intptr_t(STUB_Call("MODEL_GetById", int32_t(id))));
 }
 void MODEL_QueueRigid(const void*, GDE_Model*, uint32_t lod, uint32_t, uint32_t colour, uint32_t, uint8_t opaque,
                       uint8_t extra, void*, uint8_t, uint8_t, uint32_t, void*, uint8_t) {

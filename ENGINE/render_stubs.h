@@ -37,6 +37,8 @@ void MATERIAL_SetCullMode(int32_t mode);
 void MATERIAL_InvalidateCache();
 void TEXANIM_Update(float dt);
 void TEXANIM_Reset();
+// Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
+void TEXANIM_Register(void* material);
 void FOG_Reset();
 void FOG_Apply();
 
@@ -88,7 +90,6 @@ void* LIGHT_BuildCallListAtPoint(const VEC3* point, uint32_t count, uint32_t amb
 void* LIGHT_BuildCallList(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
 void LIGHT_SetupAtPoint(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
 
-GDE_Model* MODEL_GetById(uint32_t id);
 // Records (lod | opaque << 8 | extra << 9, colour).
 void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint32_t groupMask, uint32_t colour,
                       uint32_t zero, uint8_t opaque, uint8_t extra, void* frustum, uint8_t texU, uint8_t texV,
@@ -105,6 +106,8 @@ extern int32_t TEX_BlobShadow;
 void TEX_Bind(int32_t texture);
 // The alpha of the ambient colour of the draws that follow.
 void TEX_SetAmbientAlpha(uint8_t alpha);
+// Occlusion samples: keeps the path of the level's sample file.
+void OCCL_SetDebugPath(const char* path);
 // The global view and projection matrices.
 const MATRIX4* VIEW_GetViewMatrix();
 const MATRIX4* VIEW_GetProjectionMatrix();

@@ -1,7 +1,7 @@
-// Empty functions of the world (camera, moby passes, actors, breakables, animation frame, ties
-// and shrubs), for the calls the game shell makes before the world is built. Each reports to the
-// stub recorder (CORE/stub_recorder.h) and does nothing; CAM_GetViewCamera gives null, as the
-// camera does before its first update.
+// Empty functions of the world (camera, actors, breakables), for the calls the game shell makes
+// before those are built. Each reports to the stub recorder (CORE/stub_recorder.h) and does
+// nothing; CAM_GetViewCamera gives null, as the camera does before its first update. The moby
+// passes, ties and shrubs are built: their headers come along for the shell.
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@ void PLAYER_FrameStart() { STUB_Call("PLAYER_FrameStart"); }
 void PLAYER_FrameUpdate(float dt) { STUB_Call("PLAYER_FrameUpdate", STUB_FloatBits(dt)); }
 void PLAYER_DrawHeroScreenTint() { STUB_Call("PLAYER_DrawHeroScreenTint"); }
 
+GDE_Model* HEROSKIN_GetMesh() { return reinterpret_cast<GDE_Model*>(intptr_t(STUB_Call("HEROSKIN_GetMesh"))); }
 WeaponInfo* WEAPON_GetInfo(uint32_t, int32_t) { return nullptr; }
 WeaponInfo* WEAPON_GetIfKind3(uint32_t, int32_t) { return nullptr; }
 void WEAPON_InitNewGame() {}

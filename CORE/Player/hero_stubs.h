@@ -5,6 +5,8 @@
 
 #include "SHARED/maths.h"
 
+struct GDE_Model;
+
 // The one hero object, as far as the shell reads it: its world matrix comes first (row 3 is the
 // hero's position), which the full record keeps.
 struct Player {
@@ -20,6 +22,8 @@ void PLAYER_FrameStart();
 void PLAYER_FrameUpdate(float dt);
 void PLAYER_DrawHeroScreenTint();
 
+// The hero skin mesh the launcher keeps (a converted skinned GDE), or null when there is none.
+GDE_Model* HEROSKIN_GetMesh();
 // Weapon records and hero queries the game state reads.
 struct WeaponLevel;
 struct WeaponMod;

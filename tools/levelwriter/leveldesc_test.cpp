@@ -1,0 +1,276 @@
+// test-labels: level
+// The level description: the JSON reader, the demo level built into a disc folder and loaded by the
+// game from it, pvars written by field name, and descriptions that are refused.
+#include "tools/levelwriter/leveldesc.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "CORE/launch.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/trigger.h"
+#include "SHARED/Collision/collision.h"
+#include "SHARED/WAD/level_test_support.h"
+#include "SHARED/WAD/loadGde.h"
+#include "SHARED/error_capture.h"
+#include "platform/io/io.h"
+#include "platform/umd/umd.h"
+#include "tools/colwriter/colwriter.h"
+#include "tools/levelwriter/json.h"
+#include "tools/levelwriter/pvars.h"
+
+namespace {
+
+using namespace leveltest;
+using lvlw::Json;
+
+TEST(JsonReader, ValuesAndFaults) {
+  Json v;
+  std::string error;
+  ASSERT_TRUE(Json::Parse(R"( {"a": [1, -2.5e2, true, false, null], "s": "x\"\\\/\n\u00e9\ud83d\ude00", "o": {}} )", &v, &error))
+      << error;
+  ASSERT_TRUE(v.IsObject());
+  const Json& a = *v.Get("a");
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(a[1].number(), -250.0);
+  EXPECT_TRUE(a[2].boolean());
+  EXPECT_TRUE(a[4].IsNull());
+  EXPECT_EQ(v.Get("s")->str(), "x\"\\/\n\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(v.Get("o")->size(), 0u);
+  EXPECT_EQ(v.Get("missing"), nullptr);
+
+  struct Bad {
+    const char* text;
+    const char* where;  // start of the message
+  };
+  const Bad bad[] = {
+      {"", "1:1"},
+      {"{\"a\": 1,}", "1:9"},
+      {"[1 2]", "1:4"},
+      {"{\"a\": 1, \"a\": 2}", "1:13"},
+      {"\"\\x\"", "1:4"},
+      {"\"\\ud800\"", "1:8"},
+      {"01", "1:2"},
+      {"1.", "1:3"},
+      {"{\"a\"\n: tru}", "2:3"},
+      {"\"tab\tinside\"", "1:6"},
+      {"[1] 2", "1:5"},
+      {"1e999", "1:6"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(Json::Parse(b.text, &v, &error)) << b.text;
+    EXPECT_EQ(error.rfind(b.where, 0), 0u) << b.text << ": " << error;
+  }
+  std::string deep(1000, '[');
+  EXPECT_FALSE(Json::Parse(deep, &v, &error));
+}
+
+class LevelFileTest : public LevelTest {
+ protected:
+  // Test classes for the demo level's types, with the declaration texts the level gives.
+  void UseClasses(const lvlw::LevelBuild& level) {
+    classes_.clear();
+    table_.clear();
+    static const struct {
+      const char* name;
+      const char* text;
+    } kTypes[] = {
+        {"BoltController", "u32 boltAmnt; u32 boltAmountReplay; u32 pad[ 2 ];"},
+        {"ContinuePoint", "TriggerLink activateTrigger; u8 index;"},
+        {"LevelMusic",
+         "u32 songNumber; TriggerLink trigger; s32 continuePointMin; s32 continuePointMax; s32 levelNumber; u8 priority; u8 "
+         "pad[ 7 ];"},
+        {"Crate", "Moby *pCrateBelow; f32 velocityY; f32 fallDistance; f32 distFallen;"},
+        {"DemoRobot", nullptr},
+    };
+    classes_.reserve(8);
+    for (const auto& t : kTypes) {
+      MobyClass c = {};
+      c.name = t.name;
+      c.init = [](Moby*) { return 1; };
+      c.destroy = [](Moby*) {};
+      c.pvarsText = t.text;
+      lvlw::PvarsLayout layout;
+      std::string error;
+      EXPECT_TRUE(lvlw::ParsePvars(t.text ? t.text : "", &layout, &error)) << error;
+      c.pvarsSize = layout.size;
+      classes_.push_back(c);
+      table_.push_back({wadw::NameSignature(t.name), &classes_.back()});
+    }
+    (void)level;
+    MOBY_UseTable(table_.data(), uint32_t(table_.size()));
+  }
+  uint8_t* Pvars(const lvlw::LevelBuild& level, const char* name) {
+    return static_cast<uint8_t*>(BOG_Info->mobys[MobyOrder(level, name)].pvars);
+  }
+  // The record of a placed moby in the archive (the writer puts each type's mobys together).
+  static uint32_t MobyOrder(const lvlw::LevelBuild& level, const char* name) {
+    uint32_t want = level.mobyIndex.at(name), order = 0;
+    for (size_t t = 0; t < level.bog.mobyTypes.size(); t++) {
+      for (size_t m = 0; m < level.bog.mobys.size(); m++) {
+        if (level.bog.mobys[m].type != int32_t(t)) continue;
+        if (m == want) return order;
+        order++;
+      }
+    }
+    return order;
+  }
+  std::vector<MobyClass> classes_;
+  std::vector<MobyTableEntry> table_;
+};
+
+TEST_F(LevelFileTest, DemoLevelBuildsIntoADiscTheGameLoads) {
+  lvlw::LevelBuild level;
+  std::string error, wad;
+  ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levels/demo/level.json", &level, &error)) << error;
+  char tmpl[] = "/tmp/dpx_level_XXXXXX";
+  std::string disc = mkdtemp(tmpl);
+  ASSERT_TRUE(lvlw::WriteLevelDisc(level, disc, &wad, &error)) << error;
+  EXPECT_EQ(wad, disc + "/PSP_GAME/USRDIR/ART/LEVELS/LEVEL06/DATA/LEVEL06.MB.WAD");
+
+  // The game opens the archive by its own name, through the file layer.
+  ASSERT_TRUE(plat::IoSetRoots(disc.c_str(), nullptr));
+  plat::UmdReset();
+  LAUNCH_SetBlock(nullptr);
+  ASSERT_EQ(LOADER_LoadLevelWad(LOADER_LEVEL_WAD_PATH), 1);
+  UseClasses(level);
+  ErrCapture reports;
+  COL_Reset();
+  ASSERT_EQ(LOADER_COLInit(colw::kSurfaceAssetSignature), 1);  // at level boot, before the level loads
+  ASSERT_EQ(LOADER_LoadCollisionMesh(LOADER_FindByIndex(WAD_TYPE_WORLD_COLLISION)), 1);
+  ASSERT_NE(COL_GetWorldMesh(), nullptr);
+  EXPECT_EQ(COL_GetWorldMesh()->triangleCount, 12 + 8 + 12);  // slab, ramp (two of its faces are triangles) and ledge
+  ASSERT_EQ(LOADER_InitLevel(), 1);
+  for (size_t i = 0; i < reports.size(); i++) ADD_FAILURE() << reports.Text(i);
+  const BogInfo& i = *BOG_Info;
+  EXPECT_EQ(i.colour, 0xFF806040u);
+  EXPECT_EQ(i.mobyTypeCount, 5u);
+  EXPECT_EQ(i.mobyCount, 7u);
+  EXPECT_EQ(i.tieInstanceCount, 3u);
+  EXPECT_EQ(i.shrubInstanceCount, 3u);
+  EXPECT_EQ(i.table2Count, 2u);  // the trigger volumes
+  EXPECT_EQ(i.curveCount, 1u);
+  EXPECT_EQ(i.pointLightCount, 1u);
+  for (uint32_t k = 0; k < i.mobyCount; k++) EXPECT_TRUE(i.mobys[k].flags & MOBY_FLAG_ACTIVE) << k;
+  EXPECT_NE(i.tieTypes[0].meshGameData, nullptr);
+  EXPECT_NE(i.tieTypes[0].colMesh, nullptr);
+
+  // pvars by field name; links are offsets of their targets in the BOG data.
+  uint32_t word;
+  std::memcpy(&word, Pvars(level, "bolts"), 4);
+  EXPECT_EQ(word, 500u);
+  std::memcpy(&word, Pvars(level, "start point"), 4);
+  const uint8_t* trigger = static_cast<uint8_t*>(i.table2);
+  EXPECT_EQ(word, uint32_t(trigger - BOG_DataBase));
+  int32_t min;
+  std::memcpy(&min, Pvars(level, "music") + 8, 4);
+  EXPECT_EQ(min, -1);  // from the type's defaults
+  EXPECT_EQ(Pvars(level, "music")[20], 2);
+  // The trigger volume: the unit box scaled by its half extents, and its inverse.
+  const TriggerVolume* tv = reinterpret_cast<const TriggerVolume*>(trigger);
+  EXPECT_FLOAT_EQ(tv->world.m[0], 4.0f);
+  EXPECT_FLOAT_EQ(tv->toUnit.m[0], 0.25f);
+  EXPECT_FLOAT_EQ(tv->toUnit.m[13], -0.5f);
+  EXPECT_EQ(tv->name, wadw::NameSignature("start area"));
+
+  // The world and sky meshes load as models.
+  WadAsset* world = LOADER_FindByIndex(WAD_TYPE_WORLD_MESH);
+  ASSERT_NE(world, nullptr);
+  EXPECT_GE(LOADER_LoadGdeFile(world, 1), 0);
+  EXPECT_GE(LOADER_LoadGdeFile(LOADER_FindByIndex(WAD_TYPE_SKY_MESHES), 1), 0);
+  EXPECT_TRUE(reports.empty()) << reports.Text(0);
+  LOADER_Reset();
+  COL_Reset();
+  EXPECT_EQ(system(("rm -rf '" + disc + "'").c_str()), 0);
+}
+
+// Descriptions with a fault are refused with a message that names the place.
+TEST(LevelDescription, FaultsNameTheirPlace) {
+  const std::string base = R"({
+    "textures": [{"name": "t"}],
+    "models": {"box": {"kind": "tie", "materials": [{"layers": [{"textures": ["t"]}]}], "shape": {"box": [1, 1, 1]}}},
+    "triggers": [{"name": "zone"}],
+    "mobyTypes": [{"name": "Door", "pvars": "MobyLink other; TriggerLink area; u8 count; u8 pad[ 3 ];",
+                   "forms": [{"name": "DoorForm", "model": "box"}]}],
+    "mobys": [{"name": "d1", "type": "Door", "pvars": PVARS}]
+  })";
+  auto with = [&](const std::string& pvars) {
+    std::string s = base;
+    s.replace(s.find("PVARS"), 5, pvars);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // a part of the message
+  };
+  const Case cases[] = {
+      {"good", with(R"({"other": {"moby": "d1"}, "area": {"trigger": "zone"}, "count": 3})"), nullptr},
+      {"unknown field", with(R"({"others": null})"), "mobys[0] \"d1\" pvars \"others\": is not a field of the declaration"},
+      {"link of the wrong kind", with(R"({"area": {"moby": "d1"}})"), "pvars \"area\": must be null or {\"trigger\": ...}"},
+      {"link to nothing", with(R"({"other": {"moby": "nobody"}})"), "there is no moby \"nobody\""},
+      {"trigger that is not there", with(R"({"area": {"trigger": "elsewhere"}})"), "there is no trigger \"elsewhere\""},
+      {"byte out of range", with(R"({"count": 256})"), "pvars \"count\": must be a whole number that fits its type"},
+      {"list past its array", with(R"({"pad": [1, 2, 3, 4]})"), "must be a list of at most 3 elements"},
+      {"wrong size", [&] {
+         std::string s = with("{}");
+         s.replace(s.find("\"forms\""), 0, "\"pvarsSize\": 16, ");
+         return s;
+       }(),
+       "mobyTypes[0] \"Door\": the declaration lays out 12 bytes, not 16"},
+      {"unknown texture", [&] {
+         std::string s = with("{}");
+         s.replace(s.find("[\"t\"]"), 5, "[\"u\"]");
+         return s;
+       }(),
+       "the texture \"u\" is not in \"textures\""},
+      {"unknown model", [&] {
+         std::string s = with("{}");
+         s.replace(s.find("\"model\": \"box\""), 14, "\"model\": \"cube\"");
+         return s;
+       }(),
+       "the model \"cube\" is not in \"models\""},
+      {"unknown member", [&] {
+         std::string s = with("{}");
+         s.replace(s.find("\"type\""), 0, "\"postion\": [0, 0, 0], ");
+         return s;
+       }(),
+       "mobys[0]: unknown member \"postion\""},
+      {"bad declaration", [&] {
+         std::string s = with("{}");
+         s.replace(s.find("u8 count;"), 9, "u9 count;");
+         return s;
+       }(),
+       "mobyTypes[0] \"Door\": pvars: unknown type \"u9\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json root;
+    std::string error;
+    ASSERT_TRUE(Json::Parse(c.text, &root, &error)) << error;
+    lvlw::LevelBuild level;
+    bool ok = lvlw::BuildLevel(root, ".", &level, &error);
+    if (!c.message) {
+      EXPECT_TRUE(ok) << error;
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(LevelDescription, PlacementTurnsAboutY) {
+  lvlw::Matrix m = lvlw::Placement(1, 2, 3, 90, 2);
+  // Forward (row 2) points along +x after a quarter turn; rows carry the scale.
+  EXPECT_NEAR(m[8], 2.0f, 1e-6f);
+  EXPECT_NEAR(m[10], 0.0f, 1e-6f);
+  EXPECT_NEAR(m[0], 0.0f, 1e-6f);
+  EXPECT_NEAR(m[2], -2.0f, 1e-6f);
+  EXPECT_EQ(m[12], 1.0f);
+  EXPECT_EQ(m[14], 3.0f);
+}
+
+}  // namespace
