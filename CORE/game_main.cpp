@@ -12,6 +12,7 @@
 #include "CORE/launch.h"
 #include "CORE/draw_groups.h"
 #include "CORE/level_boot.h"
+#include "CORE/level.h"
 #include "CORE/level_stubs.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"

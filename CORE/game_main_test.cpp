@@ -55,10 +55,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
       "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
-      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
+      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
       "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
-      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "SORT_DrawBuckets(2,3)",
+      "DRAW_DrawLayers(8,9)", "MODEL_DrawWorld(-1,0)", "SORT_DrawBuckets(2,3)",
       "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
       "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",

@@ -5,6 +5,7 @@
 #include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/launch.h"
+#include "CORE/level.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
@@ -159,12 +160,26 @@ void GAME_DrawLeaveLevel() {
   PSP_EndFrame(0);
 }
 
+// Without a backup of the placed objects the level cannot be put back in place: it is left towards
+// itself, without saving, and the next run of the module loads it afresh.
+namespace {
+void LeaveToLoadAfresh() {
+  GAME_SetSaveOnExit(0);
+  GAME_LevelExitRequest(GAME_LEVEL_NUMBER, 0);
+}
+}  // namespace
+
 void GAME_RestartLevel() {
+  if (LEVEL_RestartNeedsReload()) return LeaveToLoadAfresh();
   LEVEL_Start();
   GAME_RequestPlay();
 }
 
 void GAME_ReloadLevel() {
+  if (LEVEL_RestartNeedsReload()) {
+    LEVEL_ResetGameState();
+    return LeaveToLoadAfresh();
+  }
   LEVEL_Reload();
   GAME_RequestPlay();
 }

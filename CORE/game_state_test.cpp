@@ -107,7 +107,9 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
     recording_.calls.clear();
     const uint32_t playedBefore = GS_GetBlock()->framesPlayed;
     Frame();  // runs `state`
-    EXPECT_EQ(GS_GetBlock()->framesPlayed - playedBefore, state == 4 || state == 5 ? 1u : 0u) << "state " << state;
+    // A reload starts a new game in the level: the play time starts again with it.
+    const uint32_t expected = state == 4 || state == 5 ? playedBefore + 1 : state == GAME_STATE_RELOAD_LEVEL ? 0 : playedBefore;
+    EXPECT_EQ(GS_GetBlock()->framesPlayed, expected) << "state " << state;
   }
 }
 
@@ -210,12 +212,15 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
-  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  // The level start begins by stopping every sound; the reload first prepares a new game.
+  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {"LEVEL_Start", "VIEW_UploadMatrices"}, 4},
-      {GAME_STATE_RELOAD_LEVEL, {"LEVEL_Reload", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RELOAD_LEVEL,
+       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)", "VIEW_UploadMatrices"},
+       4},
       {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,

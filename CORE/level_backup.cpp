@@ -6,6 +6,7 @@
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/tie.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
@@ -164,6 +165,23 @@ bool LEVEL_CreateBackupOf(const LEVEL_BackupSource* source) {
   s.backup = header;
   s.maskWords = l.maskWords;
   return true;
+}
+
+bool CreateBogBackup() {
+  LEVEL_BackupSource source = {};
+  if (const MobyLevel* mobys = MOBY_GetLevel()) {
+    source.mobyTypes = mobys->types;
+    source.mobyTypeCount = mobys->typeCount;
+    source.mobys = mobys->mobys;
+    source.mobyCount = mobys->mobyCount;
+  }
+  if (const SceneryLevel* scenery = TIE_GetLevel()) {
+    source.ties = scenery->ties;
+    source.tieCount = scenery->tieCount;
+    source.shrubs = scenery->shrubs;
+    source.shrubCount = scenery->shrubCount;
+  }
+  return LEVEL_CreateBackupOf(&source);
 }
 
 const LEVEL_BackupHeader* LEVEL_GetBackup() { return s.backup; }

@@ -70,6 +70,9 @@ struct LEVEL_BackupSource {
   uint32_t shrubCount;
 };
 
+// Builds the backup of the level data just loaded (the moby engine's and the ties' and shrubs'
+// level); 0 after a report when the block cannot be allocated.
+bool CreateBogBackup();
 // Builds the backup of the given level data; 0 after a report when the block cannot be allocated
 // (the level then has no backup).
 bool LEVEL_CreateBackupOf(const LEVEL_BackupSource* source);

@@ -141,7 +141,9 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
       "PLAYER_InitHero", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset", "LIGHT_InitMaterial",
       "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "TEXANIM_Reset",
-      "SHADOW_Init", "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish", "LEVEL_LoadLevel", "LEVEL_LoadHudText",
+      "SHADOW_Init", "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
+      "TEXSIG_ResolveAll",  // the level load
+      "HUD_Load",           // the HUD texts
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
@@ -179,7 +181,7 @@ TEST_F(LevelBootTest, MissingArchiveRunsEveryStepAndGivesZero) {
   EXPECT_EQ(Boot(&seen), 0);
   EXPECT_TRUE(seen.offered);
   EXPECT_FALSE(seen.archiveLoaded);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "LEVEL_LoadHudText"), 1);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "HUD_Load"), 1);
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_START));
 }
 

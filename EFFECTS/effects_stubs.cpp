@@ -12,3 +12,14 @@ void PAR_UpdateLayers(int32_t first, int32_t last) { STUB_Call("PAR_UpdateLayers
 void PAR_DrawAll(int32_t first, int32_t last, int32_t) { STUB_Call("PAR_DrawAll", first, last); }
 
 void MobyFlame_Stop(Moby*) { STUB_Call("MobyFlame_Stop"); }
+
+void PAR_ClearMemoryRequest() { STUB_Call("PAR_ClearMemoryRequest"); }
+void PAR_RequestMemory(uint32_t bytes) { STUB_Call("PAR_RequestMemory", int32_t(bytes)); }
+void PAR_AllocateMemory() { STUB_Call("PAR_AllocateMemory"); }
+void PAR_ResetAll() { STUB_Call("PAR_ResetAll"); }
+void EFFECT_PoolReset() { STUB_Call("EFFECT_PoolReset"); }
+void EFFECT_TableReset() { STUB_Call("EFFECT_TableReset"); }
+void GLOW_SinCosTable() { STUB_Call("GLOW_SinCosTable"); }
+void MobyFlame_InitSound() { STUB_Call("MobyFlame_InitSound"); }
+void MobyFlame_Reset() { STUB_Call("MobyFlame_Reset"); }
+void MobyPoison_Reset() { STUB_Call("MobyPoison_Reset"); }

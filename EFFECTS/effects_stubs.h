@@ -16,3 +16,16 @@ void PAR_DrawAll(int32_t first, int32_t last, int32_t view);
 // Removes a moby's flame effect and gives it back its draw callback.
 struct Moby;
 void MobyFlame_Stop(Moby* moby);
+
+// Level load and start: the particle memory request and pools, the effect pool and table, the
+// glow tables, and the flame and poison pools.
+void PAR_ClearMemoryRequest();
+void PAR_RequestMemory(uint32_t bytes);
+void PAR_AllocateMemory();
+void PAR_ResetAll();
+void EFFECT_PoolReset();
+void EFFECT_TableReset();
+void GLOW_SinCosTable();
+void MobyFlame_InitSound();
+void MobyFlame_Reset();
+void MobyPoison_Reset();

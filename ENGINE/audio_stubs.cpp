@@ -48,3 +48,6 @@ void SND_FixupSoundSignatures(void* list, SND_AssetFinder) {
 void SND_SetListenerParam(float) {}
 void SND_SetMusicVolume(float) {}
 void SND_ResetSoundSignatureTimes(void*) {}
+
+void SND_StopAll(int32_t flag) { STUB_Call("SND_StopAll", flag); }
+void SND_StopAllStreams() { STUB_Call("SND_StopAllStreams"); }

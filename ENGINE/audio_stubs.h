@@ -74,3 +74,7 @@ void SND_FixupSoundSignatures(void* list, SND_AssetFinder finder);
 void SND_SetListenerParam(float value);
 void SND_SetMusicVolume(float value);
 void SND_ResetSoundSignatureTimes(void* table);
+
+// Level start: every sound and stream stops.
+void SND_StopAll(int32_t flag);
+void SND_StopAllStreams();

@@ -111,3 +111,21 @@ void LIGHT_InitMaterial() { STUB_Call("LIGHT_InitMaterial"); }
 void SHADOW_Init() { STUB_Call("SHADOW_Init"); }
 void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
 void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }
+
+void TEXSIG_ResolveAll() { STUB_Call("TEXSIG_ResolveAll"); }
+void DRAW_ResetReservations() { STUB_Call("DRAW_ResetReservations"); }
+void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t) {
+  STUB_Call("DRAW_Reserve", int32_t(drawItems), int32_t(bufferA));
+}
+void DRAW_AllocBuffers() { STUB_Call("DRAW_AllocBuffers"); }
+void DRAW_PostInit() { STUB_Call("DRAW_PostInit"); }
+void LW_LevelReset() { STUB_Call("LW_LevelReset"); }
+void LW_ReserveInstances(uint32_t count) { STUB_Call("LW_ReserveInstances", int32_t(count)); }
+void LW_AllocInstanceBlocks() { STUB_Call("LW_AllocInstanceBlocks"); }
+void LW_InitQueryQueue() { STUB_Call("LW_InitQueryQueue"); }
+void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
+void MODEL_DrawSky(const MATRIX4*, int32_t modelId, uint32_t) { STUB_Call("MODEL_DrawSky", modelId); }
+void MODEL_DrawWorld(const MATRIX4*, int32_t modelId, uint32_t groupMask, uint8_t, uint8_t, uint8_t firstPass, int32_t) {
+  STUB_Call("MODEL_DrawWorld", modelId, firstPass);
+  (void)groupMask;
+}

@@ -118,3 +118,19 @@ void TEX_ResetBinding(void);
 
 void RENDEREFFECT_InitDistortion();
 void RENDEREFFECT_SelectForLevel();
+
+// Level load and start: texture signatures, the draw queue's reservations and buffers, the
+// lightweight models' instance blocks and query ring, and the world and sky mesh draws.
+void TEXSIG_ResolveAll();
+void DRAW_ResetReservations();
+void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t bufferB);
+void DRAW_AllocBuffers();
+void DRAW_PostInit();
+void LW_LevelReset();
+void LW_ReserveInstances(uint32_t count);
+void LW_AllocInstanceBlocks();
+void LW_InitQueryQueue();
+void LW_ClearQueryQueue();
+void MODEL_DrawSky(const MATRIX4* matrix, int32_t modelId, uint32_t colour);
+void MODEL_DrawWorld(const MATRIX4* matrix, int32_t modelId, uint32_t groupMask, uint8_t a, uint8_t b, uint8_t firstPass,
+                     int32_t last);

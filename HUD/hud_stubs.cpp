@@ -63,3 +63,22 @@ int SAVE_GetLastError(void) { return 0; }
 uint8_t SAVE_GetWorkerBlocked(int) { return 0; }
 void MUTEX_Lock(MUTEX_Guard*, uint32_t) {}
 void MUTEX_Unlock(MUTEX_Guard*, int) {}
+
+void HUD_Load() { STUB_Call("HUD_Load"); }
+void HUD_Reset(const VEC4*) { STUB_Call("HUD_Reset"); }
+LocDb* LOCDBAS_MainDatabase() { return nullptr; }
+LocDb* LOCDBAS_HelpDatabase() { return nullptr; }
+bool LOCDBAS_InitDatabase(LocDb*, void*, const char*, uint32_t size) {
+  return STUB_Call("LOCDBAS_InitDatabase", int32_t(size)) != 0;
+}
+bool LOCDBAS_LoadDatabase(LocDb*, int32_t language, uint8_t subtitles) {
+  return STUB_Call("LOCDBAS_LoadDatabase", language, subtitles) != 0;
+}
+void LOCDBAS_GetHeaderWords(LocDb*, uint32_t out[8]) {
+  for (int i = 0; i < 8; ++i) out[i] = uint32_t(STUB_Call("LOCDBAS_GetHeaderWords", i));
+}
+uint32_t* HUD_TextColourTable() {
+  static uint32_t table[8];
+  return table;
+}
+bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }

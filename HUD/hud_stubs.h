@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "SHARED/maths.h"
+
 // Screen manager and menu mode.
 void SCREEN_ResetAll();
 void SCREEN_EnterMenuMode(int32_t screen);
@@ -74,3 +76,16 @@ struct MUTEX_Guard {
 };
 void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
 void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
+
+// Level load: the HUD file, the reset of every widget, the text databases and the save icon.
+struct LocDb;
+void HUD_Load();
+void HUD_Reset(const VEC4* heroPosition);
+LocDb* LOCDBAS_MainDatabase();
+LocDb* LOCDBAS_HelpDatabase();
+bool LOCDBAS_InitDatabase(LocDb* database, void* buffer, const char* file, uint32_t size);
+bool LOCDBAS_LoadDatabase(LocDb* database, int32_t language, uint8_t subtitles);
+void LOCDBAS_GetHeaderWords(LocDb* database, uint32_t out[8]);
+// The HUD's text colour table (8 words), filled from the main database's header.
+uint32_t* HUD_TextColourTable();
+bool SAVE_LoadIcon(uint32_t kind, uint32_t option);

@@ -7,3 +7,5 @@ void CowBell_ResetCount() {}
 void EnemyController_SetMemberFlag(Moby*, uint8_t slot, uint8_t bit, uint8_t on) {
   STUB_Call("EnemyController_SetMemberFlag", slot, bit << 8 | on);
 }
+
+void LevelMusic_StopLocalized(int32_t flag) { STUB_Call("LevelMusic_StopLocalized", flag); }

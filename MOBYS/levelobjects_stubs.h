@@ -8,3 +8,6 @@ void CowBell_ResetCount();
 // controller's private data).
 struct Moby;
 void EnemyController_SetMemberFlag(Moby* owner, uint8_t slot, uint8_t bit, uint8_t on);
+
+// Level start: the level music's localised stream stops.
+void LevelMusic_StopLocalized(int32_t flag);

@@ -48,3 +48,14 @@ void WEAPON_GetCurrentText(Player*, char* out, int32_t, int32_t size) {
   if (out && size > 0) out[0] = 0;
 }
 int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t) { return STUB_Call("WEAPON_IsUpgraded", weapon); }
+
+bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t, uint8_t addToQuickSelect) {
+  STUB_Call("WEAPON_SetOwned", int32_t(weapon), addToQuickSelect);
+  (void)state;
+  return weapon <= 24;
+}
+bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on) { return STUB_Call("WEAPON_MarkAcquired", int32_t(weapon), on) != 0; }
+bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t, int32_t) {
+  return STUB_Call("WEAPON_SetModMark", weapon, mod) != 0;
+}
+void PLAYER_LoadLevelResources() { STUB_Call("PLAYER_LoadLevelResources"); }

@@ -85,3 +85,9 @@ int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
 void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
 void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);
 int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t slot);
+
+// Level load: weapons owned and on sale, mods offered, the hero's level resources.
+bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t slot, uint8_t addToQuickSelect);
+bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on);
+bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t value, int32_t slot);
+void PLAYER_LoadLevelResources();

@@ -122,10 +122,10 @@ class LevelFileTest : public LevelTest {
   std::vector<MobyTableEntry> table_;
 };
 
-TEST_F(LevelFileTest, DemoLevelBuildsIntoADiscTheGameLoads) {
+TEST_F(LevelFileTest, SampleLevelBuildsIntoADiscTheGameLoads) {
   lvlw::LevelBuild level;
   std::string error, wad;
-  ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levels/demo/level.json", &level, &error)) << error;
+  ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levelwriter/testdata/sample_level.json", &level, &error)) << error;
   char tmpl[] = "/tmp/dpx_level_XXXXXX";
   std::string disc = mkdtemp(tmpl);
   ASSERT_TRUE(lvlw::WriteLevelDisc(level, disc, &wad, &error)) << error;
