@@ -36,13 +36,13 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      WithStep("MOBY_UpdateAll"), "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll",
-      "MOBY_RunFrameCallbacks", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
-      WithStep("MOBY_AnimateAll"), "MOBY_UpdateSoundPositions", "PAR_UpdateLayers(0,29)",
+      "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
+      "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
+      "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
       "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
-      "MOBY_BuildDrawLists", "PAR_DrawAll(0,29)", "DRAW_SortItems",
+      "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
 }
@@ -50,23 +50,21 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // The world draw in its order, with and without the shadow passes that the grind-rail camera
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
-  const std::string drawFrom[] = {"SHRUB_DrawAll(5,0)", "SHRUB_DrawAll(5,1)"};
-  const std::string shadows = "MOBY_DrawShadows(" + std::to_string(STUB_FloatBits(32.0f)) + ")";
   const Calls withShadows = {
       "LEVEL_GetDrawGroupMask", "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
-      "TIE_DrawAll(5)", "DRAW_DrawLayers(4,5)", drawFrom[0], "DRAW_DrawLayers(6,7)", "MOBY_DrawOpaque",
-      "SORT_DrawBuckets(0,1)", "TIE_DrawDeferred", "ACTOR_LateDrawAll", "LW_DrawOpaque", "MOBY_DrawDeferred",
-      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "MOBY_DrawTranslucent", "SORT_DrawBuckets(2,3)",
-      drawFrom[1], "LW_DrawTranslucent", "LW_BeginFrame", "MOBY_DrawDeferred", "SORT_ClearBuckets",
-      "SORT_DrawTranslucentQueue", shadows, "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
+      "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
+      "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
+      "DRAW_DrawLayers(8,9)", "LEVEL_DrawWorldSecondPass", "SORT_DrawBuckets(2,3)",
+      "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
+      "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
-      "DRAW_DrawLayers(24,27)", "MOBY_RunDrawCallbacks(4)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
+      "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
       "LIGHT_ClearDynamic",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
-    if (c != "MOBY_DrawHeroShadow" && c != "MOBY_DrawDeferred" && c != shadows) withoutShadows.push_back(c);
+    if (c != "MOBY_DrawHeroShadow") withoutShadows.push_back(c);
 
   struct Case { uint8_t shadowPasses; const Calls* expected; };
   for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {
@@ -89,15 +87,13 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"MOBY_UpdateAll", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
   Calls names;
   for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
-  for (std::string& g : got)
-    if (g.rfind("MOBY_UpdateAll", 0) == 0) g = "MOBY_UpdateAll";
   EXPECT_EQ(got, expected);
 
   // The HUD may draw the fader itself (quick select over play): the play draw leaves it out.
@@ -113,7 +109,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   CHEAT_Enable(4);
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "MOBY_UpdateAll") seenInUpdate = GAME_MirrorThisFrame;
+    if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
     if (name == "HUD_Draw") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();

@@ -22,7 +22,7 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "VID_Update"};
   GAME_RequestStart();
   Frame();
@@ -36,7 +36,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
 
   recording_.calls.clear();
   Frame();
-  EXPECT_EQ(Count(recording_.calls, "MOBY_UpdateAll"), 1);
+  EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
   EXPECT_EQ(Count(recording_.calls, "VIEW_UploadMatrices"), 1);
 }
 
@@ -114,12 +114,11 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
   struct Case { int32_t menuArgument; Calls expected; };
   for (const Case& c : {Case{0, {"SCREEN_Update", "SCREEN_Draw"}},
-                        Case{1, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw"}}}) {
+                        Case{1, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"}}}) {
     Enter(GAME_STATE_MENU);
     recording_.answers["HUD_MenuArgument"] = c.menuArgument;
     Frame();
-    Calls got = Only(recording_.calls, {"MOBY_UpdateAll", "SCREEN_Update", "SCREEN_Draw", "VIEW_UploadMatrices"});
-    if (!got.empty() && got[0].rfind("MOBY_UpdateAll", 0) == 0) got[0] = "MOBY_UpdateAll";
+    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw", "VIEW_UploadMatrices"});
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
   }
 }
@@ -211,7 +210,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
-  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "MOBY_UpdateAll",
+  const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "LEVEL_GetDrawGroupMask", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {

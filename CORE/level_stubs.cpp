@@ -40,3 +40,6 @@ void UPGRADE_Update() { STUB_Call("UPGRADE_Update"); }
 void UPGRADE_Draw() { STUB_Call("UPGRADE_Draw"); }
 
 int32_t GS_GetAssistLevel() { return 0; }
+
+int32_t LEVEL_IsMobyGone(const Moby*) { return STUB_Call("LEVEL_IsMobyGone"); }
+uint32_t LEVEL_GetExperienceBudget() { return uint32_t(STUB_Call("LEVEL_GetExperienceBudget")); }

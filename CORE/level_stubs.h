@@ -26,3 +26,9 @@ void UPGRADE_Update();
 void UPGRADE_Draw();
 
 int32_t GS_GetAssistLevel();
+
+// Level tallies, as the moby engine reads them: whether a placed moby is gone for good in this
+// level run, and the level's experience budget. The recorder's answer is the result.
+struct Moby;
+int32_t LEVEL_IsMobyGone(const Moby* moby);
+uint32_t LEVEL_GetExperienceBudget();

@@ -12,3 +12,7 @@ void MobyPoison_Update();
 void FX_Update();
 void PAR_UpdateLayers(int32_t first, int32_t last);
 void PAR_DrawAll(int32_t first, int32_t last, int32_t view);
+
+// Removes a moby's flame effect and gives it back its draw callback.
+struct Moby;
+void MobyFlame_Stop(Moby* moby);

@@ -60,7 +60,7 @@ constexpr uint32_t GRID_PACK_Z_SHIFT = 10;
 constexpr uint32_t GRID_PACK_Y_SHIFT = 20;
 
 // Set-up: bounds (grown by half a cell and half the band), cell counts and the scales.
-void GRID_SetBounds(Grid* grid, const VEC3* min, const VEC3* max, float cellX, float cellZ);
+void GRID_SetBounds(Grid* grid, const VEC3* min, const VEC3* max, float cellX, float cellZ, float band);
 void GRID_Setup(Grid* grid, float band);
 // Reserves weight slots in every cell a box can be stored in; gives weight x cells (0: none).
 uint32_t GRID_CountBox(GridCell* cells, const Grid* grid, const VEC3* min, const VEC3* max, uint32_t weight);
@@ -82,8 +82,9 @@ int32_t GRID_LinkBox(Grid* grid, GridNode* node, const VEC3* min, const VEC3* ma
 void GRID_Unlink(GridNode* node);
 
 // Queries write the handles of the items whose boxes meet the query and whose (flags & mask) ==
-// value into out, at most capacity of them, and give how many they wrote. out needs room for
-// capacity + 1 pointers (a handle is stored before it is tested).
+// value into out, at most capacity of them (a query that fills out stops there), and give how
+// many they wrote. Candidates are visited row by row in increasing z (a segment walks its rows in
+// its own z direction), cells in increasing x.
 uint32_t GRID_QueryBox(GridHandle** out, uint32_t capacity, const Grid* grid, const VEC3* min, const VEC3* max,
                        uint16_t mask, uint16_t value);
 uint32_t GRID_QueryRay(GridHandle** out, uint32_t capacity, const Grid* grid, const VEC3* origin,

@@ -1,37 +1,377 @@
-// The moby engine. So far: the built-in registry of classes and the level data that the asset
-// loader hands over.
 #include "ENGINE/moby.h"
+
+#include <cstring>
+
+#include "CORE/build_level.h"
+#include "CORE/gamestate_accessors.h"
+#include "CORE/gamestate_block.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/level_stubs.h"
+#include "ENGINE/moby_internal.h"
+#include "SHARED/error.h"
 
 namespace {
 
-// The built-in registry: {name signature, class} pairs in ascending order of the upper-cased type
-// name. Each moby type adds its entry here when it is built.
-const MobyTableEntry kMobyTable[] = {
-    {0, nullptr},  // no moby type is built yet; the count below keeps this entry out of the search
-};
-constexpr uint32_t kMobyTableCount = 0;
+constexpr const char* kPath = "ENGINE/moby";
+constexpr uint32_t kDeathSlots = 1024;
+constexpr uint32_t kNoSlot = kDeathSlots;
+constexpr uint32_t kShareLevels = 11;
 
-MobyTableView s_table = {nullptr, 0};  // null entries: the built-in table
-MobyLevel s_level;
-bool s_hasLevel = false;
+MobyLevel s_Level;
+bool s_HasLevel = false;
+MobyExperienceCallback s_ExperienceCallback = nullptr;
+MobyDeathCallback s_DeathCallback = nullptr;
+uint8_t s_EnemyUpdate = 1;
+
+// The registry: classes in ascending order of their upper-cased names, followed by their count.
+// Each moby type adds its class here; test programs use MOBY_UseTable instead.
+const MobyTableEntry kBuiltInTable[1] = {};
+constexpr uint32_t kBuiltInCount = 0;
+MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
+
+inline uint32_t Countdown(const Moby* moby) { return (moby->flags & MOBY_FLAG_DYING) >> MOBY_FLAG_DYING_SHIFT; }
+
+void Report(const char* function, int line, const char* text, Signature uid) {
+  ERR_SetContext(ERR_WARNING, function, kPath, line, "");
+  ERR_Report(text, BOG_SignatureName(uid), uid);
+}
+
+// Whether a type can create instances at all: it needs its Init hook, and a class with a private
+// size needs the private blocks the loader hands out (a type left without them is treated as a
+// type without hooks).
+bool CanCreate(const Moby* moby) {
+  const MobyType* type = moby->type;
+  if (!type || !type->init) return false;
+  const MobyClass* cls = type->mobyClass;
+  return !(cls && cls->privateSize && !moby->privateData);
+}
+
+void Deactivate(Moby* moby) {
+  if (moby->flags & MOBY_FLAG_ACTIVE) {
+    if (moby->type) --moby->type->alive;
+    moby->flags &= ~MOBY_FLAG_ACTIVE;
+  }
+}
+
+uint32_t* DeathUids() {
+  GameStateBlock* block = GS_GetBlock();
+  if (!block || uint32_t(GAME_LEVEL_NUMBER) >= GS_LEVEL_RECORD_COUNT) return nullptr;
+  return block->deathUids[GAME_LEVEL_NUMBER];
+}
+
+uint8_t* DeathCounters() {
+  GameStateBlock* block = GS_GetBlock();
+  if (!block || uint32_t(GAME_LEVEL_NUMBER) >= GS_LEVEL_RECORD_COUNT) return nullptr;
+  return block->deathCounters[GAME_LEVEL_NUMBER];
+}
+
+// A stored link as a pointer into the BOG data, or null for none or one beyond it.
+void* ResolveLink(uintptr_t offset, uint32_t minSize) {
+  if (offset == 0 || !s_HasLevel || !s_Level.bogBase) return nullptr;
+  if (offset > s_Level.bogSize || s_Level.bogSize - offset < minSize) return nullptr;
+  return s_Level.bogBase + offset;
+}
 
 }  // namespace
 
-MobyTableView MOBY_GetTable() { return s_table.entries ? s_table : MobyTableView{kMobyTable, kMobyTableCount}; }
+// ---- Level and registry ----------------------------------------------------------------------
+
+void MOBY_SetLevel(const MobyLevel* level) {
+  s_HasLevel = level != nullptr;
+  s_Level = level ? *level : MobyLevel{};
+}
+
+const MobyLevel* MOBY_GetLevel() { return s_HasLevel ? &s_Level : nullptr; }
+
+MobyTableView MOBY_GetTable() { return s_Table; }
 
 const MobyClass* MOBY_FindClass(Signature name) {
-  MobyTableView t = MOBY_GetTable();
-  for (uint32_t i = 0; i < t.count; i++) {
-    if (t.entries[i].name == name) return t.entries[i].mobyClass;
+  for (uint32_t i = 0; i < s_Table.count; ++i)
+    if (s_Table.entries[i].name == name) return s_Table.entries[i].mobyClass;
+  return nullptr;
+}
+
+void MOBY_UseTable(const MobyTableEntry* entries, uint32_t count) {
+  s_Table = entries ? MobyTableView{entries, count} : MobyTableView{kBuiltInTable, kBuiltInCount};
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+void MOBY_ResetInstance(Moby* moby) {
+  moby->unk70 = 0.0f;
+  moby->unk46 = 0;
+  moby->material = 0;
+  moby->updateDistance = 0;
+  moby->drawDistance = 0;
+  moby->texOffsetU = 0;
+  moby->texOffsetV = 0;
+  moby->groupMask = 0;
+  const MobyForm* form = MOBY_GetForm(moby);
+  if (!form || !form->model) {
+    moby->flags |= MOBY_FLAG_HIDDEN;
+    moby->flags &= ~MOBY_FLAG_KEEP_PROCESSING;
+  }
+  if (moby->mixer) MOBY_ResetMixer(moby);
+}
+
+int32_t MOBY_InitInstance(Moby* moby, const MATRIX4* matrix, uint8_t state) {
+  MobyType* type = moby->type;
+  MOBY_ResetInstance(moby);
+  if (matrix) moby->matrix = *matrix;
+  if (moby->pvars && type->defaultPvars) std::memcpy(moby->pvars, type->defaultPvars, type->pvarsSize);
+  moby->uid = 0;
+  moby->switchKey = 0;
+  moby->flags = 0;
+  ++type->alive;
+  moby->flags = MOBY_FLAG_ACTIVE;
+  // Creation clears every flag; a form without a model stays hidden, as the reset made it, so
+  // that no pass goes looking for the model.
+  const MobyForm* form = MOBY_GetForm(moby);
+  if (type->formCount && (!form || !form->model)) moby->flags |= MOBY_FLAG_HIDDEN;
+  moby->state = state == 255 ? type->defaultState : state;
+  if (type->mobyClass && type->mobyClass->fixLinks) type->mobyClass->fixLinks(moby);
+  if (type->init(moby) != 0) return 1;
+  Deactivate(moby);
+  return 0;
+}
+
+Moby* MOBY_SpawnMoby(MobyType* type, Signature formSignature, const MATRIX4* matrix, uint8_t state) {
+  if (!type || !type->init || !type->instances) return nullptr;
+  int32_t formIndex = 0;
+  bool sameFormOnly = false;
+  if (type->forms && type->formCount) {
+    formIndex = -1;
+    for (uint32_t i = 0; i < type->formCount; ++i)
+      if (type->forms[i].name == formSignature) {
+        formIndex = int32_t(i);
+        break;
+      }
+    if (formIndex < 0) return nullptr;
+    sameFormOnly = type->forms[formIndex].animSet != nullptr;
+  }
+  Moby* moby = type->instances;
+  for (uint32_t i = 0; i < type->instanceCount; ++i, ++moby) {
+    if (moby->flags & (MOBY_FLAG_ACTIVE | MOBY_FLAG_DYING)) continue;
+    if (!moby->type) continue;
+    if (sameFormOnly && moby->form != formIndex) continue;
+    if (!CanCreate(moby)) return nullptr;
+    moby->form = uint8_t(formIndex);
+    return MOBY_InitInstance(moby, matrix, state) ? moby : nullptr;
   }
   return nullptr;
 }
 
-void MOBY_UseTable(const MobyTableEntry* entries, uint32_t count) { s_table = {entries, entries ? count : 0}; }
-
-void MOBY_SetLevel(const MobyLevel* level) {
-  s_hasLevel = level != nullptr;
-  if (level) s_level = *level;
+void MOBY_ClearDeathState(Moby* moby) {
+  if (Countdown(moby) && moby->type) --moby->type->dying;
+  moby->flags &= ~MOBY_FLAG_DYING;
 }
 
-const MobyLevel* MOBY_GetLevel() { return s_hasLevel ? &s_level : nullptr; }
+void MOBY_DestroyMoby(Moby* moby, uint8_t giveExperience) {
+  if (!moby || !(moby->flags & MOBY_FLAG_ACTIVE)) return;
+  MobyType* type = moby->type;
+  MOBY_ReleaseSounds(moby);
+  type->destroy(moby);
+  --type->alive;
+  moby->flags &= ~MOBY_FLAG_ACTIVE;
+  if (type->mobyClass && (type->mobyClass->flags & MOBY_CLASS_NO_UPDATE)) {
+    MOBY_ClearDeathState(moby);
+  } else {
+    if (!Countdown(moby)) ++type->dying;
+    moby->flags = (moby->flags & ~MOBY_FLAG_DYING) | (3u << MOBY_FLAG_DYING_SHIFT);
+  }
+  uint32_t slot = kNoSlot;
+  int32_t deaths = MOBY_GetDeathCount(moby, &slot);
+  if (giveExperience && type->kind == MOBY_KIND_ENEMY && s_ExperienceCallback) {
+    s_ExperienceCallback(MOBY_GetExperience(moby));
+    GS_CountChallengeKill();
+  } else if (!s_ExperienceCallback && (type->experienceA > 0 || type->experienceB > 0)) {
+    ERR_SetContext(ERR_WARNING, "MOBY_DestroyMoby", kPath, __LINE__, "");
+    ERR_Report("pMoby of name %s, has exp to give but the add experience callback is not registered.",
+               BOG_SignatureName(moby->uid));
+  }
+  MOBY_CallDeathCallback(moby);
+  MOBY_SetDeathCount(slot, deaths);
+}
+
+void MOBY_SetAddExperienceCallback(MobyExperienceCallback callback) { s_ExperienceCallback = callback; }
+void MOBY_SetDeathCallback(MobyDeathCallback callback) { s_DeathCallback = callback; }
+
+void MOBY_CallDeathCallback(Moby* moby) {
+  if (moby->type->kind != MOBY_KIND_ENEMY || moby->uid == 0) return;
+  if (!s_DeathCallback || (moby->flags & MOBY_FLAG_DEATH_CALLED)) return;
+  s_DeathCallback(moby);
+  moby->flags |= MOBY_FLAG_DEATH_CALLED;
+}
+
+int32_t MOBY_GetDeathCount(Moby* moby, uint32_t* slot) {
+  if (!moby->type || moby->type->kind != MOBY_KIND_ENEMY || moby->uid == 0) return 0;
+  uint32_t* uids = DeathUids();
+  uint8_t* counters = DeathCounters();
+  if (!uids) return 0;
+  for (uint32_t i = 0; i < kDeathSlots; ++i) {
+    if (uids[i] == 0) {
+      uids[i] = moby->uid;
+      return 0;
+    }
+    if (uids[i] == moby->uid) {
+      if (slot) *slot = i;
+      return (i & 1) ? counters[i / 2] >> 4 : counters[i / 2] & 0xF;
+    }
+  }
+  ERR_SetContext(ERR_WARNING, "MOBY_GetDeathCount", kPath, __LINE__, "");
+  ERR_Report("Limit of %d moby deaths per level exceeded.", int(kDeathSlots));
+  return 0;
+}
+
+void MOBY_SetDeathCount(uint32_t slot, int32_t count) {
+  uint8_t* counters = DeathCounters();
+  if (slot >= kDeathSlots || !counters) return;
+  uint32_t value = uint32_t(count + 1 > 15 ? 15 : count + 1);
+  uint8_t& byte = counters[slot / 2];
+  byte = (slot & 1) ? uint8_t((byte & 0x0F) | value << 4) : uint8_t((byte & 0xF0) | value);
+}
+
+int32_t MOBY_GetExperience(Moby* moby) {
+  const MobyClass* cls = moby->type ? moby->type->mobyClass : nullptr;
+  if (!cls) return 0;
+  if (cls->experience) return cls->experience(moby);
+  if (!cls->experienceShares) return 0;
+  uint32_t budget = LEVEL_GetExperienceBudget();
+  uint32_t share = 0;
+  if (budget != 0 && uint32_t(GAME_LEVEL_NUMBER) < kShareLevels && moby->type->instanceCount) {
+    float total = float(budget) * cls->experienceShares[GAME_LEVEL_NUMBER];
+    share = (total > 0.0f ? uint32_t(total) : 0u) / moby->type->instanceCount;
+  }
+  int32_t deaths = MOBY_GetDeathCount(moby, nullptr);
+  int32_t factor = deaths < 12 ? 256 - 64 * (deaths / 3) : 13;
+  return int32_t(share * uint32_t(factor) + 128u) >> 8;
+}
+
+float MOBY_GetKillExperience(Moby* moby, int32_t damageResult) {
+  if (!moby || !moby->type || moby->type->kind != MOBY_KIND_ENEMY || damageResult != MOBY_DAMAGE_KILLED)
+    return 0.0f;
+  uint8_t* stats = PLAYER_GetStatistics();
+  uint16_t kills;
+  std::memcpy(&kills, stats + 6, 2);
+  ++kills;
+  std::memcpy(stats + 6, &kills, 2);
+  return float(MOBY_GetExperience(moby));
+}
+
+void MOBY_RecountType(MobyType* type) {
+  type->alive = 0;
+  type->dying = 0;
+  Moby* moby = type->instances;
+  for (uint32_t i = 0; moby && i < type->instanceCount; ++i, ++moby) {
+    if (moby->flags & MOBY_FLAG_ACTIVE) ++type->alive;
+    if (Countdown(moby)) ++type->dying;
+  }
+}
+
+void MOBY_FixAllLinks() {
+  if (!s_HasLevel) return;
+  for (uint32_t i = 0; i < s_Level.mobyCount; ++i) {
+    Moby* moby = &s_Level.mobys[i];
+    if (moby->uid && moby->type && moby->type->mobyClass && moby->type->mobyClass->fixLinks)
+      moby->type->mobyClass->fixLinks(moby);
+  }
+}
+
+int32_t MOBY_ExistsBySwitch(const Moby* moby) {
+  if (moby->switchKey == 0) return 1;
+  int32_t value = GS_GetLevelSwitch(uint32_t(GAME_LEVEL_NUMBER), moby->switchKey);
+  uint32_t needed = value > 0 ? MOBY_FLAG_EXISTS_SWITCH_ON : MOBY_FLAG_EXISTS_SWITCH_OFF;
+  return (moby->flags & needed) ? 1 : 0;
+}
+
+void MOBY_InitMobys() {
+  if (!s_HasLevel) return;
+  for (uint32_t t = 0; t < s_Level.typeCount; ++t) {
+    MobyType* type = &s_Level.types[t];
+    if (type->mobyClass && type->mobyClass->preInit) type->mobyClass->preInit(type);
+    MOBY_RecountType(type);
+  }
+  MOBY_ClearCallbacks();
+  for (uint32_t i = 0; i < s_Level.mobyCount; ++i) {
+    Moby* moby = &s_Level.mobys[i];
+    if ((moby->flags & MOBY_FLAG_ACTIVE) && !moby->type) moby->flags &= ~MOBY_FLAG_ACTIVE;
+  }
+  static const char kUnable[] = "Unable to create moby \"%s\" (0x%08X).";
+  for (uint32_t i = 0; i < s_Level.mobyCount; ++i) {
+    Moby* moby = &s_Level.mobys[i];
+    if (!moby->uid) continue;
+    if (!moby->type || !CanCreate(moby)) {
+      Deactivate(moby);
+      Report("MOBY_InitMobys", __LINE__, kUnable, moby->uid);
+      continue;
+    }
+    if (LEVEL_IsMobyGone(moby) || !MOBY_ExistsBySwitch(moby)) {
+      Deactivate(moby);
+      continue;
+    }
+    MOBY_ResetInstance(moby);
+    int32_t result = moby->type->init(moby);
+    if (result == MOBY_INIT_CREATED) continue;
+    Deactivate(moby);
+    if (result == MOBY_INIT_FAILED) Report("MOBY_InitMobys", __LINE__, kUnable, moby->uid);
+  }
+  for (uint32_t t = 0; t < s_Level.typeCount; ++t) {
+    MobyType* type = &s_Level.types[t];
+    if (type->mobyClass && type->mobyClass->postInit) type->mobyClass->postInit(type);
+  }
+}
+
+void MOBY_SetEnemyUpdate(float on) { s_EnemyUpdate = on != 0.0f; }
+int32_t MOBY_IsEnemyUpdateOn() { return s_EnemyUpdate; }
+
+Moby* MOBY_FindByUid(Signature uid) {
+  if (!s_HasLevel) return nullptr;
+  for (uint32_t i = 0; i < s_Level.mobyCount; ++i) {
+    Moby* moby = &s_Level.mobys[i];
+    if (moby->uid == uid && (moby->flags & MOBY_FLAG_ACTIVE)) return moby;
+  }
+  return nullptr;
+}
+
+int32_t MOBY_FindFormBySignature(const Moby* moby, Signature form) {
+  const MobyType* type = moby->type;
+  if (!type || !type->forms) return -1;
+  for (uint32_t i = 0; i < type->formCount; ++i)
+    if (type->forms[i].name == form) return int32_t(i);
+  return -1;
+}
+
+// ---- Links -----------------------------------------------------------------------------------
+
+void MOBY_FixMobyLink(MobyLink* link) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(*link);
+  Moby* target = static_cast<Moby*>(ResolveLink(offset, sizeof(Moby)));
+  if (target) {
+    // Only a record of the moby array that has a type is a moby.
+    uintptr_t first = reinterpret_cast<uintptr_t>(s_Level.mobys);
+    uintptr_t at = reinterpret_cast<uintptr_t>(target);
+    bool inArray = at >= first && at < first + uintptr_t(s_Level.mobyCount) * sizeof(Moby) &&
+                   (at - first) % sizeof(Moby) == 0;
+    if (!inArray || !target->type) target = nullptr;
+  }
+  *link = target;
+}
+
+void MOBY_FixTriggerLink(TriggerLink* link) {
+  *link = static_cast<TriggerVolume*>(ResolveLink(reinterpret_cast<uintptr_t>(*link), 0x89));
+}
+void MOBY_FixCurveLink(CurveLink* link) { *link = ResolveLink(reinterpret_cast<uintptr_t>(*link), 24); }
+void MOBY_FixTieLink(TieLink* link) {
+  *link = static_cast<TieInstance*>(ResolveLink(reinterpret_cast<uintptr_t>(*link), 100));
+}
+void MOBY_FixShrubLink(ShrubLink* link) {
+  *link = static_cast<ShrubInstance*>(ResolveLink(reinterpret_cast<uintptr_t>(*link), 84));
+}
+
+Moby* MOBY_LinkedAs(Moby* link, const MobyClass* mobyClass) {
+  return link && link->type && link->type->mobyClass == mobyClass ? link : nullptr;
+}
+
+// ---- Module state shared with the frame passes -----------------------------------------------
+
+uint8_t MOBY_EnemyUpdateByte() { return s_EnemyUpdate; }

@@ -18,6 +18,7 @@ struct ColMesh;
 struct ANIM_Mixer;
 struct ANIM_Animation;
 struct ANIM_Event;
+struct ANIM_AnimationSet;
 
 // Instance flags (Moby::flags) that the engine reads or writes; every other bit is the type's.
 enum : uint32_t {
@@ -112,19 +113,11 @@ struct MobyPrimSet {
 };
 static_assert(sizeof(MobyPrimSet) == 8 && offsetof(MobyPrimSet, prims) == 4);
 
-// The animation set of an animated form: the data of an animation file.
-struct MobyAnimSet {
-  ANIM_Animation* animations;  // array of 64-byte animation records
-  float version;
-  uint8_t count;
-};
-static_assert(offsetof(MobyAnimSet, count) == 8);
-
 // Form record, 52 bytes, one per form of a type, selected by Moby::form.
 struct MobyForm {
   uint32_t unk00;          // 0x00
   GDE_Model* model;        // 0x04 null for a form without one (disabled)
-  MobyAnimSet* animSet;    // 0x08 null for a rigid form
+  ANIM_AnimationSet* animSet;  // 0x08 null for a rigid form
   MobyPrimSet* prims[2];   // 0x0C, 0x10 the two collision primitive sets, null when none
   ColMesh* colMesh;        // 0x14 collision mesh or null
   void* meshGameData;      // 0x18
@@ -273,6 +266,7 @@ static_assert(sizeof(MobyLink) == 4 && sizeof(TriggerLink) == 4 && sizeof(CurveL
 // the type array, the moby array and the level's ambient colour (the BOG information's colour).
 struct MobyLevel {
   uint8_t* bogBase;
+  uint32_t bogSize;  // bytes of the BOG data: links beyond it are refused
   MobyType* types;
   uint32_t typeCount;
   Moby* mobys;
@@ -292,3 +286,59 @@ MobyTableView MOBY_GetTable();
 const MobyClass* MOBY_FindClass(Signature name);
 // Test programs point the registry at a table of their own classes (null: the built-in one).
 void MOBY_UseTable(const MobyTableEntry* entries, uint32_t count);
+
+// ---- Instances and their life cycle ----------------------------------------------------------
+
+// Takes the first free instance of the type able to take the form named by the signature and
+// creates it (state 255: the type's default state). Null when the type lacks the form, no
+// instance is free, or its Init hook refuses.
+Moby* MOBY_SpawnMoby(MobyType* type, Signature form, const MATRIX4* matrix, uint8_t state);
+// Creates one instance in place: 1 created, 0 refused by its Init hook.
+int32_t MOBY_InitInstance(Moby* moby, const MATRIX4* matrix, uint8_t state);
+// Destroys an active instance (nothing for an inactive one).
+void MOBY_DestroyMoby(Moby* moby, uint8_t giveExperience);
+void MOBY_ClearDeathState(Moby* moby);
+void MOBY_ResetInstance(Moby* moby);
+void MOBY_RecountType(MobyType* type);
+
+typedef void (*MobyExperienceCallback)(int32_t experience);
+typedef void (*MobyDeathCallback)(Moby* moby);
+void MOBY_SetAddExperienceCallback(MobyExperienceCallback callback);
+void MOBY_SetDeathCallback(MobyDeathCallback callback);
+void MOBY_CallDeathCallback(Moby* moby);
+
+// Death counts of placed enemies in the game state (0 to 15); slot out: the table slot, left
+// unchanged when the uid was only entered.
+int32_t MOBY_GetDeathCount(Moby* moby, uint32_t* slot);
+void MOBY_SetDeathCount(uint32_t slot, int32_t count);
+int32_t MOBY_GetExperience(Moby* moby);
+float MOBY_GetKillExperience(Moby* moby, int32_t damageResult);
+
+void MOBY_FixAllLinks();
+void MOBY_InitMobys();
+int32_t MOBY_ExistsBySwitch(const Moby* moby);
+void MOBY_SetEnemyUpdate(float on);
+int32_t MOBY_IsEnemyUpdateOn();
+Moby* MOBY_FindByUid(Signature uid);
+int32_t MOBY_FindFormBySignature(const Moby* moby, Signature form);
+
+// ---- Links of pvars blocks -------------------------------------------------------------------
+
+// Each turns a stored link (a byte offset into the BOG data, 0 for none) into a pointer in
+// place. A link beyond the BOG data becomes null; a moby link must name a record of the moby
+// array that has a type, else it becomes null.
+void MOBY_FixMobyLink(MobyLink* link);
+void MOBY_FixTriggerLink(TriggerLink* link);
+void MOBY_FixCurveLink(CurveLink* link);
+void MOBY_FixTieLink(TieLink* link);
+void MOBY_FixShrubLink(ShrubLink* link);
+
+// The linked moby when it is an instance of the class, else null: a class that reads a link as
+// a particular type (a controller, a door) goes through this before writing through it.
+Moby* MOBY_LinkedAs(Moby* link, const MobyClass* mobyClass);
+
+// The form an instance is on: null for a type without forms, or a form byte beyond them.
+inline MobyForm* MOBY_GetForm(const Moby* moby) {
+  const MobyType* type = moby->type;
+  return type && type->forms && moby->form < type->formCount ? &type->forms[moby->form] : nullptr;
+}

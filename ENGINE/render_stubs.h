@@ -7,6 +7,7 @@
 
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
+#include "ENGINE/model.h"
 #include "SHARED/maths.h"
 
 // View.
@@ -65,6 +66,45 @@ void RENDEREFFECT_Update(float dt);
 
 // Occlusion samples: keeps the path of the level's sample file.
 void OCCL_SetDebugPath(const char* path);
+
+// ---- What the moby, tie and shrub drawing calls ----------------------------------------------
+// Each records its name (and a summary of its arguments) with the stub recorder; the recorder's
+// answer is the result (a view class, a record's address).
+
+struct GDE_Model;
+
+// View classes of a sphere {centre, radius}: FRUSTUM_SphereClass 0 outside, 1 crossing, 2 inside;
+// FRUSTUM_BoxClass 0 outside, 2 inside, 3 partly inside; FRUSTUM_SphereVisible 0 or 1.
+int32_t FRUSTUM_SphereClass(const VEC4* sphere);
+int32_t FRUSTUM_BoxClass(const VEC4* sphere);
+int32_t FRUSTUM_SphereVisible(const VEC4* sphere);
+// One of 16 per-frame frustum records, null when they are all taken this frame.
+void* SORT_AllocFrustum();
+void VIEW_BuildFrustum(const void* instance, const MATRIX4* camera, const MATRIX4* projection, void* frustum);
+
+void LIGHT_SetAmbient(uint32_t colour);
+void LIGHT_WriteBlockAtPoint(const VEC3* point, uint32_t count, uint32_t ambient);
+void LIGHT_WriteBlockNearOnly(const VEC3* point, uint32_t count, uint32_t ambient);
+void* LIGHT_BuildCallListAtPoint(const VEC3* point, uint32_t count, uint32_t ambient);
+void* LIGHT_BuildCallList(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
+void LIGHT_SetupAtPoint(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
+
+// Records (lod | opaque << 8 | extra << 9, colour).
+void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint32_t groupMask, uint32_t colour,
+                      uint32_t zero, uint8_t opaque, uint8_t extra, void* frustum, uint8_t texU, uint8_t texV,
+                      uint32_t drawWord, void* lights, uint8_t material);
+void MODEL_DrawRigid(const void* instance, GDE_Model* model, uint32_t lod, uint16_t groupMask);
+void MODEL_DrawShadowReceiver(const void* instance, GDE_Model* model, uint32_t groupMask);
+
+int32_t SHADOW_SphereInLightView(const VEC4* sphere);
+void SHADOW_SetupReceiverPass();
+void SHADOW_SetupProjection(const VEC3* point, float size);
+void SHADOW_BlurTarget();
+// The blob shadow texture's registry slot.
+extern int32_t TEX_BlobShadow;
+void TEX_Bind(int32_t texture);
+// The alpha of the ambient colour of the draws that follow.
+void TEX_SetAmbientAlpha(uint8_t alpha);
 // The global view and projection matrices.
 const MATRIX4* VIEW_GetViewMatrix();
 const MATRIX4* VIEW_GetProjectionMatrix();

@@ -120,3 +120,38 @@ struct SceneryLevel {
 // Hands the tie and shrub code the loaded level (null: none). The record is copied.
 void TIE_SetLevel(const SceneryLevel* level);
 const SceneryLevel* TIE_GetLevel();
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+// Queues every visible tie whose draw-group bit is in the mask (world drawing, view position).
+void TIE_DrawAll(const VEC3* reference, uint32_t groupMask);
+// Draws the ties queued as shadow receivers by the last TIE_DrawAll again.
+void TIE_DrawDeferred();
+// Pass 0 draws the opaque shrubs, 1 the fading ones, any other value both.
+void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiverSphere, int32_t pass);
+void SHRUB_SetDrawState();
+
+// The levels of detail a tie is queued with at distance d: one or two entries {lod 0 near / 1
+// far, opaque, alpha}; receiver: it may be queued as a shadow receiver.
+struct TieLodChoice {
+  uint32_t count;
+  struct {
+    uint8_t lod, opaque, alpha;
+  } entry[2];
+  uint8_t receiver;
+};
+TieLodChoice TIE_ChooseLods(float distance, float nearDistance, float fadeLength);
+// The alpha a shrub is drawn with at squared distance d2 for draw distance D: -1 not drawn,
+// else the alpha (255 for an opaque shrub) and the pass that draws it.
+int32_t SHRUB_GetAlpha(float distanceSq, uint8_t drawDistance, int32_t* pass);
+
+// ---- Grid boxes ------------------------------------------------------------------------------
+
+int32_t TIE_GetGridBox(VEC3* min, VEC3* max, const TieInstance* tie);
+void TIE_AddGridBox(VEC3* min, VEC3* max, const TieInstance* tie);
+int32_t TIE_GetCentreGridBox(VEC3* min, VEC3* max, const TieInstance* tie);
+void TIE_RemoveFromGrid(TieInstance* tie);
+int32_t SHRUB_GetGridBox(VEC3* min, VEC3* max, const ShrubInstance* shrub);
+void SHRUB_AddGridBox(VEC3* min, VEC3* max, const ShrubInstance* shrub);
+int32_t SHRUB_GetCentreGridBox(VEC3* min, VEC3* max, const ShrubInstance* shrub);
+void SHRUB_RemoveFromGrid(ShrubInstance* shrub);

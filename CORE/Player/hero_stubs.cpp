@@ -22,3 +22,23 @@ int32_t WEAPON_GetKind(int32_t) { return 0; }
 int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
+
+uint8_t* PLAYER_GetStatistics() {
+  static uint8_t record[16];
+  return record;
+}
+Moby* PLAYER_GetCogsyPack() { return reinterpret_cast<Moby*>(intptr_t(STUB_Call("PLAYER_GetCogsyPack"))); }
+int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
+
+int32_t PLAYER_IsPlayer(const Player* player) { return player == &heroObject; }
+int32_t PLAYER_InState33Or57(const Player*) { return STUB_Call("PLAYER_InState33Or57"); }
+float PLAYER_GetGroundValue(const Player*) { return 0.0f; }
+int32_t PLAYER_GetSlot(const Player*) { return 0; }
+int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t) {
+  return STUB_Call("WEAPON_AddExperience", weapon, int32_t(amount));
+}
+void WEAPON_RefreshHeldParts(Player*, int32_t weapon) { STUB_Call("WEAPON_RefreshHeldParts", weapon); }
+void WEAPON_GetCurrentText(Player*, char* out, int32_t, int32_t size) {
+  if (out && size > 0) out[0] = 0;
+}
+int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t) { return STUB_Call("WEAPON_IsUpgraded", weapon); }

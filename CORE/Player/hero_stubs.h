@@ -54,3 +54,23 @@ int32_t WEAPON_GetKind(int32_t weapon);
 int32_t WEAPON_GetAmmo(int32_t weapon);
 int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
+
+// What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6), the
+// robot-companion backpack moby it holds (null for none) and the alternate character's current
+// animation event value.
+struct Moby;
+uint8_t* PLAYER_GetStatistics();
+Moby* PLAYER_GetCogsyPack();
+int8_t ALTCHAR_GetAnimEvent();
+
+// What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
+// whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
+// parts, HUD text and upgrade state.
+int32_t PLAYER_IsPlayer(const Player* player);
+int32_t PLAYER_InState33Or57(const Player* player);
+float PLAYER_GetGroundValue(const Player* player);
+int32_t PLAYER_GetSlot(const Player* player);
+int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
+void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
+void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);
+int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t slot);

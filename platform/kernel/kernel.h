@@ -8,7 +8,10 @@
 //
 // Host differences:
 //  - threads are host threads: priorities are recorded and reported, not used for scheduling,
-//    and waiters are not woken in priority order (said once, at the first thread creation);
+//    and waiters are served first come, first served, not in priority order (said once, at the
+//    first thread creation); an unlock passes a mutex straight to its first waiter;
+//  - at most 16384 objects of each kind exist at once (creation then gives
+//    KERNEL_ERROR_NO_MEMORY);
 //  - a thread cannot be terminated from outside (sceKernelTerminateThread refuses, said once);
 //  - delays and timeouts always pass in real time; only what the clock reads is virtual.
 #pragma once

@@ -1,4 +1,9 @@
-// Registry, the calling thread's record, callbacks and delays.
+// Registry, the calling thread's record, callbacks and delays, and the waits of the
+// synchronisation objects.
+#include <sched.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -11,18 +16,22 @@ namespace {
 
 std::mutex g_lock;
 std::condition_variable g_cond;
-int32_t g_nextId = 0x1001;
+uint32_t g_nextSerial = 1;  // threads and callbacks: the low bits of their ids
 
 std::map<int32_t, std::shared_ptr<Object>>& Objects() {
   static auto* objects = new std::map<int32_t, std::shared_ptr<Object>>();
   return *objects;
 }
 
+// The calling thread's record, read on every call: a plain pointer needs no per-thread set-up.
+thread_local Thread* t_current = nullptr;
+
 // Holds the calling thread's record; for a host thread the kernel did not create, it also
 // removes that record when the host thread ends.
 struct SelfHolder {
   std::shared_ptr<Thread> thread;
   ~SelfHolder() {
+    t_current = nullptr;
     if (thread == nullptr || !thread->adopted) return;
     std::lock_guard<std::mutex> hold(g_lock);
     Objects().erase(thread->id);
@@ -36,16 +45,17 @@ thread_local SelfHolder t_self;
 
 std::mutex& Lock() { return g_lock; }
 std::condition_variable& Cond() { return g_cond; }
-int& WaitingCount() {
-  static int waiting = 0;
+std::atomic<int>& WaitingCount() {
+  static std::atomic<int> waiting{0};
   return waiting;
 }
 
 int32_t Register(std::shared_ptr<Object> obj, const char* name) {
-  obj->id = g_nextId++;
+  const int32_t id = KindBits(obj->kind) | static_cast<int32_t>(g_nextSerial++ & ((1u << kKindShift) - 1));
+  obj->id = id;
   if (name != nullptr) std::strncpy(obj->name, name, sizeof(obj->name) - 1);
-  Objects()[obj->id] = std::move(obj);
-  return g_nextId - 1;
+  Objects()[id] = std::move(obj);
+  return id;
 }
 
 std::shared_ptr<Object> Find(int32_t id, Kind kind) {
@@ -62,8 +72,13 @@ void Unregister(int32_t id) {
   g_cond.notify_all();
 }
 
+int& LiveSyncObjects() {
+  static int live = 0;
+  return live;
+}
+
 int CountObjects(bool withThreads) {
-  int n = 0;
+  int n = LiveSyncObjects();
   for (auto& [id, obj] : Objects()) n += withThreads || obj->kind != Kind::kThread;
   return n;
 }
@@ -75,13 +90,30 @@ Thread* Self() {
     t->state = KernelThreadState::kRunning;
     t->hostLive = true;
     t->initPriority = t->currentPriority = 32;
+    PrepareHostThread();
     Register(t, "host thread");
+    t_current = t.get();
     t_self.thread = std::move(t);
   }
   return t_self.thread.get();
 }
 
-void SetSelf(std::shared_ptr<Thread> t) { t_self.thread = std::move(t); }
+Thread* Current() {
+  if (Thread* t = t_current) return t;
+  std::lock_guard<std::mutex> hold(g_lock);
+  return Self();
+}
+
+void SetSelf(std::shared_ptr<Thread> t) {
+  t_current = t.get();
+  t_self.thread = std::move(t);
+}
+
+void PrepareHostThread() {
+  // The console's delays and timeouts end when asked; the host's default timer slack (50
+  // microseconds) would stretch every short one by up to that much.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 bool SelfHasPendingCallbacks() {
   const int32_t self = Self()->id;
@@ -94,6 +126,12 @@ bool SelfHasPendingCallbacks() {
 }
 
 bool RunPendingCallbacks() {
+  {
+    // Notifications from now on are seen by the next look, so none is lost.
+    Parker& p = Current()->parker;
+    std::lock_guard<std::mutex> hold(p.m);
+    p.notified = false;
+  }
   struct Due {
     std::shared_ptr<Callback> cb;
     int32_t count;
@@ -118,6 +156,159 @@ bool RunPendingCallbacks() {
     }
   }
   return !due.empty();
+}
+
+// ---- Waits on synchronisation objects ----
+
+void SpinLock::Relax(int spins) {
+  if (spins < 100) {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    sched_yield();
+  }
+}
+
+void WaitQueue::PushBack(WaitNode* n) {
+  n->next = nullptr;
+  n->prev = tail;
+  (tail ? tail->next : head) = n;
+  tail = n;
+  ++size;
+}
+
+void WaitQueue::Remove(WaitNode* n) {
+  (n->prev ? n->prev->next : head) = n->next;
+  (n->next ? n->next->prev : tail) = n->prev;
+  n->prev = n->next = nullptr;
+  --size;
+}
+
+namespace {
+
+// The waker's last touch of a node. Its waiter returns once it has seen `signalled` and then
+// held the parker's lock, so the waker is out of the parking place too.
+void Signal(WaitNode* n) {
+  Parker& p = *n->parker;
+  std::lock_guard<std::mutex> hold(p.m);
+  n->signalled.store(true, std::memory_order_release);
+  p.cv.notify_one();
+}
+
+// How many pauses make the few microseconds a waiter watches its node before it sleeps
+// (measured once; 0 on a host with one processor).
+int SpinBudget() {
+  static const int budget = [] {
+    if (std::thread::hardware_concurrency() < 2) return 0;
+    constexpr int kProbe = 256;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kProbe; ++i) SpinLock::Relax(0);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    constexpr double kWatchNs = 10000;
+    return static_cast<int>(std::clamp(kProbe * kWatchNs / std::max(ns, 1.0), 16.0, 8192.0));
+  }();
+  return budget;
+}
+
+// Watches n for the spin budget; true when a waker took it off meanwhile.
+bool Watch(const WaitNode& n) {
+  const int budget = SpinBudget();
+  for (int i = 0; i < budget; ++i) {
+    if (n.signalled.load(std::memory_order_acquire)) return true;
+    SpinLock::Relax(0);
+  }
+  return false;
+}
+
+}  // namespace
+
+void Wakeups::Take(WaitQueue& q, WaitNode* n, int32_t result) {
+  q.Remove(n);
+  n->result = result;
+  if (count_ == kMax) {
+    Signal(n);
+  } else {
+    due_[count_++] = n;
+  }
+}
+
+void Wakeups::Flush() {
+  for (int i = 0; i < count_; ++i) Signal(due_[i]);
+  count_ = 0;
+}
+
+void WakeAllDeleted(SyncObject& o, Wakeups& wake) {
+  while (!o.waiters.Empty()) wake.Take(o.waiters, o.waiters.head, KERNEL_ERROR_WAIT_DELETE);
+}
+
+bool HandOver(SyncObject& o, Wakeups& wake, void* item) {
+  if (o.waiters.Empty()) return false;
+  o.waiters.head->item = item;
+  wake.Take(o.waiters, o.waiters.head, 0);
+  return true;
+}
+
+void Deadline::WriteLeft(uint32_t* timeout, int32_t result) const {
+  if (!limited) return;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(at - Clock::now());
+  *timeout = result == KERNEL_ERROR_WAIT_TIMEOUT || left.count() < 0 ? 0u
+                                                                     : static_cast<uint32_t>(left.count());
+}
+
+int32_t Park(SyncObject& o, WaitNode& n, const Deadline& deadline, bool serveCallbacks) {
+  o.waiters.PushBack(&n);
+  ++WaitingCount();
+  o.guard.unlock();
+  Parker& p = *n.parker;
+  if (!deadline.none && Watch(n)) {
+    std::lock_guard<std::mutex> waitForTheWaker(p.m);
+    --WaitingCount();
+    return n.result;
+  }
+  for (;;) {
+    bool callbacks;
+    {
+      std::unique_lock<std::mutex> lk(p.m);
+      auto woken = [&] { return n.signalled.load(std::memory_order_relaxed) || (serveCallbacks && p.notified); };
+      if (deadline.limited) {
+        p.cv.wait_until(lk, deadline.at, woken);
+      } else {
+        p.cv.wait(lk, woken);
+      }
+      if (n.signalled.load(std::memory_order_relaxed)) break;
+      callbacks = serveCallbacks && p.notified;
+    }
+    if (callbacks) {
+      // Still queued meanwhile: a waker may take the node off while the callbacks run.
+      --WaitingCount();
+      RunPendingCallbacks();
+      ++WaitingCount();
+      continue;
+    }
+    o.guard.lock();
+    const bool queued = n.result == kStillWaiting;
+    if (queued) o.waiters.Remove(&n);
+    o.guard.unlock();
+    if (queued) {
+      --WaitingCount();
+      return KERNEL_ERROR_WAIT_TIMEOUT;
+    }
+    // A waker took the node off just as the time ran out: what it handed over counts.
+    std::unique_lock<std::mutex> lk(p.m);
+    p.cv.wait(lk, [&] { return n.signalled.load(std::memory_order_relaxed); });
+    break;
+  }
+  --WaitingCount();
+  return n.result;
+}
+
+int32_t ParkFor(SyncObject& o, Thread* self, WaitNode& n, uint32_t* timeout, bool serveCallbacks) {
+  n.parker = &self->parker;
+  const Deadline deadline(timeout);
+  const int32_t result = Park(o, n, deadline, serveCallbacks);
+  deadline.WriteLeft(timeout, result);
+  return result;
 }
 
 }  // namespace plat::kern
@@ -163,6 +354,13 @@ int32_t sceKernelNotifyCallback(int32_t cbid, int32_t arg) {
   ++cb->notifyCount;
   cb->notifyArg = arg;
   Cond().notify_all();
+  // The owner may sleep on an object rather than on the registry's condition.
+  if (auto owner = FindAs<Thread>(cb->owner, Kind::kThread)) {
+    Parker& p = owner->parker;
+    std::lock_guard<std::mutex> note(p.m);
+    p.notified = true;
+    p.cv.notify_one();
+  }
   return 0;
 }
 
@@ -177,9 +375,6 @@ int KernelObjectCount() {
   return CountObjects(false);
 }
 
-int KernelWaitingCount() {
-  std::lock_guard<std::mutex> hold(Lock());
-  return WaitingCount();
-}
+int KernelWaitingCount() { return WaitingCount().load(); }
 
 }  // namespace plat

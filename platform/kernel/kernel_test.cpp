@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/memmap/memmap.h"
 #include "platform/notice/notice.h"
@@ -217,6 +219,49 @@ TEST(KernelCallback, RunsOnItsOwnerAtCheckOrInACallbackWait) {
   EXPECT_EQ(sceKernelDeleteCallback(cb), KERNEL_ERROR_UNKNOWN_CBID);
 }
 
+// A callback-serving wait on an object runs the callback and goes on waiting; a wait the
+// callback itself makes is woken only by its own object.
+struct NestedWait {
+  int32_t inner = 0;
+  std::atomic<bool> inCallback{false};
+  std::atomic<int32_t> ranOn{0};
+  int32_t innerResult = 1;
+};
+
+int NestedWaitCallback(int, int, void* common) {
+  auto* n = static_cast<NestedWait*>(common);
+  n->ranOn = sceKernelGetThreadId();
+  n->inCallback = true;
+  n->innerResult = sceKernelWaitSema(n->inner, 1, nullptr);
+  return 0;
+}
+
+TEST(KernelCallback, RunWhileWaitingOnAnObject) {
+  const int32_t outer = sceKernelCreateSema("outer", 0, 0, 1, nullptr);
+  NestedWait nested;
+  nested.inner = sceKernelCreateSema("inner", 0, 0, 1, nullptr);
+  std::atomic<int32_t> cb{0};
+  Job waiter{[&] {
+    cb = sceKernelCreateCallback("cb", NestedWaitCallback, &nested);
+    return sceKernelWaitSemaCB(outer, 1, nullptr);
+  }};
+  const int32_t id = Spawn(&waiter);
+  UntilBlocked(1);
+  ASSERT_EQ(sceKernelNotifyCallback(cb, 1), 0);
+  while (!nested.inCallback) std::this_thread::yield();
+  UntilBlocked(1);  // now in the callback's own wait
+  ASSERT_EQ(sceKernelSignalSema(outer, 1), 0);
+  ASSERT_EQ(sceKernelSignalSema(nested.inner, 1), 0);
+  EXPECT_EQ(Join(id), 0);
+  EXPECT_EQ(nested.ranOn.load(), id);
+  EXPECT_EQ(nested.innerResult, 0);
+  // Each wait took its own unit: nothing is left over in either.
+  EXPECT_EQ(sceKernelPollSema(nested.inner, 1), KERNEL_ERROR_SEMA_ZERO);
+  EXPECT_EQ(sceKernelPollSema(outer, 1), KERNEL_ERROR_SEMA_ZERO);
+  sceKernelDeleteSema(outer);
+  sceKernelDeleteSema(nested.inner);
+}
+
 // ---- Mutexes ----
 
 TEST(KernelMutex, UnknownIdsGiveTheConsoleCode) {
@@ -301,6 +346,66 @@ TEST(KernelMutex, OtherThreadsTimeOutWaitAndWakeOnDelete) {
   EXPECT_EQ(Join(id), KERNEL_ERROR_WAIT_DELETE);
 }
 
+TEST(KernelMutex, UnlockHandsItToTheWaitersInTurn) {
+  const int32_t m = sceKernelCreateMutex("m", 0, 1, nullptr);
+  const int32_t go = sceKernelCreateSema("go", 0, 0, 2, nullptr);
+  std::vector<int> order;  // guarded by m
+  auto waiter = [&](int n) {
+    return Job{[&, n] {
+      const int32_t r = sceKernelLockMutex(m, 1, nullptr);
+      order.push_back(n);
+      sceKernelWaitSema(go, 1, nullptr);
+      sceKernelUnlockMutex(m, 1);
+      return r;
+    }};
+  };
+  Job first = waiter(1), second = waiter(2);
+  const int32_t a = Spawn(&first);
+  UntilBlocked(1);
+  const int32_t b = Spawn(&second);
+  UntilBlocked(2);
+  ASSERT_EQ(sceKernelUnlockMutex(m, 1), 0);
+  // The first waiter holds it now, even before it runs: the old holder cannot take it back.
+  EXPECT_EQ(sceKernelTryLockMutex(m, 1), KERNEL_ERROR_MUTEX_LOCKED);
+  ASSERT_EQ(sceKernelSignalSema(go, 2), 0);
+  EXPECT_EQ(Join(a), 0);
+  EXPECT_EQ(Join(b), 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(sceKernelDeleteMutex(m), 0);
+  EXPECT_EQ(sceKernelDeleteSema(go), 0);
+}
+
+TEST(KernelMutex, StaysExclusiveBetweenManyThreadsAndKeepsRecursiveCounts) {
+  const int32_t m = sceKernelCreateMutex("m", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr);
+  constexpr int kThreads = 4, kRounds = 2000;
+  int inside = 0;  // plain data the mutex guards
+  int total = 0;
+  bool overlapped = false;
+  Job worker{[&] {
+    for (int i = 0; i < kRounds; ++i) {
+      // Blocking and trying lockers mixed, each taking the mutex twice over.
+      if (i % 2 == 0) {
+        if (sceKernelLockMutex(m, 1, nullptr) != 0) return -1;
+      } else {
+        while (sceKernelTryLockMutex(m, 1) == KERNEL_ERROR_MUTEX_LOCKED) std::this_thread::yield();
+      }
+      if (sceKernelLockMutex(m, 1, nullptr) != 0) return -2;
+      overlapped |= ++inside != 1;
+      ++total;
+      --inside;
+      if (sceKernelUnlockMutex(m, 2) != 0) return -3;
+    }
+    return 0;
+  }};
+  int32_t ids[kThreads];
+  for (int32_t& id : ids) id = Spawn(&worker);
+  for (int32_t id : ids) EXPECT_EQ(Join(id), 0);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(total, kThreads * kRounds);
+  EXPECT_EQ(sceKernelUnlockMutex(m, 1), KERNEL_ERROR_MUTEX_UNLOCKED);  // free again
+  EXPECT_EQ(sceKernelDeleteMutex(m), 0);
+}
+
 // ---- Event flags ----
 
 TEST(KernelEventFlag, PollModes) {
@@ -360,6 +465,28 @@ TEST(KernelEventFlag, ClearKeepsTheBitsGivenAndWaitsWakeOnSet) {
   EXPECT_EQ(sceKernelSetEventFlag(f, 1), KERNEL_ERROR_UNKNOWN_EVFID);
 }
 
+TEST(KernelEventFlag, SetWakesOnlyTheWaitersItMeetsAndDeleteWakesTheRest) {
+  const int32_t f = sceKernelCreateEventFlag("f", KERNEL_EVF_ATTR_MULTI, 0, nullptr);
+  constexpr int kEach = 9;  // more than one wake-up batch
+  uint32_t seen[2 * kEach] = {};
+  std::vector<Job> jobs;
+  for (int i = 0; i < 2 * kEach; ++i) {
+    const uint32_t bit = i < kEach ? 1u : 2u;
+    jobs.push_back(Job{[&, i, bit] { return sceKernelWaitEventFlag(f, bit, KERNEL_EVF_WAIT_OR, &seen[i], nullptr); }});
+  }
+  std::vector<int32_t> ids;
+  for (Job& j : jobs) ids.push_back(Spawn(&j));
+  UntilBlocked(2 * kEach);
+  ASSERT_EQ(sceKernelSetEventFlag(f, 1 | 4), 0);
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_EQ(Join(ids[i]), 0);
+    EXPECT_EQ(seen[i], 5u);
+  }
+  EXPECT_EQ(plat::KernelWaitingCount(), kEach);
+  ASSERT_EQ(sceKernelDeleteEventFlag(f), 0);
+  for (int i = kEach; i < 2 * kEach; ++i) EXPECT_EQ(Join(ids[i]), KERNEL_ERROR_WAIT_DELETE);
+}
+
 // ---- Semaphores ----
 
 TEST(KernelSema, CountsAndLimits) {
@@ -387,6 +514,46 @@ TEST(KernelSema, CountsAndLimits) {
   EXPECT_EQ(sceKernelPollSema(s, 1), KERNEL_ERROR_SEMA_ZERO);
   ASSERT_EQ(sceKernelDeleteSema(s), 0);
   EXPECT_EQ(sceKernelSignalSema(s, 1), KERNEL_ERROR_UNKNOWN_SEMID);
+}
+
+TEST(KernelSema, SignalServesEachWaiterWhoseCountIsThere) {
+  const int32_t s = sceKernelCreateSema("s", 0, 0, 10, nullptr);
+  Job wantsThree{[&] { return sceKernelWaitSema(s, 3, nullptr); }};
+  Job wantsOne{[&] { return sceKernelWaitSema(s, 1, nullptr); }};
+  const int32_t three = Spawn(&wantsThree);
+  UntilBlocked(1);
+  const int32_t one = Spawn(&wantsOne);
+  UntilBlocked(2);
+  ASSERT_EQ(sceKernelSignalSema(s, 1), 0);  // only the second waiter can go
+  EXPECT_EQ(Join(one), 0);
+  EXPECT_EQ(plat::KernelWaitingCount(), 1);
+  ASSERT_EQ(sceKernelSignalSema(s, 2), 0);
+  EXPECT_EQ(plat::KernelWaitingCount(), 1);
+  ASSERT_EQ(sceKernelSignalSema(s, 1), 0);
+  EXPECT_EQ(Join(three), 0);
+  EXPECT_EQ(sceKernelPollSema(s, 1), KERNEL_ERROR_SEMA_ZERO);
+  EXPECT_EQ(sceKernelDeleteSema(s), 0);
+}
+
+// Records of deleted objects are reused; their old ids never name the new objects.
+TEST(KernelSema, IdsOfDeletedObjectsStayUnknown) {
+  const int objectsBefore = plat::KernelObjectCount();
+  std::vector<int32_t> gone;
+  for (int i = 0; i < 300; ++i) {
+    const int32_t id = sceKernelCreateSema("s", 0, 1, 1, nullptr);
+    ASSERT_GT(id, 0);
+    for (int32_t old : gone) ASSERT_NE(id, old);
+    ASSERT_EQ(sceKernelDeleteSema(id), 0);
+    gone.push_back(id);
+  }
+  const int32_t live = sceKernelCreateSema("s", 0, 1, 1, nullptr);
+  for (int32_t old : gone) {
+    ASSERT_EQ(sceKernelPollSema(old, 1), KERNEL_ERROR_UNKNOWN_SEMID);
+    ASSERT_EQ(sceKernelSignalSema(old, 1), KERNEL_ERROR_UNKNOWN_SEMID);
+  }
+  EXPECT_EQ(sceKernelPollSema(live, 1), 0);
+  EXPECT_EQ(plat::KernelObjectCount(), objectsBefore + 1);
+  sceKernelDeleteSema(live);
 }
 
 // ---- Mailboxes ----
@@ -456,6 +623,40 @@ TEST(KernelMbx, BlockingReceiveWakesOnSendTimesOutAndWakesOnDelete) {
   UntilBlocked(1);
   ASSERT_EQ(sceKernelDeleteMbx(box), 0);
   EXPECT_EQ(Join(id), KERNEL_ERROR_WAIT_DELETE);
+}
+
+TEST(KernelMbx, PacketsOfSeveralSendersAllArriveEachInItsOrder) {
+  const int32_t box = sceKernelCreateMbx("box", 0, nullptr);
+  constexpr uint32_t kEach = 500;
+  std::vector<Packet> packets(2 * kEach);
+  Job sender[2];
+  for (uint32_t k = 0; k < 2; ++k) {
+    sender[k].fn = [&, k] {
+      for (uint32_t i = 0; i < kEach; ++i) {
+        Packet& p = packets[k * kEach + i];
+        p.code = k;
+        p.value = i;
+        if (sceKernelSendMbx(box, &p) != 0) return -1;
+        if (i % 64 == 0) std::this_thread::yield();  // let the receiver drain and sleep again
+      }
+      return 0;
+    };
+  }
+  const int32_t a = Spawn(&sender[0]);
+  const int32_t b = Spawn(&sender[1]);
+  uint32_t next[2] = {0, 0};
+  for (uint32_t n = 0; n < 2 * kEach; ++n) {
+    void* got = nullptr;
+    ASSERT_EQ(sceKernelReceiveMbx(box, &got, nullptr), 0);
+    const Packet* p = static_cast<const Packet*>(got);
+    ASSERT_LT(p->code, 2u);
+    ASSERT_EQ(p->value, next[p->code]++);
+  }
+  EXPECT_EQ(Join(a), 0);
+  EXPECT_EQ(Join(b), 0);
+  void* got = nullptr;
+  EXPECT_EQ(sceKernelPollMbx(box, &got), KERNEL_ERROR_MBOX_NOMSG);
+  sceKernelDeleteMbx(box);
 }
 
 // ---- Fixed-size pools ----

@@ -46,6 +46,7 @@ void* Trampoline(void* arg) {
   auto* handoff = static_cast<std::shared_ptr<Thread>*>(arg);
   std::shared_ptr<Thread> t = std::move(*handoff);
   delete handoff;
+  PrepareHostThread();
   SetSelf(t);
   RunEnd end{t.get()};
   void* block = t->args.empty() ? nullptr : t->args.data();
@@ -131,7 +132,7 @@ int32_t sceKernelCreateThread(const char* name, KernelThreadEntry entry, int32_t
   if (stackSize < 512) return KERNEL_ERROR_ILLEGAL_STACK_SIZE;
   plat::NoteOnce("sceKernelCreateThread",
                  "priorities are recorded; the host schedules its threads itself and "
-                 "wakes waiters in no set order");
+                 "serves waiters in the order they came, not by priority");
   ReapFinished();
   std::lock_guard<std::mutex> hold(Lock());
   auto t = std::make_shared<Thread>();
