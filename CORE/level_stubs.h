@@ -27,10 +27,8 @@ void UPGRADE_Draw();
 
 int32_t GS_GetAssistLevel();
 
-// Level tallies and the asset loader, as the moby engine reads them: whether a placed moby is
-// gone for good in this level run, the level's experience budget, and the sound definition of a
-// signature (null when missing). The recorder's answer is the result.
+// Level tallies, as the moby engine reads them: whether a placed moby is gone for good in this
+// level run, and the level's experience budget. The recorder's answer is the result.
 struct Moby;
-struct GDE_Sound;
 int32_t LEVEL_IsMobyGone(const Moby* moby);
 uint32_t LEVEL_GetExperienceBudget();

@@ -9,7 +9,6 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/stub_recorder.h"
-#include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
 
 namespace {
@@ -32,18 +31,12 @@ std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
   return out;
 }
 
-// Every model id of the table names the one model the test draws.
-void UseModelForEveryId(GDE_Model* model) {
-  MODEL_Reset();
-  for (int i = 0; i < MODEL_SLOTS; i++) MODEL_SetSlot(MODEL_NextSlot(), model);
-}
-
 class TieTest : public testing::Test {
  protected:
   void SetUp() override {
     g = Recorded{};
     STUB_Recorder = Record;
-    UseModelForEveryId(rigid.model());
+    FillModelTable(rigid.model());
     g.answers["FRUSTUM_SphereVisible"] = 1;
     g.answers["SHADOW_SphereInLightView"] = 1;
   }
@@ -133,7 +126,7 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
 
 TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   FakeModel shrubModel{0x10000003u};
-  UseModelForEveryId(shrubModel.model());
+  FillModelTable(shrubModel.model());
   world.AddShrubs(1, nullptr, {{7, 0, 0}, {4, 0, 0}, {10.5f, 0, 0}}, 10);
   world.Install();
   VEC3 origin{0, 0, 0};
@@ -153,7 +146,7 @@ TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
-  UseModelForEveryId(rigid.model());
+  FillModelTable(rigid.model());
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_TRUE(CallsOf("TEX_SetAmbientAlpha").empty()) << "no shrub drawn and no closing state";
 }
