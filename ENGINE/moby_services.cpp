@@ -9,6 +9,7 @@
 #include "ENGINE/animation.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/moby.h"
+#include "SHARED/WAD/loader.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"

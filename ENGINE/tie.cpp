@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CORE/DynaGrid.h"
+#include "ENGINE/model.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/geom_boxes.h"
