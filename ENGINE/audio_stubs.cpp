@@ -9,13 +9,6 @@ void VID_Update() { STUB_Call("VID_Update"); }
 void VID_Stop() { STUB_Call("VID_Stop"); }
 void VID_VolMemCallback() { STUB_Call("VID_VolMemCallback"); }
 
-GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder) {
-  return reinterpret_cast<GDE_Sound*>(intptr_t(STUB_Call("SND_Fixup", int32_t(signature))));
-}
-void SND_FixupSoundSignatures(void* list, SND_AssetFinder) {
-  STUB_Call("SND_FixupSoundSignatures", int32_t(reinterpret_cast<uintptr_t>(list)));
-}
-
 // Positional sounds: the recorder's answer stands for the pool's (a record's address, a count).
 void SND_LockPositionals() { STUB_Call("SND_LockPositionals"); }
 void SND_UnlockPositionals() { STUB_Call("SND_UnlockPositionals"); }
@@ -45,6 +38,12 @@ int32_t SND_Start(SND_Positional* record) {
   return STUB_Call("SND_Start", int32_t(reinterpret_cast<intptr_t>(record)));
 }
 void SND_SetScriptVariable(int32_t number, int8_t value) { STUB_Call("SND_SetScriptVariable", number, value); }
+GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder) {
+  return reinterpret_cast<GDE_Sound*>(intptr_t(STUB_Call("SND_Fixup", int32_t(signature))));
+}
+void SND_FixupSoundSignatures(void* list, SND_AssetFinder) {
+  STUB_Call("SND_FixupSoundSignatures", int32_t(reinterpret_cast<uintptr_t>(list)));
+}
 void SND_SetListenerParam(float) {}
 void SND_SetMusicVolume(float) {}
 void SND_ResetSoundSignatureTimes(void*) {}

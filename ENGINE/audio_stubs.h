@@ -19,13 +19,6 @@ void VID_Stop();
 // the console until the movie code has released the volatile memory.
 void VID_VolMemCallback();
 
-// Sound fix-up for the asset loader. The finder is LOADER_FindAssetWithOrigin.
-typedef WadAsset* (*SND_AssetFinder)(int32_t* originOut, uint32_t signature, int32_t type, int32_t originWanted);
-// The sound's record, converted once, or null when the sound asset is missing.
-GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder finder);
-// Fixes up every sound named in a sound signature list (magic 0xAABBCCDD, count, signatures).
-void SND_FixupSoundSignatures(void* list, SND_AssetFinder finder);
-
 // ---- Positional sounds, as the moby engine uses them ------------------------------------------
 
 struct Moby;
@@ -70,6 +63,12 @@ void SND_SetupPositional(SND_Positional* record, GDE_Sound* sound, SND_Positiona
 int32_t SND_Start(SND_Positional* record);
 // Sound-script variables 1 to 32 (signed bytes read by sound scripts); other numbers are ignored.
 void SND_SetScriptVariable(int32_t number, int8_t value);
+// Sound fix-up for the asset loader. The finder is LOADER_FindAssetWithOrigin.
+typedef WadAsset* (*SND_AssetFinder)(int32_t* originOut, uint32_t signature, int32_t type, int32_t originWanted);
+// The sound's record, converted once, or null when the sound asset is missing.
+GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder finder);
+// Fixes up every sound named in a sound signature list (magic 0xAABBCCDD, count, signatures).
+void SND_FixupSoundSignatures(void* list, SND_AssetFinder finder);
 void SND_SetListenerParam(float value);
 void SND_SetMusicVolume(float value);
 void SND_ResetSoundSignatureTimes(void* table);

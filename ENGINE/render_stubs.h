@@ -7,7 +7,6 @@
 
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
-#include "ENGINE/model.h"
 #include "SHARED/maths.h"
 
 // View.
@@ -64,9 +63,6 @@ void LW_DrawTranslucent();
 extern uint8_t RENDEREFFECT_DistortionOn;
 void RENDEREFFECT_Update(float dt);
 
-// Occlusion samples: keeps the path of the level's sample file.
-void OCCL_SetDebugPath(const char* path);
-
 // ---- What the moby, tie and shrub drawing calls ----------------------------------------------
 // Each records its name (and a summary of its arguments) with the stub recorder; the recorder's
 // answer is the result (a view class, a record's address).
@@ -105,6 +101,8 @@ extern int32_t TEX_BlobShadow;
 void TEX_Bind(int32_t texture);
 // The alpha of the ambient colour of the draws that follow.
 void TEX_SetAmbientAlpha(uint8_t alpha);
+// Occlusion samples: keeps the path of the level's sample file.
+void OCCL_SetDebugPath(const char* path);
 // The global view and projection matrices.
 const MATRIX4* VIEW_GetViewMatrix();
 const MATRIX4* VIEW_GetProjectionMatrix();

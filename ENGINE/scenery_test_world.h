@@ -34,7 +34,7 @@ struct FakeModel {
 };
 
 // Makes every slot of the model table hold the model (the types of a test name it by any slot).
-inline void FillModelTable(GDE_Model* model) {
+inline void UseModelForEveryId(GDE_Model* model) {
   MODEL_Reset();
   for (int32_t slot = MODEL_NextSlot(); slot >= 0; slot = MODEL_NextSlot()) MODEL_SetSlot(slot, model);
 }

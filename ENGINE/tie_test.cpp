@@ -9,6 +9,7 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/stub_recorder.h"
+#include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
 
 namespace {
@@ -31,12 +32,13 @@ std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
   return out;
 }
 
+// Every model id of the table names the one model the test draws.
 class TieTest : public testing::Test {
  protected:
   void SetUp() override {
     g = Recorded{};
     STUB_Recorder = Record;
-    FillModelTable(rigid.model());
+    UseModelForEveryId(rigid.model());
     g.answers["FRUSTUM_SphereVisible"] = 1;
     g.answers["SHADOW_SphereInLightView"] = 1;
   }
@@ -126,7 +128,7 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
 
 TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   FakeModel shrubModel{0x10000003u};
-  FillModelTable(shrubModel.model());
+  UseModelForEveryId(shrubModel.model());
   world.AddShrubs(1, nullptr, {{7, 0, 0}, {4, 0, 0}, {10.5f, 0, 0}}, 10);
   world.Install();
   VEC3 origin{0, 0, 0};
@@ -146,7 +148,7 @@ TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
-  FillModelTable(rigid.model());
+  UseModelForEveryId(rigid.model());
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_TRUE(CallsOf("TEX_SetAmbientAlpha").empty()) << "no shrub drawn and no closing state";
 }

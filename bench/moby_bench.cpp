@@ -68,7 +68,7 @@ class Level {
     }
     scenery_.Install();
     STUB_Recorder = Answer;
-    FillModelTable(g_model.model());
+    UseModelForEveryId(g_model.model());
     DYNAGRID_Init(38.0f);
     handles_.resize(kTypes * kPerType);
     for (uint32_t i = 0; i < kTypes * kPerType; ++i) {

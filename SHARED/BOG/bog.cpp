@@ -9,6 +9,7 @@
 
 BogInfo* BOG_Info = nullptr;
 uint8_t* BOG_DataBase = nullptr;
+uint32_t BOG_DataSize = 0;
 
 namespace {
 
@@ -339,6 +340,7 @@ int BOG_LoadFile(void* data, uint32_t available, Signature nog, int check) {
   if (!CheckFile(base, h)) return 0;
 
   BOG_DataBase = base;
+  BOG_DataSize = h->fileSize;
   BogInfo* info = static_cast<BogInfo*>(MEM_Alloc(sizeof(BogInfo), BOG_MEM_CATEGORY, kSrc, __LINE__));
   if (!info) {
     BOG_REPORT("Unable to allocate %d bytes for BOG structure information.", int(sizeof(BogInfo)));
@@ -422,4 +424,5 @@ int BOG_MakeEmptyInfo(uint32_t colour) {
 void BOG_Reset(void) {
   BOG_Info = nullptr;
   BOG_DataBase = nullptr;
+  BOG_DataSize = 0;
 }

@@ -97,6 +97,8 @@ static_assert(sizeof(BogInfo) == 112);
 // byte of the loaded BOG data, from which pvars links are counted.
 extern BogInfo* BOG_Info;
 extern uint8_t* BOG_DataBase;
+// Bytes of the loaded BOG data: links beyond them are refused.
+extern uint32_t BOG_DataSize;
 
 // Checks the file, converts it in place and builds BOG_Info: 1, or 0 after a report with nothing
 // converted. `available` is the number of bytes the data really has (the asset's data size);

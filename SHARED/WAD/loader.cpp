@@ -290,7 +290,7 @@ bool BindMobyMixer(Moby* moby, MobyForm* f, uint8_t thirdTrack) {
   }
   std::memset(mixer, 0, sizeof *mixer);
   ANIM_InitMixer(mixer);
-  const ANIM_AnimationSet* set = f->animSet;
+  const ANIM_AnimationSet* set = reinterpret_cast<const ANIM_AnimationSet*>(f->animSet);
   bool bound = true;
   for (int slot = 0; slot < (thirdTrack ? 3 : 2); slot++) {
     bound = ANIM_SelectJointSet(set, -1, skeletons, &mixer->trackSlots[slot]) && bound;
@@ -440,9 +440,7 @@ int LOADER_InitLevel(void) {
   }
   if (types) GivePrivateBlocks(info);
   // The level as the moby engine and the tie and shrub code take it.
-  const uint32_t bogSize = BOG_DataBase == data && bog->dataSize >= 12 ? Word(data, 8) : bog->dataSize;
-  const MobyLevel mobys = {BOG_DataBase, bogSize, info->mobyTypes, types, info->mobys, info->mobys ? info->mobyCount : 0,
-                           info->colour};
+  const MobyLevel mobys = {BOG_DataBase, BOG_DataSize, info->mobyTypes, types, info->mobys, info->mobys ? info->mobyCount : 0, info->colour};
   MOBY_SetLevel(&mobys);
   const SceneryLevel scenery = {info->tieTypes,       info->tieTypes ? info->tieTypeCount : 0,
                                 info->tieInstances,   info->tieTypes ? info->tieInstanceCount : 0,
