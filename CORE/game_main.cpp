@@ -10,6 +10,8 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/missions.h"
 #include "CORE/launch.h"
+#include "CORE/draw_groups.h"
+#include "CORE/level_boot.h"
 #include "CORE/level_stubs.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
@@ -30,6 +32,7 @@
 
 uint32_t GAME_FrameCounter = 0;
 uint32_t GAME_HostLeaveAtFrame = 0;
+GAME_HostRun GAME_HostRunRecord = {};
 uint8_t GAME_MirrorThisFrame = 0;
 uint8_t GAME_ShadowPassesOn = 1;
 
@@ -324,6 +327,7 @@ void GAME_UpdateMobyEffects() {
 
 void GAME_MainModuleReset() {
   GAME_FrameCounter = 0;
+  GAME_HostRunRecord = {};
   GAME_MirrorThisFrame = 0;
   GAME_ShadowPassesOn = 1;
   s_view = {};

@@ -13,6 +13,16 @@ extern uint32_t GAME_FrameCounter;
 // Set by the host launcher before the module starts (0: never): at this frame the game asks to
 // leave the level towards no level.
 extern uint32_t GAME_HostLeaveAtFrame;
+// What a run did, for the host launcher, which reads it through the module's symbols once the
+// run has ended.
+enum { GAME_HOST_STATE_TRAIL = 16 };
+struct GAME_HostRun {
+  char archive[40];                       // the level archive the boot loaded; empty when it did not load
+  uint32_t stateChanges;                  // game-state changes applied
+  int32_t states[GAME_HOST_STATE_TRAIL];  // the first states entered, in order
+  uint32_t reports[3];                    // reports delivered: [1] warnings, [2] fatal, [0] others
+};
+extern GAME_HostRun GAME_HostRunRecord;
 // Cleared at the start of every frame, set by the play draw to the mirror toggle: the draw half
 // of a frame knows whether it draws mirrored, the update half sees 0.
 extern uint8_t GAME_MirrorThisFrame;

@@ -13,11 +13,14 @@
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/IO/qemio.h"
+#include "SHARED/WAD/loader.h"
 #include "SHARED/mempool.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "CORE/cheat.h"
+#include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
+#include "tools/wadtool/wadwriter.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
       "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate", "LEVEL_UpdateDrawGroups",
+      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
       "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
@@ -51,7 +54,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
-      "LEVEL_GetDrawGroupMask", "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
+      "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "LEVEL_DrawSkyAndWorld", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
       "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
@@ -69,7 +72,9 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   struct Case { uint8_t shadowPasses; const Calls* expected; };
   for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {
     recording_.calls.clear();
-    recording_.answers["LEVEL_GetDrawGroupMask"] = 5;
+    LEVEL_ForceDrawGroup(0, 1);  // the frame's draw groups: 0 and 2
+    LEVEL_ForceDrawGroup(2, 1);
+    LEVEL_UpdateDrawGroups();
     MATERIAL_CullMode = 2;
     MATERIAL_CullSwap = 1;
     GAME_ShadowPassesOn = c.shadowPasses;
@@ -87,7 +92,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "LEVEL_GetDrawGroupMask", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "DRAW_FlipVertexBuffers", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
@@ -128,9 +133,7 @@ class MainRunTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    block_->powerLockMutex = uint32_t(sceKernelCreateMutex("power lock", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
-    block_->callbackMutex1 = uint32_t(sceKernelCreateMutex("callbacks 1", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
-    block_->callbackMutex2 = uint32_t(sceKernelCreateMutex("callbacks 2", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    CreateLauncherLocks();
     toGame_ = sceKernelCreateMbx("to game", 0, nullptr);
     fromGame_ = sceKernelCreateMbx("from game", 0, nullptr);
     // A disc with one file, which the run opens and never closes.
@@ -144,9 +147,7 @@ class MainRunTest : public shelltest::ShellTest {
     std::filesystem::remove_all(disc_);
     sceKernelDeleteMbx(toGame_);
     sceKernelDeleteMbx(fromGame_);
-    sceKernelDeleteMutex(int32_t(block_->powerLockMutex));
-    sceKernelDeleteMutex(int32_t(block_->callbackMutex1));
-    sceKernelDeleteMutex(int32_t(block_->callbackMutex2));
+    DeleteLauncherLocks();
     ShellTest::TearDown();
   }
 
@@ -181,6 +182,10 @@ class MainRunTest : public shelltest::ShellTest {
       uint32_t timeout = 10000;
       if (sceKernelReceiveMbx(fromGame_, &message, &timeout) == 0) {
         auto* packet = static_cast<LaunchPacket*>(message);
+        if (packet->code != LAUNCH_CODE_EXIT) {  // the archive's progress while it loads
+          packet->code = LAUNCH_CODE_ACK;
+          continue;
+        }
         out.exited = true;
         out.exitCode = packet->code;
         out.exitValue = packet->value;
@@ -201,20 +206,30 @@ const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.
 TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
-  struct Case { int32_t bootResult; uint32_t frames; uint32_t exitValue; };
-  for (Case c : {Case{0, 0, LAUNCH_EXIT_BOOT_FAILED}, Case{1, 4, LAUNCH_EXIT_NORMAL}}) {
-    SCOPED_TRACE("boot result " + std::to_string(c.bootResult));
+  struct Case { bool archive; uint32_t frames; uint32_t exitValue; };
+  const std::filesystem::path wad = disc_ / "PSP_GAME/USRDIR/ART/LEVELS/LEVEL06/DATA/LEVEL06.MB.WAD";
+  for (Case c : {Case{false, 0, LAUNCH_EXIT_BOOT_FAILED}, Case{true, 4, LAUNCH_EXIT_NORMAL}}) {
+    SCOPED_TRACE(c.archive ? "with the level archive" : "without the level archive");
+    if (c.archive) {
+      // The smallest archive: one data file.
+      wadw::Image image;
+      std::string error;
+      ASSERT_TRUE(wadw::BuildImage({wadw::Asset{"X.BIN", 0, 11, {1, 2, 3}}}, &image, &error)) << error;
+      std::filesystem::create_directories(wad.parent_path());
+      ASSERT_TRUE(wadw::WriteFile(wad.string(), wadw::PackImage(image)));
+    }
     GAME_MainModuleReset();
     GAME_StateModuleReset();
+    LOADER_Reset();
     block_->result = -1;
     block_->handshake = 0;
     recording_.calls.clear();
-    recording_.answers["GAME_BootLevel"] = c.bootResult;
     const int objectsBefore = plat::KernelObjectCount();
-    bool installedDuringRun = false;
+    bool installedDuringRun = false, lockedDuringBoot = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "GAME_BootLevel") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at start-up
+      if (name == "HEROSKIN_BeginLoadSinglePlayerSkin") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
+      if (name == "HEROSKIN_Finish") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -227,6 +242,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(out.handshake, 4u);
     EXPECT_EQ(block_->result, 0);
     EXPECT_EQ(GAME_FrameCounter, c.frames);
+    EXPECT_TRUE(lockedDuringBoot) << "the boot runs under the power lock";
     EXPECT_EQ(block_->powerLockCount, 0u) << "the boot's power lock is given back";
     EXPECT_TRUE(installedDuringRun);
     for (int slot = 0; slot < 16; ++slot) {
@@ -237,7 +253,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Only(recording_.calls, {"GAME_BootLevel"}), (shelltest::Calls{"GAME_BootLevel"}));
+    EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 1) << "booted once";
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
@@ -250,7 +266,7 @@ TEST_F(MainRunTest, MissingLauncherBlockEndsAtOnceAsAFailure) {
   ASSERT_TRUE(out.exited);
   EXPECT_EQ(out.exitValue, LAUNCH_EXIT_BOOT_FAILED);
   EXPECT_EQ(shelltest::Count(recording_.calls, "GS_Attach"), 0);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "GAME_BootLevel"), 0);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 0);
   EXPECT_EQ(GAME_FrameCounter, 0u);
 }
 

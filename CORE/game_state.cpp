@@ -103,6 +103,9 @@ void GAME_ApplyStateChange() {
   }
   s_machine.current = s_machine.requested;
   s_machine.requested = 0;
+  GAME_HostRun& run = GAME_HostRunRecord;
+  if (run.stateChanges < GAME_HOST_STATE_TRAIL) run.states[run.stateChanges] = s_machine.current;
+  ++run.stateChanges;
   EnterState(s_machine.current, s_machine.argument);
   s_machine.argument = 0;
 }

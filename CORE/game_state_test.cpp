@@ -187,7 +187,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
     EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
-                                      "LEVEL_GetDrawGroupMask"}),
+                                      "DRAW_FlipVertexBuffers"}),
               (Calls{"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
@@ -211,7 +211,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   const Calls watched = {"LEVEL_Start", "LEVEL_Reload", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
-                         "LEVEL_GetDrawGroupMask", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
+                         "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {"LEVEL_Start", "VIEW_UploadMatrices"}, 4},
@@ -220,7 +220,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
        {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
-        "LEVEL_GetDrawGroupMask"},
+        "DRAW_FlipVertexBuffers"},
        11},
   };
   for (const Case& c : cases) {

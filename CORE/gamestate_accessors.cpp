@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"

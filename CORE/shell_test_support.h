@@ -17,7 +17,11 @@
 #include "CORE/game_main.h"
 #include "CORE/game_state.h"
 #include "CORE/launch.h"
+#include "CORE/draw_groups.h"
+#include "CORE/level.h"
+#include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
+#include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
 namespace shelltest {
@@ -86,6 +90,9 @@ class ShellTest : public ::testing::Test {
     GAME_MainModuleReset();
     GAME_StateModuleReset();
     TIMER_ModuleReset();
+    LEVEL_DrawGroupsModuleReset();
+    LEVEL_BackupModuleReset();
+    LEVEL_ModuleReset();
     CurrentRecording() = &recording_;
     recording_.answers["SCREEN_CanLeaveMenuMode"] = 1;  // a menu can be left unless a test says not
     STUB_Recorder = Record;
@@ -94,6 +101,18 @@ class ShellTest : public ::testing::Test {
     STUB_Recorder = nullptr;
     CurrentRecording() = nullptr;
     LAUNCH_Reset();
+  }
+
+  // The launcher's locks that a boot takes (power lock, callback tables), for tests that boot.
+  void CreateLauncherLocks() {
+    block_->powerLockMutex = uint32_t(sceKernelCreateMutex("power lock", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    block_->callbackMutex1 = uint32_t(sceKernelCreateMutex("callbacks 1", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    block_->callbackMutex2 = uint32_t(sceKernelCreateMutex("callbacks 2", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+  }
+  void DeleteLauncherLocks() {
+    sceKernelDeleteMutex(int32_t(block_->powerLockMutex));
+    sceKernelDeleteMutex(int32_t(block_->callbackMutex1));
+    sceKernelDeleteMutex(int32_t(block_->callbackMutex2));
   }
 
   int32_t State() const {

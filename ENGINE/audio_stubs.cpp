@@ -4,6 +4,7 @@
 
 void SND_Update(const MATRIX4*, const MATRIX4*) { STUB_Call("SND_Update"); }
 void SND_Shutdown() { STUB_Call("SND_Shutdown"); }
+void SND_Init() { STUB_Call("SND_Init"); }
 
 void VID_Update() { STUB_Call("VID_Update"); }
 void VID_Stop() { STUB_Call("VID_Stop"); }

@@ -11,6 +11,8 @@ struct WadAsset;
 // Sound system.
 void SND_Update(const MATRIX4* listener, const MATRIX4* camera);
 void SND_Shutdown();
+// Sound output, the voices and the sound threads.
+void SND_Init();
 
 // Movie player.
 void VID_Update();

@@ -15,11 +15,13 @@
 #include "CORE/hero_target.h"
 #include "CORE/stub_recorder.h"
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
 #include "SHARED/error_capture.h"
+#include "SHARED/mempool.h"
 
 namespace {
 
@@ -181,7 +183,7 @@ TEST_F(MobyTest, ClassWithoutUpdatePassRespawnsInTheSameFrame) {
 TEST_F(MobyTest, DeathTableAndExperiencePayouts) {
   MobyType* type = world.AddType(&cls, 4, MOBY_KIND_ENEMY);
   world.Install();
-  g_answers["LEVEL_GetExperienceBudget"] = 1000;  // share: 1000 x 0.5 / 4 instances = 125
+  // Level 6's budget: share 16500 x 0.5 / 4 instances = 2062.
   MOBY_SetAddExperienceCallback(OnExperience);
   MOBY_SetDeathCallback(OnDeath);
   Moby* enemy = &type->instances[0];
@@ -197,14 +199,14 @@ TEST_F(MobyTest, DeathTableAndExperiencePayouts) {
       EXPECT_EQ(MOBY_GetDeathCount(enemy, nullptr), 0) << "the first death only enters the uid";
     }
   }
-  EXPECT_EQ(g.experience, (std::vector<int32_t>{125, 125, 125, 125, 94, 94})) << "the fifth kill pays 75 %";
+  EXPECT_EQ(g.experience, (std::vector<int32_t>{2062, 2062, 2062, 2062, 1547, 1547})) << "the fifth kill pays 75 %";
   uint32_t slot = 99;
   EXPECT_EQ(MOBY_GetDeathCount(enemy, &slot), 5);
   EXPECT_EQ(slot, 0u);
   EXPECT_EQ(block->deathCounters[GAME_LEVEL_NUMBER][0] & 0xF, 5);
   EXPECT_EQ(g.deaths.size(), 6u) << "each level run calls the death callback once";
   EXPECT_EQ(MOBY_GetKillExperience(enemy, 2), 0.0f);
-  EXPECT_EQ(MOBY_GetKillExperience(enemy, 3), 94.0f);
+  EXPECT_EQ(MOBY_GetKillExperience(enemy, 3), 1547.0f);
   EXPECT_EQ(PLAYER_GetStatistics()[6], 1);
 }
 
@@ -274,7 +276,6 @@ TEST_F(MobyTest, LevelStartReportsOnlyAFailedInit) {
   world.Install();
   MobyTestWorld::Place(&type->instances[0], 1);
   MobyTestWorld::Place(&type->instances[1], 2);
-  g_answers["LEVEL_IsMobyGone"] = 0;
   ErrCapture reports;
   g.initResult = 2;  // silently not created
   MOBY_InitMobys();
@@ -284,11 +285,19 @@ TEST_F(MobyTest, LevelStartReportsOnlyAFailedInit) {
   g.initResult = 0;
   MOBY_InitMobys();
   EXPECT_EQ(reports.size(), 2u) << "every placed record is initialised, active or not";
-  g_answers["LEVEL_IsMobyGone"] = 1;
+  // Marked gone for good in the level backup: not created.
+  std::vector<uint8_t> pool(1 << 16);
+  MEM_AttachBlock(pool.data(), uint32_t(pool.size()));
+  const MobyLevel* level = MOBY_GetLevel();
+  const LEVEL_BackupSource source = {level->types, level->typeCount, level->mobys, level->mobyCount, nullptr, 0, nullptr, 0};
+  ASSERT_TRUE(LEVEL_CreateBackupOf(&source));
   MobyTestWorld::Place(&type->instances[0], 1);
+  LEVEL_SetMobyGone(&type->instances[0]);
+  LEVEL_SetMobyGone(&type->instances[1]);
   g.calls.clear();
   MOBY_InitMobys();
   EXPECT_EQ(std::count(g.calls.begin(), g.calls.end(), "init"), 0) << "gone for good: not created";
+  LEVEL_BackupModuleReset();
 }
 
 TEST_F(MobyTest, UpdatePassHonoursDistanceFreezeAndOwnerFlag) {

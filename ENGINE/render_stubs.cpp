@@ -21,10 +21,13 @@ void SORT_RunCallList() { STUB_Call("SORT_RunCallList"); }
 void SORT_DrawBuckets(int32_t first, int32_t last) { STUB_Call("SORT_DrawBuckets", first, last); }
 void SORT_ClearBuckets() { STUB_Call("SORT_ClearBuckets"); }
 void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucentQueue"); }
+void SORT_ResetBuckets() { STUB_Call("SORT_ResetBuckets"); }
+void SORT_DiscardCallList() { STUB_Call("SORT_DiscardCallList"); }
 
 void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
 void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
+void TEXANIM_Reset() { STUB_Call("TEXANIM_Reset"); }
 void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
 void FOG_Reset() { STUB_Call("FOG_Reset"); }
 void FOG_Apply() { STUB_Call("FOG_Apply"); }
@@ -103,3 +106,8 @@ const MATRIX4* VIEW_GetViewMatrix() {
 const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
 void TEX_Reset(void) {}
 void TEX_ResetBinding(void) {}
+
+void LIGHT_InitMaterial() { STUB_Call("LIGHT_InitMaterial"); }
+void SHADOW_Init() { STUB_Call("SHADOW_Init"); }
+void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
+void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }

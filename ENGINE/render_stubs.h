@@ -26,6 +26,8 @@ void SORT_RunCallList();
 void SORT_DrawBuckets(int32_t first, int32_t last);
 void SORT_ClearBuckets();
 void SORT_DrawTranslucentQueue(const MATRIX4* view);
+void SORT_ResetBuckets();
+void SORT_DiscardCallList();
 
 // Materials, scrolling textures and fog.
 // The current cull mode and the cull-swap (mirror) flag that exchanges front and back culling.
@@ -34,6 +36,7 @@ extern uint8_t MATERIAL_CullSwap;
 void MATERIAL_SetCullMode(int32_t mode);
 void MATERIAL_InvalidateCache();
 void TEXANIM_Update(float dt);
+void TEXANIM_Reset();
 // Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
 void TEXANIM_Register(void* material);
 void FOG_Reset();
@@ -48,6 +51,8 @@ int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int
 int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
 
 // Lights and shadows.
+void LIGHT_InitMaterial();
+void SHADOW_Init();
 void LIGHT_ClearDynamic();
 void MOBY_DrawHeroShadow();
 
@@ -110,3 +115,6 @@ const MATRIX4* VIEW_GetProjectionMatrix();
 // forgets the bound texture so that the next bind is written.
 void TEX_Reset(void);
 void TEX_ResetBinding(void);
+
+void RENDEREFFECT_InitDistortion();
+void RENDEREFFECT_SelectForLevel();

@@ -8,6 +8,10 @@ void CAM_ShakeUpdate() { STUB_Call("CAM_ShakeUpdate"); }
 void CAM_BuildView() { STUB_Call("CAM_BuildView"); }
 // A query, read several times a frame: not reported.
 MATRIX4* CAM_GetViewCamera() { return nullptr; }
+void CAM_Init() { STUB_Call("CAM_Init"); }
+void CAM_InitFollow() { STUB_Call("CAM_InitFollow"); }
+void CAM_ShakeInit() { STUB_Call("CAM_ShakeInit"); }
+void CAM_ShakeBootReset() { STUB_Call("CAM_ShakeBootReset"); }
 
 
 void BREAKABLE_UpdateSoundTimer() { STUB_Call("BREAKABLE_UpdateSoundTimer"); }

@@ -15,6 +15,11 @@ void CAM_Update();
 void CAM_ShakeUpdate();
 void CAM_BuildView();
 MATRIX4* CAM_GetViewCamera();
+// Level boot: the camera stacks, the follow camera and the camera shake.
+void CAM_Init();
+void CAM_InitFollow();
+void CAM_ShakeInit();
+void CAM_ShakeBootReset();
 
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();

@@ -25,6 +25,8 @@ void HUD_ResetDrawState() { STUB_Call("HUD_ResetDrawState"); }
 void HUD_Begin2D() { STUB_Call("HUD_Begin2D"); }
 void HUD_Begin2DFrame() { STUB_Call("HUD_Begin2DFrame"); }
 void HUD_Begin2DFrameB() { STUB_Call("HUD_Begin2DFrameB"); }
+void HUD_ShowOneLinerId(const char*, int32_t textId) { STUB_Call("HUD_ShowOneLinerId", textId); }
+void HUD_ShowBoltCounter(int32_t frames) { STUB_Call("HUD_ShowBoltCounter", frames); }
 bool HUD_FaderHidden() { return STUB_Call("HUD_FaderHidden") != 0; }
 void* HUD_ShowOneLiner(const char*, int32_t blink, int32_t frames) {
   STUB_Call("HUD_ShowOneLiner", blink, frames);
@@ -46,6 +48,8 @@ const char* LOCDBAS_GetString(int32_t id) {
   return nullptr;
 }
 
+void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
+void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_SetRequestBlock"); }
 bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }
 
 void HUDMAP_ResetAllMasks() {}

@@ -32,6 +32,10 @@ void HUD_Begin2DFrameB();
 // play draw leaves it out.
 bool HUD_FaderHidden();
 void* HUD_ShowOneLiner(const char* text, int32_t blink, int32_t frames);
+// Plays the named speech line and shows localised text `textId` as a one-line message for 90
+// frames.
+void HUD_ShowOneLinerId(const char* speech, int32_t textId);
+void HUD_ShowBoltCounter(int32_t frames);
 // Registered in slot 1 of the launcher's two callback tables; they do nothing.
 void HUD_HostCallbackNop();
 void HUD_HostCallbackNop2();
@@ -45,7 +49,10 @@ void FADE_Draw();
 // Localised texts.
 const char* LOCDBAS_GetString(int32_t id);
 
-// Save requests.
+// Save requests, and the request records of the save worker and of the background texture
+// streamer inside the launcher's block.
+void SAVE_SetWorkerRecord(void* record);
+void BACKG_TEXTSTREAMER_SetRequestBlock(void* record);
 bool SAVE_RequestSave(int32_t level);
 
 // Map, help, dialogs and the save code.

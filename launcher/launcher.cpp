@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "platform/ctrl/ctrl.h"
@@ -136,6 +137,9 @@ struct RunOutcome {
   uint32_t valuePackets = 0;
   uint32_t lastValue = 0;
   int64_t frames = 0;
+  double archiveSeconds = -1;     // module start to the start handshake (the archive is read)
+  double firstFrameSeconds = -1;  // module start to the first frame
+  GAME_HostRun run = {};          // what the module recorded
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
@@ -164,6 +168,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
 
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
+  const double started = Seconds();
   start(uint32_t(args.size()), args.data());
 
   volatile LauncherBlock* vb = b;
@@ -192,6 +197,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       std::printf("launcher: level %d loaded, start handshake answered\n", int(vb->levelNumber));
       vb->handshake = 3;
       handshakeAnswered = true;
+      out.archiveSeconds = Seconds() - started;
       lastProgress = Seconds();
     }
     if (handshakeAnswered && !handshakeConfirmed && vb->handshake == 4) {
@@ -199,6 +205,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       lastProgress = Seconds();
     }
     if (frameCounter != nullptr && *frameCounter != lastFrame) {
+      if (lastFrame == 0) out.firstFrameSeconds = Seconds() - started;
       lastFrame = *frameCounter;
       lastProgress = Seconds();
     }
@@ -228,8 +235,29 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   }
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
+  if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
   dlclose(module);
   return out;
+}
+
+// What the module did in the run: its archive, the time to load it (real time: the one line of a
+// run's summary that differs between runs), the game states it went through and its reports.
+void PrintRunRecord(int runIndex, const RunOutcome& r) {
+  const GAME_HostRun& run = r.run;
+  if (run.archive[0] != '\0')
+    std::printf("launcher: run %d: level archive %.40s loaded\n", runIndex, run.archive);
+  else
+    std::printf("launcher: run %d: no level archive loaded\n", runIndex);
+  if (r.archiveSeconds >= 0) {
+    std::printf("launcher: run %d: load time %.1f ms to the start handshake", runIndex, r.archiveSeconds * 1000.0);
+    if (r.firstFrameSeconds >= 0) std::printf(", %.1f ms to the first frame", r.firstFrameSeconds * 1000.0);
+    std::printf("\n");
+  }
+  std::printf("launcher: run %d: %u state changes:", runIndex, unsigned(run.stateChanges));
+  for (uint32_t i = 0; i < run.stateChanges && i < GAME_HOST_STATE_TRAIL; ++i) std::printf(" %d", int(run.states[i]));
+  std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
+  std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
+              unsigned(run.reports[2]), unsigned(run.reports[0]));
 }
 
 }  // namespace
@@ -387,6 +415,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     const auto* state = reinterpret_cast<const GameStateBlock*>(objects.block->gameState);
     std::printf("launcher: run %d ended: %lld frames, %u value packets, result %d, play time %u frames\n", run,
                 static_cast<long long>(r.frames), r.valuePackets, int(r.result), unsigned(state->framesPlayed));
+    PrintRunRecord(run, r);
     if (r.exitValue == LAUNCH_EXIT_BOOT_FAILED) {
       std::printf("launcher: run %d: the module could not boot its level\n", run);
       status = LAUNCHER_BOOT_FAILED;

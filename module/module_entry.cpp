@@ -15,6 +15,7 @@ constexpr int32_t kMainThreadStack = 128 * 1024;
 
 // Every report goes to the launcher's console, which is this process's.
 int PrintReport(int severity, const char* text) {
+  ++GAME_HostRunRecord.reports[severity == ERR_WARNING || severity == ERR_FATAL ? severity : 0];
   std::fprintf(stderr, "dpx1: %s: %s\n", severity == ERR_FATAL ? "fatal" : "warning", text);
   return 1;
 }

@@ -108,13 +108,18 @@ TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
   std::system(("rm -rf " + root).c_str());
 }
 
+// The output without its load-time lines, the only ones measured in real time.
+std::string WithoutLoadTimes(const std::string& output) {
+  return std::regex_replace(output, std::regex("launcher: run [0-9]+: load time [^\n]*\n"), "");
+}
+
 // Headless runs replay exactly: two runs of the same disc print the same summary.
 TEST(LauncherRun, HeadlessRunsAreDeterministic) {
   std::string root = MakeSmallDisc();
   std::string args = "--disc " + root + "/disc --save-dir " + root + "/save --frames 45";
   RunResult a = RunLauncher(args), b = RunLauncher(args);
   EXPECT_EQ(a.status, 0) << a.output;
-  EXPECT_EQ(a.output, b.output);
+  EXPECT_EQ(WithoutLoadTimes(a.output), WithoutLoadTimes(b.output));
   std::system(("rm -rf " + root).c_str());
 }
 

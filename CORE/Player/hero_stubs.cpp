@@ -17,11 +17,17 @@ int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
 int32_t PLAYER_GetHeroLevel() { return 0; }
 Player* PLAYER_GetHero() { return nullptr; }
 int32_t PLAYER_GetWeaponId(const Player*) { return 0; }
-int PLAYER_InAltCharacterState() { return 0; }
+int PLAYER_InAltCharacterState() { return STUB_Call("PLAYER_InAltCharacterState"); }
 int32_t WEAPON_GetKind(int32_t) { return 0; }
 int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
+
+void PLAYER_InitHero() { STUB_Call("PLAYER_InitHero"); }
+void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option) {
+  STUB_Call("HEROSKIN_BeginLoadSinglePlayerSkin", skin, option);
+}
+void HEROSKIN_Finish() { STUB_Call("HEROSKIN_Finish"); }
 
 uint8_t* PLAYER_GetStatistics() {
   static uint8_t record[16];

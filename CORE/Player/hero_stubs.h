@@ -11,6 +11,10 @@ struct GDE_Model;
 // hero's position), which the full record keeps.
 struct Player {
   MATRIX4 matrix;
+  // The saved hero placement and the alternate character's placement, each null or a matrix
+  // (a continue point stores them).
+  const MATRIX4* savedPlacement;
+  const MATRIX4* altPlacement;
 };
 extern Player heroObject;
 
@@ -54,6 +58,13 @@ int32_t WEAPON_GetKind(int32_t weapon);
 int32_t WEAPON_GetAmmo(int32_t weapon);
 int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
+
+void PLAYER_InitHero();
+
+// The hero skin: its files start loading before the level archive, and the load is finished
+// once sound is up.
+void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option);
+void HEROSKIN_Finish();
 
 // What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6), the
 // robot-companion backpack moby it holds (null for none) and the alternate character's current
