@@ -15,6 +15,7 @@
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/world_stubs.h"
 #include "SHARED/Collision/collision.h"
+#include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ENGINE/model.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/tie.h"
 
@@ -31,6 +32,12 @@ struct FakeModel {
     std::memcpy(p + offset, &v, sizeof v);
   }
 };
+
+// Makes every slot of the model table hold the model (the types of a test name it by any slot).
+inline void UseModelForEveryId(GDE_Model* model) {
+  MODEL_Reset();
+  for (int32_t slot = MODEL_NextSlot(); slot >= 0; slot = MODEL_NextSlot()) MODEL_SetSlot(slot, model);
+}
 
 // A collision mesh record carrying only its model-space box.
 struct FakeMesh {

@@ -33,11 +33,6 @@ std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
 }
 
 // Every model id of the table names the one model the test draws.
-void UseModelForEveryId(GDE_Model* model) {
-  MODEL_Reset();
-  for (int i = 0; i < MODEL_SLOTS; i++) MODEL_SetSlot(MODEL_NextSlot(), model);
-}
-
 class TieTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -28,12 +28,11 @@ void Destroy(Moby*) {}
 void Idle(Moby* m, float) { benchmark::DoNotOptimize(m->state); }
 int32_t Bounds(VEC3* min, VEC3* max, Moby* m) { return MOBY_GetBounds(min, max, m); }
 
-// The renderer's answers: every sphere inside the view, and the one rigid model.
+// The renderer's answers: every sphere inside the view; every model slot holds the one rigid model.
 FakeModel g_model{0x10000004u};
 int32_t Answer(const char* name, int32_t, int32_t, int32_t) {
   switch (name[0]) {
     case 'F': return 2;  // FRUSTUM_SphereClass, FRUSTUM_SphereVisible, FRUSTUM_BoxClass
-    case 'M': return name[6] == 'G' ? int32_t(reinterpret_cast<intptr_t>(g_model.model())) : 0;  // MODEL_GetById
     default: return 0;
   }
 }
@@ -69,6 +68,7 @@ class Level {
     }
     scenery_.Install();
     STUB_Recorder = Answer;
+    UseModelForEveryId(g_model.model());
     DYNAGRID_Init(38.0f);
     handles_.resize(kTypes * kPerType);
     for (uint32_t i = 0; i < kTypes * kPerType; ++i) {
