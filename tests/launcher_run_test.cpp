@@ -1,7 +1,5 @@
 // test-labels: launcher
 // Whole-program runs: the launcher process loads the real game module.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,25 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/run_launcher.h"
+
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-RunResult RunLauncher(const std::string& args) {
-  RunResult r;
-  std::string cmd = "bin/launcher " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
-}
 
 TEST(LauncherRun, HelpListsTheOptions) {
   RunResult r = RunLauncher("--help");
