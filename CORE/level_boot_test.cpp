@@ -28,24 +28,26 @@ namespace {
 using shelltest::Calls;
 using shelltest::Only;
 
-TEST(LevelTables, DisplayListSizesAndAnimationPoolsByLevel) {
-  struct Case { int32_t level; uint32_t listSize; std::vector<uint32_t> pools; };
+TEST(LevelTables, DisplayListSizesAnimationPoolsAndGridCellsByLevel) {
+  struct Case { int32_t level; uint32_t listSize; std::vector<uint32_t> pools; float cell; };
   const Case cases[] = {
-      {6, 0x80000, {13, 10, 21, 10, 49, 20, 60, 10, 112, 10}},
-      {0, 0x37000, {128, 50}},
-      {3, 0x50000, {36, 10, 49, 30, 71, 3, 90, 1, 112, 10}},
-      {11, 0x37000, {128, 50}},  // 11, 13 and 14 take the default list
-      {12, 0x37000, {128, 50}},  // 12 and 24 have their own entry with the same values
-      {15, 0x50000, {128, 2}},
-      {18, 0x41000, {13, 20, 21, 8, 58, 7, 112, 9}},
-      {21, 0x4B000, {128, 2}},
-      {23, 0x80000, {128, 20}},
-      {24, 0x80000, {128, 50}},
-      {25, 0x37000, {128, 50}},  // beyond the tables
-      {-1, 0x37000, {128, 50}},
+      {6, 0x80000, {13, 10, 21, 10, 49, 20, 60, 10, 112, 10}, 38.0f},
+      {0, 0x37000, {128, 50}, 38.0f},
+      {3, 0x50000, {36, 10, 49, 30, 71, 3, 90, 1, 112, 10}, 38.0f},
+      {11, 0x37000, {128, 50}, 38.0f},  // 11, 13 and 14 take the default list
+      {12, 0x37000, {128, 50}, 38.0f},  // 12 and 24 have their own entry with the same values
+      {15, 0x50000, {128, 2}, 38.0f},
+      {18, 0x41000, {13, 20, 21, 8, 58, 7, 112, 9}, 48.0f},
+      {21, 0x4B000, {128, 2}, 38.0f},
+      {22, 0x80000, {128, 20}, 64.0f},
+      {23, 0x80000, {128, 20}, 64.0f},
+      {24, 0x80000, {128, 50}, 38.0f},
+      {25, 0x37000, {128, 50}, 38.0f},  // beyond the tables
+      {-1, 0x37000, {128, 50}, 38.0f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LEVEL_GetDisplayListSize(c.level), c.listSize) << c.level;
+    EXPECT_EQ(LEVEL_GetDynaGridCellSize(c.level), c.cell) << c.level;
     uint32_t count = 0;
     const uint32_t* pairs = LEVEL_GetAnimPoolClasses(c.level, &count);
     EXPECT_EQ(std::vector<uint32_t>(pairs, pairs + 2 * count), c.pools) << c.level;
