@@ -101,8 +101,11 @@ void* netrelayPoolAlloc(NetPool* pool, uint32_t size) {
     }
   }
   if (run != k) return nullptr;
-  pool->usedBlocks += k;
-  if (pool->usedBlocks > pool->peakBlocks) pool->peakBlocks = pool->usedBlocks;
+  // The counters are read without the library's lock (pool statistics), so they are stored
+  // atomically; every change still happens under the lock.
+  const uint32_t used = pool->usedBlocks + k;
+  __atomic_store_n(&pool->usedBlocks, used, __ATOMIC_RELAXED);
+  if (used > pool->peakBlocks) __atomic_store_n(&pool->peakBlocks, used, __ATOMIC_RELAXED);
   for (uint32_t d = 0; d < k; ++d) pool->map[end - d] = static_cast<uint8_t>(0x81 + d);
   return pool->memory + (end + 1 - k) * pool->blockSize;
 }
@@ -116,7 +119,7 @@ void netrelayPoolFree(NetPool* pool, void* p) {
   uint32_t i = off / pool->blockSize;
   if (!StartsRun(pool, i)) return;
   uint32_t k = pool->map[i] & 0x7F;
-  pool->usedBlocks -= k;
+  __atomic_store_n(&pool->usedBlocks, pool->usedBlocks - k, __ATOMIC_RELAXED);
   std::memset(pool->map + i, 0, k);
 }
 

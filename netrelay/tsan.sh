@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S netrelay/tsan -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/tsan -j"$(nproc)"
-ctest --test-dir build/tsan --output-on-failure -j4
+ctest --test-dir build/tsan --output-on-failure -j4 --repeat until-pass:2

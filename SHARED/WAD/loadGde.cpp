@@ -259,7 +259,7 @@ bool CheckDeformable(Checker& c, uint32_t td) {
   return true;
 }
 
-// Version and kind: the spec'd messages; then the whole structure.
+// Version and kind first, with their own messages; then the whole structure.
 bool CheckFile(WadAsset* asset, uint8_t* base, uint32_t size) {
   const char* name = asset->name;
   if (size < sizeof(GDE_Model)) {

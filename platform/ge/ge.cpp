@@ -389,7 +389,7 @@ void LightVertex(const DrawCtx& d, const float* pw, const float* nw, const float
     ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 2], 0, ls);
     float ndl = std::max(0.f, Dot3(nw, L));
     if (comps == 2) ndl = ndl > 0 ? std::pow(ndl, power) : 0.f;
-    float spec = 0;
+    float specular = 0;
     if (comps == 1 && ndl > 0) {
       float h[3];
       float e[3] = {d.eye[0] - pw[0], d.eye[1] - pw[1], d.eye[2] - pw[2]};
@@ -397,12 +397,12 @@ void LightVertex(const DrawCtx& d, const float* pw, const float* nw, const float
       for (int i = 0; i < 3; ++i) h[i] = L[i] + e[i];
       Normalize3(h);
       float ndh = std::max(0.f, Dot3(nw, h));
-      spec = ndh > 0 ? std::pow(ndh, power) : 0.f;
+      specular = ndh > 0 ? std::pow(ndh, power) : 0.f;
     }
     float f = att * spot;
     for (int i = 0; i < 3; ++i)
       acc[i] += f * ((la[i] / 255.f) * (ma[i] / 255.f) + ndl * (ld[i] / 255.f) * (md[i] / 255.f) +
-                     spec * (ls[i] / 255.f) * (ms[i] / 255.f));
+                     specular * (ls[i] / 255.f) * (ms[i] / 255.f));
   }
   for (int i = 0; i < 3; ++i) out[i] = std::min(1.f, std::max(0.f, acc[i])) * 255.f;
   out[3] = ga[3] * ma[3] / 255.f;
