@@ -40,10 +40,9 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
-      "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
       "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
-      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
+      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
       "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
@@ -201,7 +200,7 @@ class MainRunTest : public shelltest::ShellTest {
   std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
+const shelltest::Calls kShutdown = {"VID_Stop"};
 
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.

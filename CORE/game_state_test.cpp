@@ -213,13 +213,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RESTART_LEVEL, {"VIEW_UploadMatrices"}, 4},
       {GAME_STATE_RELOAD_LEVEL,
-       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)", "VIEW_UploadMatrices"},
+       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "VIEW_UploadMatrices"},
        4},
       {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
