@@ -431,7 +431,8 @@ void SND_UpdateLFO(SND_Positional* r) {
       l.phase += step;
       if (l.phase > 1.0f) l.phase -= 1.0f;
     }
-    if (l.phase < 0.0f || l.phase > 1.0f) {
+    // A step over a whole cycle cannot be followed (whether or not the phase left 0..1).
+    if (step > 1.0f || l.phase < 0.0f || l.phase > 1.0f) {
       l.on = 0;
       SND_REPORT(ERR_FATAL, "SND_UpdateLFO", "Sound '%s' LFO %i is failing due to bad frequency. dt = %f", Name(r), i, double(step));
       if (l.reverse) continue;
