@@ -14,6 +14,7 @@
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "platform/audio/audio.h"
 #include "platform/ctrl/ctrl.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"
@@ -66,6 +67,7 @@ const char kUsage[] =
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
     "  --png-dir DIR      write shown frames as PNG files into DIR\n"
     "  --png-every N      with --png-dir: every N-th shown frame (default 30)\n"
+    "  --wav FILE         write the sound output into a WAV file\n"
     "  --window           show the game in a window (SDL2 and a display needed); real time\n"
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
@@ -140,10 +142,12 @@ struct RunOutcome {
   double archiveSeconds = -1;     // module start to the start handshake (the archive is read)
   double firstFrameSeconds = -1;  // module start to the first frame
   GAME_HostRun run = {};          // what the module recorded
+  uint64_t soundBlocks = 0;       // blocks the sound output took during the run
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
   RunOutcome out;
+  const uint64_t blocksBefore = audio::BlocksOutput();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -236,6 +240,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
+  out.soundBlocks = audio::BlocksOutput() - blocksBefore;
   dlclose(module);
   return out;
 }
@@ -258,6 +263,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
+  std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
 }
 
 }  // namespace
@@ -320,6 +326,9 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.pngEvery = uint32_t(n);
+    } else if (a == "--wav") {
+      if (!value(&v)) return false;
+      o.wavFile = v;
     } else if (a == "--window") {
       o.window = true;
       o.realTime = true;
@@ -371,6 +380,13 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   shown.window = options.window;
   if (!display::Configure(shown) && options.window) {
     std::printf("launcher: no window could be opened (SDL2 or a display is missing); running headless\n");
+  }
+  audio::Options sound;
+  sound.wavPath = options.wavFile.empty() ? nullptr : options.wavFile.c_str();
+  sound.window = display::HasWindow();
+  if (!audio::Configure(sound)) {
+    std::fprintf(stderr, "launcher: cannot write the WAV file %s\n", options.wavFile.c_str());
+    return LAUNCHER_BAD_USAGE;
   }
   FILE* trace = nullptr;
   if (!options.traceFile.empty()) {
@@ -438,6 +454,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     ge::SetTrace(nullptr);
     std::fclose(trace);
   }
+  audio::Shutdown();
   display::Shutdown();
   std::fflush(stdout);
   return status;

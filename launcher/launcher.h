@@ -15,6 +15,7 @@ struct LauncherOptions {
   bool realTime = false;    // pace in real time instead of the virtual clock
   bool saveAtExit = false;  // store the game state when the launcher ends
   std::string pngDir;       // shown frames go here as PNG files (none when empty)
+  std::string wavFile;      // the sound output goes into this WAV file (none when empty)
   uint32_t pngEvery = 30;   // every N-th shown frame
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
