@@ -16,6 +16,7 @@
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
 #include "tools/levelwriter/pvars.h"
+#include "tools/soundwriter/soundwriter.h"
 
 namespace lvlw {
 
@@ -142,6 +143,7 @@ class Builder {
              std::vector<BogLink>* links);
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
+  bool Sounds(const Json* list);
 
   std::string base_;
   LevelBuild* out_;
@@ -914,9 +916,76 @@ bool Builder::Triggers(const Json* list) {
   return true;
 }
 
+// Sounds (docs/formats/level-json.md): samples written as VAG files, and definitions that play a
+// sample or a script assembled from its text.
+bool Builder::Sounds(const Json* list) {
+  if (!list) return true;
+  if (!list->IsArray()) return Fail("sounds", "must be a list");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = "sounds[" + std::to_string(i) + "]", name;
+    if (!Known(j, where, {"name", "vag", "sample", "script", "loop", "priority", "volume", "near", "far", "pitch", "repeat"}) ||
+        !Text(j, "name", where, true, &name)) {
+      return false;
+    }
+    where = "sound \"" + name + "\"";
+    const Json* loopJ = j.Get("loop");
+    if (loopJ && !loopJ->IsBool()) return Fail(where, "\"loop\" must be true or false");
+    const bool loop = loopJ && loopJ->boolean();
+    if (const Json* v = j.Get("vag")) {
+      if (j.Get("sample") || j.Get("script")) return Fail(where, "a sample is not also a definition");
+      std::string wav;
+      double tone = 0, chime = 0, seconds = 1;
+      if (!Known(*v, where, {"wav", "tone", "chime", "seconds"}) || !Text(*v, "wav", where, false, &wav) ||
+          !Number(*v, "tone", where, 0, &tone) || !Number(*v, "chime", where, 0, &chime) || !Number(*v, "seconds", where, 1, &seconds)) {
+        return false;
+      }
+      if ((!wav.empty()) + (tone > 0) + (chime > 0) != 1) return Fail(where, "\"vag\" takes one of \"wav\", \"tone\" or \"chime\"");
+      if (seconds <= 0 || seconds > 60) return Fail(where, "\"seconds\" must be above 0 and at most 60");
+      std::vector<int16_t> pcm;
+      uint32_t rate = 44100;
+      if (!wav.empty()) {
+        std::vector<uint8_t> file;
+        std::string why;
+        if (!ReadFile(where, wav, &file)) return false;
+        if (!sndw::ReadWav(file, &pcm, &rate, &why)) return Fail(where, wav + ": " + why);
+      } else {
+        pcm = tone > 0 ? sndw::Tone(tone, seconds, rate) : sndw::Chime(chime, seconds, rate);
+      }
+      AddAsset(name, kTypeSounds, sndw::WriteVag(pcm, rate, loop, name));
+      continue;
+    }
+    sndw::SoundDef d;
+    std::string sample, script;
+    if (!Text(j, "sample", where, false, &sample) || !Text(j, "script", where, false, &script) ||
+        !U32(j, "priority", where, 64, &d.priority) || !F32(j, "volume", where, 1.0f, &d.volume) ||
+        !F32(j, "near", where, 5.0f, &d.nearRadius) || !F32(j, "far", where, 15.0f, &d.farRadius) ||
+        !F32(j, "pitch", where, 1.0f, &d.pitch) || !F32(j, "repeat", where, 0.0f, &d.repeatInterval)) {
+      return false;
+    }
+    if (sample.empty() == script.empty()) return Fail(where, "a definition plays one \"sample\" or one \"script\"");
+    if (d.farRadius <= d.nearRadius) return Fail(where, "\"far\" must be beyond \"near\"");
+    if (loop) d.flags |= sndw::kFlagLoop;
+    if (!script.empty()) {
+      std::vector<uint8_t> text, code;
+      std::string why;
+      if (!ReadFile(where, script, &text)) return false;
+      if (!sndw::AssembleScript(std::string(text.begin(), text.end()), &code, &why)) return Fail(where, script + ": " + why);
+      d.flags |= sndw::kFlagScript;
+      d.data = sndw::SoundSignature(name + ".ss");
+      AddAsset(name + ".ss", kTypeSounds, std::move(code));
+    } else {
+      d.data = sndw::SoundSignature(sample);
+    }
+    AddAsset(name, kTypeSounds, sndw::WriteSoundDef(d));
+  }
+  return true;
+}
+
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
-                                 "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers"})) {
+                                 "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
+                                 "sounds"})) {
     return false;
   }
   out_->archivePath = LOADER_LEVEL_WAD_PATH;
@@ -958,6 +1027,7 @@ bool Builder::Build(const Json& root) {
       AddAsset(name, type, std::move(data));
     }
   }
+  if (!Sounds(root.Get("sounds"))) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {
