@@ -187,6 +187,9 @@ int32_t NoiseSample(Voice& v) {
 }
 
 void MixVoice(Voice& v, int32_t* dry, int32_t* wet, int32_t count) {
+  const bool wetSend = v.vol[2] != 0 || v.vol[3] != 0;
+  const int32_t volL = v.vol[0], volR = v.vol[1];
+  const uint32_t pitch = uint32_t(v.pitch);
   for (int32_t i = 0; i < count; ++i) {
     if (!StepEnvelope(v)) {
       v.part = PART_OFF;
@@ -202,8 +205,8 @@ void MixVoice(Voice& v, int32_t* dry, int32_t* wet, int32_t count) {
         v.height = 0;
         return;
       }
-      s = v.cur + int32_t((int64_t(v.next - v.cur) * int64_t(v.frac)) >> 12);
-      v.frac += uint32_t(v.pitch);
+      s = v.cur + ((int32_t(v.next - v.cur) * int32_t(v.frac)) >> 12);
+      v.frac += pitch;
       while (v.frac >= 4096u && !v.curPastEnd) {
         v.frac -= 4096u;
         v.cur = v.next;
@@ -213,10 +216,12 @@ void MixVoice(Voice& v, int32_t* dry, int32_t* wet, int32_t count) {
       }
     }
     int32_t e = (s * (v.height >> 15)) >> 15;
-    dry[2 * i] += (e * v.vol[0]) >> 12;
-    dry[2 * i + 1] += (e * v.vol[1]) >> 12;
-    wet[2 * i] += (e * v.vol[2]) >> 12;
-    wet[2 * i + 1] += (e * v.vol[3]) >> 12;
+    dry[2 * i] += (e * volL) >> 12;
+    dry[2 * i + 1] += (e * volR) >> 12;
+    if (wetSend) {
+      wet[2 * i] += (e * v.vol[2]) >> 12;
+      wet[2 * i + 1] += (e * v.vol[3]) >> 12;
+    }
   }
 }
 
