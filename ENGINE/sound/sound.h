@@ -117,6 +117,9 @@ void SND_UpdateBasicSoundServices();
 void SND_UpdateEnvelopes();
 int32_t SND_SetVoiceEnvelope(int32_t voice, uint16_t word1, uint16_t word2);
 SND_VoiceSlot* SND_GetVoiceSlot(int32_t voice);
+// Voices whose references lie in [begin, end) (records about to be reused) keep a copy of their
+// reference in the voice layer's spare references instead.
+void SND_MoveVoiceRefsOut(const void* begin, const void* end);
 void SND_ClearVoiceSlots();
 
 // The envelope conversion tables (rates in the SAS core's units).

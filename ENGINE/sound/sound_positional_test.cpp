@@ -199,3 +199,29 @@ TEST(SoundThread, StartsOnceStopsOnceAndReportsStartUpFailures) {
 
 }  // namespace
 }  // namespace soundtest
+
+namespace soundtest {
+namespace {
+
+TEST_F(PositionalTest, StopAllEmptiesThePoolAndItsVoicesLeaveTheRecordsAlone) {
+  SND_Positional *a = nullptr, *b = nullptr;
+  At("looping", 1.0f, &a);
+  Passes(2);
+  SND_Positional* record = a;
+  ASSERT_EQ(record->refs[0].noVoice, 0);
+  int voice = record->refs[0].voice;
+  SND_StopAll(1);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(SND_GetVoiceSlot(voice)->stopRequest, 2);
+  // A new sound takes the same record before the old voice has ended.
+  At("looping", 1.0f, &b);
+  ASSERT_EQ(b, record);
+  Passes(2 * 12);  // past the old voice's grace
+  EXPECT_EQ(SND_GetVoiceSlot(voice)->sound, nullptr) << "the old voice has ended";
+  EXPECT_EQ(b->refs[0].noVoice, 0) << "the new sound's voice is its own";
+  EXPECT_NE(SND_GetVoiceSlot(b->refs[0].voice)->ref, nullptr);
+}
+
+}  // namespace
+}  // namespace soundtest

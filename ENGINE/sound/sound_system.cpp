@@ -178,6 +178,9 @@ void SND_StopAll(int32_t allSounds) {
       if (pool[i].handleSlot) *pool[i].handleSlot = nullptr;
       pool[i].handleSlot = nullptr;
     }
+    // The records are free at once, but their voices run out their release: a voice must not
+    // write back into a record that a new sound has taken meanwhile.
+    SND_MoveVoiceRefsOut(pool, pool + snd::PoolCount());
     snd::PoolCount() = 0;
   }
   for (int v = 0; v < SAS_VOICES; ++v) {

@@ -92,6 +92,16 @@ SND_RateTables SND_GetRateTables() {
 
 SND_VoiceSlot* SND_GetVoiceSlot(int32_t voice) { return voice >= 0 && voice < SAS_VOICES ? &s_Slots[voice] : nullptr; }
 
+void SND_MoveVoiceRefsOut(const void* begin, const void* end) {
+  for (int v = 0; v < SAS_VOICES; ++v) {
+    SND_VoiceSlot& slot = s_Slots[v];
+    const void* ref = slot.ref;
+    if (!slot.ref || ref < begin || ref >= end) continue;
+    s_Spare[v] = *slot.ref;
+    slot.ref = &s_Spare[v];
+  }
+}
+
 void SND_ClearVoiceSlots() {
   std::memset(s_Slots, 0, sizeof s_Slots);
   for (SND_VoiceRef& r : s_Spare) SND_VoiceRefInit(&r);
