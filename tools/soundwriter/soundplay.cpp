@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CORE/game_main.h"
 #include "ENGINE/sound/sound.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -54,6 +55,9 @@ bool PlaySound(const std::vector<uint8_t>& archive, const std::string& sound, fl
   SND_ResetPassCountdown();
   *SND_GetListener() = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
   SND_Update(nullptr, nullptr);
+  // Game time runs with the passes (the repeat guard reads it); it starts a second in.
+  const uint32_t startFrame = GAME_FrameCounter + 30;
+  GAME_FrameCounter = startFrame;
   SND_Positional* handle = nullptr;
   VEC3 at{0.0f, 0.0f, distance};
   SND_PlayAt(def, &at, &handle, 0.0f);
@@ -68,6 +72,7 @@ bool PlaySound(const std::vector<uint8_t>& archive, const std::string& sound, fl
     SND_RunPass(grain);
     out->samples.insert(out->samples.end(), grain, grain + 2048);
     ++out->blocks;
+    GAME_FrameCounter = startFrame + uint32_t(uint64_t(out->blocks) * 1024u * 30u / 44100u);
     SND_Update(nullptr, nullptr);
     SND_LockPositionals();
     playing = SND_GetPositionalCount() > 0;
