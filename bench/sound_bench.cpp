@@ -53,14 +53,7 @@ void SetUp() {
   a.push_back(lvlw::MakeAsset("busy.ss", 4, Script("mark\nincreg reg=0\naddpitch value=1\nsetreg reg=-2 value=3\nback\n")));
   std::string error;
   LOADER_SetLevelWad(lvlw::MakePoolImage(a, &error));
-  SAS_Init(1024, 32, 0, 44100);
-  SAS_RevVON(1, 0);
-  SND_ClearVoiceSlots();
-  SND_ClearPositionals();
-  SND_ClearGlobalRegisters();
-  SND_ResetPassCountdown();
-  *SND_GetListener() = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
-  SND_Update(nullptr, nullptr);
+  SND_InitWithoutThread();
   GAME_FrameCounter = 100;
   static SND_Positional* handles[64];
   for (int i = 0; i < 64; ++i) {

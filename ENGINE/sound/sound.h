@@ -289,6 +289,9 @@ void SND_PauseAll(int32_t paused);
 SND_Listener* SND_GetListener();
 const SND_Listener* SND_GetListenerMirror();
 int32_t SND_ReverbType();
+// The SAS core and the system's state as SND_Init leaves them, without the output channel and the
+// thread (tests, soundtool, benchmark): passes are then run by hand with SND_RunPass.
+int32_t SND_InitWithoutThread();
 // One pass of the sound thread without its output (tests, soundtool, benchmark): the voice and
 // positional work of a pass and the SAS grain into block (1024 stereo frames, 64-byte aligned).
 void SND_RunPass(int16_t* block);

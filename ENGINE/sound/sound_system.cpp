@@ -30,6 +30,19 @@ SND_Listener s_Listener = {MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0,
 SND_Listener s_Mirror = s_Listener;
 float s_MusicVolume = 1.0f, s_SpeechVolume = 1.0f;
 
+// The voice slots, the pool, the listener, the volume factors and the script registers as at
+// start-up (SND_Init's last steps).
+void ResetState() {
+  s_State.countdown = 1;
+  s_State.endFlags = 0xffffffffu;
+  SND_ClearVoiceSlots();
+  SND_ClearPositionals();
+  s_Listener = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
+  s_MusicVolume = s_SpeechVolume = 1.0f;
+  s_Mirror = s_Listener;
+  SND_ClearGlobalRegisters();
+}
+
 int SND_SoundThread(uint32_t, void*) {
   while (s_State.run) {
     int16_t* block = s_Blocks[s_State.blockIndex];
@@ -130,17 +143,19 @@ int32_t SND_Init() {
   SAS_RevVON(1, 0);
   for (int v = 0; v < SAS_VOICES; ++v) SAS_SetADSR(v, 15, SAS_RATE_INSTANT, 0, SAS_RATE_INSTANT, SAS_RATE_INSTANT);
   s_State.mutex = sceKernelCreateMutex("pos_sounds", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr);
-  s_State.countdown = 1;
-  s_State.endFlags = 0xffffffffu;
   // The pool and the voices are made ready before the thread can look at them.
-  SND_ClearVoiceSlots();
-  SND_ClearPositionals();
-  s_Listener = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
-  s_MusicVolume = s_SpeechVolume = 1.0f;
-  s_Mirror = s_Listener;
-  SND_ClearGlobalRegisters();
+  ResetState();
   if (!SND_StartSoundThread()) return 0;
   return 1;
+}
+
+int32_t SND_InitWithoutThread() {
+  int32_t r = SAS_Init(kBlockFrames, SAS_VOICES, 0, 44100);
+  if (r != 0) return r;
+  s_State.reverbType = -1;
+  SAS_RevVON(1, 0);
+  ResetState();
+  return 0;
 }
 
 int32_t SND_Shutdown() {

@@ -56,15 +56,7 @@ class SoundTest : public testing::Test {
   void SetUp() override {
     MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
     LOADER_Reset();
-    ASSERT_EQ(SAS_Init(1024, 32, 0, 44100), 0);
-    SAS_RevVON(1, 0);
-    SND_ClearVoiceSlots();
-    SND_ClearPositionals();
-    SND_ClearGlobalRegisters();
-    SND_ResetPassCountdown();
-    SND_SetListenerParam(1.0f);
-    *SND_GetListener() = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
-    SND_Update(nullptr, nullptr);
+    ASSERT_EQ(SND_InitWithoutThread(), 0);
     GAME_FrameCounter = 100;
     plat::KernelUseVirtualClock(true);
     plat::KernelSetVirtualClock(1000000);

@@ -30,32 +30,17 @@ struct Table {
   }
 };
 
-const Table& LinearIncrease() {
-  static const Table t({530022033u, 441685027u, 378587166u, 294456685u}, 128);
-  return t;
-}
-const Table& LinearDecrease() {
-  static const Table t({662527541u, 530022033u, 441685027u, 378587166u, 294456685u}, 128);
-  return t;
-}
-const Table& ExpDecrease() {
-  static const Table t({1932735283u, 939864845u, 537098093u}, 32);
-  return t;
-}
-const Table& ReleaseTail() {
-  static const Table t({151434866u, 58891337u, 27180617u}, 32);
-  return t;
-}
-const Table& ExpSustain() {
-  static const Table t({1932735283u, 939864845u, 537098093u}, 128);
-  return t;
-}
-const Table& SustainTail() {
-  static const Table t({151434866u, 58891337u, 27180617u}, 128);
-  return t;
-}
-const Table& LinearRelease() {
-  static const Table t({662527541u, 294456685u}, 32);
+struct Tables {
+  Table linearIncrease{{530022033u, 441685027u, 378587166u, 294456685u}, 128};
+  Table linearDecrease{{662527541u, 530022033u, 441685027u, 378587166u, 294456685u}, 128};
+  Table expSustain{{1932735283u, 939864845u, 537098093u}, 128};
+  Table sustainTail{{151434866u, 58891337u, 27180617u}, 128};
+  Table expDecrease{{1932735283u, 939864845u, 537098093u}, 32};
+  Table releaseTail{{151434866u, 58891337u, 27180617u}, 32};
+  Table linearRelease{{662527541u, 294456685u}, 32};
+};
+const Tables& AllTables() {
+  static const Tables t;
   return t;
 }
 
@@ -86,8 +71,10 @@ bool HoldsVoice(const SND_VoiceRef* ref) { return ref && !ref->noVoice && ref->v
 }  // namespace
 
 SND_RateTables SND_GetRateTables() {
-  return {LinearIncrease().v, LinearDecrease().v, LinearIncrease().v, ExpSustain().v,
-          SustainTail().v,    ExpDecrease().v,    ReleaseTail().v,    LinearRelease().v};
+  const Tables& t = AllTables();
+  // The bent increase shares the linear increase's rates (the curve itself bends).
+  return {t.linearIncrease.v, t.linearDecrease.v, t.linearIncrease.v, t.expSustain.v,
+          t.sustainTail.v,    t.expDecrease.v,    t.releaseTail.v,    t.linearRelease.v};
 }
 
 SND_VoiceSlot* SND_GetVoiceSlot(int32_t voice) { return voice >= 0 && voice < SAS_VOICES ? &s_Slots[voice] : nullptr; }

@@ -73,15 +73,20 @@ void DecodeBlock(const uint8_t* b, int16_t* out, int32_t history[2]) {
   int filter = b[0] >> 4;
   if (filter > 4) filter = 0;
   if (shift > 12) shift = 9;
+  const int32_t f0 = kFilter[filter][0], f1 = kFilter[filter][1];
   int32_t s1 = history[0], s2 = history[1];
-  for (int i = 0; i < kBlockSamples; ++i) {
-    int nibble = (b[2 + i / 2] >> ((i & 1) * 4)) & 0xf;
-    int32_t sample = int32_t(int16_t(uint16_t(nibble << 12))) >> shift;
-    sample += (s1 * kFilter[filter][0] + s2 * kFilter[filter][1] + 32) >> 6;
-    int16_t v = Clamp16(sample);
-    out[i] = v;
-    s2 = s1;
-    s1 = v;
+  for (int i = 0; i < kBlockSamples; i += 2) {
+    const uint8_t byte = b[2 + i / 2];
+    const int32_t n0 = int32_t(int16_t(uint16_t((byte & 0xf) << 12))) >> shift;
+    const int32_t n1 = int32_t(int16_t(uint16_t((byte >> 4) << 12))) >> shift;
+    int32_t v0 = n0 + ((s1 * f0 + s2 * f1 + 32) >> 6);
+    v0 = v0 < -32768 ? -32768 : v0 > 32767 ? 32767 : v0;
+    int32_t v1 = n1 + ((v0 * f0 + s1 * f1 + 32) >> 6);
+    v1 = v1 < -32768 ? -32768 : v1 > 32767 ? 32767 : v1;
+    out[i] = int16_t(v0);
+    out[i + 1] = int16_t(v1);
+    s2 = v0;
+    s1 = v1;
   }
   history[0] = s1;
   history[1] = s2;
@@ -151,30 +156,6 @@ int32_t Toward(int32_t height, int32_t mode, uint32_t rate) {
   return int32_t(h);
 }
 
-// One sample of the envelope; false when the voice has gone silent for good.
-bool StepEnvelope(Voice& v) {
-  switch (v.part) {
-    case PART_ATTACK:
-      v.height = Toward(v.height, v.mode[0], v.rate[0]);
-      if (v.height >= SAS_ENVELOPE_MAX) v.part = PART_DECAY;
-      return true;
-    case PART_DECAY:
-      v.height = Toward(v.height, v.mode[1], v.rate[1]);
-      if (v.height <= v.sustainLevel) {
-        v.height = v.sustainLevel;
-        v.part = PART_SUSTAIN;
-      }
-      return true;
-    case PART_SUSTAIN:
-      v.height = Toward(v.height, v.mode[2], v.rate[2]);
-      return v.height > 0 || v.mode[2] == SAS_CURVE_LINEAR_INC || v.mode[2] == SAS_CURVE_BENT_INC;
-    case PART_RELEASE:
-      v.height = Toward(v.height, v.mode[3], v.rate[3]);
-      return v.height > 0;
-    default: return false;
-  }
-}
-
 int32_t NoiseSample(Voice& v) {
   v.noisePhase += v.noiseStep;
   while (v.noisePhase >= 1.0) {
@@ -186,43 +167,76 @@ int32_t NoiseSample(Voice& v) {
   return v.noiseValue;
 }
 
+// One step of the envelope on local copies; false when the voice has gone silent for good.
+inline bool StepEnvelope(const Voice& v, Part& part, int32_t& height) {
+  switch (part) {
+    case PART_ATTACK:
+      height = Toward(height, v.mode[0], v.rate[0]);
+      if (height >= SAS_ENVELOPE_MAX) part = PART_DECAY;
+      return true;
+    case PART_DECAY:
+      height = Toward(height, v.mode[1], v.rate[1]);
+      if (height <= v.sustainLevel) {
+        height = v.sustainLevel;
+        part = PART_SUSTAIN;
+      }
+      return true;
+    case PART_SUSTAIN:
+      height = Toward(height, v.mode[2], v.rate[2]);
+      return height > 0 || v.mode[2] == SAS_CURVE_LINEAR_INC || v.mode[2] == SAS_CURVE_BENT_INC;
+    case PART_RELEASE:
+      height = Toward(height, v.mode[3], v.rate[3]);
+      return height > 0;
+    default: return false;
+  }
+}
+
+// The voice's hot state lives in locals while it mixes (the output arrays could otherwise alias
+// it and force every field back to memory at each sample).
 void MixVoice(Voice& v, int32_t* dry, int32_t* wet, int32_t count) {
   const bool wetSend = v.vol[2] != 0 || v.vol[3] != 0;
-  const int32_t volL = v.vol[0], volR = v.vol[1];
+  const int32_t volL = v.vol[0], volR = v.vol[1], wetL = v.vol[2], wetR = v.vol[3];
   const uint32_t pitch = uint32_t(v.pitch);
+  Part part = v.part;
+  int32_t height = v.height;
+  uint32_t frac = v.frac;
+  int32_t cur = v.cur, next = v.next;
+  bool curPastEnd = v.curPastEnd, nextPastEnd = v.nextPastEnd;
   for (int32_t i = 0; i < count; ++i) {
-    if (!StepEnvelope(v)) {
-      v.part = PART_OFF;
-      v.height = 0;
-      return;
+    if (!StepEnvelope(v, part, height) || (!v.noise && curPastEnd)) {
+      part = PART_OFF;
+      height = 0;
+      break;
     }
     int32_t s;
     if (v.noise) {
       s = NoiseSample(v);
     } else {
-      if (v.curPastEnd) {
-        v.part = PART_OFF;
-        v.height = 0;
-        return;
-      }
-      s = v.cur + ((int32_t(v.next - v.cur) * int32_t(v.frac)) >> 12);
-      v.frac += pitch;
-      while (v.frac >= 4096u && !v.curPastEnd) {
-        v.frac -= 4096u;
-        v.cur = v.next;
-        v.curPastEnd = v.nextPastEnd;
-        v.next = NextSample(v);
-        v.nextPastEnd = v.dataEnded;
+      s = cur + ((int32_t(next - cur) * int32_t(frac)) >> 12);
+      frac += pitch;
+      while (frac >= 4096u && !curPastEnd) {
+        frac -= 4096u;
+        cur = next;
+        curPastEnd = nextPastEnd;
+        next = NextSample(v);
+        nextPastEnd = v.dataEnded;
       }
     }
-    int32_t e = (s * (v.height >> 15)) >> 15;
+    int32_t e = (s * (height >> 15)) >> 15;
     dry[2 * i] += (e * volL) >> 12;
     dry[2 * i + 1] += (e * volR) >> 12;
     if (wetSend) {
-      wet[2 * i] += (e * v.vol[2]) >> 12;
-      wet[2 * i + 1] += (e * v.vol[3]) >> 12;
+      wet[2 * i] += (e * wetL) >> 12;
+      wet[2 * i + 1] += (e * wetR) >> 12;
     }
   }
+  v.part = part;
+  v.height = height;
+  v.frac = frac;
+  v.cur = cur;
+  v.next = next;
+  v.curPastEnd = curPastEnd;
+  v.nextPastEnd = nextPastEnd;
 }
 
 }  // namespace

@@ -47,14 +47,7 @@ bool PlaySound(const std::vector<uint8_t>& archive, const std::string& sound, fl
     *error = "no sound " + sound + " in the archive";
     return false;
   }
-  SAS_Init(1024, 32, 0, 44100);
-  SAS_RevVON(1, 0);
-  SND_ClearVoiceSlots();
-  SND_ClearPositionals();
-  SND_ClearGlobalRegisters();
-  SND_ResetPassCountdown();
-  *SND_GetListener() = SND_Listener{MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, VEC3{0, 0, 0}, 1.0f};
-  SND_Update(nullptr, nullptr);
+  SND_InitWithoutThread();
   // Game time runs with the passes (the repeat guard reads it); it starts a second in.
   const uint32_t startFrame = GAME_FrameCounter + 30;
   GAME_FrameCounter = startFrame;
