@@ -2,6 +2,9 @@
 #include "ENGINE/sound/sound_test_support.h"
 #include "platform/audio/audio.h"
 
+#include <atomic>
+#include <thread>
+
 namespace soundtest {
 namespace {
 
@@ -190,9 +193,34 @@ TEST(SoundThread, StartsOnceStopsOnceAndReportsStartUpFailures) {
   uint64_t blocks = audio::BlocksOutput();
   for (int i = 0; i < 200 && audio::BlocksOutput() < blocks + 3; ++i) sceKernelDelayThread(5000);
   EXPECT_GE(audio::BlocksOutput(), blocks + 3);
+  // The start fills the record's states under "pos_sounds": held elsewhere, a start waits for it.
+  std::vector<wadw::Asset> assets = {Vag("tone.vag", 0.2), Def("plain", "tone.vag")};
+  std::string error;
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  LOADER_SetLevelWad(lvlw::MakePoolImage(assets, &error));
+  GDE_Sound* plain = LOADER_FixupSound(wadw::NameSignature("plain"));
+  ASSERT_NE(plain, nullptr);
+  SND_Positional* handle = nullptr;
+  SND_Positional* record = SND_AllocPositional(&handle);
+  SND_SetupPositional(record, plain, &handle, nullptr, 1, 1, 0, 1.0f, 0.5f, 5.0f, 15.0f, 1.0f, 1.0f);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    sceKernelLockMutex(SND_Mutex(), 1, nullptr);
+    stage = 1;
+    while (stage != 2) sceKernelDelayThread(1000);
+    sceKernelDelayThread(30000);
+    stage = 3;
+    sceKernelUnlockMutex(SND_Mutex(), 1);
+  });
+  while (stage != 1) sceKernelDelayThread(1000);
+  stage = 2;
+  EXPECT_TRUE(SND_Start(record));
+  EXPECT_EQ(stage.load(), 3) << "the start waited for the lock";
+  holder.join();
   SND_StopSoundThread();
   SND_StopSoundThread();
   EXPECT_EQ(SND_Shutdown(), 1);
+  LOADER_SetLevelWad(nullptr);
   EXPECT_FALSE(audio::Reserved());
   EXPECT_EQ(reports.size(), 1u);
 }
