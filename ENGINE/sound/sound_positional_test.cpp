@@ -8,6 +8,8 @@
 namespace soundtest {
 namespace {
 
+const VEC3 kOne{1, 0, 0};
+
 class PositionalTest : public SoundTest {
  protected:
   void SetUp() override {
@@ -21,7 +23,8 @@ class PositionalTest : public SoundTest {
   }
   // A sound at a point on the x axis, started as a moby sound is.
   SND_Positional* At(const char* name, float x, SND_Positional** slot) {
-    EXPECT_TRUE(SND_PlayAt(Fix(name), new VEC3{x, 0, 0}, slot, 0.0f));
+    VEC3 at{x, 0, 0};
+    EXPECT_TRUE(SND_PlayAt(Fix(name), &at, slot, 0.0f));
     return *slot;
   }
 };
@@ -94,7 +97,7 @@ TEST_F(PositionalTest, CompactionMovesTheLastRecordWithEverythingThatPointsAtIt)
   SND_Positional *a = nullptr, *b = nullptr, *c = nullptr;
   At("plain", 1.0f, &a);
   At("plain", 1.0f, &b);
-  ASSERT_TRUE(SND_PlayAt(Fix("parent"), new VEC3{1, 0, 0}, &c, 0.0f));
+  ASSERT_TRUE(SND_PlayAt(Fix("parent"), &kOne, &c, 0.0f));
   Passes(4);  // the parent spawns its two children, the plain sounds key on
   ASSERT_EQ(Count(), 5u);
   ASSERT_NE(c->children[0], nullptr);
@@ -146,7 +149,7 @@ TEST_F(PositionalTest, LoopingSoundBeyondFarStartsWhenTheListenerComesNear) {
 
 TEST_F(PositionalTest, StopWithReleaseRunsTheReleaseSectionAndFailsafeKillsNewRecords) {
   SND_Positional* r = nullptr;
-  ASSERT_TRUE(SND_PlayAt(Fix("released"), new VEC3{1, 0, 0}, &r, 0.0f));
+  ASSERT_TRUE(SND_PlayAt(Fix("released"), &kOne, &r, 0.0f));
   SND_Positional* rec = r;
   Passes(3);
   ASSERT_EQ(rec->refs[0].noVoice, 0);

@@ -1,6 +1,8 @@
 // test-labels: sound
 #include "ENGINE/sound/sound_test_support.h"
 
+#include <deque>
+
 namespace soundtest {
 namespace {
 
@@ -15,7 +17,7 @@ class ScriptTest : public SoundTest {
  protected:
   // Plays a scripted sound without a position and returns its record.
   SND_Positional* Start(const char* name) {
-    SND_Positional** slot = new SND_Positional*(nullptr);
+    SND_Positional** slot = &slots_.emplace_back(nullptr);
     EXPECT_TRUE(SND_PlayNonPositional(Fix(name), slot, 1.0f, 1.0f)) << name;
     return *slot;
   }
@@ -23,6 +25,7 @@ class ScriptTest : public SoundTest {
     for (int i = 0; i < n; ++i) SND_StepPositional(r);
   }
   std::vector<wadw::Asset> assets = {Vag("tone.vag", 0.3), Def("plain", "tone.vag")};
+  std::deque<SND_Positional*> slots_;  // the owners' handles (their places stay put)
 };
 
 TEST_F(ScriptTest, DefinitionsCheckVersionsResolveOnceAndNameThemselves) {
