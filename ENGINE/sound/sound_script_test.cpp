@@ -132,6 +132,10 @@ TEST_F(ScriptTest, CorruptLongAndUnterminatedScriptsAreCut) {
   open.resize(open.size() - 4);  // no end instruction
   assets.push_back(Def("open", "open.ss", SND_FLAG_SCRIPT));
   assets.push_back(lvlw::MakeAsset("open.ss", 4, open));
+  Bytes tiny = sndw::WriteVag(sndw::Tone(440, 0.01, 44100), 44100, false, "tiny");
+  tiny.resize(60);
+  assets.push_back(lvlw::MakeAsset("tiny.vag", 4, tiny));
+  AddScript(&assets, "shortplay", "play sample=tiny.vag\nplay sample=tiny.vag\n");
   std::string longText;
   for (int i = 0; i < 16384; ++i) longText += "nop\n";
   AddScript(&assets, "long", longText);
@@ -156,6 +160,12 @@ TEST_F(ScriptTest, CorruptLongAndUnterminatedScriptsAreCut) {
   Steps(r, 1);
   EXPECT_EQ(r->tState, PES_IDLE);
   EXPECT_EQ(reports.Text(3), "Unknown opcode 0x19 in script ok. Killing sound.");
+  // A sample too short to hold its header, a block and the loop mark is no sample.
+  r = Start("shortplay");
+  Steps(r, 2);
+  EXPECT_EQ(reports.Text(4), "Sound script shortplay is unable to find VAG tiny");
+  EXPECT_EQ(reports.Text(5), "Sound script shortplay is unable to find VAG tiny");
+  EXPECT_EQ(r->refs[0].noVoice, 1);
 }
 
 TEST_F(ScriptTest, WaitsRegistersAndRotation) {
