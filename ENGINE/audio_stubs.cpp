@@ -51,3 +51,7 @@ void SND_ResetSoundSignatureTimes(void*) {}
 
 void SND_StopAll(int32_t flag) { STUB_Call("SND_StopAll", flag); }
 void SND_StopAllStreams() { STUB_Call("SND_StopAllStreams"); }
+
+int32_t SND_PlayAt(GDE_Sound* sound, const VEC3*, SND_Positional**, float) {
+  return sound ? STUB_Call("SND_PlayAt") : 0;
+}

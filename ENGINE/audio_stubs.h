@@ -78,3 +78,7 @@ void SND_ResetSoundSignatureTimes(void* table);
 // Level start: every sound and stream stops.
 void SND_StopAll(int32_t flag);
 void SND_StopAllStreams();
+
+// Plays a sound definition once at a position (the handle out and the value as the callers give
+// them); 0 with nothing started for a null definition.
+int32_t SND_PlayAt(GDE_Sound* sound, const VEC3* position, SND_Positional** handle, float value);
