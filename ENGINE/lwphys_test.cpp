@@ -5,32 +5,12 @@
 
 #include <cmath>
 
+#include "ENGINE/behaviour_test_scene.h"
 #include "ENGINE/demo_test_world.h"
 
 namespace {
 
-// The bolt actors' tuning.
-LWPHYS_Params BoltParams() {
-  LWPHYS_Params p{};
-  p.gravity = -0.016666668f;
-  p.restSpinDamping = 0.6f;
-  p.friction = 0.95f;
-  p.restitution = 0.5f;
-  p.spinCoupling = 0.5f;
-  p.spinDamping = 0.6f;
-  p.restSpeed = 0.0066666673f;
-  p.steepBounce = 0.95f;
-  p.flatGround = 0.85f;
-  p.contactTimeLimit = 4.5f;
-  p.flatContacts = 2;
-  p.startFreeTime = 3.0f;
-  p.bounceFreeTime = 0.0f;
-  p.contactMargin = 0.051f;
-  p.lookAhead = 5.0f;
-  p.fallDepth = 100.0f;
-  LWPHYS_PrepareParams(&p);
-  return p;
-}
+using scene::BoltParams;
 
 TEST(LwphysQueue, RingSizesShiftsAndBudgets) {
   uint16_t storage[512];
