@@ -161,6 +161,12 @@ TEST_F(NavigateTest, JumpsAWallOnEverySecondTest) {
   EXPECT_EQ(Navigate_Move(&nav_, moby_, &p, 0, 0.2f), NAV_MOVED);  // the wind-up is over at once
   EXPECT_EQ(nav_.state, NAV_STATE_AIRBORNE);
   EXPECT_EQ(Navigate_Move(&nav_, moby_, &p, 0, 0.2f), NAV_AIRBORNE);
+  // A wind-up longer than the jump animation has run keeps the walker waiting.
+  NavigateParams slow = p;
+  slow.jumpWindup = 0.5f;
+  nav_.state = NAV_STATE_WINDUP;
+  EXPECT_EQ(Navigate_Move(&nav_, moby_, &slow, 0, 0.2f), NAV_MOVED);
+  EXPECT_EQ(nav_.state, NAV_STATE_WINDUP);
   // Back on the ground: the next test is skipped, the one after runs.
   Stand({-33.5f, 0, -11}, -1, 0, -37, -11);
   nav_.jumpAllowed = 1;
