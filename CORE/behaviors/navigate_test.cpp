@@ -249,3 +249,42 @@ TEST_F(NavigateTest, AvoidLinksAreReadOnlyAsCollections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavigateTest, PointQueriesTellBoundsAndFloor) {
+  // Bounds: a box of half size 10 around (10, 0, -30).
+  TriggerVolume box{};
+  box.kind = TRIGGER_BOX;
+  box.world.m[0] = box.world.m[5] = box.world.m[10] = 10.0f;
+  box.world.m[12] = 10.0f;
+  box.world.m[14] = -30.0f;
+  box.world.m[15] = 1.0f;
+  box.toUnit.m[0] = box.toUnit.m[5] = box.toUnit.m[10] = 0.1f;
+  box.toUnit.m[12] = -1.0f;
+  box.toUnit.m[14] = 3.0f;
+  box.toUnit.m[15] = 1.0f;
+  Stand({10, 0, -30}, 1, 0, 12, -30);
+  const VEC3 inside{12, 0, -30}, outside{25, 0, -30};
+  EXPECT_EQ(Navigate_ProbePoint(&nav_, &outside), NAV_PROBE_FREE);  // no bounds yet
+  nav_.bounds = &box;
+  EXPECT_EQ(Navigate_ProbePoint(&nav_, &inside), NAV_PROBE_FREE);
+  EXPECT_EQ(Navigate_ProbePoint(&nav_, &outside), NAV_PROBE_OUTSIDE);
+  EXPECT_EQ(Navigate_IsPointAllowed(&nav_, &outside, false, 0.75f), 0);
+  // Off the ledge's edge, 4 above the ground: no floor within the probe drop.
+  nav_.bounds = nullptr;
+  const VEC3 overEdge{24, 4, 44.5f};
+  EXPECT_EQ(Navigate_ProbePoint(&nav_, &overEdge), NAV_PROBE_NO_FLOOR);
+  EXPECT_EQ(Navigate_IsPointAllowed(&nav_, &overEdge, true, 0.75f), 0);
+  EXPECT_EQ(Navigate_IsPointAllowed(&nav_, &overEdge, false, 0.75f), 1);
+  nav_.state = NAV_STATE_AIRBORNE;  // in the air, the floor is not asked
+  EXPECT_EQ(Navigate_ProbePoint(&nav_, &overEdge), NAV_PROBE_FREE);
+  // Clamping pulls a point back into the bounds and onto the floor.
+  nav_.bounds = &box;
+  VEC3 p{25, 0.3f, -30};
+  EXPECT_EQ(NAV_ClampToVolume(&nav_, &p, true), 1);
+  EXPECT_NEAR(p.x, 20.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+}
+
+}  // namespace
