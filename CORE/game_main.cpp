@@ -17,6 +17,7 @@
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_skeleton.h"
+#include "ENGINE/actor.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"

@@ -21,6 +21,7 @@ struct GAME_HostRun {
   uint32_t stateChanges;                  // game-state changes applied
   int32_t states[GAME_HOST_STATE_TRAIL];  // the first states entered, in order
   uint32_t reports[3];                    // reports delivered: [1] warnings, [2] fatal, [0] others
+  int32_t actorBlocks, actorBlockSize;    // the actor pool the level built (0, 0: none)
 };
 extern GAME_HostRun GAME_HostRunRecord;
 // Cleared at the start of every frame, set by the play draw to the mirror toggle: the draw half

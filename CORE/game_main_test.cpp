@@ -39,11 +39,11 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
+      "BREAKABLE_UpdateSoundTimer", "FX_Update", WithStep("PLAYER_FrameUpdate"),
       "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
-      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
+      "CAM_BuildView", "DRAW_SetCamera",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
@@ -56,7 +56,7 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
       "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
-      "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
+      "SORT_DrawBuckets(0,1)", "LW_DrawOpaque",
       "DRAW_DrawLayers(8,9)", "MODEL_DrawWorld(-1,0)", "SORT_DrawBuckets(2,3)",
       "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
       "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),

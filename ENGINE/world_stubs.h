@@ -24,18 +24,7 @@ void CAM_ShakeBootReset();
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();
 
-// Actors.
-void ACTOR_UpdateAll();
-void ACTOR_LateUpdateAll();
-void ACTOR_DrawAll();
-void ACTOR_LateDrawAll();
-
-
 // Level load and start: actor pools, breakables and the camera's level hooks.
-void ACTOR_Reset();
-void ACTOR_Reserve(int32_t blocks, int32_t blockSize);
-void ACTOR_InitPools();
-void ACTOR_ResetPools();
 void BREAKABLE_Init();
 void BREAKABLE_Reset();
 void CAM_LevelLoaded();

@@ -264,6 +264,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
+  std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
 }
 
 }  // namespace

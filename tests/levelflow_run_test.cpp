@@ -67,6 +67,7 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
            "launcher: run 1: reports: 0 warnings, 0 fatal, 0 other",
+           "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
