@@ -36,15 +36,17 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "FOG_Reset", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
       "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
+      "SORT_EndCallList", "CAM_ShakeUpdate",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
+      // the camera's view hand-over
+      "VIEW_SetCamera", "VIEW_SetPerspective", "VIEW_LoadMatrices", "VIEW_BuildFrustum(0,0)", "FRUSTUM_SetCurrent",
+      "DRAW_SetCamera", "ACTOR_DrawAll",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);

@@ -213,7 +213,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "VIEW_SetCamera", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
@@ -221,7 +221,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_RELOAD_LEVEL,
        {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)", "VIEW_UploadMatrices"},
        4},
-      {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
+      {GAME_STATE_PAUSE, {"VIEW_SetCamera", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
        {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
@@ -256,7 +256,7 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
   Enter(GAME_STATE_PAUSE);
   struct Case { uint32_t held; int32_t stateAfter; Calls expected; };
   const Case cases[] = {
-      {CTRL_CROSS, GAME_STATE_PAUSE, {"CAM_BuildView"}},
+      {CTRL_CROSS, GAME_STATE_PAUSE, {"VIEW_SetCamera"}},
       {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}},
   };
   for (const Case& c : cases) {
@@ -265,7 +265,7 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
     recording_.calls.clear();
     Frame();
     EXPECT_EQ(State(), c.stateAfter) << c.held;
-    EXPECT_EQ(Only(recording_.calls, {"CAM_BuildView", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    EXPECT_EQ(Only(recording_.calls, {"VIEW_SetCamera", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
   }
   plat::CtrlSetLiveSource(nullptr);
   g_heldButtons = 0;

@@ -1,5 +1,7 @@
 #include "ENGINE/render_stubs.h"
 
+#include <cmath>
+
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
@@ -8,6 +10,14 @@ uint8_t MATERIAL_CullSwap = 0;
 uint8_t RENDEREFFECT_DistortionOn = 0;
 
 void VIEW_UploadMatrices() { STUB_Call("VIEW_UploadMatrices"); }
+void VIEW_SetCamera(const MATRIX4*) { STUB_Call("VIEW_SetCamera"); }
+void VIEW_SetPerspective(float, float, float, float) { STUB_Call("VIEW_SetPerspective"); }
+void VIEW_LoadMatrices() { STUB_Call("VIEW_LoadMatrices"); }
+void FRUSTUM_SetCurrent(void*) { STUB_Call("FRUSTUM_SetCurrent"); }
+// Not empty: the camera's field of view depends on it, so it gives the screen's formula.
+float VIEW_HorizontalFov(float verticalFov) {
+  return 2.0f * std::atan2(1.764706f, 1.0f / std::tan(verticalFov / 2.0f));
+}
 
 void DRAW_BeginFrame() { STUB_Call("DRAW_BeginFrame"); }
 void DRAW_SetCamera(const MATRIX4*, const MATRIX4*, const MATRIX4*) { STUB_Call("DRAW_SetCamera"); }

@@ -11,6 +11,14 @@
 
 // View.
 void VIEW_UploadMatrices();
+// The camera's hand-over: the view matrix from the camera, the projection, both into the matrix
+// stacks, and the current frustum (none: the default record).
+void VIEW_SetCamera(const MATRIX4* camera);
+void VIEW_SetPerspective(float horizontalFov, float verticalFov, float nearClip, float farClip);
+void VIEW_LoadMatrices();
+void FRUSTUM_SetCurrent(void* frustum);
+// The horizontal angle that matches a vertical field of view on the 480 x 272 screen.
+float VIEW_HorizontalFov(float verticalFov);
 
 // Draw queue.
 void DRAW_BeginFrame();
