@@ -42,7 +42,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
       "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList", "CAM_ShakeUpdate",
+      "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
       // the camera's view hand-over
       "VIEW_SetCamera", "VIEW_SetPerspective", "VIEW_LoadMatrices", "VIEW_BuildFrustum(0,0)", "FRUSTUM_SetCurrent",

@@ -2,10 +2,7 @@
 
 #include "CORE/stub_recorder.h"
 
-void CAM_ShakeUpdate() { STUB_Call("CAM_ShakeUpdate"); }
 void CAM_InitFollow() { STUB_Call("CAM_InitFollow"); }
-void CAM_ShakeInit() { STUB_Call("CAM_ShakeInit"); }
-void CAM_ShakeBootReset() { STUB_Call("CAM_ShakeBootReset"); }
 
 
 void BREAKABLE_UpdateSoundTimer() { STUB_Call("BREAKABLE_UpdateSoundTimer"); }
@@ -23,4 +20,3 @@ void ACTOR_ResetPools() { STUB_Call("ACTOR_ResetPools"); }
 void BREAKABLE_Init() { STUB_Call("BREAKABLE_Init"); }
 void BREAKABLE_Reset() { STUB_Call("BREAKABLE_Reset"); }
 void CAM_PushFollowMode() { STUB_Call("CAM_PushFollowMode"); }
-void CAM_ShakeReset() { STUB_Call("CAM_ShakeReset"); }

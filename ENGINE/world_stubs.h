@@ -1,21 +1,18 @@
-// Empty functions of the world (camera shake and follow camera, actors, breakables), for the calls
+// Empty functions of the world (follow camera, actors, breakables), for the calls
 // the game shell makes before those are built. Each reports to the stub recorder
-// (CORE/stub_recorder.h) and does nothing. The moby passes, ties, shrubs and the camera stacks are
-// built: their headers come along for the shell.
+// (CORE/stub_recorder.h) and does nothing. The moby passes, ties, shrubs, the camera stacks and the
+// camera shake are built: their headers come along for the shell.
 #pragma once
 #include <cstdint>
 
 #include "ENGINE/camera.h"
+#include "ENGINE/camera_shake.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/tie.h"
 #include "SHARED/maths.h"
 
-// Camera shake and follow camera.
-void CAM_ShakeUpdate();
-// Level boot: the follow camera and the camera shake.
+// Level boot: the follow camera.
 void CAM_InitFollow();
-void CAM_ShakeInit();
-void CAM_ShakeBootReset();
 
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();
@@ -35,4 +32,3 @@ void ACTOR_ResetPools();
 void BREAKABLE_Init();
 void BREAKABLE_Reset();
 void CAM_PushFollowMode();
-void CAM_ShakeReset();
