@@ -141,7 +141,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
 
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
-      "PLAYER_InitHero", "CAM_InitFollow", "LIGHT_InitMaterial",
+      "PLAYER_InitHero", "LIGHT_InitMaterial",
       "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "TEXANIM_Reset",
       "SHADOW_Init", "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
       "TEXSIG_ResolveAll",  // the level load

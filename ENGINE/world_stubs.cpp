@@ -2,7 +2,6 @@
 
 #include "CORE/stub_recorder.h"
 
-void CAM_InitFollow() { STUB_Call("CAM_InitFollow"); }
 
 
 void BREAKABLE_UpdateSoundTimer() { STUB_Call("BREAKABLE_UpdateSoundTimer"); }
@@ -19,4 +18,3 @@ void ACTOR_InitPools() { STUB_Call("ACTOR_InitPools"); }
 void ACTOR_ResetPools() { STUB_Call("ACTOR_ResetPools"); }
 void BREAKABLE_Init() { STUB_Call("BREAKABLE_Init"); }
 void BREAKABLE_Reset() { STUB_Call("BREAKABLE_Reset"); }
-void CAM_PushFollowMode() { STUB_Call("CAM_PushFollowMode"); }

@@ -1,18 +1,16 @@
-// Empty functions of the world (follow camera, actors, breakables), for the calls
-// the game shell makes before those are built. Each reports to the stub recorder
-// (CORE/stub_recorder.h) and does nothing. The moby passes, ties, shrubs, the camera stacks and the
-// camera shake are built: their headers come along for the shell.
+// Empty functions of the world (actors, breakables), for the calls the game shell makes before
+// those are built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing. The
+// moby passes, ties, shrubs and the camera (stacks, shake, follow camera) are built: their headers
+// come along for the shell.
 #pragma once
 #include <cstdint>
 
 #include "ENGINE/camera.h"
 #include "ENGINE/camera_shake.h"
+#include "ENGINE/follow_camera.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/tie.h"
 #include "SHARED/maths.h"
-
-// Level boot: the follow camera.
-void CAM_InitFollow();
 
 // Breakables.
 void BREAKABLE_UpdateSoundTimer();
@@ -24,11 +22,10 @@ void ACTOR_DrawAll();
 void ACTOR_LateDrawAll();
 
 
-// Level load and start: actor pools, breakables and the camera's level hooks.
+// Level load and start: actor pools and breakables.
 void ACTOR_Reset();
 void ACTOR_Reserve(int32_t blocks, int32_t blockSize);
 void ACTOR_InitPools();
 void ACTOR_ResetPools();
 void BREAKABLE_Init();
 void BREAKABLE_Reset();
-void CAM_PushFollowMode();
