@@ -3,6 +3,8 @@
 // camera options, and a pad whose held buttons the test chooses.
 #pragma once
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,16 @@ inline bool SetWorldMesh(const colw::Mesh& mesh, const colw::GridOptions& grid =
   if (m == nullptr) return false;
   COL_SetWorldMesh(m);
   return true;
+}
+
+// The demo level's collision (tools/levels/demo/world.coldesc under the repository root).
+inline bool SetDemoWorld(const std::string& repoRoot) {
+  std::ifstream in(repoRoot + "/tools/levels/demo/world.coldesc");
+  std::stringstream text;
+  text << in.rdbuf();
+  colw::Description d;
+  std::string error;
+  return colw::ParseDescription(text.str(), &d, &error) && SetWorldMesh(d.mesh, d.grid);
 }
 
 inline void ClearWorld() { COL_Reset(); }

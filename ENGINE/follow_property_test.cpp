@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <string>
 
 #include "ENGINE/camera.h"
 #include "ENGINE/camera_shake.h"
@@ -36,13 +35,7 @@ std::string SourceDir() {
 
 TEST(FollowProperty, TenThousandRandomFramesKeepTheMatrixFiniteAndOrthonormal) {
   camtest::SetUpGameAndPad();
-  std::ifstream in(SourceDir() + "/tools/levels/demo/world.coldesc");
-  std::stringstream text;
-  text << in.rdbuf();
-  colw::Description d;
-  std::string error;
-  ASSERT_TRUE(colw::ParseDescription(text.str(), &d, &error)) << error;
-  ASSERT_TRUE(camtest::SetWorldMesh(d.mesh, d.grid));
+  ASSERT_TRUE(camtest::SetDemoWorld(SourceDir()));
   CAM_StaticInit();
   CAM_Reset();
   CAM_ShakeReset();
