@@ -17,6 +17,7 @@
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"

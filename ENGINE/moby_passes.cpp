@@ -14,7 +14,9 @@
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
+#include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "ENGINE/skinned_draw.h"
 #include "SHARED/error.h"
 #include "SHARED/matrix.h"
@@ -463,11 +465,12 @@ void MOBY_DrawList(Moby* head, uint8_t opaque) {
     }
     if (MODEL_Tag(model) != MODEL_TAG_RIGID) continue;
     VEC4 sphere = BoundingSphere(moby, form);
-    void* frustum = nullptr;
+    FRUSTUM* frustum = nullptr;
     if (moby->flags & MOBY_FLAG_RETEST_VIEW) {
-      int32_t cls = FRUSTUM_BoxClass(&sphere);
-      if (cls == 0) continue;
-      if (cls == 3 && (frustum = SORT_AllocFrustum())) VIEW_BuildFrustum(moby, nullptr, nullptr, frustum);
+      int32_t cls = FRUSTUM_SphereClassGuard(&sphere);
+      if (cls == FRUSTUM_OUTSIDE) continue;
+      if (cls == FRUSTUM_PAST_GUARD && (frustum = static_cast<FRUSTUM*>(SORT_AllocFrustum())))
+        VIEW_BuildFrustum(&moby->matrix, nullptr, nullptr, frustum);
     }
     uint32_t lightAmbient = (moby->flags & (MOBY_FLAG_FADE | MOBY_FLAG_ADDITIVE)) ? moby->colour : ambient;
     LIGHT_SetAmbient(lightAmbient);
