@@ -95,6 +95,8 @@ const PointLight* LevelPoints(uint32_t* count) {
   return b ? static_cast<const PointLight*>(b->pointLights) : nullptr;
 }
 
+inline VEC3 DividedBy(const VEC3& v, float k) { return VEC3{v.x / k, v.y / k, v.z / k}; }
+
 struct Candidate {
   uint8_t active;
   VEC3 direction;
@@ -109,7 +111,7 @@ inline bool Consider(Candidate* c, const VEC3& position, uint32_t colour, float 
   const float reach = 5.0f * radius;
   if (!(d2 < reach * reach)) return false;
   const float e = std::sqrt(d2) + 0.1f;
-  *c = Candidate{1, V3Scale(d, 1.0f / e), uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16),
+  *c = Candidate{1, DividedBy(d, e), uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16),
                  radius / (2.0f * e)};
   return true;
 }
@@ -173,7 +175,7 @@ void LIGHT_Apply() {
   static const uint32_t kColours[2] = {0xFF22FFFFu, 0xFFFFFF22u};
   sceGuEnable(GU_LIGHTING);
   for (int n = 0; n < 2; ++n) {
-    sceGuLight(n, GU_DIRECTIONAL, GU_DIFFUSE, kDirections[n]);
+    sceGuLight(n, GU_DIRECTIONAL, GU_AMBIENT_AND_DIFFUSE, kDirections[n]);
     sceGuLightColor(n, GU_DIFFUSE, kColours[n]);
   }
   sceGuEnable(GU_LIGHT0);
@@ -208,7 +210,7 @@ PickedLight* LIGHT_PickStrongest(PickedLight* start, PickedLight* write, PickedL
     const float len = std::sqrt(d2);
     const float strength = l->radius * 0.5f / len;
     if (strength < kWeakest) continue;
-    const PickedLight entry{strength, V3Scale(d, 1.0f / len), l->colour};
+    const PickedLight entry{strength, DividedBy(d, len), l->colour};
     if (write < end) {
       *write++ = entry;
       continue;
@@ -248,7 +250,7 @@ uint32_t* WriteDirectional(uint32_t* out, uint32_t* n, uint32_t lightCount, cons
   return out;
 }
 
-uint32_t Budget(uint32_t lightCount) { return lightCount < LIGHT_GE_LIGHTS ? lightCount : LIGHT_GE_LIGHTS; }
+uint32_t Budget(uint32_t lightCount) { return lightCount < uint32_t(LIGHT_GE_LIGHTS) ? lightCount : uint32_t(LIGHT_GE_LIGHTS); }
 
 }  // namespace
 
@@ -330,7 +332,7 @@ uint32_t* LIGHT_WriteBlock(uint32_t* out, const VEC3* point, int32_t mode, uint3
       if (l.radius <= 0.01f || d2 >= l.reachSquared) continue;
       const float e = std::sqrt(d2) + 0.1f;
       const float strength = std::fmin(l.halfRadius / e, 1.0f);
-      w = Directional(w, k, V3Scale(d, 1.0f / e), ScaleColour(l.colour, strength));
+      w = Directional(w, k, DividedBy(d, e), ScaleColour(l.colour, strength));
       ++k;
     }
   } else {
