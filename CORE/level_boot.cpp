@@ -19,6 +19,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/shadow.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/WAD/loader.h"

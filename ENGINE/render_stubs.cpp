@@ -67,17 +67,15 @@ void MODEL_DrawRigid(const void* instance, GDE_Model*, uint32_t, uint16_t groupM
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model*, uint32_t groupMask) {
   STUB_Call("MODEL_DrawShadowReceiver", Word(instance), int32_t(groupMask));
 }
-int32_t SHADOW_SphereInLightView(const VEC4*) { return STUB_Call("SHADOW_SphereInLightView"); }
-void SHADOW_SetupReceiverPass() { STUB_Call("SHADOW_SetupReceiverPass"); }
-void SHADOW_SetupProjection(const VEC3*, float size) { STUB_Call("SHADOW_SetupProjection", STUB_FloatBits(size)); }
-void SHADOW_BlurTarget() { STUB_Call("SHADOW_BlurTarget"); }
-int32_t TEX_BlobShadow = -1;
 void TEX_Bind(int32_t texture) { STUB_Call("TEX_Bind", texture); }
+void TEX_DrawGradientSprite2D(int32_t x, int32_t y, int32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                              uint32_t) {
+  STUB_Call("TEX_DrawGradientSprite2D", x, y);
+}
 void TEX_SetAmbientAlpha(uint8_t alpha) { STUB_Call("TEX_SetAmbientAlpha", alpha); }
 void TEX_Reset(void) {}
 void TEX_ResetBinding(void) {}
 
-void SHADOW_Init() { STUB_Call("SHADOW_Init"); }
 void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
 void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }
 

@@ -49,8 +49,6 @@ int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int
 // Puts one pass of a model material into the display list; 0 when the pass is past its passes.
 int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
 
-// Shadows.
-void SHADOW_Init();
 void MOBY_DrawHeroShadow();
 
 // Lightweight models.
@@ -82,13 +80,10 @@ void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint
 void MODEL_DrawRigid(const void* instance, GDE_Model* model, uint32_t lod, uint16_t groupMask);
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model* model, uint32_t groupMask);
 
-int32_t SHADOW_SphereInLightView(const VEC4* sphere);
-void SHADOW_SetupReceiverPass();
-void SHADOW_SetupProjection(const VEC3* point, float size);
-void SHADOW_BlurTarget();
-// The blob shadow texture's registry slot.
-extern int32_t TEX_BlobShadow;
 void TEX_Bind(int32_t texture);
+// A sprite of the bound texture in screen coordinates, its top and bottom pairs of vertices coloured.
+void TEX_DrawGradientSprite2D(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t leftU, uint32_t topV,
+                              uint32_t rightU, uint32_t bottomV, uint32_t topColour, uint32_t bottomColour);
 // The alpha of the ambient colour of the draws that follow.
 void TEX_SetAmbientAlpha(uint8_t alpha);
 // Texture registry: empties the registry and registers the built-in picture (level boot), and

@@ -6,6 +6,7 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/shadow.h"
 #include "ENGINE/view.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
@@ -314,7 +315,9 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
           if (fog) sceGuDisable(GU_FOG);
           if (dither) sceGuDisable(GU_DITHER);
           sceGuAmbientColor(0xFFFFFFFFu);
-          SHADOW_SetupReceiverPass();
+          MATRIX4 model;  // the shrub's matrix as drawn, with the model scale
+          sceGumStoreMatrix(model.m);
+          SHADOW_SetupReceiverPass(&model);
           if (callList) sceGuCallList(callList);
           if (fog) sceGuEnable(GU_FOG);
           if (dither) sceGuEnable(GU_DITHER);

@@ -11,6 +11,7 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/shadow.h"
 #include "ENGINE/view_test_frusta.h"
 
 namespace {
@@ -41,7 +42,8 @@ class TieTest : public testing::Test {
     STUB_Recorder = Record;
     UseModelForEveryId(rigid.model());
     FRUSTUM_SetCurrent(TestFrustumEverything());
-    g.answers["SHADOW_SphereInLightView"] = 1;
+    const VEC3 origin{0, 0, 0};
+    SHADOW_SetupProjection(&origin, 100.0f);  // every tie in the shadow light's view
   }
   void TearDown() override {
     STUB_Recorder = nullptr;
