@@ -20,6 +20,7 @@
 #include "CORE/cheat.h"
 #include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
+#include "ENGINE/light.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
@@ -44,8 +45,6 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      // the camera's view hand-over
-      "VIEW_SetCamera", "VIEW_SetPerspective", "VIEW_LoadMatrices", "VIEW_BuildFrustum(0,0)", "FRUSTUM_SetCurrent",
       "DRAW_SetCamera", "ACTOR_DrawAll",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
@@ -65,7 +64,6 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
       "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
-      "LIGHT_ClearDynamic",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
@@ -80,8 +78,11 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
     MATERIAL_CullMode = 2;
     MATERIAL_CullSwap = 1;
     GAME_ShadowPassesOn = c.shadowPasses;
+    const VEC3 at{1, 2, 3};
+    LIGHT_AddDynamic(&at, 0xFFFFFF, 2.0f);
     GAME_DrawWorld();
     EXPECT_EQ(recording_.calls, *c.expected) << "shadow passes " << int(c.shadowPasses);
+    EXPECT_EQ(dynamicLightCount, 0u) << "the frame's dynamic lights end with the world draw";
     EXPECT_EQ(MATERIAL_CullSwap, 0) << "the world draw clears the cull swap";
   }
 }
@@ -94,7 +95,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "DRAW_FlipVertexBuffers", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};

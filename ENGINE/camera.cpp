@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "SHARED/error.h"
 #include "SHARED/quat.h"
 
