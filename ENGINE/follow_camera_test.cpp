@@ -448,4 +448,25 @@ TEST_F(Follow, NearClipInFrontOfWallsAndNothingWithCollideClear) {
   }
 }
 
+// Mended: an arm of no length (distance 0, height at the pivot) and a point on the pivot give no
+// NaN: the inverse reach is 0, the sphere angles of the pivot are refused, the matrix stays whole.
+TEST_F(Follow, ArmOfNoLengthKeepsTheCameraFinite) {
+  Frames(3);
+  for (int i = 0; i < 20; ++i) {
+    target_.x += i < 10 ? 0.2f : 0.0f;
+    Frame(i % 3 ? 0x200 : 0, [] {
+      CAM_SetFollowDistance(5, CAM_SPRING_SNAP, 0.0f, 0.0f);
+      CAM_SetFollowHeight(5, CAM_SPRING_SNAP, 0.3f, 0.0f);
+      CAM_SetFollowFlag11(1);
+    });
+    EXPECT_EQ(f_->wantedReach, 0.0f);
+    EXPECT_EQ(f_->wantedReachInv, 0.0f);
+    for (int k = 0; k < 16; ++k) ASSERT_TRUE(std::isfinite(f_->camera.m[k])) << i << " " << k;
+  }
+  float yaw = 7, pitch = 7, radius = 7;
+  const VEC3 p{1, 2, 3};
+  EXPECT_EQ(CAM_SphereAnglesOf(&p, &f_->frame, &p, &yaw, &pitch, &radius), 0);
+  EXPECT_EQ(yaw + pitch + radius, 21.0f) << "outputs untouched";
+}
+
 }  // namespace
