@@ -418,6 +418,24 @@ TEST_F(Follow, StillTargetKeepsATrailOfAtMost128Poses) {
   }
 }
 
+// Each record adds one pose after the newest; a full ring drops its oldest and restarts the path.
+TEST_F(Follow, TrailRecordAddsAPoseAFrameUpTo128) {
+  Frame(0, [] { CAM_SetFollowYaw(1, CAM_SPRING_SNAP, 0.5f, 0.0f); });
+  ASSERT_EQ(f_->ringCount, 1);
+  const int32_t start = f_->ringStart;
+  for (int i = 0; i < 200; ++i) {
+    f_->targetPoint.x = float(i);
+    f_->flags &= ~CAM_FOLLOW_TRAIL_RESTART;
+    CAM_TrailRecord();
+    const int32_t expected = i + 2 < CAM_TRAIL_POSES ? i + 2 : CAM_TRAIL_POSES;
+    ASSERT_EQ(f_->ringCount, expected) << i;
+    EXPECT_EQ((f_->flags & CAM_FOLLOW_TRAIL_RESTART) != 0, i + 2 > CAM_TRAIL_POSES) << i;
+    const CameraPose& newest = f_->ring[(f_->ringStart + f_->ringCount - 1) % CAM_TRAIL_POSES];
+    EXPECT_NEAR(newest.pivot.x, float(i), 1e-4f) << "the newest is not smoothed";
+  }
+  EXPECT_EQ(f_->ringStart, (start + 200 + 1 - CAM_TRAIL_POSES) % CAM_TRAIL_POSES);
+}
+
 // A wall in front of the camera sets the near clip plane: 0.2 or closer gives 0.1, 1.2 gives 1.0;
 // with collide cleared nothing changes.
 TEST_F(Follow, NearClipInFrontOfWallsAndNothingWithCollideClear) {
