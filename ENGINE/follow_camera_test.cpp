@@ -457,13 +457,21 @@ TEST_F(Follow, NearClipInFrontOfWallsAndNothingWithCollideClear) {
     for (const colw::Mesh* m : {&wall, &flipped}) {
       ASSERT_TRUE(camtest::SetWorldMesh(*m));
       Frame(0, [&] {
-        tuning();
-        if (!c.collide) CAM_SetFollowFlags012(0, 1, 1);
+        if (c.collide) tuning();
+        else CAM_SetFollowFlags012(0, 1, 1);  // with the full push-out probe, which would move it
       });
       EXPECT_NEAR(CAM_GetNearClip(), c.nearClip, 2e-3f) << c.gap << " " << c.collide;
       EXPECT_NEAR(Position().x, cam.x, 1e-3f) << "the camera is not pushed";
     }
   }
+  // With collide on and the full probe, the same wall 0.2 away pushes the camera off it.
+  const float x = cam.x + (cam.x >= 0.0f ? 0.2f : -0.2f);
+  colw::Mesh wall;
+  wall.AddQuad({x, -50, -50}, {x, -50, 50}, {x, 50, 50}, {x, 50, -50}, colw::SurfaceId("Ground"));
+  wall.AddQuad({x, -50, -50}, {x, 50, -50}, {x, 50, 50}, {x, -50, 50}, colw::SurfaceId("Ground"));
+  ASSERT_TRUE(camtest::SetWorldMesh(wall));
+  Frame();
+  EXPECT_GT(std::fabs(Position().x - cam.x), 0.01f) << "pushed";
 }
 
 // Mended: an arm of no length (distance 0, height at the pivot) and a point on the pivot give no
