@@ -20,6 +20,7 @@
 #include "CORE/cheat.h"
 #include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
+#include "ENGINE/light.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
@@ -36,14 +37,14 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "FOG_Reset", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", WithStep("PLAYER_FrameUpdate"),
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
+      "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
-      "CAM_BuildView", "DRAW_SetCamera",
+      "DRAW_SetCamera",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
@@ -62,7 +63,6 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
       "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
-      "LIGHT_ClearDynamic",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
@@ -77,8 +77,11 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
     MATERIAL_CullMode = 2;
     MATERIAL_CullSwap = 1;
     GAME_ShadowPassesOn = c.shadowPasses;
+    const VEC3 at{1, 2, 3};
+    LIGHT_AddDynamic(&at, 0xFFFFFF, 2.0f);
     GAME_DrawWorld();
     EXPECT_EQ(recording_.calls, *c.expected) << "shadow passes " << int(c.shadowPasses);
+    EXPECT_EQ(dynamicLightCount, 0u) << "the frame's dynamic lights end with the world draw";
     EXPECT_EQ(MATERIAL_CullSwap, 0) << "the world draw clears the cull swap";
   }
 }
@@ -91,7 +94,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "DRAW_FlipVertexBuffers", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};

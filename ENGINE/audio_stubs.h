@@ -16,7 +16,3 @@ void VID_VolMemCallback();
 
 // Streams: every stream stops (level start and shut-down).
 void SND_StopAllStreams();
-
-// Plays a sound definition once at a position (the handle out and the value as the callers give
-// them); 0 with nothing started for a null definition.
-int32_t SND_PlayAt(GDE_Sound* sound, const VEC3* position, SND_Positional** handle, float value);

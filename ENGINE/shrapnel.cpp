@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
 #include "ENGINE/moby.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/matrix.h"

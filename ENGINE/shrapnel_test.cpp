@@ -10,17 +10,20 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/demo_test_world.h"
 #include "ENGINE/moby_test_world.h"
+#include "ENGINE/sound/sound.h"
 
 namespace {
 
 int g_destroyed = 0;
-int g_sounds = 0;
 int32_t Init(Moby*) { return 1; }
 void Destroy(Moby*) { ++g_destroyed; }
 void Update(Moby*, float) {}
-int32_t Recorder(const char* name, int32_t, int32_t, int32_t) {
-  if (std::string(name) == "SND_PlayAt") ++g_sounds;
-  return 0;
+int32_t Recorder(const char*, int32_t, int32_t, int32_t) { return 0; }
+uint32_t Playing() {
+  SND_LockPositionals();
+  const uint32_t n = SND_GetPositionalCount();
+  SND_UnlockPositionals();
+  return n;
 }
 
 const ShrapnelParams kParams = {0.1f, 0.3f, 0.05f, 0.2f, 2.0f, 4.0f};
@@ -36,7 +39,8 @@ class ShrapnelTest : public ::testing::Test {
     cls_.update = Update;
     type_ = mobys_.AddType(&cls_, 4);
     mobys_.Install();
-    g_destroyed = g_sounds = 0;
+    g_destroyed = 0;
+    SND_ClearPositionals();
     STUB_Recorder = Recorder;
   }
   void TearDown() override { STUB_Recorder = nullptr; }
@@ -49,7 +53,9 @@ class ShrapnelTest : public ::testing::Test {
   MobyTestWorld mobys_{1, 4};
   MobyClass cls_{};
   MobyType* type_ = nullptr;
-  ShrapnelPhysics physics_{0.2f, 0.25f, 0.0f, 0.5f, 0.8f, reinterpret_cast<GDE_Sound*>(&physics_)};
+  // A definition without data, heard everywhere: each bounce that plays it takes a positional record.
+  GDE_Sound sound_{0, 0, 0, 0, 0, 1.0f, 1000.0f, 2000.0f, 1.0f, 0.0f, 0.0f, 0};
+  ShrapnelPhysics physics_{0.2f, 0.25f, 0.0f, 0.5f, 0.8f, &sound_};
 };
 
 TEST_F(ShrapnelTest, InitDrawsSpeedSpinLifeAndPhaseInOrder) {
@@ -102,12 +108,12 @@ TEST_F(ShrapnelTest, BounceResponses) {
   const VEC3 floor{0, 1, 0}, wall{1, 0, 0};
   EXPECT_EQ(Shrapnel_Bounce(m, &p, &physics_, &floor), 0);
   EXPECT_EQ(p.velocity.y, 0.5f);
-  EXPECT_EQ(g_sounds, 0);
+  EXPECT_EQ(Playing(), 0u);
   // Slow on flat ground: rests, velocity kept.
   p.velocity = {0.1f, -0.02f, 0.1f};
   EXPECT_EQ(Shrapnel_Bounce(m, &p, &physics_, &floor), 1);
   EXPECT_EQ(p.velocity.y, -0.02f);
-  EXPECT_EQ(g_sounds, 1);
+  EXPECT_EQ(Playing(), 1u);
   // A wall never rests a piece, however slow; it bounces back off it.
   p.velocity = {-0.001f, -0.01f, 0};
   EXPECT_EQ(Shrapnel_Bounce(m, &p, &physics_, &wall), 0);

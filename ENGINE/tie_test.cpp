@@ -11,6 +11,8 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/shadow.h"
+#include "ENGINE/view_test_frusta.h"
 
 namespace {
 
@@ -39,10 +41,14 @@ class TieTest : public testing::Test {
     g = Recorded{};
     STUB_Recorder = Record;
     UseModelForEveryId(rigid.model());
-    g.answers["FRUSTUM_SphereVisible"] = 1;
-    g.answers["SHADOW_SphereInLightView"] = 1;
+    FRUSTUM_SetCurrent(TestFrustumEverything());
+    const VEC3 origin{0, 0, 0};
+    SHADOW_SetupProjection(&origin, 100.0f);  // every tie in the shadow light's view
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override {
+    STUB_Recorder = nullptr;
+    FRUSTUM_SetCurrent(nullptr);
+  }
   FakeModel rigid{0x10000004u};
   SceneryTestWorld world{16, 16};
 };
@@ -97,13 +103,12 @@ TEST_F(TieTest, DrawAllQueuesVisibleTiesOfTheFrameGroupsAndDefersReceivers) {
   VEC3 origin{0, 0, 0};
   TIE_DrawAll(&origin, 0x1);
   EXPECT_EQ(Queued(), (std::vector<std::pair<int32_t, uint32_t>>{{0x100, 255}, {0x001, 128}, {0x100, 255}, {0x101, 255}}));
-  EXPECT_EQ(CallsOf("LIGHT_BuildCallList").size(), 3u);
   g.calls.clear();
   TIE_DrawDeferred();
   EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver").size(), 1u) << "only the tie within its near distance";
   EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver")[0].first, int32_t(reinterpret_cast<intptr_t>(t1)));
   g.calls.clear();
-  g.answers["FRUSTUM_SphereVisible"] = 0;
+  FRUSTUM_SetCurrent(TestFrustumNothing());
   TIE_DrawAll(&origin, 0xFFFFFFFF);
   EXPECT_TRUE(Queued().empty()) << "outside the view";
   TIE_DrawDeferred();

@@ -70,6 +70,8 @@ const char kUsage[] =
     "  --wav FILE         write the sound output into a WAV file\n"
     "  --window           show the game in a window (SDL2 and a display needed); real time\n"
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
+    "  --camera-log FILE  write one line per played frame to FILE: frame N pos x y z fwd x y z\n"
+    "                     target x y z (the view camera, its forward axis, the camera's target)\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
@@ -131,6 +133,30 @@ std::vector<char> BuildArguments(const std::string& modulePath, const LauncherOb
   return block;
 }
 
+// The camera line of a frame, as the log and the run summary give it.
+std::string CameraLine(const GAME_HostCamera& c) {
+  char line[256];
+  std::snprintf(line, sizeof line, "frame %u pos %.4f %.4f %.4f fwd %.4f %.4f %.4f target %.4f %.4f %.4f",
+                unsigned(c.frame), c.position[0], c.position[1], c.position[2], c.forward[0], c.forward[1],
+                c.forward[2], c.target[0], c.target[1], c.target[2]);
+  return line;
+}
+
+// --camera-log: each shown picture, the module's camera record when it holds a new frame.
+struct CameraLog {
+  FILE* file = nullptr;
+  const GAME_HostCamera* record = nullptr;
+  uint32_t lastFrame = 0;
+};
+
+void LogCamera(void* user) {
+  auto* log = static_cast<CameraLog*>(user);
+  if (log->record == nullptr || log->record->frame == 0 || log->record->frame == log->lastFrame) return;
+  const GAME_HostCamera c = *log->record;
+  log->lastFrame = c.frame;
+  std::fprintf(log->file, "%s\n", CameraLine(c).c_str());
+}
+
 struct RunOutcome {
   bool exited = false;         // the exit packet arrived
   uint32_t exitValue = 0;
@@ -143,9 +169,10 @@ struct RunOutcome {
   double firstFrameSeconds = -1;  // module start to the first frame
   GAME_HostRun run = {};          // what the module recorded
   uint64_t soundBlocks = 0;       // blocks the sound output took during the run
+  GAME_HostCamera camera = {};    // the camera of its last frame of play
 };
 
-RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
+RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
   const uint64_t blocksBefore = audio::BlocksOutput();
   LauncherBlock* b = o.block;
@@ -169,6 +196,10 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   // --frames: the module itself asks to leave at that frame, so runs replay exactly.
   auto* leaveAtFrame = static_cast<uint32_t*>(dlsym(module, "GAME_HostLeaveAtFrame"));
   if (leaveAtFrame != nullptr && options.frames > 0) *leaveAtFrame = uint32_t(options.frames);
+  const auto* camera = static_cast<const GAME_HostCamera*>(dlsym(module, "GAME_HostCameraRecord"));
+  static CameraLog log;
+  log = CameraLog{cameraLog, camera, 0};
+  if (cameraLog != nullptr && camera != nullptr) display::SetShownHook(LogCamera, &log);
 
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
@@ -241,6 +272,8 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
+  if (camera != nullptr) out.camera = *camera;
+  display::SetShownHook(nullptr, nullptr);
   dlclose(module);
   return out;
 }
@@ -265,6 +298,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
+  if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
 }
 
 }  // namespace
@@ -336,6 +370,9 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
     } else if (a == "--trace") {
       if (!value(&v)) return false;
       o.traceFile = v;
+    } else if (a == "--camera-log") {
+      if (!value(&v)) return false;
+      o.cameraLog = v;
     } else if (a == "--save-at-exit") {
       o.saveAtExit = true;
     } else if (a == "--real-time") {
@@ -405,6 +442,14 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       return LAUNCHER_BAD_USAGE;
     }
   }
+  FILE* cameraLog = nullptr;
+  if (!options.cameraLog.empty()) {
+    cameraLog = std::fopen(options.cameraLog.c_str(), "w");
+    if (cameraLog == nullptr) {
+      std::fprintf(stderr, "launcher: cannot write the camera log %s\n", options.cameraLog.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+  }
   LauncherObjects objects = CreateObjects();
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
@@ -423,7 +468,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
   int status = LAUNCHER_OK;
   for (int run = 1; run <= options.runs; ++run) {
-    RunOutcome r = PlayOneRun(options, objects, run);
+    RunOutcome r = PlayOneRun(options, objects, run, cameraLog);
     if (r.stuck) {
       // A stuck module cannot be unloaded safely; end the process.
       std::fflush(stdout);
@@ -456,6 +501,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     std::fclose(trace);
   }
   audio::Shutdown();
+  if (cameraLog != nullptr) std::fclose(cameraLog);
   display::Shutdown();
   std::fflush(stdout);
   return status;

@@ -19,6 +19,7 @@ struct LauncherOptions {
   uint32_t pngEvery = 30;   // every N-th shown frame
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
+  std::string cameraLog;    // one line per played frame: the camera and its target (none when empty)
 };
 
 // Exit statuses of the launcher.

@@ -59,7 +59,9 @@ TEST(SoundRun, DemoChimesAboutTenTimesFromTheLeftAndReplaysByteForByte) {
   }
   EXPECT_GE(onsets, 9);
   EXPECT_LE(onsets, 11);
-  EXPECT_GT(left, 4 * right) << "the creature is on the listener's left";
+  // The follow camera stands 5 units behind the start facing +z, so the creature at (2, 0, 2) is
+  // about 16 degrees to its left.
+  EXPECT_GT(left, 1.4 * right) << "the creature is on the listener's left";
   std::system(("rm -rf " + root).c_str());
 }
 

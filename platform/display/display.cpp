@@ -230,6 +230,9 @@ bool WindowLiveSource(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
 }
 #endif
 
+void (*g_shownHook)(void*) = nullptr;
+void* g_shownHookUser = nullptr;
+
 void OnShown() {
   uint32_t n = g_shown++;
   bool want = g_options.pngEvery && (n % g_options.pngEvery) == 0;
@@ -240,6 +243,7 @@ void OnShown() {
     std::vector<uint8_t> rgb;
     if (!ShownRgb(rgb) || !WritePng(path, rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", path);
   }
+  if (g_shownHook != nullptr) g_shownHook(g_shownHookUser);
   PresentWindow();
 }
 
@@ -313,6 +317,11 @@ void Shutdown() {
 
 bool HasWindow() { return g_window; }
 uint32_t ShownFrames() { return g_shown; }
+
+void SetShownHook(void (*hook)(void* user), void* user) {
+  g_shownHook = hook;
+  g_shownHookUser = user;
+}
 uint64_t TimeMicros() { return g_virtualMicros; }
 
 bool WriteShownPng(const char* path) {
