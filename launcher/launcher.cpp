@@ -20,6 +20,7 @@
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "launcher/save.h"
+#include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
 
@@ -70,7 +71,7 @@ const char kUsage[] =
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
-    "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
+    "  --watchdog SEC     end the launcher when any phase makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
 
 bool ParseInt(const char* s, int64_t lo, int64_t hi, int64_t* out) {
@@ -151,6 +152,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   b->runFlag = 1;
   b->threadId = 0;
 
+  lwatch::Enter("loading the game module", options.watchdogSeconds);
   void* module = dlopen(options.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     std::fprintf(stderr, "launcher: cannot load the game module %s: %s\n", options.modulePath.c_str(), dlerror());
@@ -170,12 +172,16 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   std::vector<char> args = BuildArguments(options.modulePath, o);
   const double started = Seconds();
   start(uint32_t(args.size()), args.data());
+  // The loop below ends a run without progress with its own report; the watchdog's thread is the
+  // backstop should the loop itself stop.
+  lwatch::Enter("the launcher's wait for the game", options.watchdogSeconds + 10);
 
   volatile LauncherBlock* vb = b;
   bool handshakeAnswered = false, handshakeConfirmed = false, leaveAsked = false;
   double lastProgress = Seconds();
   uint32_t lastFrame = 0;
   while (!out.exited) {
+    lwatch::Progress();
     void* message = nullptr;
     uint32_t timeout = 20000;
     if (sceKernelReceiveMbx(o.fromGame, &message, &timeout) == 0 && message != nullptr) {
@@ -226,6 +232,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       return out;
     }
   }
+  lwatch::Leave();
   // The exit packet is the main thread's last message; wait until its code has wholly finished
   // before the module is unloaded.
   if (b->threadId != 0 && plat::KernelWaitThreadFinished(int32_t(b->threadId), 5000000) != 0) {
@@ -236,7 +243,9 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
+  lwatch::Enter("unloading the game module", options.watchdogSeconds);
   dlclose(module);
+  lwatch::Leave();
   return out;
 }
 
@@ -389,6 +398,9 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
   }
   LauncherObjects objects = CreateObjects();
+  // From here on every phase is watched: a save folder or disc that blocks ends the launcher
+  // with the watchdog's report instead of hanging it.
+  lwatch::Start();
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
   const std::string saveDir = LSAVE_ResolveDir(options.saveDir);
@@ -396,12 +408,16 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (saveDir.empty()) {
     std::printf("launcher: no folder for the saved game (set --save-dir or HOME)\n");
   } else {
+    lwatch::Enter("loading the saved game", options.watchdogSeconds);
     LSAVE_Load(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
     std::printf("launcher: %s\n", saveMessage.c_str());
   }
   static SysHeap sysHeap;
   char why[256] = "";
+  lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
   int globals = WADHOST_LoadGlobalWads(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, why, sizeof why);
+  lwatch::Leave();
   if (why[0] != '\0') std::printf("launcher: global archive left out: %s\n", why);
   if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
   int status = LAUNCHER_OK;
@@ -428,7 +444,10 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     std::printf("launcher: next level %d\n", int(r.result));
   }
   if (options.saveAtExit && !saveDir.empty()) {
-    if (LSAVE_Store(saveDir, objects.block, &saveMessage)) {
+    lwatch::Enter("saving the game", options.watchdogSeconds);
+    const bool saved = LSAVE_Store(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
+    if (saved) {
       std::printf("launcher: game saved to %s\n", LSAVE_FilePath(saveDir).c_str());
     } else {
       std::printf("launcher: the game could not be saved: %s\n", saveMessage.c_str());

@@ -2,10 +2,13 @@
 // Whole-program runs of the demo level: the launcher boots the demo archive, plays it headless
 // and leaves through the level exit; the same run twice prints the same summary; damaged demo
 // archives boot with their fallbacks or fail cleanly with their message.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -93,6 +96,20 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
     bool breakArchiveVersion;
     int status;
     const char* message;
+    std::function<void(wadw::Image&)> image = nullptr;  // on the written archive's image
+  };
+  // Words of the records of the given types, set in the archive as written.
+  auto recordWords = [](std::vector<int32_t> types, uint32_t at, std::vector<uint32_t> values) {
+    return [=](wadw::Image& im) {
+      size_t n = 0;
+      for (uint32_t off : im.recordOffsets) {
+        int32_t type;
+        std::memcpy(&type, &im.data[off - WAD_HEADER_SIZE + 100], 4);
+        if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) continue;
+        std::memcpy(&im.data[off - WAD_HEADER_SIZE + at], &values[n++ % values.size()], 4);
+      }
+      ASSERT_GT(n, 0u);
+    };
   };
   const Case cases[] = {
       {"damaged BOG", onBog([](std::vector<uint8_t>& d) { d.resize(d.size() / 2); }), false, 0, "BOG"},
@@ -104,6 +121,11 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
        },
        false, 0, "Unable to load world collision mesh.  Using default collision mesh."},
       {"archive of another version", nullptr, true, 1, "file is version 5, but we expect version 6"},
+      // The loader's own words of a record may hold anything in the file: the level plays.
+      {"world mesh, sky and ties taken as converted", nullptr, false, 0, "0 warnings, 0 fatal",
+       recordWords({WAD_TYPE_WORLD_MESH, WAD_TYPE_SKY_MESHES, WAD_TYPE_TIES}, 120, {1, 5, 0x7FFFFFFF})},
+      {"conversion results set", nullptr, false, 0, "0 warnings, 0 fatal", recordWords({}, 124, {0x08800040, 1})},
+      {"unused word set", nullptr, false, 0, "0 warnings, 0 fatal", recordWords({}, 116, {0xFFFFFFFF, 1})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +137,17 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
       std::fseek(f, 56, SEEK_SET);
       std::fwrite(&version, 4, 1, f);
       std::fclose(f);
+    }
+    if (c.image) {
+      std::vector<uint8_t> file;
+      {
+        std::ifstream in(wadFile_, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      wadw::Image im;
+      ASSERT_TRUE(wadw::UnpackFile(file, &im));
+      c.image(im);
+      ASSERT_TRUE(wadw::WriteFile(wadFile_, wadw::PackImage(im)));
     }
     RunResult r = RunLauncher(args);
     EXPECT_EQ(r.status, c.status) << r.output;
