@@ -1,4 +1,4 @@
-// test-labels: levelflow
+// test-labels: levelflow display
 // Whole-program runs of the demo level: the launcher boots the demo archive, plays it headless
 // and leaves through the level exit; the same run twice prints the same summary; damaged demo
 // archives boot with their fallbacks or fail cleanly with their message.
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "SHARED/WAD/wad.h"
+#include "platform/display/png_reader.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
 
@@ -78,6 +79,29 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
   RunResult b = RunLauncher(args);
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
+}
+
+// The frames the launcher writes while the demo plays decode, with a reader of our own, to whole
+// pictures, each at most a fifth of the picture's raw size.
+TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
+  const std::string png = root_ + "/png";
+  RunResult r = RunLauncher(WriteDisc() + " --frames 90 --png-dir " + png + " --png-every 30");
+  ASSERT_EQ(r.status, 0) << r.output;
+  int frames = 0;
+  for (int n = 30; n <= 90; n += 30) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", n);
+    pngread::Picture p;
+    std::string error;
+    size_t size = 0;
+    if (!pngread::ReadFile(png + name, &p, &error, &size)) continue;  // the run may end before
+    frames++;
+    EXPECT_EQ(p.width, 480u);
+    EXPECT_EQ(p.height, 272u);
+    EXPECT_EQ(p.colourType, 2);
+    EXPECT_LE(size, 272u * (480u * 3u + 1u) / 5u) << name;
+  }
+  EXPECT_GE(frames, 2);
 }
 
 // Broken archives: the level boots with its fallbacks, or the boot fails cleanly with the message
