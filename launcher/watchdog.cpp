@@ -24,7 +24,12 @@ void Watch() {
     if (g_phase == nullptr) continue;
     const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_last).count();
     if (idle <= g_limit) continue;
-    std::fflush(stdout);
+    // What the launcher printed so far goes out first, unless the blocked thread holds stdout
+    // (a full pipe): then waiting for it would block the watchdog too.
+    if (ftrylockfile(stdout) == 0) {
+      fflush_unlocked(stdout);
+      funlockfile(stdout);
+    }
     std::fprintf(stderr, "launcher: watchdog: %s made no progress for %.0f s; ending it\n", g_phase, g_limit);
     // The blocked thread cannot be unwound: the process ends here.
     _exit(LAUNCHER_STUCK);
