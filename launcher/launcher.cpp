@@ -357,12 +357,18 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
 }
 
 int LAUNCHER_Run(const LauncherOptions& options) {
+  // Every phase that reads or writes outside the launcher is watched: a folder, disc or file
+  // that blocks ends the launcher with the watchdog's report instead of hanging it.
+  lwatch::Start();
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
   // A disc folder that does not exist leaves the drive empty: the module then reports its missing
   // files and the run ends as a failed boot.
-  if (!plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str())) {
+  lwatch::Enter("checking the disc and host folders", options.watchdogSeconds);
+  const bool roots = plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str());
+  lwatch::Leave();
+  if (!roots) {
     std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
                 options.hostDir.c_str());
   }
@@ -383,7 +389,9 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   }
   FILE* trace = nullptr;
   if (!options.traceFile.empty()) {
+    lwatch::Enter("opening the trace file", options.watchdogSeconds);
     trace = std::fopen(options.traceFile.c_str(), "w");
+    lwatch::Leave();
     if (trace == nullptr) {
       std::fprintf(stderr, "launcher: cannot write the trace file %s\n", options.traceFile.c_str());
       return LAUNCHER_BAD_USAGE;
@@ -392,15 +400,15 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   }
   if (!options.padScript.empty()) {
     std::string error;
-    if (!plat::CtrlLoadPadScript(options.padScript.c_str(), &error)) {
+    lwatch::Enter("reading the pad script", options.watchdogSeconds);
+    const bool loaded = plat::CtrlLoadPadScript(options.padScript.c_str(), &error);
+    lwatch::Leave();
+    if (!loaded) {
       std::fprintf(stderr, "launcher: pad script %s: %s\n", options.padScript.c_str(), error.c_str());
       return LAUNCHER_BAD_USAGE;
     }
   }
   LauncherObjects objects = CreateObjects();
-  // From here on every phase is watched: a save folder or disc that blocks ends the launcher
-  // with the watchdog's report instead of hanging it.
-  lwatch::Start();
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
   const std::string saveDir = LSAVE_ResolveDir(options.saveDir);

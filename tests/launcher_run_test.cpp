@@ -105,19 +105,36 @@ TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
 }
 
 // A save folder that blocks (here every open in it hangs, as on a network share that stopped
-// answering) is ended by the watchdog with its report and the launcher's "stuck" status: every
-// phase of the launcher is watched, not only the module's run.
-TEST(LauncherRun, AFolderThatBlocksIsEndedByTheWatchdog) {
+// answering) or a pad script that is a named pipe nobody writes to is ended by the watchdog with
+// its report and the launcher's "stuck" status: every phase of the launcher is watched, not only
+// the module's run.
+TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
   std::string root = MakeSmallDisc();
+  const std::string pipe = root + "/pad.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // A launcher that is not ended in time is killed, so the test cannot hang.
-  const std::string env = "timeout -s KILL 60 env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
-                          "LD_PRELOAD=lib/libdpx_stall_open.so";
-  RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/dpx_stall --watchdog 1 --frames 30", env);
-  EXPECT_EQ(r.status, 3) << r.output;
-  EXPECT_NE(r.output.find("launcher: watchdog: loading the saved game made no progress for 1 s; ending it"),
-            std::string::npos)
-      << r.output;
-  EXPECT_EQ(r.output.find("run 1: starting"), std::string::npos) << r.output;
+  const std::string kill = "timeout -s KILL 60 env ";
+  const std::string stall = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                            "LD_PRELOAD=lib/libdpx_stall_open.so";
+  struct Case {
+    const char* args;
+    std::string env;
+    const char* phase;
+  };
+  const Case cases[] = {
+      {" --save-dir DIR/dpx_stall", kill + stall, "loading the saved game"},
+      {" --save-dir DIR/save --pad-script DIR/pad.fifo", kill, "reading the pad script"},
+  };
+  for (const Case& c : cases) {
+    std::string args = std::string("--disc DIR/disc --watchdog 1 --frames 30") + c.args;
+    for (size_t at; (at = args.find("DIR")) != std::string::npos;) args.replace(at, 3, root);
+    RunResult r = RunLauncher(args, c.env);
+    EXPECT_EQ(r.status, 3) << c.phase << "\n" << r.output;
+    EXPECT_NE(r.output.find(std::string("launcher: watchdog: ") + c.phase + " made no progress for 1 s; ending it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("run 1: starting"), std::string::npos) << r.output;
+  }
   std::system(("rm -rf " + root).c_str());
 }
 
