@@ -172,6 +172,8 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
       ASSERT_TRUE(wadw::UnpackFile(file, &im));
       c.image(im);
       ASSERT_TRUE(wadw::WriteFile(wadFile_, wadw::PackImage(im)));
+      // The archive tool's check says what the game does.
+      EXPECT_EQ(std::system(("bin/wadtool verify " + wadFile_ + " > /dev/null").c_str()), 0);
     }
     RunResult r = RunLauncher(args);
     EXPECT_EQ(r.status, c.status) << r.output;
