@@ -21,6 +21,7 @@
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "launcher/save.h"
+#include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
 
@@ -74,7 +75,7 @@ const char kUsage[] =
     "                     target x y z (the view camera, its forward axis, the camera's target)\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
-    "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
+    "  --watchdog SEC     end the launcher when any phase makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
 
 bool ParseInt(const char* s, int64_t lo, int64_t hi, int64_t* out) {
@@ -182,6 +183,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   b->runFlag = 1;
   b->threadId = 0;
 
+  lwatch::Enter("loading the game module", options.watchdogSeconds);
   void* module = dlopen(options.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     std::fprintf(stderr, "launcher: cannot load the game module %s: %s\n", options.modulePath.c_str(), dlerror());
@@ -205,12 +207,16 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   std::vector<char> args = BuildArguments(options.modulePath, o);
   const double started = Seconds();
   start(uint32_t(args.size()), args.data());
+  // The loop below ends a run without progress with its own report; the watchdog's thread is the
+  // backstop should the loop itself stop.
+  lwatch::Enter("the launcher's wait for the game", options.watchdogSeconds + 10);
 
   volatile LauncherBlock* vb = b;
   bool handshakeAnswered = false, handshakeConfirmed = false, leaveAsked = false;
   double lastProgress = Seconds();
   uint32_t lastFrame = 0;
   while (!out.exited) {
+    lwatch::Progress();
     void* message = nullptr;
     uint32_t timeout = 20000;
     if (sceKernelReceiveMbx(o.fromGame, &message, &timeout) == 0 && message != nullptr) {
@@ -261,6 +267,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       return out;
     }
   }
+  lwatch::Leave();
   // The exit packet is the main thread's last message; wait until its code has wholly finished
   // before the module is unloaded.
   if (b->threadId != 0 && plat::KernelWaitThreadFinished(int32_t(b->threadId), 5000000) != 0) {
@@ -274,7 +281,9 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
+  lwatch::Enter("unloading the game module", options.watchdogSeconds);
   dlclose(module);
+  lwatch::Leave();
   return out;
 }
 
@@ -395,12 +404,18 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
 }
 
 int LAUNCHER_Run(const LauncherOptions& options) {
+  // Every phase that reads or writes outside the launcher is watched: a folder, disc or file
+  // that blocks ends the launcher with the watchdog's report instead of hanging it.
+  lwatch::Start();
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
   // A disc folder that does not exist leaves the drive empty: the module then reports its missing
   // files and the run ends as a failed boot.
-  if (!plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str())) {
+  lwatch::Enter("checking the disc and host folders", options.watchdogSeconds);
+  const bool roots = plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str());
+  lwatch::Leave();
+  if (!roots) {
     std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
                 options.hostDir.c_str());
   }
@@ -422,13 +437,18 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   audio::Options sound;
   sound.wavPath = options.wavFile.empty() ? nullptr : options.wavFile.c_str();
   sound.window = display::HasWindow();
-  if (!audio::Configure(sound)) {
+  lwatch::Enter("opening the WAV file", options.watchdogSeconds);
+  const bool soundReady = audio::Configure(sound);
+  lwatch::Leave();
+  if (!soundReady) {
     std::fprintf(stderr, "launcher: cannot write the WAV file %s\n", options.wavFile.c_str());
     return LAUNCHER_BAD_USAGE;
   }
   FILE* trace = nullptr;
   if (!options.traceFile.empty()) {
+    lwatch::Enter("opening the trace file", options.watchdogSeconds);
     trace = std::fopen(options.traceFile.c_str(), "w");
+    lwatch::Leave();
     if (trace == nullptr) {
       std::fprintf(stderr, "launcher: cannot write the trace file %s\n", options.traceFile.c_str());
       return LAUNCHER_BAD_USAGE;
@@ -437,14 +457,19 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   }
   if (!options.padScript.empty()) {
     std::string error;
-    if (!plat::CtrlLoadPadScript(options.padScript.c_str(), &error)) {
+    lwatch::Enter("reading the pad script", options.watchdogSeconds);
+    const bool loaded = plat::CtrlLoadPadScript(options.padScript.c_str(), &error);
+    lwatch::Leave();
+    if (!loaded) {
       std::fprintf(stderr, "launcher: pad script %s: %s\n", options.padScript.c_str(), error.c_str());
       return LAUNCHER_BAD_USAGE;
     }
   }
   FILE* cameraLog = nullptr;
   if (!options.cameraLog.empty()) {
+    lwatch::Enter("opening the camera log", options.watchdogSeconds);
     cameraLog = std::fopen(options.cameraLog.c_str(), "w");
+    lwatch::Leave();
     if (cameraLog == nullptr) {
       std::fprintf(stderr, "launcher: cannot write the camera log %s\n", options.cameraLog.c_str());
       return LAUNCHER_BAD_USAGE;
@@ -458,12 +483,16 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (saveDir.empty()) {
     std::printf("launcher: no folder for the saved game (set --save-dir or HOME)\n");
   } else {
+    lwatch::Enter("loading the saved game", options.watchdogSeconds);
     LSAVE_Load(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
     std::printf("launcher: %s\n", saveMessage.c_str());
   }
   static SysHeap sysHeap;
   char why[256] = "";
+  lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
   int globals = WADHOST_LoadGlobalWads(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, why, sizeof why);
+  lwatch::Leave();
   if (why[0] != '\0') std::printf("launcher: global archive left out: %s\n", why);
   if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
   int status = LAUNCHER_OK;
@@ -490,7 +519,10 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     std::printf("launcher: next level %d\n", int(r.result));
   }
   if (options.saveAtExit && !saveDir.empty()) {
-    if (LSAVE_Store(saveDir, objects.block, &saveMessage)) {
+    lwatch::Enter("saving the game", options.watchdogSeconds);
+    const bool saved = LSAVE_Store(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
+    if (saved) {
       std::printf("launcher: game saved to %s\n", LSAVE_FilePath(saveDir).c_str());
     } else {
       std::printf("launcher: the game could not be saved: %s\n", saveMessage.c_str());

@@ -38,6 +38,10 @@ class Builder {
     *error_ = where + ": " + what;
     return false;
   }
+  // A fault of a value that is there: the message also gives its line and column.
+  bool Fail(const std::string& where, const Json& value, const std::string& what) {
+    return Fail(where, what + " (at " + value.where() + ")");
+  }
 
   // Typed members; a missing member takes the default.
   bool Number(const Json& obj, const char* key, const std::string& where, double def, double* out) {
@@ -56,7 +60,7 @@ class Builder {
           return true;
         }
       }
-      return Fail(where, std::string("\"") + key + "\" must be a number");
+      return Fail(where, *v, std::string("\"") + key + "\" must be a number");
     }
     *out = v->number();
     return true;
@@ -65,7 +69,9 @@ class Builder {
     double d;
     if (!Number(obj, key, where, def, &d)) return false;
     if (d < 0 || d > max || d != std::floor(d)) {
-      return Fail(where, std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max));
+      const std::string what = std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max);
+      if (const Json* v = obj.Get(key)) return Fail(where, *v, what);
+      return Fail(where, what);
     }
     *out = uint32_t(d);
     return true;
@@ -82,9 +88,9 @@ class Builder {
       for (size_t i = 0; i < n; i++) out[i] = def[i];
       return true;
     }
-    if (!v->IsArray() || v->size() != n) return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
+    if (!v->IsArray() || v->size() != n) return Fail(where, *v, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
     for (size_t i = 0; i < n; i++) {
-      if (!(*v)[i].IsNumber()) return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
+      if (!(*v)[i].IsNumber()) return Fail(where, (*v)[i], std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
       out[i] = float((*v)[i].number());
     }
     return true;
@@ -95,7 +101,7 @@ class Builder {
       if (required) return Fail(where, std::string("\"") + key + "\" is missing");
       return true;
     }
-    if (!v->IsString()) return Fail(where, std::string("\"") + key + "\" must be a string");
+    if (!v->IsString()) return Fail(where, *v, std::string("\"") + key + "\" must be a string");
     *out = v->str();
     return true;
   }
@@ -108,11 +114,11 @@ class Builder {
   }
   // Members the description does not know are refused, so that a misspelt name is not lost.
   bool Known(const Json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    if (!obj.IsObject()) return Fail(where, "must be an object");
+    if (!obj.IsObject()) return Fail(where, obj, "must be an object");
     for (const auto& m : obj.members()) {
       bool ok = false;
       for (const char* k : keys) ok = ok || m.first == k;
-      if (!ok) return Fail(where, "unknown member \"" + m.first + "\"");
+      if (!ok) return Fail(where, m.second, "unknown member \"" + m.first + "\"");
     }
     return true;
   }
