@@ -44,12 +44,6 @@ void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
-int32_t TEX_RegisterAsset(WadAsset* asset) {
-  return STUB_Call("TEX_RegisterAsset", int32_t(reinterpret_cast<uintptr_t>(asset)));
-}
-int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int32_t, int32_t) {
-  return STUB_Call("TEX_Register", int32_t(size), vram);
-}
 int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
   return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
 }
@@ -97,15 +91,11 @@ void SHADOW_SetupReceiverPass() { STUB_Call("SHADOW_SetupReceiverPass"); }
 void SHADOW_SetupProjection(const VEC3*, float size) { STUB_Call("SHADOW_SetupProjection", STUB_FloatBits(size)); }
 void SHADOW_BlurTarget() { STUB_Call("SHADOW_BlurTarget"); }
 int32_t TEX_BlobShadow = -1;
-void TEX_Bind(int32_t texture) { STUB_Call("TEX_Bind", texture); }
-void TEX_SetAmbientAlpha(uint8_t alpha) { STUB_Call("TEX_SetAmbientAlpha", alpha); }
 const MATRIX4* VIEW_GetViewMatrix() {
   static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   return &identity;
 }
 const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
-void TEX_Reset(void) {}
-void TEX_ResetBinding(void) {}
 
 void LIGHT_InitMaterial() { STUB_Call("LIGHT_InitMaterial"); }
 void SHADOW_Init() { STUB_Call("SHADOW_Init"); }

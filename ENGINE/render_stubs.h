@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
 
@@ -42,11 +43,6 @@ void TEXANIM_Register(void* material);
 void FOG_Reset();
 void FOG_Apply();
 
-// Texture registry: the slot of a texture asset (null: the slot of no texture), and of GIM data
-// handed over by the caller.
-struct WadAsset;
-int32_t TEX_RegisterAsset(WadAsset* asset);
-int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int32_t a, int32_t b, int32_t option);
 // Puts one pass of a model material into the display list; 0 when the pass is past its passes.
 int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
 
@@ -103,18 +99,11 @@ void SHADOW_SetupProjection(const VEC3* point, float size);
 void SHADOW_BlurTarget();
 // The blob shadow texture's registry slot.
 extern int32_t TEX_BlobShadow;
-void TEX_Bind(int32_t texture);
-// The alpha of the ambient colour of the draws that follow.
-void TEX_SetAmbientAlpha(uint8_t alpha);
 // Occlusion samples: keeps the path of the level's sample file.
 void OCCL_SetDebugPath(const char* path);
 // The global view and projection matrices.
 const MATRIX4* VIEW_GetViewMatrix();
 const MATRIX4* VIEW_GetProjectionMatrix();
-// Texture registry: empties the registry and registers the built-in picture (level boot), and
-// forgets the bound texture so that the next bind is written.
-void TEX_Reset(void);
-void TEX_ResetBinding(void);
 
 void RENDEREFFECT_InitDistortion();
 void RENDEREFFECT_SelectForLevel();

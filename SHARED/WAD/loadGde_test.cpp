@@ -185,7 +185,7 @@ TEST_F(GdeTest, EveryKindLoadsConvertsAndPatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.type);
     MODEL_Reset();
-    Recorder::nextSlot = 40;
+    TEX_Reset();
     Recorder::calls.clear();
     lvlw::GdeLayout L;
     WadAsset* a = Archive(Write(Model(c.type), &L));
@@ -200,10 +200,11 @@ TEST_F(GdeTest, EveryKindLoadsConvertsAndPatches) {
     EXPECT_EQ(m->materials, At<GDE_Material>(a, L.materials));
     EXPECT_EQ(m->textures, At<GDE_TextureEntry>(a, L.textures));
     EXPECT_EQ(m->typeData, At<void>(a, L.typeData));
-    // Layers take the slots of their textures: texture 0 was found (slot 40), texture 1 is missing (7).
-    EXPECT_EQ(m->materials[0].layers[0].textureSlot[0], 7);
-    EXPECT_EQ(m->materials[0].layers[0].textureSlot[1], 40);
-    EXPECT_EQ(m->materials[1].layers[1].textureSlot[0], 7);
+    // Layers take the slots of their textures: texture 0 was found (the first slot after the
+    // built-in picture), texture 1 is missing (the built-in picture's slot).
+    EXPECT_EQ(m->materials[0].layers[0].textureSlot[0], 0);
+    EXPECT_EQ(m->materials[0].layers[0].textureSlot[1], 1);
+    EXPECT_EQ(m->materials[1].layers[1].textureSlot[0], 0);
     EXPECT_EQ(Recorder::Count("TEXANIM_Register"), 2);
     c.check(a, m, L);
   }
