@@ -3,8 +3,6 @@
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
-int32_t MATERIAL_CullMode = 0;
-uint8_t MATERIAL_CullSwap = 0;
 uint8_t RENDEREFFECT_DistortionOn = 0;
 
 void VIEW_UploadMatrices() { STUB_Call("VIEW_UploadMatrices"); }
@@ -24,13 +22,7 @@ void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucent
 void SORT_ResetBuckets() { STUB_Call("SORT_ResetBuckets"); }
 void SORT_DiscardCallList() { STUB_Call("SORT_DiscardCallList"); }
 
-void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
-void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
-void TEXANIM_Reset() { STUB_Call("TEXANIM_Reset"); }
-void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
-void FOG_Reset() { STUB_Call("FOG_Reset"); }
-void FOG_Apply() { STUB_Call("FOG_Apply"); }
 
 void LIGHT_ClearDynamic() { STUB_Call("LIGHT_ClearDynamic"); }
 void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
@@ -44,9 +36,6 @@ void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
-int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
-  return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
-}
 void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/material.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
@@ -30,21 +31,8 @@ void SORT_DrawTranslucentQueue(const MATRIX4* view);
 void SORT_ResetBuckets();
 void SORT_DiscardCallList();
 
-// Materials, scrolling textures and fog.
-// The current cull mode and the cull-swap (mirror) flag that exchanges front and back culling.
-extern int32_t MATERIAL_CullMode;
-extern uint8_t MATERIAL_CullSwap;
-void MATERIAL_SetCullMode(int32_t mode);
+// The draw queue's merge signature: the next batch after it pushes a new item.
 void MATERIAL_InvalidateCache();
-void TEXANIM_Update(float dt);
-void TEXANIM_Reset();
-// Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
-void TEXANIM_Register(void* material);
-void FOG_Reset();
-void FOG_Apply();
-
-// Puts one pass of a model material into the display list; 0 when the pass is past its passes.
-int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
 
 // Lights and shadows.
 void LIGHT_InitMaterial();

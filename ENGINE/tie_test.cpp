@@ -11,6 +11,7 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/material.h"
 #include "ENGINE/texture.h"
 #include "platform/gu/gu.h"
 
@@ -141,6 +142,7 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
 
 TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   FakeModel shrubModel{0x10000003u};
+  FakeModel::Put(shrubModel.parts, 0x6C, uint32_t(1));  // one pass
   UseModelForEveryId(shrubModel.model());
   world.AddShrubs(1, nullptr, {{7, 0, 0}, {4, 0, 0}, {10.5f, 0, 0}}, 10);
   world.Install();
@@ -155,8 +157,8 @@ TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   TEX_SetAmbientAlpha(0);
   OpenList();
   SHRUB_DrawAll(&origin, 1, nullptr, 0);
+  EXPECT_EQ(MATERIAL_CountBlockCalls(g_list, static_cast<const uint32_t*>(sceGuGetCursor())), 1);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{255}));
-  EXPECT_EQ(CallsOf("MATERIAL_Bind").size(), 1u);
   g.calls.clear();
   SHRUB_DrawAll(&origin, 1, nullptr, 1);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
