@@ -101,15 +101,21 @@ GIM_ImageHeader* RelocateData(GIM_BlockHeader* child, bool palette) {
     return nullptr;
   }
   const uint32_t entries = uint32_t(h->levelCount) * h->frameCount;
-  if (entries == 0 || h->tableOffset % 4 || h->tableOffset > room || (room - h->tableOffset) / 4 < entries) {
+  // The table lies after the header (relocating it must not change the header) and inside the block.
+  if (entries == 0 || h->tableOffset % 4 || h->tableOffset < sizeof(GIM_ImageHeader) || h->tableOffset > room ||
+      (room - h->tableOffset) / 4 < entries) {
     GIM_REPORT(fn, __LINE__, "wrong gim data ( table )\n");
     return nullptr;
   }
   uint8_t* table = Bytes(h) + h->tableOffset;
+  const uint64_t tableEnd = h->tableOffset + 4ull * entries;
   for (uint32_t i = 0; i < entries; ++i) {
     uint64_t start = Word(table + 4 * i);
     if (h->relocated) start -= Address(h);  // already addresses: back to offsets for the check
-    if (start > room || room - start < LevelBytes(h, palette, i % h->levelCount)) {
+    const uint64_t bytes = LevelBytes(h, palette, i % h->levelCount);
+    // Inside the block, and clear of the header and the table (the pixels may be rewritten).
+    const bool overlaps = start < sizeof(GIM_ImageHeader) || (start < tableEnd && start + bytes > h->tableOffset);
+    if (start > room || room - start < bytes || overlaps) {
       GIM_REPORT(fn, __LINE__, palette ? "wrong gim data ( palette )\n" : "wrong gim data ( pixels )\n");
       return nullptr;
     }

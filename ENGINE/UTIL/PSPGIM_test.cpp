@@ -190,6 +190,8 @@ TEST(GimReader, DamagedFilesAreRefused) {
       {"palette past the file", [](GimFile& f) { f.Put32(f.layout.paletteTable, f.Get32(f.layout.paletteTable) + 40); }, "wrong gim data ( palette )\n"},
       {"palette format 4", [](GimFile& f) { f.Put16(f.layout.paletteData + 4, 4); }, "wrong gim data ( palette format )\n"},
       {"image format 11", [](GimFile& f) { f.Put16(f.layout.imageData + 4, 11); }, "wrong gim data ( format )\n"},
+      {"table over the header", [](GimFile& f) { f.Put32(f.layout.imageData + 24, 8); }, "wrong gim data ( table )\n"},
+      {"pixels over the table", [](GimFile& f) { f.Put32(f.layout.imageTable, f.layout.imageTable - f.layout.imageData); }, "wrong gim data ( pixels )\n"},
       {"relocated flag set in the file", [](GimFile& f) { f.Put16(f.layout.imageData + 2, 1); }, "wrong gim data ( pixels )\n"},
   };
   for (const Case& c : cases) {
