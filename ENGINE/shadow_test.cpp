@@ -202,18 +202,28 @@ TEST_F(ShadowTest, ReceiverStateAndItsTextureMatrix) {
   }
 }
 
-std::vector<std::pair<int32_t, int32_t>> g_sprites;
-int32_t RecordSprites(const char* name, int32_t, int32_t a, int32_t b) {
-  if (std::string(name) == "TEX_DrawGradientSprite2D") g_sprites.push_back({a, b});
-  return 0;
+// The top-left corners of the four-vertex strips a list draws, read from their vertex data
+// (texture coordinates, colour, then the position of the 2-D sprite vertices).
+std::vector<std::pair<int32_t, int32_t>> StripCorners(const std::vector<uint32_t>& w) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  uint32_t base = 0, vaddr = 0;
+  for (uint32_t word : w) {
+    const uint32_t cmd = word >> 24;
+    if (cmd == 0x10) base = (word & 0x0F0000u) << 8;
+    if (cmd == 0x01) vaddr = base | (word & 0xFFFFFFu);
+    if (cmd == 0x04 && ((word >> 16) & 7) == 4 && (word & 0xFFFF) == 4) {
+      int16_t xy[2];
+      std::memcpy(xy, reinterpret_cast<const uint8_t*>(uintptr_t(vaddr)) + 8, 4);
+      out.push_back({xy[0], xy[1]});
+    }
+  }
+  return out;
 }
 
 TEST_F(ShadowTest, BlurDrawsTheTargetOntoItselfFourTimesShifted) {
-  g_sprites.clear();
-  STUB_Recorder = RecordSprites;
   VRAM_Target target{0x160000, 0, 64, 64, 64, 0};
   const Words w = Written([&] { SHADOW_BlurTarget(&target); });
-  EXPECT_EQ(g_sprites, (std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
+  EXPECT_EQ(StripCorners(w), (std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
   const Words blend = Written([] { sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0); });
   EXPECT_NE(std::search(w.begin(), w.end(), blend.begin(), blend.end()), w.end());
   const Words drawInto = Written([&] { sceGuDrawBufferList(0, 0x160000, 64); });
