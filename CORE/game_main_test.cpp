@@ -36,10 +36,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
+      "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
       "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
@@ -93,7 +93,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "DRAW_FlipVertexBuffers", "HUD_Draw",
-                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
+                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
   Calls names;

@@ -131,7 +131,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
       handshakeAtSkin = LAUNCH_GetHandshake();
       poolAtSkin = MEM_GetPool()->base != nullptr;
     }
-    if (name == "PLAYER_InitHero") {
+    if (name == "CRANK_Init") {  // the first step of the hero's initialisation
       handshakeAtHero = LAUNCH_GetHandshake();
       listSizeAtHero = PSP_GetDisplayLists()->listSize;
     }
@@ -141,7 +141,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
 
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
-      "PLAYER_InitHero", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset", "LIGHT_InitMaterial",
+      "CRANK_Init", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset", "LIGHT_InitMaterial",
       "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "TEXANIM_Reset",
       "SHADOW_Init", "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
       "TEXSIG_ResolveAll",  // the level load

@@ -32,3 +32,24 @@ void CAM_LevelLoaded() { STUB_Call("CAM_LevelLoaded"); }
 void CAM_Reset() { STUB_Call("CAM_Reset"); }
 void CAM_PushFollowMode() { STUB_Call("CAM_PushFollowMode"); }
 void CAM_ShakeReset() { STUB_Call("CAM_ShakeReset"); }
+
+bool CAM_IsFollowModeCurrent() { return STUB_Call("CAM_IsFollowModeCurrent") != 0; }
+void CAM_SetTarget(const VEC3*, int32_t, int32_t) { STUB_Call("CAM_SetTarget"); }
+void CAM_SetTargetFacing(const VEC3*) { STUB_Call("CAM_SetTargetFacing"); }
+void CAM_AddTargetOffset(const VEC3*) { STUB_Call("CAM_AddTargetOffset"); }
+void CAM_SetOverride(float, float) { STUB_Call("CAM_SetOverride"); }
+void CAM_SetFollowFactor(float) { STUB_Call("CAM_SetFollowFactor"); }
+void CAM_SetFollowFlags012(int32_t, int32_t, int32_t) { STUB_Call("CAM_SetFollowFlags012"); }
+void CAM_SetFollowFlag(int32_t, int32_t) { STUB_Call("CAM_SetFollowFlag"); }
+void CAM_SetFollowFlag11(bool) { STUB_Call("CAM_SetFollowFlag11"); }
+void CAM_SetFollowFlag12() { STUB_Call("CAM_SetFollowFlag12"); }
+bool CAM_FollowFlagSet(int32_t) { return STUB_Call("CAM_FollowFlagSet") != 0; }
+bool CAM_FollowFlagsClear() { return STUB_Call("CAM_FollowFlagsClear") != 0; }
+void CAM_SetFollowOption8(int32_t) { STUB_Call("CAM_SetFollowOption8"); }
+void CAM_SetFollowYawToward(int32_t, int32_t, float) { STUB_Call("CAM_SetFollowYawToward"); }
+void CAM_SetFollowDistanceDefault(int32_t, int32_t, float) { STUB_Call("CAM_SetFollowDistanceDefault"); }
+void CAM_SetFollowHeightDefault(int32_t, int32_t, float) { STUB_Call("CAM_SetFollowHeightDefault"); }
+void CAM_SetFollowPitchZero(int32_t, int32_t, float) { STUB_Call("CAM_SetFollowPitchZero"); }
+void CAM_SetFollowLookHeightZero(int32_t, int32_t, float) { STUB_Call("CAM_SetFollowLookHeightZero"); }
+bool CAM_PushOutOfRadius(VEC3*, float) { return STUB_Call("CAM_PushOutOfRadius") != 0; }
+void CAM_GetFollowHeading(VEC3*) { STUB_Call("CAM_GetFollowHeading"); }

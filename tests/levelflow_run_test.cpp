@@ -66,7 +66,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           "launcher: run 1: reports: 0 warnings, 0 fatal, 0 other",
+           // the seven hero sounds the demo level does not hold
+           "launcher: run 1: reports: 7 warnings, 0 fatal, 0 other",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
