@@ -44,7 +44,7 @@ int32_t GroundProbe(int32_t, VEC3* point, CollisionResult* result, Moby* moby) {
 
 MATRIX4 JointFrame(const Player* p, int32_t joint) {
   MATRIX4 m = p->matrix;
-  VEC3 at;
+  VEC3 at = Xyz(p->heroMoby->matrix.row[3]);
   MOBY_GetJointWorldPos(p->heroMoby, &at, joint);
   m.row[3] = VEC4{at.x, at.y, at.z, 1.0f};
   return m;
@@ -159,7 +159,7 @@ int32_t Gadwick_AnimEvent(Moby* moby, ANIM_Event* event) {
     VEC3 p6;
     if (!PLAYER_GetHeroMobyInfo(nullptr, &p6, nullptr, moby)) return 0;
     if (!goesOn(true)) return 0;
-    VEC3 foot;
+    VEC3 foot = Xyz(moby->matrix.row[3]);
     MOBY_GetJointWorldPos(moby, &foot, (flags & 1u) ? 104 : 97);
     VEC3 start = V3MulAdd(foot, up, 0.3f);
     VEC3 down = V3Scale(up, -1.0f);
@@ -191,7 +191,7 @@ int32_t Gadwick_AnimEvent(Moby* moby, ANIM_Event* event) {
     VEC_RotateAxisAngle(&v, &up, &forward, angles[i]);
     VEC3 r0 = Unit(V3Cross(up, v));
     VEC3 r1 = V3Cross(v, r0);
-    VEC3 at;
+    VEC3 at = Xyz(moby->matrix.row[3]);
     MOBY_GetJointWorldPos(moby, &at, joints[i]);
     MATRIX4 frame{};
     frame.row[0] = VEC4{r0.x, r0.y, r0.z, 0};
@@ -292,7 +292,7 @@ void Gadwick_UpdateSpecial(Player* p) {
   switch (p->armorCombo) {
     case 2:
       if (p->frameGroundDist != 0.0f && GAME_FrameCounter % 5 == 0) {
-        VEC3 at;
+        VEC3 at = Xyz(p->heroMoby->matrix.row[3]);
         MOBY_GetJointWorldPos(p->heroMoby, &at, randomJoint());
         HeroGroundFx_Puff(&at, 0);
       }
