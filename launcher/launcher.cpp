@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include "CORE/Player/hero_run.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -140,6 +142,7 @@ struct RunOutcome {
   double archiveSeconds = -1;     // module start to the start handshake (the archive is read)
   double firstFrameSeconds = -1;  // module start to the first frame
   GAME_HostRun run = {};          // what the module recorded
+  HeroRunRecord hero = {};        // what the hero did
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
@@ -236,6 +239,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
+  if (auto* hero = static_cast<const HeroRunRecord*>(dlsym(module, "PLAYER_RunRecord"))) out.hero = *hero;
   dlclose(module);
   return out;
 }
@@ -256,6 +260,16 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: %u state changes:", runIndex, unsigned(run.stateChanges));
   for (uint32_t i = 0; i < run.stateChanges && i < GAME_HOST_STATE_TRAIL; ++i) std::printf(" %d", int(run.states[i]));
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
+  const HeroRunRecord& h = r.hero;
+  if (h.bound) {
+    std::printf("launcher: run %d: hero: start (%.2f, %.2f, %.2f) end (%.2f, %.2f, %.2f) walked %.2f highest y %.2f; states",
+                runIndex, h.start.x, h.start.y, h.start.z, h.end.x, h.end.y, h.end.z, h.walked, h.highestY);
+    for (uint32_t i = 0; i < h.stateCount && i < HERO_RUN_STATE_TRAIL; ++i)
+      std::printf("%s %d", i ? "," : "", int(h.states[i]));
+    std::printf("%s\n", h.stateCount > HERO_RUN_STATE_TRAIL ? " ..." : "");
+  } else {
+    std::printf("launcher: run %d: hero: no hero moby\n", runIndex);
+  }
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
 }

@@ -66,8 +66,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // the seven hero sounds the demo level does not hold
-           "launcher: run 1: reports: 7 warnings, 0 fatal, 0 other",
+           // the seven hero sounds, the wrench and the companion pack the demo level does not hold
+           "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
@@ -75,6 +75,22 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
   EXPECT_NE(a.output.find("ms to the first frame"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args);
   EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
+}
+
+// The demo's pad script walks the hero: forward over the low step, a stop, sideways, a stop.
+TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
+  const std::string args =
+      WriteDisc() + " --frames 300 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+  RunResult a = RunLauncher(args);
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::smatch m;
+  const std::regex line("hero: start \\(0\\.00, 0\\.00, 0\\.00\\) end \\([^)]*\\) walked ([0-9.]+) highest y ([0-9.]+); states ([^\n]*)");
+  ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
+  EXPECT_GE(std::stof(m[1]), 25.0f);
+  EXPECT_GE(std::stof(m[2]), 0.35f) << "up on the step";
+  EXPECT_EQ(m[3].str(), "2, 0, 2, 0");
+  RunResult b = RunLauncher(args);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
 }
 
