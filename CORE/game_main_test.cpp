@@ -228,8 +228,8 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     bool installedDuringRun = false, lockedDuringBoot = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "HEROSKIN_BeginLoadSinglePlayerSkin") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
-      if (name == "HEROSKIN_Finish") lockedDuringBoot = block_->powerLockCount > 0;
+      if (name == "CAM_Init") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
+      if (name == "SND_Init") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -253,7 +253,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 1) << "booted once";
+    EXPECT_EQ(shelltest::Count(recording_.calls, "CAM_Init"), 1) << "booted once";
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
@@ -266,7 +266,7 @@ TEST_F(MainRunTest, MissingLauncherBlockEndsAtOnceAsAFailure) {
   ASSERT_TRUE(out.exited);
   EXPECT_EQ(out.exitValue, LAUNCH_EXIT_BOOT_FAILED);
   EXPECT_EQ(shelltest::Count(recording_.calls, "GS_Attach"), 0);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 0);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "CAM_Init"), 0);
   EXPECT_EQ(GAME_FrameCounter, 0u);
 }
 

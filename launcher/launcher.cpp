@@ -120,6 +120,69 @@ LauncherObjects CreateObjects() {
   return o;
 }
 
+// The hero skins of the disc (docs/formats/skins.md): their list, names and the two buffers live
+// here for the launcher's whole life, so that a skin read once outlives every level run.
+struct SkinStore {
+  std::vector<HeroSkinRecord> records;
+  std::vector<std::string> names;
+  alignas(64) uint8_t buffer[HEROSKIN_MESH_CAPACITY + HEROSKIN_TEXTURE_CAPACITY];
+};
+SkinStore& Skins() {
+  static SkinStore store;
+  return store;
+}
+
+// Fills the block's skin list from the disc's list file; a disc without one has no skins, a
+// broken line is reported and the list left empty.
+void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
+  SkinStore& s = Skins();
+  s.records.clear();
+  s.names.clear();
+  b->skinList = 0;
+  b->skinCount = 0;
+  b->skinBuffer = plat::Addr(s.buffer);
+  b->loadedSkin = -1;
+  std::FILE* f = std::fopen((discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST").c_str(), "r");
+  if (!f) return;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<uint32_t> signatures;
+  char line[512];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, f)) {
+    ++number;
+    if (char* hash = std::strchr(line, '#')) *hash = 0;
+    char mesh[200], texture[200], extra[8];
+    unsigned signature = 0;
+    int n = std::sscanf(line, "%199s %199s %x %7s", mesh, texture, &signature, extra);
+    if (n <= 0) continue;
+    bool noTexture = n == 2 && std::strcmp(texture, "-") == 0;
+    if (!noTexture && n != 3) {
+      std::printf("launcher: skin list line %d: expected \"MESH -\" or \"MESH TEXTURE SIGNATURE\"\n", number);
+      ok = false;
+      break;
+    }
+    files.push_back({mesh, noTexture ? std::string() : std::string(texture)});
+    signatures.push_back(noTexture ? 0 : signature);
+  }
+  std::fclose(f);
+  if (!ok || files.size() > 127) return;  // skin numbers are signed bytes
+  s.names.reserve(files.size() * 2);
+  for (size_t i = 0; i < files.size(); ++i) {
+    s.names.push_back(files[i].first);
+    s.names.push_back(files[i].second);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    HeroSkinRecord r{};
+    r.meshName = plat::Addr(s.names[2 * i].c_str());
+    r.textureName = s.names[2 * i + 1].empty() ? 0 : plat::Addr(s.names[2 * i + 1].c_str());
+    r.textureSignature = signatures[i];
+    s.records.push_back(r);
+  }
+  b->skinList = plat::Addr(s.records.data());
+  b->skinCount = uint32_t(s.records.size());
+}
+
 // The argument block as the console passes it: NUL-terminated words back to back.
 std::vector<char> BuildArguments(const std::string& modulePath, const LauncherObjects& o) {
   const std::string words[] = {modulePath,
@@ -403,6 +466,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
   }
   LauncherObjects objects = CreateObjects();
+  LoadSkinList(options.discDir, objects.block);
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
   const std::string saveDir = LSAVE_ResolveDir(options.saveDir);

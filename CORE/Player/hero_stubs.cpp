@@ -4,7 +4,6 @@
 
 
 
-GDE_Model* HEROSKIN_GetMesh() { return reinterpret_cast<GDE_Model*>(intptr_t(STUB_Call("HEROSKIN_GetMesh"))); }
 WeaponInfo* WEAPON_GetInfo(uint32_t, int32_t) { return nullptr; }
 WeaponInfo* WEAPON_GetIfKind3(uint32_t, int32_t) { return nullptr; }
 void WEAPON_InitNewGame() {}
@@ -15,10 +14,6 @@ int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 
-void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option) {
-  STUB_Call("HEROSKIN_BeginLoadSinglePlayerSkin", skin, option);
-}
-void HEROSKIN_Finish() { STUB_Call("HEROSKIN_Finish"); }
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 

@@ -11,8 +11,6 @@ struct GDE_Model;
 
 
 
-// The hero skin mesh the launcher keeps (a converted skinned GDE), or null when there is none.
-GDE_Model* HEROSKIN_GetMesh();
 // Weapon records and hero queries the game state reads.
 struct WeaponLevel;
 struct WeaponMod;
@@ -44,10 +42,6 @@ int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 
 
-// The hero skin: its files start loading before the level archive, and the load is finished
-// once sound is up.
-void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option);
-void HEROSKIN_Finish();
 
 // What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6), the
 // robot-companion backpack moby it holds (null for none) and the alternate character's current
