@@ -85,10 +85,19 @@ bool PLAYER_IsFollowCamActive(const Player* p) {
   return (p->flags2 & PF2_FOLLOW_CAM) && CAM_IsFollowModeCurrent();
 }
 
-// Hazard floors hurt by level; the challenge mode hurts harder. Level 3's floors kill.
+// Hazard-floor damage by level, in the normal game and in challenge mode: level 3's floors kill;
+// elsewhere a hazard floor takes one unit of health, two in challenge mode.
+namespace {
+constexpr int32_t kHazardLevels = 25;
+constexpr float kHazardDamage[kHazardLevels][2] = {
+    {1, 2}, {1, 2}, {1, 2}, {1000, 1000}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2},
+    {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2},
+};
+}  // namespace
+
 float PLAYER_HazardFloorDamage(int32_t level, bool challenge) {
-  if (level == 3) return 1000.0f;
-  return challenge ? 2.0f : 1.0f;
+  int32_t row = level >= 0 && level < kHazardLevels ? level : 0;
+  return kHazardDamage[row][challenge ? 1 : 0];
 }
 
 // ---- Initialisation -------------------------------------------------------------------------
@@ -385,12 +394,24 @@ void PLAYER_PointAhead(VEC3* out, const Player* p) {
 }
 
 bool PLAYER_GetHeroMobyInfo(float* height, VEC3* point, uint32_t* contact6, const Moby* moby) {
-  const Player* p = moby && moby->pvars ? *static_cast<Player* const*>(moby->pvars) : nullptr;
+  const Player* p = PLAYER_OwnerOf(moby);
   if (!p || !p->onFloor) return false;
   if (height) *height = p->floorHeight;
   if (point) *point = p->floorPoint;
   if (contact6) std::memcpy(contact6, &p->floorContact, 6 * sizeof(uint32_t));
   return true;
+}
+
+Player* PLAYER_OwnerOf(const Moby* moby) {
+  if (!moby) return nullptr;
+  void* data = moby->pvars ? moby->pvars : moby->privateData;
+  return data ? *static_cast<Player**>(data) : nullptr;
+}
+
+void PLAYER_SetOwner(Moby* moby, Player* p) {
+  if (!moby) return;
+  void* data = moby->pvars ? moby->pvars : moby->privateData;
+  if (data) *static_cast<Player**>(data) = p;
 }
 
 void FIRSTPERSON_DrawCrosshair() {

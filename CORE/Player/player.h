@@ -368,6 +368,10 @@ void PLAYER_SetHeading(Player* p, const VEC3* d);
 void PLAYER_PlaceAtMoby(Player* p, const Moby* moby);
 void PLAYER_PointAhead(VEC3* out, const Player* p);
 bool PLAYER_GetHeroMobyInfo(float* height, VEC3* point, uint32_t* contact6, const Moby* moby);
+// The Player an attached moby names in the first word of its instance data (its pvars, or its
+// private block when the type has no pvars); null for none.
+Player* PLAYER_OwnerOf(const Moby* moby);
+void PLAYER_SetOwner(Moby* moby, Player* p);
 void FIRSTPERSON_DrawCrosshair();
 void PLAYER_DrawHeroScreenTint();
 int32_t PLAYER_GetHeroLevel();

@@ -41,10 +41,6 @@ Moby* SpawnAttached(const char* type, const char* form, bool hidden) {
   return m;
 }
 
-void SetOwner(Moby* m, Player* p) {
-  if (m && m->pvars) *static_cast<Player**>(m->pvars) = p;
-}
-
 void JointCallback(Moby* moby) {
   ANIM_Mixer* mixer = moby->mixer;
   Player* p = mixer ? static_cast<Player*>(mixer->hookData) : nullptr;
@@ -180,7 +176,7 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
   MOTION_Init(&p->torsoRecoil, 0.0f, 0.15f, 0.2f, 100000.0f);
   MOTION_Init(&p->torsoTurn, 0.0f, 0.5f, 0.2f, 100000.0f);
   MOTION_Init(&p->hipTilt, 0.0f, 0.3f, 0.2f, 100000.0f);
-  for (Moby* m : {moby, p->heldWeapon, p->heldExtra, p->cogsyPack, p->rotorpack}) SetOwner(m, p);
+  for (Moby* m : {moby, p->heldWeapon, p->heldExtra, p->cogsyPack, p->rotorpack}) PLAYER_SetOwner(m, p);
   return true;
 }
 
@@ -229,9 +225,7 @@ void PLAYER_BoneCallback(Moby* heroMoby) {
     h = FlatAngle(p->lookDir, Xyz(p->matrix.row[2])) * side(Xyz(p->matrix.row[2]), p->lookDir);
   }
   p->headRotationTarget = QUAT{0.0f, std::sin(h * 0.5f), 0.0f, std::cos(h * 0.5f)};
-  p->headRotation = p->headRotationTarget;
-  auto* head = reinterpret_cast<ANIM_Manipulator*>(&p->headTurn);
-  std::memcpy(head->rotation, &p->headRotation, sizeof head->rotation);
+  QUAT_TurnTowardDamped(&p->headRotation, &p->headRotationSpeed, &p->headRotationTarget, 0.3333333f, 0.6065307f);
   MOTION_SpringAngle(&p->torsoTurn.value, &p->torsoTurn.velocity, p->torsoTurn.target, p->torsoTurn.k,
                      p->torsoTurn.d, p->torsoTurn.maxSpeed);
   MOTION_SpringAngle(&p->torsoRecoil.value, &p->torsoRecoil.velocity, p->torsoRecoil.target, p->torsoRecoil.k,
@@ -240,6 +234,24 @@ void PLAYER_BoneCallback(Moby* heroMoby) {
   auto* torso = reinterpret_cast<ANIM_Manipulator*>(&p->torsoJoint);
   QUAT q{0.0f, std::sin(t * 0.5f), 0.0f, std::cos(t * 0.5f)};
   std::memcpy(torso->rotation, &q, sizeof torso->rotation);
+  // The hip tilt of the two-handed weapons, applied on top of the head turn.
+  float tilt = 0.0f;
+  if (WEAPON_GetHoldKind(p->weapon.current) == 3) {
+    bool flamethrower = p->weapon.current == 10;
+    if ((p->state == 0 || p->state == 56) && !flamethrower)
+      tilt = 15.0f * kDeg;
+    else if (MOBY_GetCurrentAnimId(heroMoby) == 64)
+      tilt = 30.0f * kDeg;
+    else if ((p->flags & PF_FREELOOK) && PLAYER_PullBack(p))
+      tilt = 15.0f * kDeg;
+  }
+  p->hipTilt.target = tilt;
+  MOTION_SpringAngle(&p->hipTilt.value, &p->hipTilt.velocity, p->hipTilt.target, p->hipTilt.k, p->hipTilt.d,
+                     p->hipTilt.maxSpeed);
+  QUAT hip{0.0f, std::sin(p->hipTilt.value * 0.5f), 0.0f, std::cos(p->hipTilt.value * 0.5f)}, turned;
+  QUAT_Mul(&turned, &p->headRotation, &hip);
+  auto* head = reinterpret_cast<ANIM_Manipulator*>(&p->headTurn);
+  std::memcpy(head->rotation, &turned, sizeof head->rotation);
   if (aiming) {
     VEC3 up = Xyz(p->matrix.row[1]);
     p->lookDir = V3MulAdd(v, up, -V3Dot(v, up));
@@ -249,5 +261,4 @@ void PLAYER_BoneCallback(Moby* heroMoby) {
     VEC_RotateAxisAngle(&out, &hv, &up, h);
     p->lookDir = out;
   }
-  (void)kDeg;
 }

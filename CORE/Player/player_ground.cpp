@@ -717,9 +717,8 @@ bool PLAYER_JumpFallCheckLanding(Player* p) {
     return false;
   }
   if (r == PROBE_HAZARD && pos.y <= floorY && p->state != 66 && p->requestedState != 66) {
-    PLAYER_DamageHero(3, 1, nullptr, nullptr,
-                      GS_GetBlock() && GS_IsChallengeMode() ? PLAYER_HazardFloorDamage(0, true)
-                                                            : PLAYER_HazardFloorDamage(0, false));
+    // The landing takes the ordinary amount of the table, without level 3's special case.
+    PLAYER_DamageHero(3, 1, nullptr, nullptr, PLAYER_HazardFloorDamage(0, GS_GetBlock() && GS_IsChallengeMode()));
   } else if (r != PROBE_FLOOR) {
     return false;
   }
