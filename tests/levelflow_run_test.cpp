@@ -94,6 +94,41 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
 }
 
+// Hero skins: the demo's one skin loads; a broken skin list leaves the launcher without skins and
+// the game without a skin (a warning); a skin mesh too big for the buffer is refused by its size.
+TEST_F(DemoRunTest, HeroSkinListAndDamagedSkins) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& art)> edit;
+    const char* message;
+  } cases[] = {
+      {"the demo's skin", nullptr, nullptr},
+      {"a broken list line",
+       [](const std::string& art) { std::FILE* f = std::fopen((art + "/SKINS.LIST").c_str(), "w");
+                                    std::fputs("gadwick_skin.gde texture\n", f);
+                                    std::fclose(f); },
+       "Hero skin 0 is not in the skin list (0 skins)"},
+      {"a mesh one byte too big",
+       [](const std::string& art) { std::FILE* f = std::fopen((art + "/GADWICK_SKIN.GDE").c_str(), "w");
+                                    std::vector<char> bytes(147457, 0);
+                                    std::fwrite(bytes.data(), 1, bytes.size(), f);
+                                    std::fclose(f); },
+       "is 147457 bytes, which exceeds capacity of mesh buffer (147456 bytes)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string args = WriteDisc() + " --frames 30";
+    if (c.edit) c.edit(root_ + "/disc/PSP_GAME/USRDIR/ART");
+    RunResult r = RunLauncher(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    if (c.message) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("hero skin"), std::string::npos) << r.output;
+    }
+  }
+}
+
 // Broken archives: the level boots with its fallbacks, or the boot fails cleanly with the message
 // and the launcher's failure status. Nothing crashes.
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
