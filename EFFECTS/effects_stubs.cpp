@@ -56,3 +56,4 @@ uint32_t FX_RegisterClassRec80(uint32_t) { return uint32_t(STUB_Call("FX_Registe
 uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
+int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }

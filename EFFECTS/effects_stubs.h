@@ -69,3 +69,4 @@ uint32_t FX_RegisterClassRec80(uint32_t key);
 uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
+int32_t MobyGlow_Stop(Moby* moby);

@@ -61,6 +61,8 @@ bool WEAPON_HasAmmoFlag(int32_t, int32_t) { return STUB_Call("WEAPON_HasAmmoFlag
 int32_t WEAPON_CheckAmmo(Player*, int32_t) { return int32_t(STUB_Call("WEAPON_CheckAmmo")); }
 void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
 void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
+void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
+void WEAPON_Switch(Player*, int32_t weapon) { STUB_Call("WEAPON_Switch", weapon); }
 void PLAYER_InitOverlayAnim(Player*) { STUB_Call("PLAYER_InitOverlayAnim"); }
 void PLAYER_HoldOverlayAnim(Player*) { STUB_Call("PLAYER_HoldOverlayAnim"); }
 void PLAYER_UpdateOverlayAnim(Player*, bool) { STUB_Call("PLAYER_UpdateOverlayAnim"); }

@@ -89,6 +89,8 @@ bool WEAPON_HasAmmoFlag(int32_t weapon, int32_t slot);
 int32_t WEAPON_CheckAmmo(Player* p, int32_t weapon);
 void PLAYER_WeaponActionHandshake(Player* p);
 void PLAYER_UpdateWeaponStance(Player* p);
+void PLAYER_StanceStep(Player* p, int32_t mode);
+void WEAPON_Switch(Player* p, int32_t weapon);
 void PLAYER_InitOverlayAnim(Player* p);
 void PLAYER_HoldOverlayAnim(Player* p);
 void PLAYER_UpdateOverlayAnim(Player* p, bool force);

@@ -411,6 +411,10 @@ void PLAYER_RequestRestart(Player* p);
 int32_t PLAYER_PlayAnim(Player* p, int32_t id, uint8_t a, uint8_t b, float blend, float start);
 int32_t PLAYER_SnapAnim(Player* p, int32_t id, float time);
 bool PLAYER_IsAnimDone(Player* p, uint8_t flag);
+void PLAYER_OverlayIfNotWrench(Player* p);
+int32_t PLAYER_EndLockBeam(Player* p);
+void PLAYER_RestoreLockWeapon(Player* p);
+void PLAYER_UpdateSpecialAnim(Player* p);
 void PLAYER_SetAnimRate(Player* p, float rate);
 float PLAYER_GroundSlope(Player* p);
 void AIM_InsertCandidate(Moby* item, uint8_t tag, int32_t position, Moby** items, int32_t count, float key,

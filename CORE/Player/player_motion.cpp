@@ -386,3 +386,43 @@ void AIM_InsertCandidate(Moby* item, uint8_t tag, int32_t position, Moby** items
   keys[position] = key;
   tags[position] = tag;
 }
+
+void PLAYER_OverlayIfNotWrench(Player* p) {
+  if (p->weapon.current != 1) PLAYER_UpdateOverlayAnim(p, false);
+}
+
+int32_t PLAYER_EndLockBeam(Player* p) {
+  int32_t r = p->heroMoby ? MobyGlow_Stop(p->heroMoby) : 0;
+  if (Moby* beam = p->grindLock.lockBeam) {
+    MOBY_DestroyMoby(beam, 1);
+    p->grindLock.lockBeam = nullptr;
+    return 1;
+  }
+  return r;
+}
+
+void PLAYER_RestoreLockWeapon(Player* p) {
+  p->requestedState = 0;
+  int32_t saved = p->grindLock.lockSavedWeapon;
+  WEAPON_Switch(p, saved != 0 ? saved : p->weapon.last);
+}
+
+// The three-part special animation: 82 turns the hero to the saved direction and stops it, 83
+// holds for 60 passes, 84 plays out and the hero stands again.
+void PLAYER_UpdateSpecialAnim(Player* p) {
+  PLAYER_StanceStep(p, 1);
+  if (p->currentAnim == 82) {
+    p->heading.target = VEC4{p->savedDir.x, p->savedDir.y, p->savedDir.z, p->heading.target.w};
+    p->smFloats[0] = 1.0f;
+    p->speed.target = 0.0f;
+    PLAYER_GroundSlope(p);
+    if (PLAYER_IsAnimDone(p, 0)) {
+      p->specialAnimCount = 60;
+      PLAYER_PlayAnim(p, 83, 0, 1, 0.15f, 0.0f);
+    }
+  } else if (p->currentAnim == 83) {
+    if (--p->specialAnimCount <= 0) PLAYER_PlayAnim(p, 84, 0, 1, 0.15f, 0.0f);
+  } else if (PLAYER_IsAnimDone(p, 0)) {
+    p->requestedState = 0;
+  }
+}

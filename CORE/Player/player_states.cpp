@@ -606,6 +606,10 @@ void PLAYER_Update(Player* p, float step) {
   BoltActor_SetCollectPoint2(VEC3{0.0f, 10000.0f, 0.0f});
   if (!p->heroMoby) {
     if (!p->altCharacterMoby) return;
+    // The alternate character's takeover: the hero takes its place in state 33.
+    p->matrix = p->altCharacterMoby->matrix;
+    p->state = 33;
+    p->requestedState = -1;
     ALTCHAR_Takeover(p);
   }
   PLAYER_UpdateTimers(p, step);
