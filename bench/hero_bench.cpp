@@ -1,10 +1,11 @@
 // The hero's whole frame over a 50,000-triangle level with 2,000 mobys: the update with its two
 // passes (floor probes, sphere push-out, steering, state changes), the camera feed, and the hero
 // moby's joint and attachment callbacks. The hero runs in wide circles over rolling terrain among
-// the mobys. "frame_pct" is the share of the 33.3 ms frame that this costs (goal: below 1).
+// the mobys, its 105-joint skeleton playing the run animation. "frame_pct" is the share of the 33.3 ms frame that this costs (goal: below 1).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,7 +15,12 @@
 #include "CORE/Player/player.h"
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
+#include "ENGINE/anim_channels.h"
+#include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_types.h"
+#include "ENGINE/animation.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "tools/animwriter/animwriter.h"
 #include "ENGINE/coll_test_world.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/mempool.h"
@@ -29,11 +35,50 @@ constexpr int kMobys = 2000;
 
 float Height(float x, float z) { return 1.5f * std::sin(x * 0.05f) * std::cos(z * 0.03f) + 0.5f * std::sin(z * 0.11f); }
 
+WadAsset* PoolAsset(const std::vector<uint8_t>& data, const char* name) {
+  auto* rec = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(WAD_RECORD_SIZE + data.size()), 0, "bench", 1));
+  std::memset(rec, 0, WAD_RECORD_SIZE);
+  auto* asset = reinterpret_cast<WadAsset*>(rec);
+  asset->dataSize = uint32_t(data.size());
+  std::strcpy(asset->name, name);
+  std::memcpy(rec + WAD_RECORD_SIZE, data.data(), data.size());
+  return asset;
+}
+
+// The demo hero's skeleton (105 joints) playing its run animation.
+bool LoadHeroPose(ANIM_Mixer* mixer, ANIM_JointTransform* saved) {
+  std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.rfind("/bench/")) + "/tools/levels/demo/gadwick.char");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  animw::Character c;
+  animw::SkinFile skin;
+  animw::AnimFile anim;
+  std::string error;
+  if (!animw::ParseCharacter(text, &c, &error) || !animw::WriteSkin(c, &skin, &error) ||
+      !animw::WriteAnimSet(c, &anim, &error))
+    return false;
+  GDE_SkinModel* model = nullptr;
+  LOAD_CHARACTER_SkinGdeFile(PoolAsset(skin.bytes, "gadwick.gde"), &model);
+  ANIM_AnimationSet* set = LOAD_CHARACTER_Anim(PoolAsset(anim.bytes, "gadwick.anim"));
+  if (!model || !set) return false;
+  const uint32_t classes[] = {128, 4};
+  ANIM_InitCachePools(classes, 1);
+  ANIM_AllocFrameBuffers();
+  ANIM_InitMixer(mixer);
+  mixer->savedPose = saved;
+  for (ANIM_Track& t : mixer->trackSlots) ANIM_SelectJointSet(set, -1, model->skeletons, &t);
+  ANIM_TrackSetAnim(&set->animations[3], &mixer->trackSlots[0]);
+  ANIM_SetPrimaryTrack(mixer, &mixer->trackSlots[0], 0.0f);
+  return true;
+}
+
 struct Bench {
   colltest::World* world = nullptr;
   GameStateBlock* state = nullptr;
   Moby hero{};
   alignas(16) ANIM_Mixer mixer{};
+  ANIM_JointTransform saved[128];
+  bool posed = false;
 };
 
 Bench& Get() {
@@ -83,6 +128,7 @@ Bench& Get() {
   const float cx = kQuadsX * kQuad * 0.5f, cz = kQuadsZ * kQuad * 0.5f;
   b.hero.matrix = heroObject.matrix;
   b.hero.matrix.row[3] = VEC4{cx, Height(cx, cz) + 0.3f, cz, 1.0f};
+  b.posed = LoadHeroPose(&b.mixer, b.saved);
   b.hero.mixer = &b.mixer;
   PLAYER_SetHeroMoby(&heroObject, &b.hero, false);
   return b;
@@ -103,13 +149,25 @@ void BM_HeroFrame(benchmark::State& state) {
     PLAYER_Update(&p, dt);
     PLAYER_FeedCamera(&p);
     PLAYER_ClearCameraHold(&p);
+    // The hero moby's pose, as the moby draw pass builds it, with the hero's callbacks.
+    if (b.posed) {
+      ANIM_UpdateMixer(&b.mixer, nullptr, nullptr, dt);
+      ANIM_BeginFrame();
+      ANIM_EvaluatePose(&b.mixer);
+    }
     if (b.mixer.preManipulatorHook) b.mixer.preManipulatorHook(&b.hero);
+    if (b.posed) {
+      ANIM_ApplyManipulators(&b.mixer, true);
+      ANIM_BuildJointMatrices();
+    }
     if (b.mixer.postPoseHook) b.mixer.postPoseHook(&b.hero);
+    if (b.posed) ANIM_EndFrame();
     benchmark::DoNotOptimize(p.matrix);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["frame_pct"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
   state.counters["state"] = p.state;
+  state.counters["posed"] = b.posed;
   state.counters["walked"] = PLAYER_RunRecord.walked;
 }
 BENCHMARK(BM_HeroFrame);
