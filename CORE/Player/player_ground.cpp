@@ -419,7 +419,7 @@ void PLAYER_UpdateStand(Player* p) {
                 p->groundHeight.d, p->groundHeight.maxSpeed);
   p->matrix.row[3].y = p->groundHeight.value;
   if (p->moveAmount > 0.0f) {
-    if (PLAYER_PullBack(p) && !IsWrench(p) && (p->flags & PF_FREELOOK)) {
+    if (PLAYER_PullBack(p) && !IsWrench(p)) {
       p->requestedState = 52;
       p->headingSnapCount = 0.0f;
     } else {
