@@ -37,10 +37,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame", "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", WithStep("PLAYER_FrameUpdate"),
+      "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "PAR_UpdateLayers(0,29)",
       "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
@@ -95,7 +95,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
-                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
+                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
   Calls names;
@@ -230,8 +230,8 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     bool installedDuringRun = false, lockedDuringBoot = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "HEROSKIN_BeginLoadSinglePlayerSkin") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
-      if (name == "HEROSKIN_Finish") lockedDuringBoot = block_->powerLockCount > 0;
+      if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
+      if (name == "SORT_DiscardCallList") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
@@ -255,7 +255,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 1) << "booted once";
+    EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_SetWorkerRecord"), 1) << "booted once";
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
@@ -268,7 +268,7 @@ TEST_F(MainRunTest, MissingLauncherBlockEndsAtOnceAsAFailure) {
   ASSERT_TRUE(out.exited);
   EXPECT_EQ(out.exitValue, LAUNCH_EXIT_BOOT_FAILED);
   EXPECT_EQ(shelltest::Count(recording_.calls, "GS_Attach"), 0);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "HEROSKIN_BeginLoadSinglePlayerSkin"), 0);
+  EXPECT_EQ(shelltest::Count(recording_.calls, "CAM_Init"), 0);
   EXPECT_EQ(GAME_FrameCounter, 0u);
 }
 

@@ -73,6 +73,7 @@ GameStateAuxBlock* GS_GetAuxBlock() { return s_aux; }
 
 void GS_Attach(GameStateBlock* block, int force) {
   s_block = block;
+  if (!block) return;  // detached: the game runs without its state
   block->destinationLevel = -1;
   if (block->valid && !force) return;
 

@@ -29,6 +29,19 @@ enum : uint32_t {
   LAUNCH_BLOCK_SIZE = 369920,
 };
 
+// One hero skin of the launcher's list (20 bytes): its mesh file and optional texture file under
+// "disc0:/PSP_GAME/USRDIR/ART/", the texture's signature, and the two file sizes (0 until measured).
+struct HeroSkinRecord {
+  uint32_t meshName;     // address of the text
+  uint32_t textureName;  // address of the text, 0 without a texture file
+  uint32_t textureSignature;
+  uint32_t meshSize;
+  uint32_t textureSize;
+};
+static_assert(sizeof(HeroSkinRecord) == 20);
+constexpr uint32_t HEROSKIN_MESH_CAPACITY = 0x24000;
+constexpr uint32_t HEROSKIN_TEXTURE_CAPACITY = 0x2200;
+
 struct LauncherBlock {
   uint32_t mode;                    // 0: the game records its thread id only when it is 2
   int32_t result;                   // 4: -1 while the level runs; then the next level (0: none)
@@ -80,7 +93,12 @@ struct LauncherBlock {
   uint8_t reserved720[4];
   uint32_t saveExchangeMutex;       // 724: frame-end exchange with the save worker
   uint32_t saveExchangeWord;        // 728
-  uint8_t heroSkin[LAUNCH_OFS_GAME_STATE - 732];  // 732..959: hero-skin buffers and state
+  uint32_t skinList;                // 732: HeroSkinRecord array, one per skin number (0: none)
+  uint32_t skinCount;               // 736: records in the list
+  uint8_t reserved740[4];
+  uint32_t skinBuffer;              // 744: mesh buffer (0x24000 bytes) then texture buffer (0x2200)
+  int8_t loadedSkin;                // 748: the skin the mesh buffer holds, -1 none
+  uint8_t heroSkin[LAUNCH_OFS_GAME_STATE - 749];  // 749..959
   uint8_t gameState[LAUNCH_GAME_STATE_SIZE];       // 960
   uint8_t auxState[LAUNCH_OFS_SAVE_WORKER - LAUNCH_OFS_AUX_STATE];
   uint8_t saveWorker[LAUNCH_OFS_STREAMER - LAUNCH_OFS_SAVE_WORKER];
@@ -123,7 +141,8 @@ static_assert(offsetof(LauncherBlock, callbackValues1) == 524);
 static_assert(offsetof(LauncherBlock, callbacks2) == 592);
 static_assert(offsetof(LauncherBlock, saveExchangeMutex) == 724);
 static_assert(offsetof(LauncherBlock, saveExchangeWord) == 728);
-static_assert(offsetof(LauncherBlock, heroSkin) == 732);
+static_assert(offsetof(LauncherBlock, skinList) == 732 && offsetof(LauncherBlock, skinCount) == 736);
+static_assert(offsetof(LauncherBlock, skinBuffer) == 744 && offsetof(LauncherBlock, loadedSkin) == 748);
 static_assert(offsetof(LauncherBlock, gameState) == LAUNCH_OFS_GAME_STATE);
 static_assert(offsetof(LauncherBlock, auxState) == LAUNCH_OFS_AUX_STATE);
 static_assert(offsetof(LauncherBlock, saveWorker) == LAUNCH_OFS_SAVE_WORKER);

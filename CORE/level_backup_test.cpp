@@ -243,7 +243,7 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
     GameStateBlock* gs = GS_GetBlock();
     gs->currentLevel = c.level;
     gs->flags[161] = c.flag161;
-    g_answers["PLAYER_InAltCharacterState"] = c.alt;
+    heroObject.state = c.alt ? 33 : 0;
     g_answers["SAVE_RequestSave"] = 1;
     g_calls.clear();
     EXPECT_TRUE(LEVEL_SetContinuePoint(&point, c.flag, c.showMessage));
@@ -267,6 +267,7 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
   EXPECT_EQ(GS_GetBlock()->currentLevel, 6);
   EXPECT_FALSE(LEVEL_GetSavedContinue(nullptr, nullptr, nullptr, nullptr));
   heroObject.savedPlacement = heroObject.altPlacement = nullptr;
+  heroObject.state = 0;
 }
 
 TEST_F(LevelBackupTest, BoltTalliesAssistLevelsAndBudgets) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/heroSkin.h"
 #include "CORE/build_level.h"
 #include "CORE/game_main.h"
 #include "CORE/game_state.h"

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
+
+#include "SHARED/error.h"
 
 #include "CORE/level.h"
 #include "CORE/level_boot.h"
@@ -127,24 +131,33 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   GS_GetBlock()->continueValid = 1;
   uint32_t handshakeAtSkin = 99, handshakeAtHero = 99, listSizeAtHero = 0;
   bool poolAtSkin = false;
-  recording_.onCall = [&](const std::string& name) {
-    if (name == "HEROSKIN_BeginLoadSinglePlayerSkin") {
-      handshakeAtSkin = LAUNCH_GetHandshake();
-      poolAtSkin = MEM_GetPool()->base != nullptr;
+  // The skin's first step is its warning about skin -3, which the launcher's list lacks.
+  static uint32_t* s_handshake;
+  static bool* s_pool;
+  s_handshake = &handshakeAtSkin;
+  s_pool = &poolAtSkin;
+  ErrReportSink oldSink = ERR_SetReportSink([](int, const char* text) {
+    if (std::strstr(text, "Hero skin -3 is not in the skin list")) {
+      *s_handshake = LAUNCH_GetHandshake();
+      *s_pool = MEM_GetPool()->base != nullptr;
     }
-    if (name == "PLAYER_InitHero") {
+    return 7;
+  });
+  recording_.onCall = [&](const std::string& name) {
+    if (name == "CRANK_Init") {  // the first step of the hero's initialisation
       handshakeAtHero = LAUNCH_GetHandshake();
       listSizeAtHero = PSP_GetDisplayLists()->listSize;
     }
   };
   AtHandshake seen;
   EXPECT_EQ(Boot(&seen), 1);
+  ERR_SetReportSink(oldSink);
 
   const Calls boot = {
-      "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
-      "PLAYER_InitHero",
+      "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock",
+      "CRANK_Init",
       "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
-      "SORT_DiscardCallList", "HEROSKIN_Finish",
+      "SORT_DiscardCallList",
       "TEXSIG_ResolveAll",  // the level load
       "HUD_Load",           // the HUD texts
   };

@@ -10,3 +10,9 @@ void UPGRADE_Begin(int32_t weapon);
 void UPGRADE_Update();
 void UPGRADE_Draw();
 void UPGRADE_InitResources();
+
+// The level's surface type records and the game state's armor-hide byte, as the hero reads
+// them.
+uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType);
+uint32_t LEVEL_GetTextureWord(int32_t entry);
+bool GS_IsArmorHidden();

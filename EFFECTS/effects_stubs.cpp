@@ -23,3 +23,37 @@ void GLOW_SinCosTable() { STUB_Call("GLOW_SinCosTable"); }
 void MobyFlame_InitSound() { STUB_Call("MobyFlame_InitSound"); }
 void MobyFlame_Reset() { STUB_Call("MobyFlame_Reset"); }
 void MobyPoison_Reset() { STUB_Call("MobyPoison_Reset"); }
+
+void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
+void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
+void HeroFxA_EmitRate(const MATRIX4*, float) { STUB_Call("HeroFxA_EmitRate"); }
+void HeroFxB_Init() { STUB_Call("HeroFxB_Init"); }
+void HeroFxB_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxB_Update"); }
+void HeroFxC_Emit(const MATRIX4*, float) { STUB_Call("HeroFxC_Emit"); }
+void HeroFxC_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxC_Update"); }
+void HeroFxD_Init() { STUB_Call("HeroFxD_Init"); }
+void HeroFxD_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxD_Update"); }
+void HeroGroundFx_Init() { STUB_Call("HeroGroundFx_Init"); }
+void HeroGroundFx_Puff(const VEC3*, int32_t) { STUB_Call("HeroGroundFx_Puff"); }
+void HeroLinks_Init() { STUB_Call("HeroLinks_Init"); }
+void HeroLinks_Start(Moby*) { STUB_Call("HeroLinks_Start"); }
+void HeroLinks_Stop() { STUB_Call("HeroLinks_Stop"); }
+void HeroLinks_Update() { STUB_Call("HeroLinks_Update"); }
+bool HeroLinks_IsActive() { return STUB_Call("HeroLinks_IsActive") != 0; }
+void HeroGlow_Init() { STUB_Call("HeroGlow_Init"); }
+void HeroGlow_Update() { STUB_Call("HeroGlow_Update"); }
+void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
+void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
+void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
+void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
+void MOBY_FlashColour(Moby*, uint32_t, int32_t, int32_t) { STUB_Call("MOBY_FlashColour"); }
+void SPAWNER_Begin(uint32_t) { STUB_Call("SPAWNER_Begin"); }
+void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPAWNER_Init"); }
+int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
+void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
+void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
+uint32_t FX_RegisterClassRec80(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec80")); }
+uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
+void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
+void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
+int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "SHARED/maths.h"
+
 void MOBY_FlashReset();
 void GLOW_Prune();
 void GLOW_Update();
@@ -29,3 +31,42 @@ void GLOW_SinCosTable();
 void MobyFlame_InitSound();
 void MobyFlame_Reset();
 void MobyPoison_Reset();
+
+// Hero effects: footstep and armor-set effects, the charge effect, the hero links and glow,
+// decoy spawner streams and rings, and the plain particle emitters.
+struct CollisionResult;
+struct MATRIX4;
+struct VEC3;
+void HeroFxA_Init();
+void HeroFxA_Emit(const MATRIX4* frame, float count);
+void HeroFxA_EmitRate(const MATRIX4* frame, float rate);
+void HeroFxB_Init();
+void HeroFxB_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
+void HeroFxC_Emit(const MATRIX4* frame, float count);
+void HeroFxC_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
+void HeroFxD_Init();
+void HeroFxD_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
+void HeroGroundFx_Init();
+void HeroGroundFx_Puff(const VEC3* at, int32_t preset);
+void HeroLinks_Init();
+void HeroLinks_Start(Moby* hero);
+void HeroLinks_Stop();
+void HeroLinks_Update();
+bool HeroLinks_IsActive();
+void HeroGlow_Init();
+void HeroGlow_Update();
+void HeroSparks_Emit(Moby* wrench);
+void ChargeFx_Add(float amount);
+void ChargeFx_Reset();
+void ChargeFx_Update();
+void MOBY_FlashColour(Moby* moby, uint32_t colour, int32_t a, int32_t b);
+void SPAWNER_Begin(uint32_t key);
+void SPAWNER_Init(void* node, const VEC3* from, const VEC3* to, const VEC3* up);
+int32_t SPAWNER_Update(void* node);
+void SPAWNER_Reset(void* node);
+void FX_DrawSpinningRing(uint32_t key, const VEC3* at, const VEC3* axis, void* ring, const VEC3* forward);
+uint32_t FX_RegisterClassRec80(uint32_t key);
+uint32_t FX_RegisterHeroStripClass(uint32_t key);
+void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
+void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
+int32_t MobyGlow_Stop(Moby* moby);

@@ -10,6 +10,7 @@
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "MOBYS/DemoChimer.h"
+#include "MOBYS/Gadwick.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -29,6 +30,10 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 const MobyTableEntry kBuiltInTable[] = {
     {0x977FB2BEu, &DemoChimer_Class},  // DEMOCHIMER
+    {0x667CB643u, &Gadwick_Class},            // GADWICK
+    {0xDF23D695u, &GadwickDecoyInner_Class},  // GADWICKDECOYINNER
+    {0xC6CAD50Du, &GadwickDecoyOuter_Class},  // GADWICKDECOYOUTER
+    {0xA1582822u, &Rotorpack_Class},          // ROTORPACK
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

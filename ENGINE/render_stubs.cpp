@@ -70,3 +70,7 @@ void MODEL_DrawWorld(const MATRIX4*, int32_t modelId, uint32_t groupMask, uint8_
   STUB_Call("MODEL_DrawWorld", modelId, firstPass);
   (void)groupMask;
 }
+
+void RENDEREFFECT_HeroShadowOn(int32_t) { STUB_Call("RENDEREFFECT_HeroShadowOn"); }
+void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
+void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }

@@ -81,3 +81,10 @@ void LW_ClearQueryQueue();
 void MODEL_DrawSky(const MATRIX4* matrix, int32_t modelId, uint32_t colour);
 void MODEL_DrawWorld(const MATRIX4* matrix, int32_t modelId, uint32_t groupMask, uint8_t a, uint8_t b, uint8_t firstPass,
                      int32_t last);
+
+// Hero shadow, lightweight-model light and the material flag of a moby's first material.
+void RENDEREFFECT_HeroShadowOn(int32_t on);
+struct VEC3;
+void LW_SetLight(const VEC3* at, int32_t set);
+struct Moby;
+void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);

@@ -82,3 +82,5 @@ uint32_t* HUD_TextColourTable() {
   return table;
 }
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }
+
+void HUD_ClearHelpText() { STUB_Call("HUD_ClearHelpText"); }

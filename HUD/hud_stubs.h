@@ -89,3 +89,5 @@ void LOCDBAS_GetHeaderWords(LocDb* database, uint32_t out[8]);
 // The HUD's text colour table (8 words), filled from the main database's header.
 uint32_t* HUD_TextColourTable();
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
+
+void HUD_ClearHelpText();

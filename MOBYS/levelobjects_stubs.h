@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "SHARED/maths.h"
+
 void CowBell_ResetCount();
 
 // Sets or clears a flag bit of member slot `slot` of an owner moby's member records (an enemy
@@ -19,3 +21,13 @@ struct VEC3;
 TriggerVolume* TriggerCollection_FindContaining(Moby* collection, const VEC3* point);
 int32_t TriggerCollection_ClampOutsideXZ(Moby* collection, VEC3* point);
 int32_t EnemyController_MemberArrived(Moby* controller, uint8_t member);
+// Level objects and weapon types the hero calls: splashes, bolt collection, the wrench's
+// throw test, the Tethershot's parameter and the swarm counter.
+struct VEC3;
+void Splash_Spawn(const VEC3* at, const VEC3* up, float speed, float size, float angleA, float angleB);
+void BoltActor_SetCollectPoint2(VEC3 point);
+void BoltActor_SetCollectRadius(float radius);
+bool Wrench_CanThrow(Moby* wrench);
+float Tethershot_GetParam(Moby* weapon);
+struct Player;
+void SwarmManager_ResetCount(Player* p);

@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include "CORE/Player/hero_run.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -123,6 +125,69 @@ LauncherObjects CreateObjects() {
   return o;
 }
 
+// The hero skins of the disc (docs/formats/skins.md): their list, names and the two buffers live
+// here for the launcher's whole life, so that a skin read once outlives every level run.
+struct SkinStore {
+  std::vector<HeroSkinRecord> records;
+  std::vector<std::string> names;
+  alignas(64) uint8_t buffer[HEROSKIN_MESH_CAPACITY + HEROSKIN_TEXTURE_CAPACITY];
+};
+SkinStore& Skins() {
+  static SkinStore store;
+  return store;
+}
+
+// Fills the block's skin list from the disc's list file; a disc without one has no skins, a
+// broken line is reported and the list left empty.
+void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
+  SkinStore& s = Skins();
+  s.records.clear();
+  s.names.clear();
+  b->skinList = 0;
+  b->skinCount = 0;
+  b->skinBuffer = plat::Addr(s.buffer);
+  b->loadedSkin = -1;
+  std::FILE* f = std::fopen((discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST").c_str(), "r");
+  if (!f) return;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<uint32_t> signatures;
+  char line[512];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, f)) {
+    ++number;
+    if (char* hash = std::strchr(line, '#')) *hash = 0;
+    char mesh[200], texture[200], extra[8];
+    unsigned signature = 0;
+    int n = std::sscanf(line, "%199s %199s %x %7s", mesh, texture, &signature, extra);
+    if (n <= 0) continue;
+    bool noTexture = n == 2 && std::strcmp(texture, "-") == 0;
+    if (!noTexture && n != 3) {
+      std::printf("launcher: skin list line %d: expected \"MESH -\" or \"MESH TEXTURE SIGNATURE\"\n", number);
+      ok = false;
+      break;
+    }
+    files.push_back({mesh, noTexture ? std::string() : std::string(texture)});
+    signatures.push_back(noTexture ? 0 : signature);
+  }
+  std::fclose(f);
+  if (!ok || files.size() > 127) return;  // skin numbers are signed bytes
+  s.names.reserve(files.size() * 2);
+  for (size_t i = 0; i < files.size(); ++i) {
+    s.names.push_back(files[i].first);
+    s.names.push_back(files[i].second);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    HeroSkinRecord r{};
+    r.meshName = plat::Addr(s.names[2 * i].c_str());
+    r.textureName = s.names[2 * i + 1].empty() ? 0 : plat::Addr(s.names[2 * i + 1].c_str());
+    r.textureSignature = signatures[i];
+    s.records.push_back(r);
+  }
+  b->skinList = plat::Addr(s.records.data());
+  b->skinCount = uint32_t(s.records.size());
+}
+
 // The argument block as the console passes it: NUL-terminated words back to back.
 std::vector<char> BuildArguments(const std::string& modulePath, const LauncherObjects& o) {
   const std::string words[] = {modulePath,
@@ -171,6 +236,7 @@ struct RunOutcome {
   GAME_HostRun run = {};          // what the module recorded
   uint64_t soundBlocks = 0;       // blocks the sound output took during the run
   GAME_HostCamera camera = {};    // the camera of its last frame of play
+  HeroRunRecord hero = {};        // what the hero did
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
@@ -278,6 +344,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
+  if (auto* hero = static_cast<const HeroRunRecord*>(dlsym(module, "PLAYER_RunRecord"))) out.hero = *hero;
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
@@ -303,6 +370,16 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: %u state changes:", runIndex, unsigned(run.stateChanges));
   for (uint32_t i = 0; i < run.stateChanges && i < GAME_HOST_STATE_TRAIL; ++i) std::printf(" %d", int(run.states[i]));
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
+  const HeroRunRecord& h = r.hero;
+  if (h.bound) {
+    std::printf("launcher: run %d: hero: start (%.2f, %.2f, %.2f) end (%.2f, %.2f, %.2f) walked %.2f highest y %.2f; states",
+                runIndex, h.start.x, h.start.y, h.start.z, h.end.x, h.end.y, h.end.z, h.walked, h.highestY);
+    for (uint32_t i = 0; i < h.stateCount && i < HERO_RUN_STATE_TRAIL; ++i)
+      std::printf("%s %d", i ? "," : "", int(h.states[i]));
+    std::printf("%s\n", h.stateCount > HERO_RUN_STATE_TRAIL ? " ..." : "");
+  } else {
+    std::printf("launcher: run %d: hero: no hero moby\n", runIndex);
+  }
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
@@ -476,6 +553,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
   }
   LauncherObjects objects = CreateObjects();
+  LoadSkinList(options.discDir, objects.block);
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
   const std::string saveDir = LSAVE_ResolveDir(options.saveDir);

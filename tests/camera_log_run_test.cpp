@@ -1,6 +1,6 @@
 // test-labels: camera
 // Whole-program runs of the demo level with the camera log: with a neutral pad the follow camera
-// stays behind the start point; with the demo's pad script R turns it half a turn to the far side.
+// stays behind the start point; with the demo pad's R held it turns half a turn to the far side.
 // The two logs agree until the turn starts and differ from then on.
 #include <cmath>
 #include <cstdio>
@@ -69,7 +69,10 @@ TEST_F(CameraLogRun, DemoTurnTakesTheCameraToTheFarSide) {
   const std::string still = root_ + "/still.log", turned = root_ + "/turned.log";
   RunResult a = Run(still, "");
   ASSERT_EQ(a.status, 0) << a.output;
-  RunResult b = Run(turned, SourceDir() + "/tools/levels/demo/demo.pad");
+  // The demo pad's turn alone (its walk would move the target): R held for frames 130 to 165.
+  const std::string pad = root_ + "/turn.pad";
+  { std::ofstream(pad) << "130-165 R\n"; }
+  RunResult b = Run(turned, pad);
   ASSERT_EQ(b.status, 0) << b.output;
   std::map<int, CameraLine> s, t;
   ASSERT_TRUE(ReadLog(still, &s));

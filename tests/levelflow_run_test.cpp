@@ -70,9 +70,10 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // The demo has no blob-shadow picture yet.
+           // The demo has no blob-shadow picture yet, nor the seven hero sounds, the wrench and the
+           // companion pack.
            "dpx1: warning: Could not load texture 58 from asset bank 8",
-           "launcher: run 1: reports: 1 warnings, 0 fatal, 0 other",
+           "launcher: run 1: reports: 10 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: no next level; done",
        }) {
@@ -105,6 +106,57 @@ TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
     EXPECT_LE(size, 272u * (480u * 3u + 1u) / 5u) << name;
   }
   EXPECT_GE(frames, 2);
+}
+
+// The demo's pad script walks the hero: forward over the low step, a stop, sideways, a stop.
+TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
+  const std::string args =
+      WriteDisc() + " --frames 300 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+  RunResult a = RunLauncher(args);
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::smatch m;
+  const std::regex line("hero: start \\(0\\.00, 0\\.00, 0\\.00\\) end \\([^)]*\\) walked ([0-9.]+) highest y ([0-9.]+); states ([^\n]*)");
+  ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
+  EXPECT_GE(std::stof(m[1]), 25.0f);
+  EXPECT_GE(std::stof(m[2]), 0.35f) << "up on the step";
+  EXPECT_EQ(m[3].str(), "2, 0, 2, 0");
+  RunResult b = RunLauncher(args);
+  EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
+}
+
+// Hero skins: the demo's one skin loads; a broken skin list leaves the launcher without skins and
+// the game without a skin (a warning); a skin mesh too big for the buffer is refused by its size.
+TEST_F(DemoRunTest, HeroSkinListAndDamagedSkins) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& art)> edit;
+    const char* message;
+  } cases[] = {
+      {"the demo's skin", nullptr, nullptr},
+      {"a broken list line",
+       [](const std::string& art) { std::FILE* f = std::fopen((art + "/SKINS.LIST").c_str(), "w");
+                                    std::fputs("gadwick_skin.gde texture\n", f);
+                                    std::fclose(f); },
+       "Hero skin 0 is not in the skin list (0 skins)"},
+      {"a mesh one byte too big",
+       [](const std::string& art) { std::FILE* f = std::fopen((art + "/GADWICK_SKIN.GDE").c_str(), "w");
+                                    std::vector<char> bytes(147457, 0);
+                                    std::fwrite(bytes.data(), 1, bytes.size(), f);
+                                    std::fclose(f); },
+       "is 147457 bytes, which exceeds capacity of mesh buffer (147456 bytes)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string args = WriteDisc() + " --frames 30";
+    if (c.edit) c.edit(root_ + "/disc/PSP_GAME/USRDIR/ART");
+    RunResult r = RunLauncher(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    if (c.message) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("hero skin"), std::string::npos) << r.output;
+    }
+  }
 }
 
 // Broken archives: the level boots with its fallbacks, or the boot fails cleanly with the message

@@ -2,44 +2,21 @@
 
 #include "CORE/stub_recorder.h"
 
-Player heroObject = {};
 
-void PLAYER_FrameStart() { STUB_Call("PLAYER_FrameStart"); }
-void PLAYER_FrameUpdate(float dt) { STUB_Call("PLAYER_FrameUpdate", STUB_FloatBits(dt)); }
-void PLAYER_DrawHeroScreenTint() { STUB_Call("PLAYER_DrawHeroScreenTint"); }
 
-GDE_Model* HEROSKIN_GetMesh() { return reinterpret_cast<GDE_Model*>(intptr_t(STUB_Call("HEROSKIN_GetMesh"))); }
 WeaponInfo* WEAPON_GetInfo(uint32_t, int32_t) { return nullptr; }
 WeaponInfo* WEAPON_GetIfKind3(uint32_t, int32_t) { return nullptr; }
 void WEAPON_InitNewGame() {}
 int WEAPON_IsOwned(uint32_t, int32_t) { return 0; }
 int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
-int32_t PLAYER_GetHeroLevel() { return 0; }
-Player* PLAYER_GetHero() { return nullptr; }
-int32_t PLAYER_GetWeaponId(const Player*) { return 0; }
-int PLAYER_InAltCharacterState() { return STUB_Call("PLAYER_InAltCharacterState"); }
 int32_t WEAPON_GetKind(int32_t) { return 0; }
 int32_t WEAPON_GetAmmo(int32_t) { return 0; }
 int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
 int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 
-void PLAYER_InitHero() { STUB_Call("PLAYER_InitHero"); }
-void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option) {
-  STUB_Call("HEROSKIN_BeginLoadSinglePlayerSkin", skin, option);
-}
-void HEROSKIN_Finish() { STUB_Call("HEROSKIN_Finish"); }
 
-uint8_t* PLAYER_GetStatistics() {
-  static uint8_t record[16];
-  return record;
-}
-Moby* PLAYER_GetCogsyPack() { return reinterpret_cast<Moby*>(intptr_t(STUB_Call("PLAYER_GetCogsyPack"))); }
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
-int32_t PLAYER_IsPlayer(const Player* player) { return player == &heroObject; }
-int32_t PLAYER_InState33Or57(const Player*) { return STUB_Call("PLAYER_InState33Or57"); }
-float PLAYER_GetGroundValue(const Player*) { return 0.0f; }
-int32_t PLAYER_GetSlot(const Player*) { return 0; }
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t) {
   return STUB_Call("WEAPON_AddExperience", weapon, int32_t(amount));
 }
@@ -58,5 +35,103 @@ bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on) { return STUB_Call("WEAPON
 bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t, int32_t) {
   return STUB_Call("WEAPON_SetModMark", weapon, mod) != 0;
 }
-void PLAYER_LoadLevelResources() { STUB_Call("PLAYER_LoadLevelResources"); }
 int32_t PLAYER_ReturnZero(uint32_t, Moby*) { return 0; }
+
+bool PLAYER_InFirstPersonView(const Player*) { return STUB_Call("PLAYER_InFirstPersonView") != 0; }
+void PLAYER_EnterFirstPerson(Player*) { STUB_Call("PLAYER_EnterFirstPerson"); }
+void PLAYER_ExitFirstPerson(Player*, int32_t) { STUB_Call("PLAYER_ExitFirstPerson"); }
+bool PLAYER_CheckFirstPersonButton(Player*, uint32_t) { return STUB_Call("PLAYER_CheckFirstPersonButton") != 0; }
+void FIRSTPERSON_Init(Player*) { STUB_Call("FIRSTPERSON_Init"); }
+void FIRSTPERSON_ResetFov(Player*) { STUB_Call("FIRSTPERSON_ResetFov"); }
+void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
+void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
+void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
+void WRENCH_PlaySwingSound(Moby*) { STUB_Call("WRENCH_PlaySwingSound"); }
+int32_t WEAPON_GetHoldKind(int32_t) { return int32_t(STUB_Call("WEAPON_GetHoldKind")); }
+void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
+void PLAYER_ShowArmor(Player*, bool) { STUB_Call("PLAYER_ShowArmor"); }
+void PLAYER_SetArmorHidden(bool) { STUB_Call("PLAYER_SetArmorHidden"); }
+void PLAYER_SetArmor(Player*, int32_t, Signature) { STUB_Call("PLAYER_SetArmor"); }
+void PLAYER_DetachArmor(Player*, int32_t) { STUB_Call("PLAYER_DetachArmor"); }
+void PLAYER_AttachHeldItems(Moby*) { STUB_Call("PLAYER_AttachHeldItems"); }
+int32_t PLAYER_AttachedAnimCallback(Moby*) { return int32_t(STUB_Call("PLAYER_AttachedAnimCallback")); }
+void WEAPON_Update(Player*, float) { STUB_Call("WEAPON_Update"); }
+void WEAPON_RestoreFromGameState(Player*) { STUB_Call("WEAPON_RestoreFromGameState"); }
+void WEAPON_ResetState(Player*) { STUB_Call("WEAPON_ResetState"); }
+bool WEAPON_HasAmmoFlag(int32_t, int32_t) { return STUB_Call("WEAPON_HasAmmoFlag") != 0; }
+int32_t WEAPON_CheckAmmo(Player*, int32_t) { return int32_t(STUB_Call("WEAPON_CheckAmmo")); }
+void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
+void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
+void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
+void WEAPON_Switch(Player*, int32_t weapon) { STUB_Call("WEAPON_Switch", weapon); }
+void PLAYER_InitOverlayAnim(Player*) { STUB_Call("PLAYER_InitOverlayAnim"); }
+void PLAYER_HoldOverlayAnim(Player*) { STUB_Call("PLAYER_HoldOverlayAnim"); }
+void PLAYER_UpdateOverlayAnim(Player*, bool) { STUB_Call("PLAYER_UpdateOverlayAnim"); }
+void PLAYER_AttachOverlayAnim(Player*, int32_t) { STUB_Call("PLAYER_AttachOverlayAnim"); }
+void PLAYER_SetOverlayAnim(Player*, int32_t, void*, int32_t) { STUB_Call("PLAYER_SetOverlayAnim"); }
+void PLAYER_UpdateOtherState(Player*, int32_t) { STUB_Call("PLAYER_UpdateOtherState"); }
+void PLAYER_UpdateHazardMeter(Player*) { STUB_Call("PLAYER_UpdateHazardMeter"); }
+void PLAYER_TryAirHookshot(Player*) { STUB_Call("PLAYER_TryAirHookshot"); }
+int32_t PLAYER_TakeDamage(Player*, int32_t, int32_t, const VEC4*, Moby*, float) { return int32_t(STUB_Call("PLAYER_TakeDamage")); }
+void DEATH_EnterVanish(Player*) { STUB_Call("DEATH_EnterVanish"); }
+void DEATH_Enter(Player*, int32_t) { STUB_Call("DEATH_Enter"); }
+void DEATH_Update(Player*) { STUB_Call("DEATH_Update"); }
+void LEGADAPT_Init(Player*) { STUB_Call("LEGADAPT_Init"); }
+void LEGADAPT_Register(Player*) { STUB_Call("LEGADAPT_Register"); }
+void LEGADAPT_Step(Player*, bool) { STUB_Call("LEGADAPT_Step"); }
+void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
+bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
+void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
+void CRANK_UpdateState(Player*) { STUB_Call("CRANK_UpdateState"); }
+void CRANK_ExitState(Player*) { STUB_Call("CRANK_ExitState"); }
+void ZIPLINE_Init(Player*) { STUB_Call("ZIPLINE_Init"); }
+bool ZIPLINE_FindController(Player*) { return STUB_Call("ZIPLINE_FindController") != 0; }
+void ZIPLINE_EnterState(Player*) { STUB_Call("ZIPLINE_EnterState"); }
+void ZIPLINE_UpdateState(Player*) { STUB_Call("ZIPLINE_UpdateState"); }
+void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
+void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
+void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
+void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
+void LEDGE_Init(Player*) { STUB_Call("LEDGE_Init"); }
+void LEDGE_TryGrab(Player*) { STUB_Call("LEDGE_TryGrab"); }
+void LEDGE_EnterState(Player*) { STUB_Call("LEDGE_EnterState"); }
+void LEDGE_UpdateState(Player*) { STUB_Call("LEDGE_UpdateState"); }
+void SLIDE_Init(Player*) { STUB_Call("SLIDE_Init"); }
+void SLIDE_LevelStart() { STUB_Call("SLIDE_LevelStart"); }
+void SLIDE_CheckStart(Player*) { STUB_Call("SLIDE_CheckStart"); }
+void SLIDE_EnterState(Player*) { STUB_Call("SLIDE_EnterState"); }
+void SLIDE_UpdateState(Player*) { STUB_Call("SLIDE_UpdateState"); }
+void WATER_CreateEmitters() { STUB_Call("WATER_CreateEmitters"); }
+void WATER_EnterState(Player*, float) { STUB_Call("WATER_EnterState"); }
+void WATER_UpdateState(Player*) { STUB_Call("WATER_UpdateState"); }
+void MAGNA_EnterState(Player*) { STUB_Call("MAGNA_EnterState"); }
+void MAGNA_UpdateState(Player*) { STUB_Call("MAGNA_UpdateState"); }
+void MAGNA_ExitState(Player*) { STUB_Call("MAGNA_ExitState"); }
+void GRIND_Init(Player*) { STUB_Call("GRIND_Init"); }
+void GRIND_Reset(Player*) { STUB_Call("GRIND_Reset"); }
+void GRIND_FindRailToGrab(Player*) { STUB_Call("GRIND_FindRailToGrab"); }
+void GRIND_EnterState(Player*) { STUB_Call("GRIND_EnterState"); }
+void GRIND_UpdateState(Player*) { STUB_Call("GRIND_UpdateState"); }
+void GRIND_ExitState(Player*) { STUB_Call("GRIND_ExitState"); }
+bool GRIND_CameraFrozen() { return STUB_Call("GRIND_CameraFrozen") != 0; }
+void GRINDLOCK_Enter(Player*, int32_t) { STUB_Call("GRINDLOCK_Enter"); }
+void GRINDLOCK_Update(Player*, int32_t) { STUB_Call("GRINDLOCK_Update"); }
+void GRINDLOCK_Exit(Player*, int32_t) { STUB_Call("GRINDLOCK_Exit"); }
+void LEVELUP_Init(Player*) { STUB_Call("LEVELUP_Init"); }
+void LEVELUP_Update(Player*) { STUB_Call("LEVELUP_Update"); }
+void LEVELUP_Start(Player*) { STUB_Call("LEVELUP_Start"); }
+void ALTCHAR_Init(Player*) { STUB_Call("ALTCHAR_Init"); }
+void ALTCHAR_Enter(Player*) { STUB_Call("ALTCHAR_Enter"); }
+void ALTCHAR_Update(Player*) { STUB_Call("ALTCHAR_Update"); }
+void ALTCHAR_CheckRequest(Player*) { STUB_Call("ALTCHAR_CheckRequest"); }
+void ALTCHAR_Takeover(Player*) { STUB_Call("ALTCHAR_Takeover"); }
+void LAUNCH_Enter(Player*) { STUB_Call("LAUNCH_Enter"); }
+void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
+void HOOKSHOT_Enter(Player*, float) { STUB_Call("HOOKSHOT_Enter"); }
+void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
+void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
+void SPROUT_Enter(Player*) { STUB_Call("SPROUT_Enter"); }
+int32_t ARMOR_FindFullSet() { return int32_t(STUB_Call("ARMOR_FindFullSet")); }
+void ARMOR_AnnounceSet(int32_t, uint8_t) { STUB_Call("ARMOR_AnnounceSet"); }
+void ARMOR_LoadSounds() { STUB_Call("ARMOR_LoadSounds"); }
+Signature ARMOR_GetWornForm(uint8_t, int32_t) { return Signature(STUB_Call("ARMOR_GetWornForm")); }

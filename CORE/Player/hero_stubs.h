@@ -3,27 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "CORE/Player/player.h"
 #include "SHARED/maths.h"
+#include "SHARED/signature.h"
 
 struct GDE_Model;
 
-// The one hero object, as far as the shell reads it: its world matrix comes first (row 3 is the
-// hero's position), which the full record keeps.
-struct Player {
-  MATRIX4 matrix;
-  // The saved hero placement and the alternate character's placement, each null or a matrix
-  // (a continue point stores them).
-  const MATRIX4* savedPlacement;
-  const MATRIX4* altPlacement;
-};
-extern Player heroObject;
 
-void PLAYER_FrameStart();
-void PLAYER_FrameUpdate(float dt);
-void PLAYER_DrawHeroScreenTint();
 
-// The hero skin mesh the launcher keeps (a converted skinned GDE), or null when there is none.
-GDE_Model* HEROSKIN_GetMesh();
 // Weapon records and hero queries the game state reads.
 struct WeaponLevel;
 struct WeaponMod;
@@ -49,48 +36,133 @@ WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
 void WEAPON_InitNewGame();
 int WEAPON_IsOwned(uint32_t weapon, int32_t slot);
 int ARMOR_IsPieceUnlocked(int32_t piece);
-int32_t PLAYER_GetHeroLevel();
-struct Player;
-Player* PLAYER_GetHero();
-int32_t PLAYER_GetWeaponId(const Player* hero);
-int PLAYER_InAltCharacterState();
 int32_t WEAPON_GetKind(int32_t weapon);
 int32_t WEAPON_GetAmmo(int32_t weapon);
 int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 
-void PLAYER_InitHero();
 
-// The hero skin: its files start loading before the level archive, and the load is finished
-// once sound is up.
-void HEROSKIN_BeginLoadSinglePlayerSkin(int8_t skin, int32_t option);
-void HEROSKIN_Finish();
 
 // What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6), the
 // robot-companion backpack moby it holds (null for none) and the alternate character's current
 // animation event value.
 struct Moby;
-uint8_t* PLAYER_GetStatistics();
-Moby* PLAYER_GetCogsyPack();
 int8_t ALTCHAR_GetAnimEvent();
 
 // What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
 // whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
 // parts, HUD text and upgrade state.
-int32_t PLAYER_IsPlayer(const Player* player);
-int32_t PLAYER_InState33Or57(const Player* player);
-float PLAYER_GetGroundValue(const Player* player);
-int32_t PLAYER_GetSlot(const Player* player);
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
 void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
 void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);
 int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t slot);
 
-// Level load: weapons owned and on sale, mods offered, the hero's level resources.
+// Level load: weapons owned and on sale, mods offered.
 bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t slot, uint8_t addToQuickSelect);
 bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on);
 bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t value, int32_t slot);
-void PLAYER_LoadLevelResources();
 
 // The hero side's filter of area damage to the class MOTION_IsClass tests: gives 0 (skip).
 int32_t PLAYER_ReturnZero(uint32_t privateWord, Moby* source);
+
+// Movement modes, combat, hurt and the other hero code whose states have table rows but no
+// behaviour yet: those states run only the default update meanwhile.
+bool PLAYER_InFirstPersonView(const Player* p);
+void PLAYER_EnterFirstPerson(Player* p);
+void PLAYER_ExitFirstPerson(Player* p, int32_t how);
+bool PLAYER_CheckFirstPersonButton(Player* p, uint32_t held);
+void FIRSTPERSON_Init(Player* p);
+void FIRSTPERSON_ResetFov(Player* p);
+void FIRSTPERSON_UpdateState(Player* p);
+void FIRSTPERSON_DrawCrosshairSprite(Player* p);
+void FIRSTPERSON_DrawTint(Player* p);
+void WRENCH_PlaySwingSound(Moby* wrench);
+int32_t WEAPON_GetHoldKind(int32_t weapon);
+void PLAYER_ShowWeapon(Player* p, bool show);
+void PLAYER_ShowArmor(Player* p, bool show);
+void PLAYER_SetArmorHidden(bool show);
+void PLAYER_SetArmor(Player* p, int32_t slot, Signature form);
+void PLAYER_DetachArmor(Player* p, int32_t slot);
+void PLAYER_AttachHeldItems(Moby* heroMoby);
+int32_t PLAYER_AttachedAnimCallback(Moby* moby);
+void WEAPON_Update(Player* p, float step);
+void WEAPON_RestoreFromGameState(Player* p);
+void WEAPON_ResetState(Player* p);
+bool WEAPON_HasAmmoFlag(int32_t weapon, int32_t slot);
+int32_t WEAPON_CheckAmmo(Player* p, int32_t weapon);
+void PLAYER_WeaponActionHandshake(Player* p);
+void PLAYER_UpdateWeaponStance(Player* p);
+void PLAYER_StanceStep(Player* p, int32_t mode);
+void WEAPON_Switch(Player* p, int32_t weapon);
+void PLAYER_InitOverlayAnim(Player* p);
+void PLAYER_HoldOverlayAnim(Player* p);
+void PLAYER_UpdateOverlayAnim(Player* p, bool force);
+void PLAYER_AttachOverlayAnim(Player* p, int32_t anim);
+void PLAYER_SetOverlayAnim(Player* p, int32_t anim, void* option, int32_t group);
+void PLAYER_UpdateOtherState(Player* p, int32_t state);
+void PLAYER_UpdateHazardMeter(Player* p);
+void PLAYER_TryAirHookshot(Player* p);
+int32_t PLAYER_TakeDamage(Player* p, int32_t kind, int32_t amountKind, const VEC4* contact, Moby* source, float amount);
+void DEATH_EnterVanish(Player* p);
+void DEATH_Enter(Player* p, int32_t state);
+void DEATH_Update(Player* p);
+void LEGADAPT_Init(Player* p);
+void LEGADAPT_Register(Player* p);
+void LEGADAPT_Step(Player* p, bool enabled);
+void CRANK_Init(Player* p);
+bool CRANK_FindTarget(Player* p);
+void CRANK_EnterState(Player* p);
+void CRANK_UpdateState(Player* p);
+void CRANK_ExitState(Player* p);
+void ZIPLINE_Init(Player* p);
+bool ZIPLINE_FindController(Player* p);
+void ZIPLINE_EnterState(Player* p);
+void ZIPLINE_UpdateState(Player* p);
+void RIDE_Init(Player* p);
+void RIDE_Enter(Player* p, int32_t how);
+void RIDE_Update(Player* p);
+void RIDE_CheckStart(Player* p);
+void LEDGE_Init(Player* p);
+void LEDGE_TryGrab(Player* p);
+void LEDGE_EnterState(Player* p);
+void LEDGE_UpdateState(Player* p);
+void SLIDE_Init(Player* p);
+void SLIDE_LevelStart();
+void SLIDE_CheckStart(Player* p);
+void SLIDE_EnterState(Player* p);
+void SLIDE_UpdateState(Player* p);
+void WATER_CreateEmitters();
+void WATER_EnterState(Player* p, float sink);
+void WATER_UpdateState(Player* p);
+void MAGNA_EnterState(Player* p);
+void MAGNA_UpdateState(Player* p);
+void MAGNA_ExitState(Player* p);
+void GRIND_Init(Player* p);
+void GRIND_Reset(Player* p);
+void GRIND_FindRailToGrab(Player* p);
+void GRIND_EnterState(Player* p);
+void GRIND_UpdateState(Player* p);
+void GRIND_ExitState(Player* p);
+bool GRIND_CameraFrozen();
+void GRINDLOCK_Enter(Player* p, int32_t state);
+void GRINDLOCK_Update(Player* p, int32_t state);
+void GRINDLOCK_Exit(Player* p, int32_t state);
+void LEVELUP_Init(Player* p);
+void LEVELUP_Update(Player* p);
+void LEVELUP_Start(Player* p);
+void ALTCHAR_Init(Player* p);
+void ALTCHAR_Enter(Player* p);
+void ALTCHAR_Update(Player* p);
+void ALTCHAR_CheckRequest(Player* p);
+void ALTCHAR_Takeover(Player* p);
+void LAUNCH_Enter(Player* p);
+void LAUNCH_Update(Player* p);
+void HOOKSHOT_Enter(Player* p, float param);
+void HOOKSHOT_Update(Player* p);
+void HOOKSHOT_Exit(Player* p);
+void SPROUT_Enter(Player* p);
+// Armor.
+int32_t ARMOR_FindFullSet();
+void ARMOR_AnnounceSet(int32_t set, uint8_t hint);
+void ARMOR_LoadSounds();
+Signature ARMOR_GetWornForm(uint8_t set, int32_t slot);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/heroSkin.h"
 #include "CORE/launch.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/animation.h"

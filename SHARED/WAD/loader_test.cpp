@@ -4,7 +4,9 @@
 #include "SHARED/WAD/loader.h"
 
 #include <functional>
+#include <memory>
 
+#include "CORE/launch.h"
 #include "ENGINE/moby.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/level_test_support.h"
@@ -456,7 +458,10 @@ TEST_F(LoaderTest, HeroSkinSignatureOnARigidFormIsAnOrdinaryModel) {
   // The launcher's skin: here the robot's mesh, converted as the launcher would have it.
   GDE_SkinModel* heroSkin = nullptr;
   ASSERT_EQ(LOAD_CHARACTER_SkinGdeFile(Find("robot.skin", WAD_TYPE_MOBY_FORMS), &heroSkin), 1);
-  Recorder::Set("HEROSKIN_GetMesh", heroSkin);
+  auto launcher = std::make_unique<LauncherBlock>();
+  launcher->skinBuffer = uint32_t(reinterpret_cast<uintptr_t>(heroSkin));
+  launcher->loadedSkin = 0;
+  LAUNCH_SetBlock(launcher.get());
   ErrCapture reports;
   ASSERT_EQ(LOADER_InitLevel(), 1);
   EXPECT_TRUE(reports.empty()) << reports.Text(0);
@@ -464,12 +469,13 @@ TEST_F(LoaderTest, HeroSkinSignatureOnARigidFormIsAnOrdinaryModel) {
             reinterpret_cast<GDE_Model*>(WAD_AssetData(LOADER_FindAsset(LOADER_HERO_SKIN_SIGNATURE, WAD_TYPE_MOBY_FORMS))));
   EXPECT_EQ(static_cast<void*>(BOG_Info->mobyTypes[2].forms[0].model), heroSkin);
   EXPECT_NE(BOG_Info->mobys[4].mixer, nullptr);
-  Recorder::answers.erase("HEROSKIN_GetMesh");  // no skin: the form is disabled without a report
+  launcher->loadedSkin = -1;  // no skin: the form is disabled without a report
   SetUp();
   Use(t);
   ASSERT_EQ(LOADER_InitLevel(), 1);
   EXPECT_TRUE(reports.empty()) << reports.Text(0);
   EXPECT_EQ(BOG_Info->mobyTypes[2].forms[0].model, nullptr);
+  LAUNCH_SetBlock(nullptr);
 }
 
 TEST_F(LoaderTest, TieAndShrubModelsThatFail) {

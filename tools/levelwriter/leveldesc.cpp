@@ -146,6 +146,7 @@ class Builder {
   bool Primitives(const Json* obj, const std::string& where, const std::string& name, uint32_t* signature);
   bool MeshGameData(const Json* obj, const std::string& where, const std::string& name, uint32_t type, uint32_t* signature);
   bool MobyTypes(const Json* list);
+  bool Skins(const Json* list);
   bool Mobys(const Json* list);
   bool Pvars(const Json& values, const std::string& where, const PvarsLayout& layout, std::vector<uint8_t>* block,
              std::vector<BogLink>* links);
@@ -723,6 +724,38 @@ bool Builder::Pvars(const Json& values, const std::string& where, const PvarsLay
   return true;
 }
 
+bool Builder::Skins(const Json* list) {
+  if (!list) return true;
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = "skins[" + std::to_string(i) + "]", character, texture;
+    SkinBuild skin;
+    if (!Known(j, where, {"mesh", "character", "texture", "textureSignature"}) ||
+        !Text(j, "mesh", where, true, &skin.mesh) || !Text(j, "character", where, true, &character) ||
+        !Text(j, "texture", where, false, &texture) || !U32(j, "textureSignature", where, 0, &skin.textureSignature)) {
+      return false;
+    }
+    if (skin.mesh.find_first_of(" \t/") != std::string::npos) return Fail(where, "a skin file name is one plain word");
+    std::vector<uint8_t> textBytes;
+    if (!ReadFile(where, character, &textBytes)) return false;
+    animw::Character c;
+    animw::SkinFile mesh;
+    std::string error;
+    if (!animw::ParseCharacter(std::string(textBytes.begin(), textBytes.end()), &c, &error) ||
+        !animw::WriteSkin(c, &mesh, &error)) {
+      return Fail(where, character + ": " + error);
+    }
+    skin.meshBytes = mesh.bytes;
+    if (!texture.empty()) {
+      if (!ReadFile(where, texture, &skin.textureBytes)) return false;
+      size_t slash = texture.rfind('/');
+      skin.texture = slash == std::string::npos ? texture : texture.substr(slash + 1);
+    }
+    out_->skins.push_back(std::move(skin));
+  }
+  return true;
+}
+
 bool Builder::MobyTypes(const Json* list) {
   if (!list) return true;
   for (size_t t = 0; t < list->size(); t++) {
@@ -1019,9 +1052,10 @@ bool Builder::Sounds(const Json* list) {
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
                                  "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
-                                 "sounds"})) {
+                                 "sounds", "skins"})) {
     return false;
   }
+  if (!Skins(root.Get("skins"))) return false;
   out_->archivePath = LOADER_LEVEL_WAD_PATH;
   if (!Text(root, "archive", "the level", false, &out_->archivePath) || !U32(root, "colour", "the level", 0xFF808080u, &out_->bog.colour) ||
       !U32(root, "nog", "the level", 0, &out_->bog.nogSignature) || !Textures(root.Get("textures"))) {
@@ -1151,6 +1185,27 @@ bool WriteLevelDisc(const LevelBuild& level, const std::string& discDir, std::st
   if (!WriteWithFolders(*wadFile, archive) ||
       !WriteWithFolders(DiscFile(discDir, QEMIO_PROBE_FILE), std::vector<uint8_t>{'d', 'p', 'x', '1'})) {
     *error = "cannot write into " + discDir;
+    return false;
+  }
+  // The hero skins and their list, which the launcher reads at start-up.
+  std::string list = "# The disc's hero skins by number: mesh file, then texture file and signature or -.\n";
+  for (const SkinBuild& skin : level.skins) {
+    const std::string art = "disc0:/PSP_GAME/USRDIR/ART/";
+    bool ok = WriteWithFolders(DiscFile(discDir, (art + skin.mesh).c_str()), skin.meshBytes);
+    if (ok && !skin.texture.empty())
+      ok = WriteWithFolders(DiscFile(discDir, (art + skin.texture).c_str()), skin.textureBytes);
+    if (!ok) {
+      *error = "cannot write the skin " + skin.mesh + " into " + discDir;
+      return false;
+    }
+    char signature[16];
+    std::snprintf(signature, sizeof signature, "0x%08X", skin.textureSignature);
+    list += skin.mesh + (skin.texture.empty() ? std::string(" -") : " " + skin.texture + " " + signature) + "\n";
+  }
+  if (!level.skins.empty() &&
+      !WriteWithFolders(DiscFile(discDir, "disc0:/PSP_GAME/USRDIR/ART/SKINS.LIST"),
+                        std::vector<uint8_t>(list.begin(), list.end()))) {
+    *error = "cannot write the skin list into " + discDir;
     return false;
   }
   return true;

@@ -14,8 +14,19 @@
 
 namespace lvlw {
 
+// A hero skin of the disc: its mesh file (a skinned GDE) and optional texture file, written
+// under the disc's art folder with the skin list (docs/formats/skins.md).
+struct SkinBuild {
+  std::string mesh;                  // file name in the art folder
+  std::vector<uint8_t> meshBytes;
+  std::string texture;               // empty: none
+  std::vector<uint8_t> textureBytes;
+  uint32_t textureSignature = 0;
+};
+
 struct LevelBuild {
   std::string archivePath;           // the game's path of the level archive
+  std::vector<SkinBuild> skins;      // the disc's hero skins, by skin number
   std::vector<wadw::Asset> assets;   // everything the archive holds
   BogLevel bog;                      // the level description as written into the BOG asset
   std::map<std::string, uint32_t> mobyIndex;  // placed moby name -> index into bog.mobys

@@ -1,0 +1,174 @@
+// test-labels: herostates
+#include <gtest/gtest.h>
+
+#include "CORE/Player/hero_test_world.h"
+#include "CORE/Player/player.h"
+#include "CORE/stub_recorder.h"
+
+namespace {
+
+using herotest::HeroWorld;
+class HeroStates : public HeroWorld {
+ protected:
+  // A hero on a wide plain floor at height 0.
+  Player& OnPlain() {
+    colw::Mesh m;
+    AddFlat(&m, 0.0f, -50, -50, 50, 50, herotest::kPlain);
+    UseWorld(m);
+    return Hero();
+  }
+  void Apply(Player& p, int32_t s) {
+    p.requestedState = int16_t(s);
+    PLAYER_ChangeStates(&p);
+  }
+};
+
+TEST(HeroStateTable, AbilityBitsOfEveryState) {
+  struct Row {
+    uint32_t f, f2;
+  };
+  // By state 0 to 78.
+  const Row rows[79] = {
+      {0x110A3, 0x50}, {0x100A2, 0x50}, {0x110A2, 0x50}, {0x1020, 0}, {0x1060, 0}, {0x10A2, 0x50}, {0x1020, 0},
+      {0, 0},          {0, 0},          {0x82, 0x50},    {0x82, 0x50}, {0x82, 0x50}, {0, 0},       {0, 0},
+      {0x40, 0x10},    {0x60, 0x10},    {0, 0},          {0, 0},      {0, 0},      {0x2, 0},     {0x3, 0x10},
+      {0, 0},          {0x2, 0},        {0x1083, 0x50},  {0, 0},      {0, 0},      {0, 0},       {0, 0},
+      {0, 0},          {0, 0},          {0x1083, 0x50},  {0, 0},      {0, 0},      {0, 0x40},    {0, 0},
+      {0, 0},          {0x82, 0x50},    {0, 0},          {0x2, 0},    {0, 0},      {0, 0},       {0, 0},
+      {0x2, 0},        {0, 0},          {0, 0},          {0, 0},      {0, 0},      {0, 0},       {0, 0},
+      {0x2, 0},        {0, 0},          {0, 0},          {0x110A2, 0x50}, {0x1020, 0}, {0x1060, 0}, {0, 0},
+      {0x1083, 0x50},  {0, 0},          {0x1020, 0},     {0, 0},      {0, 0},      {0x1083, 0},  {0x10A3, 0x50},
+      {0, 0},          {0x1060, 0},     {0, 0},          {0x2, 0},    {0x2, 0},    {0x2, 0},     {0, 0},
+      {0x2, 0},        {0x1020, 0},     {0x83, 0x50},    {0, 0},      {0, 0},      {0, 0},       {0, 0},
+      {0, 0},          {0, 0},
+  };
+  for (int s = 0; s < 79; ++s) {
+    uint32_t f, f2;
+    PLAYER_StateAbilities(s, &f, &f2);
+    EXPECT_EQ(f, rows[s].f) << s;
+    EXPECT_EQ(f2, rows[s].f2) << s;
+  }
+  uint32_t f = 1, f2 = 1;
+  PLAYER_StateAbilities(-1, &f, &f2);
+  EXPECT_EQ(f | f2, 0u);
+  PLAYER_StateAbilities(79, &f, &f2);
+  EXPECT_EQ(f | f2, 0u);
+}
+
+TEST_F(HeroStates, RequestsThatApplyAnotherState) {
+  Player& p = Hero();
+  calls_.names.clear();
+  Apply(p, 28);
+  EXPECT_EQ(p.state, 27);
+  EXPECT_EQ(p.requestedState, -1);
+  ASSERT_EQ(calls_.Count("WATER_EnterState"), 1) << "27's own enter action does not run";
+  for (size_t i = 0; i < calls_.names.size(); ++i)
+    if (calls_.names[i] == "RENDEREFFECT_HeroShadowOn") EXPECT_NE(calls_.first[i], 0) << "27 turns the shadow off";
+
+  p.hoverDelay = 33;
+  Apply(p, 29);
+  EXPECT_EQ(p.state, 4);
+  EXPECT_EQ(p.currentAnim, 5);
+  EXPECT_EQ(p.hoverDelay, 33) << "4's enter action does not run";
+  Apply(p, 4);
+  EXPECT_EQ(p.hoverDelay, 5);
+}
+
+TEST_F(HeroStates, RepeatedRequestRerunsTheEnterActionWithoutAnExit) {
+  Player& p = Hero();
+  Apply(p, 22);
+  calls_.names.clear();
+  Apply(p, 22);
+  EXPECT_EQ(calls_.Count("CRANK_EnterState"), 1);
+  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 0);
+  Apply(p, 0);
+  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 1);
+}
+
+TEST_F(HeroStates, DeathStatesKeepRequestsPending) {
+  Player& p = Hero();
+  for (int s : {41, 45, 50}) {
+    p.state = int16_t(s);
+    Apply(p, 2);
+    EXPECT_EQ(p.state, s);
+    EXPECT_EQ(p.requestedState, 2);
+  }
+  p.state = 51;
+  PLAYER_ChangeStates(&p);
+  EXPECT_EQ(p.state, 2);
+}
+
+TEST_F(HeroStates, StatesOutsideTheTableRunOnlyTheDefaultUpdate) {
+  colw::Mesh m;
+  AddFlat(&m, 0.0f, -50, -50, 50, 50, herotest::kPlain);
+  m.AddBox({0.2f, -1.0f, -5.0f}, {2.0f, 3.0f, 5.0f}, herotest::Id(herotest::kPlain));
+  UseWorld(m);
+  Player& p = Hero();
+  Apply(p, 100);
+  EXPECT_EQ(p.state, 100);
+  p.state = -1;
+  calls_.names.clear();
+  Frame();
+  EXPECT_EQ(calls_.Count("PLAYER_UpdateOtherState"), 0);
+  EXPECT_EQ(p.matrix.row[3].y, 0.0f);
+  p.state = 100;
+  Frame();  // the default update pushes the hero out of the wall
+  EXPECT_EQ(p.state, 100);
+  EXPECT_LE(p.matrix.row[3].x, -0.19f);
+}
+
+TEST_F(HeroStates, StateTimeCountsPassesFromZero) {
+  Player& p = OnPlain();
+  Frame();
+  p.requestedState = 1;  // applied in the first pass of the next frame
+  p.padHeld = 0x300;
+  Frame();
+  // The turn state saw its first pass end at 0 and the second at 1, then gave up (no buttons).
+  EXPECT_EQ(p.timedState, 0);
+  EXPECT_EQ(p.stateTime, 0.0f);
+  Frame();
+  EXPECT_EQ(p.stateTime, 2.0f);
+}
+
+TEST_F(HeroStates, ImmunityCountsDownOncePerPass) {
+  Player& p = OnPlain();
+  PLAYER_SetInvulnerableTime(&p, 180.0f);
+  for (int i = 0; i < 89; ++i) Frame();
+  EXPECT_EQ(p.immunityFrames, 2u);
+  Frame();
+  EXPECT_EQ(p.immunityFrames, 0u);
+}
+
+TEST_F(HeroStates, ClearingTheUpdateBitSkipsOneFrame) {
+  Player& p = OnPlain();
+  Frame();
+  float idle = p.stateTime;
+  PLAYER_SetUpdateEnabled(&p, false);
+  Frame();
+  EXPECT_EQ(p.stateTime, idle) << "no pass ran";
+  EXPECT_TRUE(p.flags & PF_UPDATE_ENABLED);
+  Frame();
+  EXPECT_EQ(p.stateTime, idle + 2.0f);
+}
+
+TEST_F(HeroStates, DeathWaitsUntilTheRailIsLeft) {
+  Player& p = OnPlain();
+  p.state = 55;
+  p.health = 0.0f;
+  Frame();
+  EXPECT_EQ(p.state, 55);
+  EXPECT_EQ(p.requestedState, -1);
+  p.state = 0;  // the rail lets go
+  PLAYER_FirstPass = true;
+  PLAYER_ClearFrameFlags(&p);
+  PLAYER_PreUpdate(&p);
+  PLAYER_SetStateAbilities(&p);
+  PLAYER_UpdateState(&p);
+  PLAYER_PostUpdate(&p, 1.0f / 30.0f);
+  EXPECT_EQ(p.state, 0);
+  EXPECT_EQ(p.requestedState, 42) << "requested at the end of the pass";
+  PLAYER_PostUpdate(&p, 1.0f / 30.0f);
+  EXPECT_EQ(p.state, 42) << "applied in the next pass";
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The hero's whole frame over a 50,000-triangle level with 2,000 mobys: the update with its two
+// passes (floor probes, sphere push-out, steering, state changes), the camera feed, and the hero
+// moby's joint and attachment callbacks. The hero runs in wide circles over rolling terrain among
+// the mobys, its 105-joint skeleton playing the run animation. "frame_pct" is the share of the 33.3 ms frame that this costs (goal: below 1).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CORE/DynaGrid.h"
+#include "CORE/Player/player.h"
+#include "CORE/game_main.h"
+#include "CORE/gamestate_block.h"
+#include "ENGINE/anim_channels.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/animation.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "tools/animwriter/animwriter.h"
+#include "ENGINE/coll_test_world.h"
+#include "SHARED/Collision/collision.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+#include "tools/colwriter/colwriter.h"
+
+namespace {
+
+constexpr int kQuadsX = 125, kQuadsZ = 200;  // 50,000 triangles, 4 units a quad
+constexpr float kQuad = 4.0f;
+constexpr int kMobys = 2000;
+
+float Height(float x, float z) { return 1.5f * std::sin(x * 0.05f) * std::cos(z * 0.03f) + 0.5f * std::sin(z * 0.11f); }
+
+WadAsset* PoolAsset(const std::vector<uint8_t>& data, const char* name) {
+  auto* rec = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(WAD_RECORD_SIZE + data.size()), 0, "bench", 1));
+  std::memset(rec, 0, WAD_RECORD_SIZE);
+  auto* asset = reinterpret_cast<WadAsset*>(rec);
+  asset->dataSize = uint32_t(data.size());
+  std::strcpy(asset->name, name);
+  std::memcpy(rec + WAD_RECORD_SIZE, data.data(), data.size());
+  return asset;
+}
+
+// The demo hero's skeleton (105 joints) playing its run animation.
+bool LoadHeroPose(ANIM_Mixer* mixer, ANIM_JointTransform* saved) {
+  std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.rfind("/bench/")) + "/tools/levels/demo/gadwick.char");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  animw::Character c;
+  animw::SkinFile skin;
+  animw::AnimFile anim;
+  std::string error;
+  if (!animw::ParseCharacter(text, &c, &error) || !animw::WriteSkin(c, &skin, &error) ||
+      !animw::WriteAnimSet(c, &anim, &error))
+    return false;
+  GDE_SkinModel* model = nullptr;
+  LOAD_CHARACTER_SkinGdeFile(PoolAsset(skin.bytes, "gadwick.gde"), &model);
+  ANIM_AnimationSet* set = LOAD_CHARACTER_Anim(PoolAsset(anim.bytes, "gadwick.anim"));
+  if (!model || !set) return false;
+  const uint32_t classes[] = {128, 4};
+  ANIM_InitCachePools(classes, 1);
+  ANIM_AllocFrameBuffers();
+  ANIM_InitMixer(mixer);
+  mixer->savedPose = saved;
+  for (ANIM_Track& t : mixer->trackSlots) ANIM_SelectJointSet(set, -1, model->skeletons, &t);
+  ANIM_TrackSetAnim(&set->animations[3], &mixer->trackSlots[0]);
+  ANIM_SetPrimaryTrack(mixer, &mixer->trackSlots[0], 0.0f);
+  return true;
+}
+
+struct Bench {
+  colltest::World* world = nullptr;
+  GameStateBlock* state = nullptr;
+  Moby hero{};
+  alignas(16) ANIM_Mixer mixer{};
+  ANIM_JointTransform saved[128];
+  bool posed = false;
+};
+
+Bench& Get() {
+  static Bench b;
+  if (b.world) return b;
+  colw::Mesh m;
+  const uint32_t ground = colw::SurfaceId("Ground");
+  for (int z = 0; z <= kQuadsZ; z++)
+    for (int x = 0; x <= kQuadsX; x++) m.AddVertex({x * kQuad, Height(x * kQuad, z * kQuad), z * kQuad});
+  for (int z = 0; z < kQuadsZ; z++)
+    for (int x = 0; x < kQuadsX; x++) {
+      const uint32_t a = uint32_t(z * (kQuadsX + 1) + x), c = a + kQuadsX + 1;
+      m.AddTriangle(a, c, a + 1, ground);
+      m.AddTriangle(a + 1, c, c + 1, ground);
+    }
+  std::vector<uint8_t> col, std;
+  std::string error;
+  colw::Surface s;
+  s.name = "Ground";
+  colw::WriteStd({s}, &std, &error);
+  colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
+  b.world = new colltest::World(kMobys + 8, 0x1800000u);
+  COL_Reset();
+  void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "bench", __LINE__);
+  std::memcpy(stdFile, std.data(), std.size());
+  COL_Init(stdFile, uint32_t(std.size()));
+  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "bench", __LINE__);
+  std::memcpy(colFile, col.data(), col.size());
+  COL_SetWorldMesh(COL_LoadMesh(colFile, uint32_t(col.size())));
+  // Mobys scattered over the level: crates of one sphere each.
+  MobyType* t = b.world->Type(kMobys, 0);
+  uint32_t r = 12345;
+  for (int i = 0; i < kMobys; i++) {
+    r = r * 1664525u + 1013904223u;
+    float x = float(r >> 8) * 0x1p-24f * kQuadsX * kQuad;
+    r = r * 1664525u + 1013904223u;
+    float z = float(r >> 8) * 0x1p-24f * kQuadsZ * kQuad;
+    Moby* mb = &t->instances[i];
+    MobyTestWorld::Place(mb, uint32_t(i + 1), x, Height(x, z) + 0.5f, z);
+    b.world->Shape(mb, {colltest::World::Sphere({0, 0, 0}, 0.5f)});
+  }
+  b.world->Build();
+  b.state = new GameStateBlock();
+  std::memset(b.state, 0, sizeof *b.state);
+  GS_Attach(b.state, 0);
+  PLAYER_Init(&heroObject);
+  const float cx = kQuadsX * kQuad * 0.5f, cz = kQuadsZ * kQuad * 0.5f;
+  b.hero.matrix = heroObject.matrix;
+  b.hero.matrix.row[3] = VEC4{cx, Height(cx, cz) + 0.3f, cz, 1.0f};
+  b.posed = LoadHeroPose(&b.mixer, b.saved);
+  b.hero.mixer = &b.mixer;
+  PLAYER_SetHeroMoby(&heroObject, &b.hero, false);
+  return b;
+}
+
+void BM_HeroFrame(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  float angle = 0.0f;
+  const float dt = 1.0f / 30.0f;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ++GAME_FrameCounter;
+    // The stick held at full deflection, turning slowly: the hero runs in wide circles.
+    angle += 0.01f;
+    p.moveDir = VEC4{std::sin(angle), 0.0f, std::cos(angle), 0.0f};
+    p.moveAmount = 1.0f;
+    PLAYER_Update(&p, dt);
+    PLAYER_FeedCamera(&p);
+    PLAYER_ClearCameraHold(&p);
+    // The hero moby's pose, as the moby draw pass builds it, with the hero's callbacks.
+    if (b.posed) {
+      ANIM_UpdateMixer(&b.mixer, nullptr, nullptr, dt);
+      ANIM_BeginFrame();
+      ANIM_EvaluatePose(&b.mixer);
+    }
+    if (b.mixer.preManipulatorHook) b.mixer.preManipulatorHook(&b.hero);
+    if (b.posed) {
+      ANIM_ApplyManipulators(&b.mixer, true);
+      ANIM_BuildJointMatrices();
+    }
+    if (b.mixer.postPoseHook) b.mixer.postPoseHook(&b.hero);
+    if (b.posed) ANIM_EndFrame();
+    benchmark::DoNotOptimize(p.matrix);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["frame_pct"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
+  state.counters["state"] = p.state;
+  state.counters["posed"] = b.posed;
+  state.counters["walked"] = PLAYER_RunRecord.walked;
+}
+BENCHMARK(BM_HeroFrame);
+
+}  // namespace
