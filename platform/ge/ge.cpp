@@ -4,8 +4,10 @@
 
 #include <link.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -46,6 +48,24 @@ int CollectImage(dl_phdr_info* info, size_t, void* out) {
   return 0;
 }
 
+// The loader's counts of objects ever loaded and unloaded: the image set is gathered again only
+// when one of them has moved, so a refused draw costs no walk over the loaded objects.
+struct LoadCounts {
+  unsigned long long adds = 0, subs = 0;
+  bool operator==(const LoadCounts&) const = default;
+};
+LoadCounts g_imageCounts;
+bool g_imagesKnown = false;
+
+int ReadLoadCounts(dl_phdr_info* info, size_t size, void* out) {
+  auto* c = static_cast<LoadCounts*>(out);
+  if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+    c->adds = info->dlpi_adds;
+    c->subs = info->dlpi_subs;
+  }
+  return 1;  // the counts are the same in every entry
+}
+
 bool InImages(uint32_t a, uint32_t size) {
   uint64_t end = uint64_t(a) + size;
   for (const Range& r : g_images)
@@ -63,10 +83,15 @@ bool Readable(uint32_t addr, uint32_t size) {
   if (plat::IsConsoleMemory(a, size)) return true;
   if (a >= 0x10000000u) return false;
   std::lock_guard<std::mutex> lock(g_imageMutex);
-  if (InImages(a, size)) return true;
-  // A module may have been loaded since the last look.
+  if (g_imagesKnown && InImages(a, size)) return true;
+  // A module may have been loaded or unloaded since the last look.
+  LoadCounts now;
+  dl_iterate_phdr(ReadLoadCounts, &now);
+  if (g_imagesKnown && now == g_imageCounts && now.adds != 0) return false;
   g_images.clear();
   dl_iterate_phdr(CollectImage, &g_images);
+  g_imageCounts = now;
+  g_imagesKnown = true;
   return InImages(a, size);
 }
 
@@ -1092,9 +1117,12 @@ Step Execute(List& L) {
   }
 }
 
+double g_engineSeconds = 0;
+
 void Run() {
   if (g_running) return;
   g_running = true;
+  const auto started = std::chrono::steady_clock::now();
   while (!g_queue.empty()) {
     List& L = g_queue.front();
     if (L.state == GE_LIST_PAUSED) break;
@@ -1110,6 +1138,7 @@ void Run() {
     }
     g_queue.pop_front();
   }
+  g_engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   g_running = false;
 }
 
@@ -1184,6 +1213,10 @@ void Reset() {
 
 void SetTrace(FILE* out) { g_trace = out; }
 uint64_t CommandCount() { return g_commandCount; }
+double EngineSeconds() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  return g_engineSeconds;
+}
 
 }  // namespace ge
 

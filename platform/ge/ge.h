@@ -66,4 +66,15 @@ uint64_t CommandCount();
 // The most commands one list may execute before it is ended as runaway.
 constexpr uint32_t kMaxCommandsPerList = 1u << 24;
 
+// How pixels are made. The reference path is the plain per-fragment rasterizer that the tests use
+// as the oracle; the fast path writes exactly the same bytes, with plain row stores for clears and
+// flat fills and pixel loops specialised on the draw state. Kept across Reset.
+enum class RasterPath { Reference, Fast };
+void SetRasterPath(RasterPath path);
+RasterPath GetRasterPath();
+
+// Time spent processing lists (list processing and drawing), in seconds since start; the launcher
+// divides it by the frames shown.
+double EngineSeconds();
+
 }  // namespace ge

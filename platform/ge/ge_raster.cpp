@@ -469,7 +469,104 @@ SpanFn PickFastSpan() {
   return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
 }
 
+// ---------------------------------------------------------------------------------------------
+// The fast path's plain stores
+
+RasterPath g_path = RasterPath::Reference;
+
+// Byte ranges [a, a + la) and [b, b + lb) of VRAM offsets that may share memory through the mirrors.
+bool VramOverlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb) {
+  const uint64_t size = plat::kVramSize;
+  if (la >= size || lb >= size) return true;
+  a %= size;
+  b %= size;
+  for (int k = -1; k <= 1; ++k) {
+    int64_t bs = int64_t(b) + k * int64_t(size);
+    if (int64_t(a) < bs + int64_t(lb) && bs < int64_t(a + la)) return true;
+  }
+  return false;
+}
+
+// The rectangle [x0, x1] x [y0, y1] (inside the scissor) of one colour, alpha and depth, written a
+// row at a time when the state reduces to a plain store: clear mode, or a draw without texture,
+// fog, tests (but an always-passing depth test), blending. False when the fragments must go the
+// per-pixel way; the bytes written are those Fragment would write.
+bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z) {
+  bool color, alpha, depth;
+  if (S.clear) {
+    color = S.clearFlags & 1;
+    alpha = S.clearFlags & 2;
+    depth = S.clearFlags & 4;
+    // Alpha alone rewrites the colour it reads: with dithering that colour changes.
+    if (!color && alpha && S.dither) return false;
+  } else {
+    if (S.tex || S.fog || S.ctest || S.atest || S.stest || S.blend) return false;
+    if (S.ztest && S.zfunc != TF_ALWAYS) return false;
+    color = true;
+    alpha = false;
+    depth = S.ztest && S.zwrite;
+  }
+  const int bpp = S.psm == PSM_8888 ? 4 : 2;
+  const int width = x1 - x0 + 1;
+  // Rows that overlap each other, or colour and depth sharing memory, keep the per-pixel order.
+  if (S.fbStride < width || (depth && S.zbStride < width)) return false;
+  if ((reinterpret_cast<uintptr_t>(S.fb) & (bpp - 1)) || (reinterpret_cast<uintptr_t>(S.zb) & 1)) return false;
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  uint64_t fbStart = uint64_t(S.fb - vram) + (uint64_t(y0) * S.fbStride + x0) * bpp;
+  uint64_t fbLen = ((uint64_t(y1) * S.fbStride + x1 + 1) - (uint64_t(y0) * S.fbStride + x0)) * bpp;
+  uint64_t zbStart = uint64_t(S.zb - vram) + (uint64_t(y0) * S.zbStride + x0) * 2;
+  uint64_t zbLen = ((uint64_t(y1) * S.zbStride + x1 + 1) - (uint64_t(y0) * S.zbStride + x0)) * 2;
+  if (depth && (color || alpha) && VramOverlap(fbStart, fbLen, zbStart, zbLen)) return false;
+  for (int y = y0; y <= y1; ++y) {
+    uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x0) * bpp;
+    if (S.psm == PSM_8888) {
+      uint32_t keep = (color ? 0 : 0x00FFFFFFu) | (alpha ? 0 : 0xFF000000u);
+      uint32_t val = (color ? Pack(r, g, b, 0) : 0) | (alpha ? uint32_t(a) << 24 : 0);
+      uint32_t* p = reinterpret_cast<uint32_t*>(fp);
+      if (keep == 0) {
+        std::fill(p, p + width, val);
+      } else if (keep != 0xFFFFFFFFu) {
+        for (int i = 0; i < width; ++i) p[i] = (p[i] & keep) | val;
+      }
+    } else if (color || alpha) {
+      uint16_t alphaBits = S.psm == PSM_5551 ? 0x8000 : (S.psm == PSM_4444 ? 0xF000 : 0);
+      uint16_t keep = uint16_t((color ? 0 : ~alphaBits) | (alpha ? 0 : alphaBits));
+      uint16_t vals[4];
+      for (int k = 0; k < 4; ++k) {
+        int rr = r, gg = g, bb = b;
+        if (S.dither && color) {
+          int d = S.dmat[y & 3][(x0 + k) & 3];
+          rr = Clamp255(rr + d);
+          gg = Clamp255(gg + d);
+          bb = Clamp255(bb + d);
+        }
+        uint16_t v;
+        switch (S.psm) {
+          case PSM_5650: v = uint16_t((rr >> 3) | ((gg >> 2) << 5) | ((bb >> 3) << 11)); break;
+          case PSM_5551: v = uint16_t((rr >> 3) | ((gg >> 3) << 5) | ((bb >> 3) << 10) | ((a >> 7) << 15)); break;
+          default: v = uint16_t((rr >> 4) | ((gg >> 4) << 4) | ((bb >> 4) << 8) | ((a >> 4) << 12)); break;
+        }
+        vals[k] = uint16_t(v & ~keep);
+      }
+      uint16_t* p = reinterpret_cast<uint16_t*>(fp);
+      if (keep == 0 && vals[0] == vals[1] && vals[0] == vals[2] && vals[0] == vals[3]) {
+        std::fill(p, p + width, vals[0]);
+      } else if (keep != 0xFFFF) {
+        for (int i = 0; i < width; ++i) p[i] = uint16_t((p[i] & keep) | vals[i & 3]);
+      }
+    }
+    if (depth) {
+      uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb + (size_t(y) * S.zbStride + x0) * 2);
+      std::fill(zp, zp + width, uint16_t(z));
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void SetRasterPath(RasterPath path) { g_path = path; }
+RasterPath GetRasterPath() { return g_path; }
 
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
 
@@ -739,6 +836,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   const int r = ColorOf(v1.a[A_R] * w), g = ColorOf(v1.a[A_G] * w), b = ColorOf(v1.a[A_B] * w),
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
+  if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
   for (int y = py0; y <= py1; ++y) {
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
     float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;
