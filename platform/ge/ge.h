@@ -73,6 +73,16 @@ enum class RasterPath { Reference, Fast };
 void SetRasterPath(RasterPath path);
 RasterPath GetRasterPath();
 
+// Threads that draw on the fast path (the screen is cut into bands of rows, each band drawn by
+// one worker in list order, so the pixels do not depend on the count). 1, the default, draws on
+// the calling thread. Kept across Reset.
+void SetWorkers(int count);
+int Workers();
+
+// Pixels covered by the triangles and sprites drawn since start, before any test (the benchmark's
+// fragments).
+uint64_t FragmentCount();
+
 // Time spent processing lists (list processing and drawing), in seconds since start; the launcher
 // divides it by the frames shown.
 double EngineSeconds();

@@ -37,14 +37,7 @@ class RandomScene {
     s.Start();
     const int psm = Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
     Scene::Screen(psm);
-    sceGumMatrixMode(GUM_PROJECTION);
-    sceGumLoadIdentity();
-    sceGumPerspective(1.0f, 480.f / 272.f, 1.f, 1000.f);
-    sceGumMatrixMode(GUM_VIEW);
-    sceGumLoadIdentity();
-    sceGumMatrixMode(GUM_MODEL);
-    sceGumLoadIdentity();
-    sceGumUpdateMatrix();
+    Scene::Perspective(1.f, 1000.f);
     MakeTextures(s);
     const int draws = 12 + int(rng_() % 12);
     for (int i = 0; i < draws; ++i) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/ge/ge.h"
 #include "platform/ge/ge_internal.h"
 #include "platform/memmap/memmap.h"
@@ -22,6 +24,7 @@ struct Tex {
 
 struct DrawState {
   bool through, clear;
+  bool aliased;  // the texture, draw or depth buffer share memory: keep the per-pixel order
   int clearFlags;
   uint8_t* fb;
   int fbStride, psm;
@@ -99,7 +102,7 @@ inline uint32_t TexelOffset(const Tex& t, int i, int j) {
   return uint32_t(j >> 3) * t.bandBytes + (bx >> 4) * 128 + uint32_t(j & 7) * 16 + (bx & 15);
 }
 
-inline uint32_t Fetch(const Tex& t, int i, int j) {
+[[gnu::always_inline]] inline uint32_t Fetch(const Tex& t, int i, int j) {
   if (t.fmt == PSM_8888 && !t.swizzled) {
     uint32_t v;
     std::memcpy(&v, t.base + uint32_t(j) * t.rowBytes + uint32_t(i) * 4, 4);
@@ -130,7 +133,7 @@ inline int WrapV(const Tex& t, int j) {
 }
 
 // s, t in texel units; texel (i, j) covers [i, i + 1) x [j, j + 1).
-inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
+[[gnu::always_inline]] inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
   s = ClampCoord(s);
   t = ClampCoord(t);
   bool linear = minify ? tx.minLinear : tx.magLinear;
@@ -222,6 +225,31 @@ inline int BlendFactor(int f, bool srcSlot, int ch, const int* s, const int* d, 
     case 9: return std::max(0, 255 - 2 * da);
     default: return fix[ch];
   }
+}
+
+// Blending of a source colour with the destination pixel (channels 0..255).
+inline void BlendColor(int& r, int& g, int& b, int a, uint32_t dst, int da, int bsrc, int bdst, int bop,
+                       const int* fixa, const int* fixb) {
+  int src[3] = {r, g, b};
+  int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
+  int out[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
+    int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
+    int v;
+    switch (bop) {
+      case BOP_ADD: v = sv + dv; break;
+      case BOP_SUB: v = sv - dv; break;
+      case BOP_REVSUB: v = dv - sv; break;
+      case BOP_MIN: v = std::min(src[ch], d[ch]); break;
+      case BOP_MAX: v = std::max(src[ch], d[ch]); break;
+      default: v = std::abs(src[ch] - d[ch]); break;
+    }
+    out[ch] = Clamp255(v);
+  }
+  r = out[0];
+  g = out[1];
+  b = out[2];
 }
 
 inline int StencilOpApply(int op, int cur) {
@@ -342,28 +370,7 @@ inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, f
   if (S.stest) stencil = StencilOpApply(S.sopPass, stencil);
   if (S.blend) {
     if (!dstRead) dst = ReadPixel(fp);
-    int src[3] = {r, g, b};
-    int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
-    int da = S.psm == PSM_5650 ? 0 : int(dst >> 24);
-    int out[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      int fs = BlendFactor(S.bsrc, true, ch, src, d, a, da, S.fixa);
-      int fd = BlendFactor(S.bdst, false, ch, src, d, a, da, S.fixb);
-      int sv = Mul8(src[ch], fs), dv = Mul8(d[ch], fd);
-      int v;
-      switch (S.bop) {
-        case BOP_ADD: v = sv + dv; break;
-        case BOP_SUB: v = sv - dv; break;
-        case BOP_REVSUB: v = dv - sv; break;
-        case BOP_MIN: v = std::min(src[ch], d[ch]); break;
-        case BOP_MAX: v = std::max(src[ch], d[ch]); break;
-        default: v = std::abs(src[ch] - d[ch]); break;
-      }
-      out[ch] = Clamp255(v);
-    }
-    r = out[0];
-    g = out[1];
-    b = out[2];
+    BlendColor(r, g, b, a, dst, S.psm == PSM_5650 ? 0 : int(dst >> 24), S.bsrc, S.bdst, S.bop, S.fixa, S.fixb);
   }
   WritePixel(fp, r, g, b, stencil, writeStencil, x, y);
 }
@@ -381,6 +388,26 @@ inline int CeilDiv16(int v) {  // ceil(v / 16) for any sign
 
 // The common case in one tight loop: a 32-bit target without stencil, colour test or fog, and a
 // modulated texture or none. Same results as Fragment, fewer decisions per pixel.
+// The draw state a span loop reads, copied into locals so that the pixel stores (which may alias
+// anything) do not make the compiler reload it.
+struct SpanConsts {
+  Tex t;
+  bool minify, talpha, tdouble, zwrite;
+  int zfunc, afunc, amask, aref, bsrc, bdst, bop;
+  int fixa[3], fixb[3];
+  uint32_t* fp;
+  uint16_t* zp;
+  SpanConsts(int y, bool ztest)
+      : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
+        afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
+        fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
+        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
+    for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
+  }
+};
+
+using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
+
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
 void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
   constexpr int N = 2 + A_COUNT;
@@ -390,15 +417,15 @@ void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     val[k] = valIn[k];
     ddx[k] = ddxIn[k];
   }
-  const Tex t = S.t;
-  const bool minify = g_minify, talpha = S.talpha, tdouble = S.tdouble;
-  const int zfunc = S.zfunc, afunc = S.afunc, amask = S.amask, aref = S.aref & S.amask;
-  const int bsrc = S.bsrc, bdst = S.bdst, bop = S.bop;
-  int fixa[3], fixb[3];
-  for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
-  uint32_t* fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
-  uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
-  const bool zwrite = kZtest && S.zwrite;
+  const SpanConsts c(y, kZtest);
+  const Tex& t = c.t;
+  const bool minify = c.minify, talpha = c.talpha, tdouble = c.tdouble, zwrite = c.zwrite;
+  const int zfunc = c.zfunc, afunc = c.afunc, amask = c.amask, aref = c.aref;
+  const int bsrc = c.bsrc, bdst = c.bdst, bop = c.bop;
+  const int* fixa = c.fixa;
+  const int* fixb = c.fixb;
+  uint32_t* fp = c.fp;
+  uint16_t* zp = c.zp;
   for (int x = xl; x <= xr; ++x) {
     int z = 0;
     if (kZtest) {
@@ -428,33 +455,10 @@ void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     if (kAtest && !Compare(afunc, a & amask, aref)) continue;
     if (zwrite) zp[x] = uint16_t(z);
     uint32_t dst = fp[x];
-    if (kBlend) {
-      int src[3] = {r, g, b};
-      int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
-      int da = int(dst >> 24), out[3];
-      for (int ch = 0; ch < 3; ++ch) {
-        int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
-        int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
-        int v;
-        switch (bop) {
-          case BOP_ADD: v = sv + dv; break;
-          case BOP_SUB: v = sv - dv; break;
-          case BOP_REVSUB: v = dv - sv; break;
-          case BOP_MIN: v = std::min(src[ch], d[ch]); break;
-          case BOP_MAX: v = std::max(src[ch], d[ch]); break;
-          default: v = std::abs(src[ch] - d[ch]); break;
-        }
-        out[ch] = Clamp255(v);
-      }
-      r = out[0];
-      g = out[1];
-      b = out[2];
-    }
+    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), bsrc, bdst, bop, fixa, fixb);
     fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
   }
 }
-
-using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
 
 SpanFn PickFastSpan() {
   if (S.clear || S.stest || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
@@ -473,6 +477,9 @@ SpanFn PickFastSpan() {
 // The fast path's plain stores
 
 RasterPath g_path = RasterPath::Reference;
+constexpr int kMaxWorkers = 64;
+int g_workers = 1;
+uint64_t g_fragments = 0;
 
 // Byte ranges [a, a + la) and [b, b + lb) of VRAM offsets that may share memory through the mirrors.
 bool VramOverlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb) {
@@ -565,6 +572,9 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 }  // namespace
 
+void SetWorkers(int count) { g_workers = std::max(1, std::min(count, kMaxWorkers)); }
+int Workers() { return g_workers; }
+uint64_t FragmentCount() { return g_fragments; }
 void SetRasterPath(RasterPath path) { g_path = path; }
 RasterPath GetRasterPath() { return g_path; }
 
@@ -605,6 +615,9 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     Fault("depth buffer outside VRAM", cmdAddr, word, " (buffer at 0x%06X, stride %d)", zbOff, S.zbStride);
     return false;
   }
+  const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
+  const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
+  S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
   S.aref = (r[CMD_ATEST_FUNC] >> 8) & 255;
@@ -671,6 +684,11 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       return false;
     }
     t.base = static_cast<const uint8_t*>(plat::Ptr(addr));
+    if (addr >= plat::kVramBase && addr < plat::kVramBase + vramWindow) {
+      uint64_t texOff = addr - plat::kVramBase;
+      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
+                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
+    }
     t.clampU = r[CMD_TEX_WRAP] & 1;
     t.clampV = (r[CMD_TEX_WRAP] >> 8) & 1;
     t.minLinear = r[CMD_TEX_FILTER] & 1;
@@ -688,7 +706,24 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   return true;
 }
 
-void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+namespace {
+
+constexpr int kTriN = 2 + A_COUNT;
+
+// A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
+// the scissor and the attribute planes (depth, 1/w, then the attributes over w).
+struct TriSetup {
+  int x0, x1, y0, y1;
+  double A[3], B[3], C[3];
+  int64_t iA[3], iB[3], iC[3];  // the same, as integers
+  int bias[3];
+  float fx0, fy0;
+  float val0[kTriN], ddx[kTriN], ddy[kTriN];
+  bool projective, affine;
+};
+
+// False when the triangle covers nothing. Sets the minification choice of the draw.
+bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& T) {
   const RVert* v[3] = {&v0, &v1, &v2};
   int X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -697,7 +732,7 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     Y[i] = int(std::lround(fy * 16.f));
   }
   double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -706,21 +741,24 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
   }
   int minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   int minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int x0 = std::max(S.sx0, CeilDiv16(minX - 8)), x1 = std::min(S.sx1 - 1, CeilDiv16(maxX - 8));
-  int y0 = std::max(S.sy0, CeilDiv16(minY - 8)), y1 = std::min(S.sy1 - 1, CeilDiv16(maxY - 8));
-  if (x0 > x1 || y0 > y1) return;
+  T.x0 = std::max(S.sx0, CeilDiv16(minX - 8));
+  T.x1 = std::min(S.sx1 - 1, CeilDiv16(maxX - 8));
+  T.y0 = std::max(S.sy0, CeilDiv16(minY - 8));
+  T.y1 = std::min(S.sy1 - 1, CeilDiv16(maxY - 8));
+  if (T.x0 > T.x1 || T.y0 > T.y1) return false;
   // Edge i runs from vertex i to vertex i + 1; inside is E >= 0 on top and left edges and E > 0
   // on the others. E(px, py) = A px + B py + C in 1/16-pixel units.
-  double A[3], B[3], C[3];
-  int bias[3];
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     double dx = X[j] - X[i], dy = Y[j] - Y[i];
-    A[i] = -dy;
-    B[i] = dx;
-    C[i] = dy * X[i] - dx * Y[i];
+    T.A[i] = -dy;
+    T.B[i] = dx;
+    T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
-    bias[i] = topLeft ? 0 : -1;
+    T.bias[i] = topLeft ? 0 : -1;
+    T.iA[i] = -int64_t(Y[j] - Y[i]);
+    T.iB[i] = int64_t(X[j] - X[i]);
+    T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -728,19 +766,22 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     fx[i] = X[i] / 16.f;
     fy[i] = Y[i] / 16.f;
   }
+  T.fx0 = fx[0];
+  T.fy0 = fy[0];
   const float det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
   const float idet = 1.f / det;
-  constexpr int N = 2 + A_COUNT;
-  float val0[N], ddx[N], ddy[N];
+  constexpr int N = kTriN;
   auto attr = [&](const RVert& r, int k) { return k == 0 ? r.z : (k == 1 ? r.iw : r.a[k - 2]); };
   for (int k = 0; k < N; ++k) {
     float f0 = attr(*v[0], k), f1 = attr(*v[1], k), f2 = attr(*v[2], k);
-    ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
-    ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
-    val0[k] = f0;
+    T.ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
+    T.ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
+    T.val0[k] = f0;
   }
   // Minification: texels per pixel from the texture-coordinate gradients at the first vertex.
   if (S.tex) {
+    const float* ddx = T.ddx;
+    const float* ddy = T.ddy;
     float q = v[0]->a[A_Q];
     float iq = q != 0 ? 1.f / q : 0.f;
     float dudx = (ddx[2 + A_U] - v[0]->a[A_U] * iq * ddx[2 + A_Q]) * iq;
@@ -749,17 +790,227 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float dvdx = (ddx[2 + A_V] - v[0]->a[A_V] * iq * ddx[2 + A_Q]) * iq;
     g_minify = std::fabs(dudx * dvdy - dudy * dvdx) > 1.f;
   }
-  // Depth first when no earlier test can drop the fragment; one reciprocal when q is 1.
-  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
-  bool projective = false;
-  bool affine = true;
+  // One reciprocal when q is 1.
+  T.projective = false;
+  T.affine = true;
   for (int i = 0; i < 3; ++i) {
-    projective |= v[i]->a[A_Q] != v[i]->iw;
-    affine &= v[i]->iw == 1.f;
+    T.projective |= v[i]->a[A_Q] != v[i]->iw;
+    T.affine &= v[i]->iw == 1.f;
   }
-  affine &= !projective;
+  T.affine &= !T.projective;
+  return true;
+}
+
+// The attributes at the centre of pixel (x, y).
+inline void RowStart(const TriSetup& T, int x, int y, float* val) {
+  const float cy = float(y) + 0.5f - T.fy0;
+  const float cx = float(x) + 0.5f - T.fx0;
+  for (int k = 0; k < kTriN; ++k) val[k] = T.val0[k] + T.ddx[k] * cx + T.ddy[k] * cy;
+}
+
+// One row of a triangle the reference way, from the attributes at its first pixel.
+void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) {
+  constexpr int N = kTriN;
+  g_fragments += uint64_t(xr - xl + 1);
+  const float* ddx = T.ddx;
+  const bool projective = T.projective;
+  if (fast) return fast(y, xl, xr, val, ddx, projective, T.affine);
+  // Depth first when no earlier test can drop the fragment.
+  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
+  const size_t zrow = size_t(y) * S.zbStride;
+  const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
+  for (int x = xl; x <= xr; ++x) {
+    if (earlyZ) {
+      int z = DepthOf(val[0]);
+      if (!Compare(S.zfunc, z, zb[zrow + x])) {
+        for (int k = 0; k < N; ++k) val[k] += ddx[k];
+        continue;
+      }
+    }
+    const float w = 1.f / val[1];
+    const float iq = projective ? 1.f / val[2 + A_Q] : w;
+    Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
+             ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
+             val[2 + A_FOG] * w, earlyZ);
+    for (int k = 0; k < N; ++k) val[k] += ddx[k];
+  }
+}
+
+// The covered pixels of row y: the same as the reference's search, solved exactly in integers
+// (every edge value is an integer well below 2^53, so the reference's doubles are exact too).
+inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
+  xl = T.x0;
+  xr = T.x1;
+  const int64_t py = int64_t(y) * 16 + 8;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t A = T.iA[i];
+    const int64_t K = T.iB[i] * py + T.iC[i] + T.bias[i];
+    if (A == 0) {
+      if (K < 0) return false;
+      continue;
+    }
+    // 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps in integers.
+    auto inside = [&](int64_t x) { return A * (16 * x + 8) + K >= 0; };
+    double q = -(T.B[i] * double(py) + T.C[i] + T.bias[i] + 8 * T.A[i]) / (16 * T.A[i]);
+    const int lo = T.x0 - 1, hi = T.x1 + 1;
+    q = std::min(std::max(q, double(lo)), double(hi));
+    int xm = int(q);
+    if (q < double(xm)) --xm;
+    if (A > 0) {  // the first x inside (hi: none in the box)
+      while (xm > lo && inside(xm - 1)) --xm;
+      while (xm < hi && !inside(xm)) ++xm;
+      if (xm > xl) xl = int(xm);
+    } else {  // the last x inside (lo: none in the box)
+      while (xm < hi && inside(xm + 1)) ++xm;
+      while (xm > lo && !inside(xm)) --xm;
+      if (xm < xr) xr = int(xm);
+    }
+  }
+  return xl <= xr;
+}
+
+// Four pixels of a row at a time: the attributes are stepped exactly as the reference steps them
+// (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation and the
+// tests run on four pixels in SSE2 lanes. Texels are sampled by the reference's sampler and blends
+// use its blend, so every byte is the one the reference writes.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
+  alignas(16) float in[12] = {}, step[12] = {};
+  for (int k = 0; k < kTriN; ++k) {
+    in[k] = valIn[k];
+    step[k] = ddxIn[k];
+  }
+  __m128 v0 = _mm_load_ps(in), v1 = _mm_load_ps(in + 4), v2 = _mm_load_ps(in + 8);
+  const __m128 d0 = _mm_load_ps(step), d1 = _mm_load_ps(step + 4), d2 = _mm_load_ps(step + 8);
+  const SpanConsts c(y, kZtest);
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+  alignas(16) float P[4][12];
+  alignas(16) int32_t zv[4], tz[4], lane[4];
+  alignas(16) float su[4], sv[4];
+  alignas(16) uint32_t tc[4];
+  alignas(16) int16_t rg[8], ba[8];
+  for (int x = xl; x <= xr; x += 4) {
+    const int n = std::min(4, xr - x + 1);
+    for (int i = 0; i < 4; ++i) {
+      _mm_store_ps(P[i], v0);
+      _mm_store_ps(P[i] + 4, v1);
+      _mm_store_ps(P[i] + 8, v2);
+      v0 = _mm_add_ps(v0, d0);
+      v1 = _mm_add_ps(v1, d1);
+      v2 = _mm_add_ps(v2, d2);
+    }
+    __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
+    _MM_TRANSPOSE4_PS(Z, IW, U, V);
+    __m128 Q = _mm_load_ps(P[0] + 4), R = _mm_load_ps(P[1] + 4), G = _mm_load_ps(P[2] + 4), B = _mm_load_ps(P[3] + 4);
+    _MM_TRANSPOSE4_PS(Q, R, G, B);
+    __m128 A = _mm_load_ps(P[0] + 8), F1 = _mm_load_ps(P[1] + 8), F2 = _mm_load_ps(P[2] + 8), F3 = _mm_load_ps(P[3] + 8);
+    _MM_TRANSPOSE4_PS(A, F1, F2, F3);
+    int pass = (1 << n) - 1;
+    if (kZtest) {
+      __m128i z = _mm_cvttps_epi32(_mm_add_ps(Z, half));
+      z = _mm_andnot_si128(_mm_cmplt_epi32(z, zero), z);
+      const __m128i zmax = _mm_set1_epi32(65535);
+      const __m128i over = _mm_cmpgt_epi32(z, zmax);
+      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
+      _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
+      for (int i = 0; i < 4; ++i) tz[i] = i < n ? c.zp[x + i] : 0;
+      const __m128i stored = _mm_load_si128(reinterpret_cast<const __m128i*>(tz));
+      __m128i ok;
+      switch (c.zfunc) {
+        case TF_NEVER: ok = zero; break;
+        case TF_ALWAYS: ok = _mm_cmpeq_epi32(zero, zero); break;
+        case TF_EQUAL: ok = _mm_cmpeq_epi32(z, stored); break;
+        case TF_NOTEQUAL: ok = _mm_xor_si128(_mm_cmpeq_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+        case TF_LESS: ok = _mm_cmplt_epi32(z, stored); break;
+        case TF_LEQUAL: ok = _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+        case TF_GREATER: ok = _mm_cmpgt_epi32(z, stored); break;
+        default: ok = _mm_xor_si128(_mm_cmplt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+      }
+      pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
+      if (!pass) continue;
+    }
+    const __m128 W = affine ? one : _mm_div_ps(one, IW);
+    // ColorOf: round, then clamp to 0..255 by two saturating packs.
+    __m128i ri = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(R, W), half));
+    __m128i gi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(G, W), half));
+    __m128i bi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(B, W), half));
+    __m128i ai = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(A, W), half));
+    __m128i RG = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ri, gi), zero), c255);
+    __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
+    if (kTex) {
+      const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
+      _mm_store_ps(su, _mm_mul_ps(U, IQ));
+      _mm_store_ps(sv, _mm_mul_ps(V, IQ));
+      for (int i = 0; i < 4; ++i) tc[i] = (pass >> i) & 1 ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+      const __m128i T = _mm_load_si128(reinterpret_cast<const __m128i*>(tc));
+      const __m128i m8 = _mm_set1_epi32(255);
+      const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
+      const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+      // Mul8: (c x t + 255) >> 8, exact in unsigned 16-bit lanes.
+      RG = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(RG, TRG), c255), 8);
+      __m128i mba = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(BA, TBA), c255), 8);
+      const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+      BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
+      if (c.tdouble) {
+        RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
+        BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
+                          _mm_and_si128(alphaLanes, BA));
+      }
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
+    for (int i = 0; i < 4; ++i) {
+      if (!((pass >> i) & 1)) continue;
+      int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
+      if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
+      if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
+      uint32_t dst = c.fp[x + i];
+      if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      c.fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+    }
+    (void)lane;
+  }
+}
+
+SpanFn PickSimdSpan() {
+  if (!PickFastSpan() || S.aliased) return nullptr;
+  static const SpanFn kTable[16] = {
+      SimdSpan<false, false, false, false>, SimdSpan<false, false, false, true>, SimdSpan<false, false, true, false>,
+      SimdSpan<false, false, true, true>,   SimdSpan<false, true, false, false>, SimdSpan<false, true, false, true>,
+      SimdSpan<false, true, true, false>,   SimdSpan<false, true, true, true>,   SimdSpan<true, false, false, false>,
+      SimdSpan<true, false, false, true>,   SimdSpan<true, false, true, false>,  SimdSpan<true, false, true, true>,
+      SimdSpan<true, true, false, false>,   SimdSpan<true, true, false, true>,   SimdSpan<true, true, true, false>,
+      SimdSpan<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
+}
+
+void FastTriangle(const TriSetup& T) {
+  const SpanFn simd = PickSimdSpan();
+  const SpanFn fast = simd ? simd : PickFastSpan();
+  for (int y = T.y0; y <= T.y1; ++y) {
+    int xl, xr;
+    if (!SpanOfRow(T, y, xl, xr)) continue;
+    float val[kTriN];
+    RowStart(T, xl, y, val);
+    DrawRow(T, fast, y, xl, xr, val);
+  }
+}
+
+}  // namespace
+
+void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+  TriSetup T;
+  if (!SetupTriangle(v0, v1, v2, T)) return;
+  if (g_path == RasterPath::Fast) return FastTriangle(T);
+  const double* A = T.A;
+  const double* B = T.B;
+  const double* C = T.C;
+  const int* bias = T.bias;
+  const int x0 = T.x0, x1 = T.x1;
+  constexpr int N = kTriN;
   const SpanFn fast = PickFastSpan();
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = T.y0; y <= T.y1; ++y) {
     const double py = double(y) * 16 + 8;
     int xl = x0, xr = x1;
     for (int i = 0; i < 3; ++i) {
@@ -788,31 +1039,9 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
       }
     }
     if (xl > xr) continue;
-    const float cy = float(y) + 0.5f - fy[0];
     float val[N];
-    const float cx = float(xl) + 0.5f - fx[0];
-    for (int k = 0; k < N; ++k) val[k] = val0[k] + ddx[k] * cx + ddy[k] * cy;
-    if (fast) {
-      fast(y, xl, xr, val, ddx, projective, affine);
-      continue;
-    }
-    const size_t zrow = size_t(y) * S.zbStride;
-    const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
-    for (int x = xl; x <= xr; ++x) {
-      if (earlyZ) {
-        int z = DepthOf(val[0]);
-        if (!Compare(S.zfunc, z, zb[zrow + x])) {
-          for (int k = 0; k < N; ++k) val[k] += ddx[k];
-          continue;
-        }
-      }
-      const float w = 1.f / val[1];
-      const float iq = projective ? 1.f / val[2 + A_Q] : w;
-      Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
-               ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
-               val[2 + A_FOG] * w, earlyZ);
-      for (int k = 0; k < N; ++k) val[k] += ddx[k];
-    }
+    RowStart(T, xl, y, val);
+    DrawRow(T, fast, y, xl, xr, val);
   }
 }
 
@@ -836,6 +1065,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   const int r = ColorOf(v1.a[A_R] * w), g = ColorOf(v1.a[A_G] * w), b = ColorOf(v1.a[A_B] * w),
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
+  g_fragments += uint64_t(px1 - px0 + 1) * uint64_t(py1 - py0 + 1);
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
   for (int y = py0; y <= py1; ++y) {
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;

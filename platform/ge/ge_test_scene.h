@@ -9,6 +9,7 @@
 
 #include "platform/ge/ge.h"
 #include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 #include "platform/memmap/memmap.h"
 
 namespace getest {
@@ -58,6 +59,17 @@ struct Scene {
     sceGuDepthRange(65535, 0);
     sceGuScissor(0, 0, 480, 272);
     sceGuEnable(GU_SCISSOR_TEST);
+  }
+  // A perspective projection of the screen (field of view 1) and identity view and model.
+  static void Perspective(float nearZ, float farZ) {
+    sceGumMatrixMode(GUM_PROJECTION);
+    sceGumLoadIdentity();
+    sceGumPerspective(1.0f, 480.f / 272.f, nearZ, farZ);
+    sceGumMatrixMode(GUM_VIEW);
+    sceGumLoadIdentity();
+    sceGumMatrixMode(GUM_MODEL);
+    sceGumLoadIdentity();
+    sceGumUpdateMatrix();
   }
   void Start() { sceGuStart(GU_SEND, plat::Ptr(kListAddr), int(kListSize)); }
   // Finishes the list, runs it and starts a new one after it.
