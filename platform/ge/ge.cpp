@@ -768,7 +768,15 @@ bool ReadIndices(uint32_t cmdAddr, uint32_t word, int count, int ifmt, std::vect
 uint32_t& VAddr() { return g_regs.r[CMD_VADDR]; }
 uint32_t& IAddr() { return g_regs.r[CMD_IADDR]; }
 
+// Vertices or indices in VRAM may have been drawn by recorded draws: those go first.
+void FlushIfVertexDataInVram() {
+  const uint32_t lo = plat::kVramBase, hi = plat::kVramBase + plat::kVramMirrors * plat::kVramSize;
+  const uint32_t v = g_regs.r[CMD_VADDR] & kAddrMask, i = g_regs.r[CMD_IADDR] & kAddrMask;
+  if ((v >= lo && v < hi) || (i >= lo && i < hi)) FlushDraws();
+}
+
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
+  FlushIfVertexDataInVram();
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
   const uint32_t vt = g_regs.r[CMD_VTYPE];
@@ -841,6 +849,7 @@ float BSplineBasis(const std::vector<float>& k, int i, int p, float t) {
 }
 
 void DrawPatch(uint32_t cmdAddr, uint32_t word, bool spline) {
+  FlushIfVertexDataInVram();
   const int ucount = word & 0xFF, vcount = (word >> 8) & 0xFF;
   const uint32_t vt = g_regs.r[CMD_VTYPE];
   const Layout l = MakeLayout(vt);
@@ -1006,6 +1015,7 @@ void LoadClut(uint32_t cmdAddr, uint32_t word) {
     Fault("palette outside memory", cmdAddr, word, " (palette at 0x%08X)", a);
     return;
   }
+  FlushDraws();  // recorded draws read the palette as it was
   std::memcpy(g_regs.clut, plat::Ptr(a), bytes);
 }
 
@@ -1082,6 +1092,7 @@ Step Execute(List& L) {
           int behaviour = (L.signalArg >> 16) & 0xFF;
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
           L.continueRequested = false;
+          FlushDraws();  // the callback (and the caller after a pause) sees every draw before it
           if (cb && cb->signalFunc) cb->signalFunc(int(L.signalArg & 0xFFFF), cb->signalArg);
           if (behaviour == GE_SIGNAL_PAUSE && !L.continueRequested) return Step::Pause;
           L.continueRequested = false;
@@ -1090,6 +1101,7 @@ Step Execute(List& L) {
         if (L.finishPending) {
           L.finishPending = false;
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
+          FlushDraws();
           if (cb && cb->finishFunc) cb->finishFunc(int(L.finishArg & 0xFFFF), cb->finishArg);
         }
         return Step::Done;
@@ -1138,6 +1150,7 @@ void Run() {
     }
     g_queue.pop_front();
   }
+  FlushDraws();  // the caller may read or write what the draws touch
   g_engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   g_running = false;
 }
@@ -1206,6 +1219,7 @@ void SetReportHook(void (*hook)(const char*)) { g_reportHook = hook; }
 
 void Reset() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  FlushDraws();
   g_queue.clear();
   g_faults.clear();
   ResetRegs();

@@ -210,7 +210,10 @@ std::string FirstDifference(const uint8_t* want, const uint8_t* got) {
 }
 
 struct PathGuard {
-  ~PathGuard() { ge::SetRasterPath(ge::RasterPath::Reference); }
+  ~PathGuard() {
+    ge::SetRasterPath(ge::RasterPath::Reference);
+    ge::SetWorkers(1);
+  }
 };
 
 TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
@@ -222,13 +225,83 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
     RandomScene scene(seed);
     scene.Build(s);
     ge::SetRasterPath(ge::RasterPath::Reference);
+    ge::SetWorkers(1);
     FillVram(seed);
     RunList();
     std::memcpy(want.data(), vram, want.size());
     ge::SetRasterPath(ge::RasterPath::Fast);
-    FillVram(seed);
-    RunList();
-    ASSERT_EQ(FirstDifference(want.data(), vram), "") << "scene " << seed;
+    for (int workers : {1, 2, 7}) {
+      ge::SetWorkers(workers);
+      FillVram(seed);
+      RunList();
+      ASSERT_EQ(FirstDifference(want.data(), vram), "") << "scene " << seed << ", " << workers << " workers";
+    }
+  }
+}
+
+// Texels change between two draws of one list three ways: the game writes them while the list
+// stalls, the palette is loaded again, and a draw renders into VRAM that a later draw samples.
+TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
+  PathGuard guard;
+  struct Config {
+    ge::RasterPath path;
+    int workers;
+  };
+  for (Config c : {Config{ge::RasterPath::Reference, 1}, Config{ge::RasterPath::Fast, 1},
+                   Config{ge::RasterPath::Fast, 2}, Config{ge::RasterPath::Fast, 7}}) {
+    SCOPED_TRACE(testing::Message() << (c.path == ge::RasterPath::Fast ? "fast, " : "reference, ") << c.workers
+                                    << " workers");
+    ge::SetRasterPath(c.path);
+    ge::SetWorkers(c.workers);
+    Scene s;
+    s.Begin();
+    uint8_t* indices = s.Alloc<uint8_t>(8 * 8);  // an 8 x 8 CLUT8 texture, every texel index 1
+    std::memset(indices, 1, 64);
+    uint32_t* clutA = s.Alloc<uint32_t>(256);
+    uint32_t* clutB = s.Alloc<uint32_t>(256);
+    clutA[1] = 0xFF0000FFu;  // red
+    clutA[2] = 0xFF00FF00u;  // green
+    clutB[2] = 0xFFFF0000u;  // blue
+    TV* quads = s.Alloc<TV>(8);
+    for (int i = 0; i < 4; ++i) {
+      quads[2 * i] = TV{0, 0, int16_t(8 * i), 0, 0};
+      quads[2 * i + 1] = TV{8, 8, int16_t(8 * i + 8), 8, 0};
+    }
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+    sceGuTexMode(GU_PSM_T8, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, indices);
+    sceGuClutMode(GU_PSM_8888, 0, 0xFF, 0);
+    sceGuClutLoad(32, clutA);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads);  // red
+    void* stall = sceGuGetCursor();
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 2);  // green: indices written at the stall
+    sceGuClutLoad(32, clutB);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 4);  // blue: the second palette
+    // Render a white 8 x 8 square into VRAM at 0x180000, then sample it as a texture.
+    sceGuDisable(GU_TEXTURE_2D);
+    sceGuDrawBufferList(GU_PSM_8888, 0x180000, 8);
+    CV* square = s.Alloc<CV>(2);
+    square[0] = CV{0xFFFFFFFFu, 0, 0, 0, 0};
+    square[1] = CV{0xFFFFFFFFu, 8, 8, 0, 0};
+    sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, square);
+    sceGuDrawBufferList(GU_PSM_8888, 0, 512);
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexMode(GU_PSM_8888, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, plat::Ptr(plat::kVramBase + 0x180000));
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 6);  // white
+    sceGuFinish();
+    const int id = sceGeListEnQueue(plat::Ptr(kListAddr), stall, -1, nullptr);
+    EXPECT_EQ(sceGeListSync(id, 1), GE_LIST_STALLING);
+    std::memset(indices, 2, 64);
+    sceGeListUpdateStallAddr(id, nullptr);
+    sceGeDrawSync(0);
+    // Colour writes keep the alpha channel (the stencil, cleared to 0).
+    EXPECT_EQ(Scene::Pixel(3, 3), 0x0000FFu);
+    EXPECT_EQ(Scene::Pixel(11, 3), 0x00FF00u);
+    EXPECT_EQ(Scene::Pixel(19, 3), 0xFF0000u);
+    EXPECT_EQ(Scene::Pixel(27, 3), 0xFFFFFFu);
   }
 }
 

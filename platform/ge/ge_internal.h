@@ -41,6 +41,9 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2);
 void RasterSprite(const RVert& v0, const RVert& v1);
 void RasterLine(const RVert& v0, const RVert& v1);
 void RasterPoint(const RVert& v0);
+// Draws everything recorded for the workers (nothing to do with one worker or on the reference
+// path). The list processor calls it before anything that may see or change what they touch.
+void FlushDraws();
 // Flat shading: the colour of the primitive's last vertex for the whole primitive.
 bool FlatShading();
 

@@ -3,7 +3,12 @@
 // fill rule and the storage of depth and stencil.
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -25,6 +30,7 @@ struct Tex {
 struct DrawState {
   bool through, clear;
   bool aliased;  // the texture, draw or depth buffer share memory: keep the per-pixel order
+  bool direct;   // drawn at once by the list processor's thread, not recorded for the workers
   int clearFlags;
   uint8_t* fb;
   int fbStride, psm;
@@ -56,8 +62,15 @@ struct DrawState {
 
 namespace {
 
-DrawState S;
-bool g_minify = false;
+// Each drawing thread has its own copy of the draw state (the list processor's thread fills it in
+// BeginDraw; a worker takes it from the recorded draws).
+thread_local DrawState S;
+thread_local bool g_minify = false;
+// The rows a thread draws: bands of kBandRows rows, band b belonging to worker b % bands.
+constexpr int kBandRows = 8;
+thread_local int t_band = 0, t_bands = 1;
+thread_local uint64_t t_fragments = 0;
+inline bool RowMine(int y) { return t_bands == 1 || (y / kBandRows) % t_bands == t_band; }
 
 inline int Mul8(int a, int b) { return (a * b + 255) >> 8; }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -479,7 +492,7 @@ SpanFn PickFastSpan() {
 RasterPath g_path = RasterPath::Reference;
 constexpr int kMaxWorkers = 64;
 int g_workers = 1;
-uint64_t g_fragments = 0;
+std::atomic<uint64_t> g_fragments{0};
 
 // Byte ranges [a, a + la) and [b, b + lb) of VRAM offsets that may share memory through the mirrors.
 bool VramOverlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb) {
@@ -525,6 +538,8 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
   uint64_t zbLen = ((uint64_t(y1) * S.zbStride + x1 + 1) - (uint64_t(y0) * S.zbStride + x0)) * 2;
   if (depth && (color || alpha) && VramOverlap(fbStart, fbLen, zbStart, zbLen)) return false;
   for (int y = y0; y <= y1; ++y) {
+    if (!RowMine(y)) continue;
+    t_fragments += uint64_t(width);
     uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x0) * bpp;
     if (S.psm == PSM_8888) {
       uint32_t keep = (color ? 0 : 0x00FFFFFFu) | (alpha ? 0 : 0xFF000000u);
@@ -572,12 +587,161 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 }  // namespace
 
-void SetWorkers(int count) { g_workers = std::max(1, std::min(count, kMaxWorkers)); }
 int Workers() { return g_workers; }
-uint64_t FragmentCount() { return g_fragments; }
+uint64_t FragmentCount() { return g_fragments + t_fragments; }
 void SetRasterPath(RasterPath path) { g_path = path; }
 RasterPath GetRasterPath() { return g_path; }
 
+namespace {
+
+// Draws recorded for the workers: each primitive with the index of its draw state and the rows it
+// may touch. The list processor flushes them before anything that could see or change what they
+// read or write (see ge.cpp), so recording never changes a result.
+enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
+struct Prim {
+  PrimKind kind;
+  uint32_t state;
+  int y0, y1;
+  RVert v[3];
+};
+std::vector<DrawState> g_states;
+std::vector<Prim> g_prims;
+// The targets of the recorded draws: a draw to other buffers flushes first, so that rows of one
+// band never meet rows of another band through a second buffer.
+struct Target {
+  uint8_t *fb, *zb;
+  int fbStride, zbStride, psm;
+  bool operator==(const Target&) const = default;
+};
+Target g_target{};
+
+bool Recording() { return g_path == RasterPath::Fast && g_workers > 1 && !S.direct; }
+
+bool BandsTouch(int y0, int y1) {
+  if (t_bands == 1) return true;
+  for (int b = std::max(y0, 0) / kBandRows; b <= y1 / kBandRows && b * kBandRows <= 1023; ++b)
+    if (b % t_bands == t_band) return true;
+  return false;
+}
+
+void Record(PrimKind kind, const RVert* v, int count) {
+  Prim p;
+  p.kind = kind;
+  p.state = uint32_t(g_states.size() - 1);
+  float lo = v[0].y, hi = v[0].y;
+  for (int i = 0; i < count; ++i) {
+    p.v[i] = v[i];
+    lo = std::min(lo, v[i].y);
+    hi = std::max(hi, v[i].y);
+  }
+  lo = std::max(lo, -65536.f);
+  hi = std::min(hi, 65536.f);
+  p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
+  p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
+  if (!(lo <= hi)) p.y0 = S.sy0, p.y1 = S.sy1 - 1;  // NaN: every row
+  g_prims.push_back(p);
+}
+
+// One thread's share of the recorded draws, in list order.
+void DrawBand(int band, int bands) {
+  t_band = band;
+  t_bands = bands;
+  uint32_t current = ~0u;
+  for (const Prim& p : g_prims) {
+    if (!BandsTouch(p.y0, p.y1)) continue;
+    if (p.state != current) {
+      current = p.state;
+      S = g_states[current];
+      S.direct = true;
+    }
+    switch (p.kind) {
+      case PrimKind::Triangle: RasterTriangle(p.v[0], p.v[1], p.v[2]); break;
+      case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
+      case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
+      case PrimKind::Point: RasterPoint(p.v[0]); break;
+    }
+  }
+  t_band = 0;
+  t_bands = 1;
+}
+
+// The worker threads. The list processor's thread draws band 0 and waits for the others.
+class Pool {
+ public:
+  ~Pool() { Resize(1); }
+  void Resize(int count) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    stop_ = false;
+    bands_ = count;
+    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
+  }
+  void Run() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++generation_;
+      pending_ = bands_ - 1;
+    }
+    wake_.notify_all();
+    DrawBand(0, bands_);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    g_fragments += t_fragments;
+    t_fragments = 0;
+  }
+
+ private:
+  void Loop(int band) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      lock.unlock();
+      DrawBand(band, bands_);
+      g_fragments += t_fragments;
+      t_fragments = 0;
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  uint64_t generation_ = 0;
+  int pending_ = 0, bands_ = 1;
+  bool stop_ = false;
+};
+
+Pool& Workers_() {
+  static Pool pool;
+  return pool;
+}
+
+}  // namespace
+
+void FlushDraws() {
+  if (g_prims.empty()) return;
+  const DrawState mine = S;
+  const bool minify = g_minify;
+  Workers_().Run();
+  S = mine;
+  g_minify = minify;
+  g_prims.clear();
+  g_states.clear();
+}
+
+void SetWorkers(int count) {
+  FlushDraws();
+  g_workers = std::max(1, std::min(count, kMaxWorkers));
+  Workers_().Resize(g_workers);
+}
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
 
 bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
@@ -617,6 +781,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   }
   const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
   const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
+  bool texInVram = false;
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
@@ -684,7 +849,8 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       return false;
     }
     t.base = static_cast<const uint8_t*>(plat::Ptr(addr));
-    if (addr >= plat::kVramBase && addr < plat::kVramBase + vramWindow) {
+    texInVram = addr >= plat::kVramBase && addr < plat::kVramBase + vramWindow;
+    if (texInVram) {
       uint64_t texOff = addr - plat::kVramBase;
       S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
                    (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
@@ -703,6 +869,21 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
   }
   (void)hasColor;
+  // With workers, a draw whose buffers or texture share memory, or whose rows overlap, is drawn
+  // at once after everything recorded before it; any other is recorded.
+  S.direct = false;
+  if (g_path == RasterPath::Fast && g_workers > 1) {
+    const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
+    const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
+    if (S.aliased || texInVram || rowsOverlap) {
+      FlushDraws();
+      S.direct = true;
+    } else {
+      if (!(target == g_target)) FlushDraws();
+      g_target = target;
+      g_states.push_back(S);
+    }
+  }
   return true;
 }
 
@@ -811,7 +992,7 @@ inline void RowStart(const TriSetup& T, int x, int y, float* val) {
 // One row of a triangle the reference way, from the attributes at its first pixel.
 void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) {
   constexpr int N = kTriN;
-  g_fragments += uint64_t(xr - xl + 1);
+  t_fragments += uint64_t(xr - xl + 1);
   const float* ddx = T.ddx;
   const bool projective = T.projective;
   if (fast) return fast(y, xl, xr, val, ddx, projective, T.affine);
@@ -990,7 +1171,7 @@ void FastTriangle(const TriSetup& T) {
   const SpanFn fast = simd ? simd : PickFastSpan();
   for (int y = T.y0; y <= T.y1; ++y) {
     int xl, xr;
-    if (!SpanOfRow(T, y, xl, xr)) continue;
+    if (!RowMine(y) || !SpanOfRow(T, y, xl, xr)) continue;
     float val[kTriN];
     RowStart(T, xl, y, val);
     DrawRow(T, fast, y, xl, xr, val);
@@ -1000,6 +1181,10 @@ void FastTriangle(const TriSetup& T) {
 }  // namespace
 
 void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+  if (Recording()) {
+    const RVert v[3] = {v0, v1, v2};
+    return Record(PrimKind::Triangle, v, 3);
+  }
   TriSetup T;
   if (!SetupTriangle(v0, v1, v2, T)) return;
   if (g_path == RasterPath::Fast) return FastTriangle(T);
@@ -1046,6 +1231,10 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
 }
 
 void RasterSprite(const RVert& v0, const RVert& v1) {
+  if (Recording()) {
+    const RVert v[2] = {v0, v1};
+    return Record(PrimKind::Sprite, v, 2);
+  }
   int X0 = int(std::lround(std::min(std::max(v0.x, -65536.f), 65536.f) * 16.f));
   int X1 = int(std::lround(std::min(std::max(v1.x, -65536.f), 65536.f) * 16.f));
   int Y0 = int(std::lround(std::min(std::max(v0.y, -65536.f), 65536.f) * 16.f));
@@ -1065,9 +1254,10 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   const int r = ColorOf(v1.a[A_R] * w), g = ColorOf(v1.a[A_G] * w), b = ColorOf(v1.a[A_B] * w),
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
-  g_fragments += uint64_t(px1 - px0 + 1) * uint64_t(py1 - py0 + 1);
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
   for (int y = py0; y <= py1; ++y) {
+    if (!RowMine(y)) continue;
+    t_fragments += uint64_t(px1 - px0 + 1);
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
     float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;
     for (int x = px0; x <= px1; ++x, tu += dudx) Fragment(x, y, r, g, b, a, z, tu, tv, fog);
@@ -1076,7 +1266,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
 
 namespace {
 void RasterPointAt(int x, int y, const RVert& p) {
-  if (x < S.sx0 || x >= S.sx1 || y < S.sy0 || y >= S.sy1) return;
+  if (x < S.sx0 || x >= S.sx1 || y < S.sy0 || y >= S.sy1 || !RowMine(y)) return;
   float w = 1.f / p.iw, iq = 1.f / p.a[A_Q];
   Fragment(x, y, ColorOf(p.a[A_R] * w), ColorOf(p.a[A_G] * w), ColorOf(p.a[A_B] * w), ColorOf(p.a[A_A] * w),
            DepthOf(p.z), p.a[A_U] * iq, p.a[A_V] * iq, p.a[A_FOG] * w);
@@ -1084,6 +1274,10 @@ void RasterPointAt(int x, int y, const RVert& p) {
 }  // namespace
 
 void RasterLine(const RVert& v0, const RVert& v1) {
+  if (Recording()) {
+    const RVert v[2] = {v0, v1};
+    return Record(PrimKind::Line, v, 2);
+  }
   float dx = v1.x - v0.x, dy = v1.y - v0.y;
   int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
   steps = std::min(steps, 8192);
@@ -1101,6 +1295,7 @@ void RasterLine(const RVert& v0, const RVert& v1) {
 }
 
 void RasterPoint(const RVert& v0) {
+  if (Recording()) return Record(PrimKind::Point, &v0, 1);
   g_minify = false;
   RasterPointAt(FastFloor(v0.x), FastFloor(v0.y), v0);
 }
