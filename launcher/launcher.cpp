@@ -9,11 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "SHARED/mempool.h"
 #include "platform/ctrl/ctrl.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"
@@ -68,6 +70,8 @@ const char kUsage[] =
     "  --png-every N      with --png-dir: every N-th shown frame (default 30)\n"
     "  --window           show the game in a window (SDL2 and a display needed); real time\n"
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
+    "  --ge MODE          how the graphics engine draws: fast (default, one worker per processor),\n"
+    "                     fast:N (N workers, 1 to 64) or reference (the plain per-pixel rasterizer)\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
@@ -140,6 +144,9 @@ struct RunOutcome {
   double archiveSeconds = -1;     // module start to the start handshake (the archive is read)
   double firstFrameSeconds = -1;  // module start to the first frame
   GAME_HostRun run = {};          // what the module recorded
+  ge::FrameTimes engine = {};     // the graphics engine's time per shown frame
+  bool hasPool = false;
+  MemPoolPeak pool = {};          // the module pool's peak use and size
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
@@ -169,6 +176,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
   const double started = Seconds();
+  ge::ResetFrameTimes();
   start(uint32_t(args.size()), args.data());
 
   volatile LauncherBlock* vb = b;
@@ -236,6 +244,11 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.frames = frameCounter != nullptr ? int64_t(*frameCounter) : 0;
   out.result = vb->result;
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
+  out.engine = ge::GetFrameTimes();
+  if (auto* pool = static_cast<const MemPoolPeak*>(dlsym(module, "MEM_PoolPeak"))) {
+    out.hasPool = true;
+    out.pool = *pool;
+  }
   dlclose(module);
   return out;
 }
@@ -258,6 +271,13 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
+  // What drawing and memory cost (real time, like the load time).
+  if (r.engine.frames > 0)
+    std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,
+                r.engine.totalSeconds * 1000.0 / r.engine.frames, r.engine.worstSeconds * 1000.0);
+  if (r.hasPool)
+    std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
+                r.pool.poolSize / 1048576.0);
 }
 
 }  // namespace
@@ -326,6 +346,19 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
     } else if (a == "--trace") {
       if (!value(&v)) return false;
       o.traceFile = v;
+    } else if (a == "--ge") {
+      if (!value(&v)) return false;
+      const std::string m = v;
+      if (m == "reference") {
+        o.geReference = true;
+      } else if (m == "fast") {
+        o.geWorkers = 0;
+      } else if (m.rfind("fast:", 0) == 0 && ParseInt(v + 5, 1, 64, &n)) {
+        o.geWorkers = int(n);
+      } else {
+        *error = std::string("launcher: --ge takes fast, fast:N (N from 1 to 64) or reference, not \"") + v + "\"";
+        return false;
+      }
     } else if (a == "--save-at-exit") {
       o.saveAtExit = true;
     } else if (a == "--real-time") {
@@ -388,6 +421,8 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       return LAUNCHER_BAD_USAGE;
     }
   }
+  ge::SetRasterPath(options.geReference ? ge::RasterPath::Reference : ge::RasterPath::Fast);
+  ge::SetWorkers(options.geWorkers > 0 ? options.geWorkers : int(std::max(1u, std::thread::hardware_concurrency())));
   LauncherObjects objects = CreateObjects();
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.

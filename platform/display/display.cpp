@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ctrl/ctrl.h"
+#include "platform/ge/ge.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -231,6 +232,7 @@ bool WindowLiveSource(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
 #endif
 
 void OnShown() {
+  ge::EndFrame();
   uint32_t n = g_shown++;
   bool want = g_options.pngEvery && (n % g_options.pngEvery) == 0;
   for (uint32_t f : g_pngFrames) want |= f == n;

@@ -4,6 +4,7 @@
 
 #include <link.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -1230,6 +1231,31 @@ uint64_t CommandCount() { return g_commandCount; }
 double EngineSeconds() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
   return g_engineSeconds;
+}
+
+namespace {
+FrameTimes g_frameTimes{};
+double g_frameStart = 0;  // engine seconds when the current frame began
+}  // namespace
+
+void EndFrame() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  const double t = g_engineSeconds - g_frameStart;
+  g_frameStart = g_engineSeconds;
+  ++g_frameTimes.frames;
+  g_frameTimes.totalSeconds += t;
+  g_frameTimes.worstSeconds = std::max(g_frameTimes.worstSeconds, t);
+}
+
+FrameTimes GetFrameTimes() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  return g_frameTimes;
+}
+
+void ResetFrameTimes() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  g_frameTimes = FrameTimes{};
+  g_frameStart = g_engineSeconds;
 }
 
 }  // namespace ge

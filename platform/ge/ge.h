@@ -87,4 +87,14 @@ uint64_t FragmentCount();
 // divides it by the frames shown.
 double EngineSeconds();
 
+// The engine's time per shown picture: the display calls EndFrame for each picture it shows,
+// which closes the time of that frame.
+struct FrameTimes {
+  uint32_t frames;
+  double totalSeconds, worstSeconds;
+};
+void EndFrame();
+FrameTimes GetFrameTimes();
+void ResetFrameTimes();
+
 }  // namespace ge

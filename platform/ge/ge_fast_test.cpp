@@ -83,8 +83,11 @@ class RandomScene {
     toggle(GU_COLOR_TEST, 10);
     sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
     toggle(GU_BLEND, 40);
-    sceGuBlendFunc(Chance(70) ? GU_ADD : Range(0, 5), Range(0, 10), Range(0, 10), rng_() & 0xFFFFFF,
-                   rng_() & 0xFFFFFF);
+    if (Chance(40))  // the blend of most sprites and effects
+      sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    else
+      sceGuBlendFunc(Chance(70) ? GU_ADD : Range(0, 5), Range(0, 10), Range(0, 10), rng_() & 0xFFFFFF,
+                     rng_() & 0xFFFFFF);
     toggle(GU_DITHER, 30);
     int dm[16];
     for (int& d : dm) d = Range(-8, 7);

@@ -265,6 +265,15 @@ inline void BlendColor(int& r, int& g, int& b, int a, uint32_t dst, int da, int 
   b = out[2];
 }
 
+// Alpha blending with source alpha and one minus it, added: the same sums as BlendColor's for
+// those factors, without its decisions.
+inline void BlendSourceAlpha(int& r, int& g, int& b, int a, uint32_t dst) {
+  const int ia = 255 - a;
+  r = Clamp255(Mul8(r, a) + Mul8(int(dst & 255), ia));
+  g = Clamp255(Mul8(g, a) + Mul8(int((dst >> 8) & 255), ia));
+  b = Clamp255(Mul8(b, a) + Mul8(int((dst >> 16) & 255), ia));
+}
+
 inline int StencilOpApply(int op, int cur) {
   switch (op) {
     case SOP_KEEP: return cur;
@@ -679,7 +688,8 @@ class Pool {
     threads_.clear();
     stop_ = false;
     bands_ = count;
-    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
+    // A new thread waits for the next job, not the last one done.
+    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i, seen = generation_] { Loop(i, seen); });
   }
   void Run() {
     {
@@ -696,8 +706,7 @@ class Pool {
   }
 
  private:
-  void Loop(int band) {
-    uint64_t seen = 0;
+  void Loop(int band, uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -897,6 +906,7 @@ struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
   int64_t iA[3], iB[3], iC[3];  // the same, as integers
+  double inv16A[3];             // 1 / (16 A), for a first guess at where a row crosses an edge
   int bias[3];
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
@@ -937,6 +947,7 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
     T.bias[i] = topLeft ? 0 : -1;
+    T.inv16A[i] = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
     T.iA[i] = -int64_t(Y[j] - Y[i]);
     T.iB[i] = int64_t(X[j] - X[i]);
     T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
@@ -1032,7 +1043,7 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
     }
     // 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps in integers.
     auto inside = [&](int64_t x) { return A * (16 * x + 8) + K >= 0; };
-    double q = -(T.B[i] * double(py) + T.C[i] + T.bias[i] + 8 * T.A[i]) / (16 * T.A[i]);
+    double q = -(T.B[i] * double(py) + T.C[i] + T.bias[i] + 8 * T.A[i]) * T.inv16A[i];
     const int lo = T.x0 - 1, hi = T.x1 + 1;
     q = std::min(std::max(q, double(lo)), double(hi));
     int xm = int(q);
@@ -1050,6 +1061,69 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   return xl <= xr;
 }
 
+// Four bilinear samples at once, as the reference's Sample makes them with linear filtering: the
+// coordinate arithmetic in float and integer lanes, the four texels of each fetched one by one,
+// and the weighing in 16-bit lanes (every weighted sum stays below 65536, as in the reference's
+// two-channels-per-word sums). False when a coordinate is not a number: the caller then samples
+// one at a time.
+inline bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
+  if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return false;
+  const __m128 lo = _mm_set1_ps(-1e7f), hi = _mm_set1_ps(1e7f), half = _mm_set1_ps(0.5f);
+  s = _mm_sub_ps(_mm_min_ps(_mm_max_ps(s, lo), hi), half);
+  t = _mm_sub_ps(_mm_min_ps(_mm_max_ps(t, lo), hi), half);
+  auto floor4 = [](__m128 f) {
+    __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // -1 where below
+  };
+  const __m128i i0 = floor4(s), j0 = floor4(t);
+  const __m128 k256 = _mm_set1_ps(256.f);
+  const __m128i fu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(s, _mm_cvtepi32_ps(i0)), k256));
+  const __m128i fv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(j0)), k256));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  auto wrap = [&](__m128i i, bool clamp, int mask) {
+    const __m128i m = _mm_set1_epi32(mask);
+    if (!clamp) return _mm_and_si128(i, m);
+    i = _mm_andnot_si128(_mm_cmplt_epi32(i, zero), i);
+    const __m128i over = _mm_cmpgt_epi32(i, m);
+    return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, m));
+  };
+  alignas(16) int32_t ia[4], ib[4], ja[4], jb[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ia), wrap(i0, tx.clampU, tx.wmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ib), wrap(_mm_add_epi32(i0, one), tx.clampU, tx.wmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ja), wrap(j0, tx.clampV, tx.hmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(jb), wrap(_mm_add_epi32(j0, one), tx.clampV, tx.hmask));
+  alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
+  for (int k = 0; k < 4; ++k) {
+    c00[k] = Fetch(tx, ia[k], ja[k]);
+    c10[k] = Fetch(tx, ib[k], ja[k]);
+    c01[k] = Fetch(tx, ia[k], jb[k]);
+    c11[k] = Fetch(tx, ib[k], jb[k]);
+  }
+  // Weights: w11 = fu fv >> 8 (the product fits a 16-bit lane, so the 16-bit multiply is exact).
+  const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
+  const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
+  const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
+  // Each pixel's weight in the four 16-bit lanes of its channels: pixels 0-1 and 2-3.
+  auto spread = [](__m128i w, bool high) {
+    __m128i x = _mm_packs_epi32(w, w);
+    x = _mm_unpacklo_epi16(x, x);
+    return high ? _mm_unpackhi_epi32(x, x) : _mm_unpacklo_epi32(x, x);
+  };
+  auto load = [](const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i t00 = load(c00), t10 = load(c10), t01 = load(c01), t11 = load(c11);
+  __m128i res[2];
+  for (int h = 0; h < 2; ++h) {
+    auto part = [&](__m128i v) { return h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+    __m128i acc = _mm_mullo_epi16(part(t00), spread(w00, h));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t10), spread(w10, h)));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t01), spread(w01, h)));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t11), spread(w11, h)));
+    res[h] = _mm_srli_epi16(acc, 8);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(res[0], res[1]));
+  return true;
+}
+
 // Four pixels of a row at a time: the attributes are stepped exactly as the reference steps them
 // (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation and the
 // tests run on four pixels in SSE2 lanes. Texels are sampled by the reference's sampler and blends
@@ -1064,6 +1138,8 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
   __m128 v0 = _mm_load_ps(in), v1 = _mm_load_ps(in + 4), v2 = _mm_load_ps(in + 8);
   const __m128 d0 = _mm_load_ps(step), d1 = _mm_load_ps(step + 4), d2 = _mm_load_ps(step + 8);
   const SpanConsts c(y, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  const bool linear = c.minify ? c.t.minLinear : c.t.magLinear;
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
   alignas(16) float P[4][12];
@@ -1121,9 +1197,12 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
-      _mm_store_ps(su, _mm_mul_ps(U, IQ));
-      _mm_store_ps(sv, _mm_mul_ps(V, IQ));
-      for (int i = 0; i < 4; ++i) tc[i] = (pass >> i) & 1 ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
+      if (!linear || !SampleLinear4(c.t, SU, SV, tc)) {
+        _mm_store_ps(su, SU);
+        _mm_store_ps(sv, SV);
+        for (int i = 0; i < 4; ++i) tc[i] = (pass >> i) & 1 ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+      }
       const __m128i T = _mm_load_si128(reinterpret_cast<const __m128i*>(tc));
       const __m128i m8 = _mm_set1_epi32(255);
       const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
@@ -1147,7 +1226,10 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
       if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
       if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
       uint32_t dst = c.fp[x + i];
-      if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      if (kBlend) {
+        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+        else BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      }
       c.fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
     }
     (void)lane;
@@ -1176,6 +1258,54 @@ void FastTriangle(const TriSetup& T) {
     RowStart(T, xl, y, val);
     DrawRow(T, fast, y, xl, xr, val);
   }
+}
+
+// One row of a sprite in the states of FastSpan: the fragment's steps in its order, with the
+// sprite's one colour and depth and the texture coordinate stepped as the reference steps it.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void SpriteRow(int y, int x0, int x1, int r0, int g0, int b0, int a0, int z, float tu, float dudx, float tv) {
+  const SpanConsts c(y, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  for (int x = x0; x <= x1; ++x, tu += dudx) {
+    int r = r0, g = g0, b = b0, a = a0;
+    if (kTex) {
+      const uint32_t tc = Sample(c.t, c.minify, tu, tv);
+      r = Mul8(r, tc & 255);
+      g = Mul8(g, (tc >> 8) & 255);
+      b = Mul8(b, (tc >> 16) & 255);
+      if (c.talpha) a = Mul8(a, int(tc >> 24));
+      if (c.tdouble) {
+        r = std::min(255, r * 2);
+        g = std::min(255, g * 2);
+        b = std::min(255, b * 2);
+      }
+    }
+    if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
+    if (kZtest) {
+      if (!Compare(c.zfunc, z, c.zp[x])) continue;
+      if (c.zwrite) c.zp[x] = uint16_t(z);
+    }
+    const uint32_t dst = c.fp[x];
+    if (kBlend) {
+      if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+      else BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+    }
+    c.fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+using SpriteFn = void (*)(int, int, int, int, int, int, int, int, float, float, float);
+
+SpriteFn PickSpriteRow() {
+  if (!PickFastSpan()) return nullptr;
+  static const SpriteFn kTable[16] = {
+      SpriteRow<false, false, false, false>, SpriteRow<false, false, false, true>, SpriteRow<false, false, true, false>,
+      SpriteRow<false, false, true, true>,   SpriteRow<false, true, false, false>, SpriteRow<false, true, false, true>,
+      SpriteRow<false, true, true, false>,   SpriteRow<false, true, true, true>,   SpriteRow<true, false, false, false>,
+      SpriteRow<true, false, false, true>,   SpriteRow<true, false, true, false>,  SpriteRow<true, false, true, true>,
+      SpriteRow<true, true, false, false>,   SpriteRow<true, true, false, true>,   SpriteRow<true, true, true, false>,
+      SpriteRow<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
 }
 
 }  // namespace
@@ -1255,11 +1385,16 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
+  const SpriteFn fast = g_path == RasterPath::Fast ? PickSpriteRow() : nullptr;
   for (int y = py0; y <= py1; ++y) {
     if (!RowMine(y)) continue;
     t_fragments += uint64_t(px1 - px0 + 1);
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
     float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;
+    if (fast) {
+      fast(y, px0, px1, r, g, b, a, z, tu, dudx, tv);
+      continue;
+    }
     for (int x = px0; x <= px1; ++x, tu += dudx) Fragment(x, y, r, g, b, a, z, tu, tv, fog);
   }
 }
