@@ -615,6 +615,10 @@ struct Prim {
 };
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
+uint64_t g_pendingPixels = 0;
+// Below this many candidate pixels the list processor's thread draws the batch alone: waking the
+// workers would cost more than it saves.
+constexpr uint64_t kParallelPixels = 480 * 64;
 // The targets of the recorded draws: a draw to other buffers flushes first, so that rows of one
 // band never meet rows of another band through a second buffer.
 struct Target {
@@ -649,6 +653,9 @@ void Record(PrimKind kind, const RVert* v, int count) {
   p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   if (!(lo <= hi)) p.y0 = S.sy0, p.y1 = S.sy1 - 1;  // NaN: every row
   g_prims.push_back(p);
+  // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
+  // workers pays.
+  if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
 }
 
 // One thread's share of the recorded draws, in list order.
@@ -739,11 +746,16 @@ void FlushDraws() {
   if (g_prims.empty()) return;
   const DrawState mine = S;
   const bool minify = g_minify;
-  Workers_().Run();
+  if (g_pendingPixels < kParallelPixels) {
+    DrawBand(0, 1);
+  } else {
+    Workers_().Run();
+  }
   S = mine;
   g_minify = minify;
   g_prims.clear();
   g_states.clear();
+  g_pendingPixels = 0;
 }
 
 void SetWorkers(int count) {
