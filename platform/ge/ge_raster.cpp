@@ -918,7 +918,7 @@ struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
   int64_t iA[3], iB[3], iC[3];  // the same, as integers
-  double inv16A[3];             // 1 / (16 A), for a first guess at where a row crosses an edge
+  double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
   int bias[3];
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
@@ -959,7 +959,10 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
     T.bias[i] = topLeft ? 0 : -1;
-    T.inv16A[i] = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
+    // Solving A (16 x + 8) + B (16 y + 8) + C + bias = 0 for x.
+    const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
+    T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
+    T.qStep[i] = -16 * dx * inv;
     T.iA[i] = -int64_t(Y[j] - Y[i]);
     T.iB[i] = int64_t(X[j] - X[i]);
     T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
@@ -1046,6 +1049,7 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   xl = T.x0;
   xr = T.x1;
   const int64_t py = int64_t(y) * 16 + 8;
+  const int lo = T.x0 - 1, hi = T.x1 + 1;
   for (int i = 0; i < 3; ++i) {
     const int64_t A = T.iA[i];
     const int64_t K = T.iB[i] * py + T.iC[i] + T.bias[i];
@@ -1053,21 +1057,21 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
       if (K < 0) return false;
       continue;
     }
-    // 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps in integers.
-    auto inside = [&](int64_t x) { return A * (16 * x + 8) + K >= 0; };
-    double q = -(T.B[i] * double(py) + T.C[i] + T.bias[i] + 8 * T.A[i]) * T.inv16A[i];
-    const int lo = T.x0 - 1, hi = T.x1 + 1;
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps of E by 16 A.
+    double q = (T.qBase[i] + T.qStep[i] * double(y));
     q = std::min(std::max(q, double(lo)), double(hi));
     int xm = int(q);
     if (q < double(xm)) --xm;
+    const int64_t step = 16 * A;
+    int64_t e = step * xm + 8 * A + K;
     if (A > 0) {  // the first x inside (hi: none in the box)
-      while (xm > lo && inside(xm - 1)) --xm;
-      while (xm < hi && !inside(xm)) ++xm;
-      if (xm > xl) xl = int(xm);
+      while (xm > lo && e - step >= 0) --xm, e -= step;
+      while (xm < hi && e < 0) ++xm, e += step;
+      if (xm > xl) xl = xm;
     } else {  // the last x inside (lo: none in the box)
-      while (xm < hi && inside(xm + 1)) ++xm;
-      while (xm > lo && !inside(xm)) --xm;
-      if (xm < xr) xr = int(xm);
+      while (xm < hi && e + step >= 0) ++xm, e += step;
+      while (xm > lo && e < 0) --xm, e -= step;
+      if (xm < xr) xr = xm;
     }
   }
   return xl <= xr;
