@@ -1017,6 +1017,7 @@ void LoadClut(uint32_t cmdAddr, uint32_t word) {
     return;
   }
   FlushDraws();  // recorded draws read the palette as it was
+  ForgetDecodedTextures();
   std::memcpy(g_regs.clut, plat::Ptr(a), bytes);
 }
 
@@ -1094,6 +1095,7 @@ Step Execute(List& L) {
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
           L.continueRequested = false;
           FlushDraws();  // the callback (and the caller after a pause) sees every draw before it
+          ForgetDecodedTextures();  // and may write texels
           if (cb && cb->signalFunc) cb->signalFunc(int(L.signalArg & 0xFFFF), cb->signalArg);
           if (behaviour == GE_SIGNAL_PAUSE && !L.continueRequested) return Step::Pause;
           L.continueRequested = false;
@@ -1103,6 +1105,7 @@ Step Execute(List& L) {
           L.finishPending = false;
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
           FlushDraws();
+          ForgetDecodedTextures();
           if (cb && cb->finishFunc) cb->finishFunc(int(L.finishArg & 0xFFFF), cb->finishArg);
         }
         return Step::Done;
@@ -1136,6 +1139,7 @@ void Run() {
   if (g_running) return;
   g_running = true;
   const auto started = std::chrono::steady_clock::now();
+  ForgetDecodedTextures();  // the game may have written texels since the last run
   while (!g_queue.empty()) {
     List& L = g_queue.front();
     if (L.state == GE_LIST_PAUSED) break;
@@ -1221,6 +1225,7 @@ void SetReportHook(void (*hook)(const char*)) { g_reportHook = hook; }
 void Reset() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
   FlushDraws();
+  ForgetDecodedTextures();
   g_queue.clear();
   g_faults.clear();
   ResetRegs();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -763,6 +764,65 @@ void SetWorkers(int count) {
   g_workers = std::max(1, std::min(count, kMaxWorkers));
   Workers_().Resize(g_workers);
 }
+namespace {
+
+// Decoded texels: a texture in a palette, swizzled or 16-bit format is decoded once into 32-bit
+// texels by the reference's own fetch, and the fast path then samples that copy as a plain 32-bit
+// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives). The
+// copies are forgotten whenever the texels may have changed: at the start of every run of the
+// list processor (the game may have written memory), before callbacks and at palette loads.
+// Textures in VRAM, which draws may render into, are never copied.
+struct DecodedTexture {
+  uint32_t addr;
+  int fmt, w, h, rowBytes, clutFmt, clutShift, clutMask, clutStart;
+  bool swizzled;
+  int uses;
+  std::vector<uint32_t> texels;
+};
+std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
+size_t g_decodedTexels = 0;
+// Decode at the first use when small, else at the second; at most this many texels a run.
+constexpr int kDecodeAtOnce = 128 * 128;
+constexpr size_t kDecodedBudget = 4u << 20;
+
+void UseDecodedTexels(Tex& t, uint32_t addr) {
+  DecodedTexture* d = nullptr;
+  for (auto& e : g_decoded)
+    if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
+        e->swizzled == t.swizzled && e->clutFmt == t.clutFmt && e->clutShift == t.clutShift &&
+        e->clutMask == t.clutMask && e->clutStart == t.clutStart) {
+      d = e.get();
+      break;
+    }
+  if (!d) {
+    if (g_decoded.size() >= 256) return;
+    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{
+        addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt, t.clutShift, t.clutMask, t.clutStart, t.swizzled, 0, {}}));
+    d = g_decoded.back().get();
+  }
+  ++d->uses;
+  const size_t texels = size_t(t.w) * size_t(t.h);
+  if (d->texels.empty()) {
+    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return;
+    d->texels.resize(texels);
+    for (int j = 0; j < t.h; ++j)
+      for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
+    g_decodedTexels += texels;
+  }
+  t.base = reinterpret_cast<const uint8_t*>(d->texels.data());
+  t.fmt = PSM_8888;
+  t.bpp = 32;
+  t.swizzled = false;
+  t.rowBytes = t.w * 4;
+}
+
+}  // namespace
+
+void ForgetDecodedTextures() {
+  g_decoded.clear();
+  g_decodedTexels = 0;
+}
+
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
 
 bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
@@ -871,11 +931,6 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     }
     t.base = static_cast<const uint8_t*>(plat::Ptr(addr));
     texInVram = addr >= plat::kVramBase && addr < plat::kVramBase + vramWindow;
-    if (texInVram) {
-      uint64_t texOff = addr - plat::kVramBase;
-      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
-                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
-    }
     t.clampU = r[CMD_TEX_WRAP] & 1;
     t.clampV = (r[CMD_TEX_WRAP] >> 8) & 1;
     t.minLinear = r[CMD_TEX_FILTER] & 1;
@@ -885,6 +940,12 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutShift = (cm >> 2) & 31;
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
+    if (g_path == RasterPath::Fast && !texInVram && (t.fmt != PSM_8888 || t.swizzled)) UseDecodedTexels(t, addr);
+    if (texInVram) {
+      uint64_t texOff = addr - plat::kVramBase;
+      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
+                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
+    }
     S.tfunc = r[CMD_TEX_FUNC] & 7;
     S.talpha = (r[CMD_TEX_FUNC] >> 8) & 1;
     S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
