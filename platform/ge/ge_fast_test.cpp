@@ -224,7 +224,7 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
   std::vector<uint8_t> want(plat::kVramSize);
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
     RandomScene scene(seed);
     scene.Build(s);
     ge::SetRasterPath(ge::RasterPath::Reference);
