@@ -116,7 +116,7 @@ inline uint32_t TexelOffset(const Tex& t, int i, int j) {
   return uint32_t(j >> 3) * t.bandBytes + (bx >> 4) * 128 + uint32_t(j & 7) * 16 + (bx & 15);
 }
 
-[[gnu::always_inline]] inline uint32_t Fetch(const Tex& t, int i, int j) {
+inline uint32_t Fetch(const Tex& t, int i, int j) {
   if (t.fmt == PSM_8888 && !t.swizzled) {
     uint32_t v;
     std::memcpy(&v, t.base + uint32_t(j) * t.rowBytes + uint32_t(i) * 4, 4);
@@ -147,7 +147,7 @@ inline int WrapV(const Tex& t, int j) {
 }
 
 // s, t in texel units; texel (i, j) covers [i, i + 1) x [j, j + 1).
-[[gnu::always_inline]] inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
+inline uint32_t Sample(const Tex& tx, bool minify, float s, float t) {
   s = ClampCoord(s);
   t = ClampCoord(t);
   bool linear = minify ? tx.minLinear : tx.magLinear;
@@ -1143,7 +1143,7 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
 // and the weighing in 16-bit lanes (every weighted sum stays below 65536, as in the reference's
 // two-channels-per-word sums). False when a coordinate is not a number: the caller then samples
 // one at a time.
-inline bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
+bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
   if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return false;
   const __m128 lo = _mm_set1_ps(-1e7f), hi = _mm_set1_ps(1e7f), half = _mm_set1_ps(0.5f);
   s = _mm_sub_ps(_mm_min_ps(_mm_max_ps(s, lo), hi), half);
@@ -1170,11 +1170,25 @@ inline bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
   _mm_store_si128(reinterpret_cast<__m128i*>(ja), wrap(j0, tx.clampV, tx.hmask));
   _mm_store_si128(reinterpret_cast<__m128i*>(jb), wrap(_mm_add_epi32(j0, one), tx.clampV, tx.hmask));
   alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
-  for (int k = 0; k < 4; ++k) {
-    c00[k] = Fetch(tx, ia[k], ja[k]);
-    c10[k] = Fetch(tx, ib[k], ja[k]);
-    c01[k] = Fetch(tx, ia[k], jb[k]);
-    c11[k] = Fetch(tx, ib[k], jb[k]);
+  if (tx.fmt == PSM_8888 && !tx.swizzled) {  // plain and decoded textures: Fetch's first case
+    auto at = [&](int i, int j) {
+      uint32_t v;
+      std::memcpy(&v, tx.base + uint32_t(j) * tx.rowBytes + uint32_t(i) * 4, 4);
+      return v;
+    };
+    for (int k = 0; k < 4; ++k) {
+      c00[k] = at(ia[k], ja[k]);
+      c10[k] = at(ib[k], ja[k]);
+      c01[k] = at(ia[k], jb[k]);
+      c11[k] = at(ib[k], jb[k]);
+    }
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      c00[k] = Fetch(tx, ia[k], ja[k]);
+      c10[k] = Fetch(tx, ib[k], ja[k]);
+      c01[k] = Fetch(tx, ia[k], jb[k]);
+      c11[k] = Fetch(tx, ib[k], jb[k]);
+    }
   }
   // Weights: w11 = fu fv >> 8 (the product fits a 16-bit lane, so the 16-bit multiply is exact).
   const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
