@@ -11,6 +11,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/sysmem/sysmem.h"
 
+MemPoolPeak MEM_PoolPeak = {};
+
 namespace {
 
 MemPool memPool;
@@ -42,7 +44,10 @@ void ChargeCallSite(const char* file, int line, uint32_t bytes) {
   site.bytes += bytes;
 }
 
+void NotePeak() { MEM_PoolPeak.peakBytes = std::max(MEM_PoolPeak.peakBytes, memPool.totalSize - memPool.remaining); }
+
 void StartPool(uint8_t* block, uint32_t size, int32_t poolId) {
+  if (block) MEM_PoolPeak.poolSize = size;
   std::memset(&memPool, 0, sizeof memPool);
   std::memset(memCallSites, 0, sizeof memCallSites);
   memCallSitesUsed = 0;
@@ -192,6 +197,7 @@ void* MEM_AllocAligned(uint32_t alignment, uint32_t size, uint32_t category, con
   memPool.cursor = start + size;
   memPool.last = start;
   memPool.allocationCount += 1;
+  NotePeak();
   MEM_AddCategoryBytes(category, used);
   ChargeCallSite(file, line, used);
   return start;
@@ -231,6 +237,7 @@ int MEM_ExtendLast(void* pointer, uint32_t newSize) {
   if (growth > memPool.remaining) return 0;
   memPool.remaining -= growth;
   memPool.cursor += growth;
+  NotePeak();
   return 1;
 }
 

@@ -36,6 +36,15 @@ struct MemCallSite {
 };
 static_assert(sizeof(MemCallSite) == 20, "five 32-bit words");
 
+// The most bytes a pool has held at once since the module was loaded, and the size of the last
+// pool set up; kept after the pool is given back (the launcher reads it by name for its run
+// summary).
+struct MemPoolPeak {
+  uint32_t peakBytes;
+  uint32_t poolSize;
+};
+extern MemPoolPeak MEM_PoolPeak;
+
 // A place in the pool to come back to (MEM_GetMark / MEM_RollBack).
 struct MemMark {
   uint8_t* base;

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "platform/audio/audio.h"
+#include "SHARED/mempool.h"
 #include "platform/ctrl/ctrl.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"
@@ -75,6 +77,8 @@ const char kUsage[] =
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
     "  --camera-log FILE  write one line per played frame to FILE: frame N pos x y z fwd x y z\n"
     "                     target x y z (the view camera, its forward axis, the camera's target)\n"
+    "  --ge MODE          how the graphics engine draws: fast (default, one worker per processor),\n"
+    "                     fast:N (N workers, 1 to 64) or reference (the plain per-pixel rasterizer)\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end the launcher when any phase makes no progress for SEC seconds (default 30)\n"
@@ -237,6 +241,9 @@ struct RunOutcome {
   uint64_t soundBlocks = 0;       // blocks the sound output took during the run
   GAME_HostCamera camera = {};    // the camera of its last frame of play
   HeroRunRecord hero = {};        // what the hero did
+  ge::FrameTimes engine = {};     // the graphics engine's time per shown frame
+  bool hasPool = false;
+  MemPoolPeak pool = {};          // the module pool's peak use and size
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
@@ -272,6 +279,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
   const double started = Seconds();
+  ge::ResetFrameTimes();
   start(uint32_t(args.size()), args.data());
   // The loop below ends a run without progress with its own report; the watchdog's thread is the
   // backstop should the loop itself stop.
@@ -349,6 +357,11 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
   lwatch::Enter("unloading the game module", options.watchdogSeconds);
+  out.engine = ge::GetFrameTimes();
+  if (auto* pool = static_cast<const MemPoolPeak*>(dlsym(module, "MEM_PoolPeak"))) {
+    out.hasPool = true;
+    out.pool = *pool;
+  }
   dlclose(module);
   lwatch::Leave();
   return out;
@@ -385,6 +398,13 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
   if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
+  // What drawing and memory cost (real time, like the load time).
+  if (r.engine.frames > 0)
+    std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,
+                r.engine.totalSeconds * 1000.0 / r.engine.frames, r.engine.worstSeconds * 1000.0);
+  if (r.hasPool)
+    std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
+                r.pool.poolSize / 1048576.0);
 }
 
 }  // namespace
@@ -459,6 +479,19 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
     } else if (a == "--camera-log") {
       if (!value(&v)) return false;
       o.cameraLog = v;
+    } else if (a == "--ge") {
+      if (!value(&v)) return false;
+      const std::string m = v;
+      if (m == "reference") {
+        o.geReference = true;
+      } else if (m == "fast") {
+        o.geWorkers = 0;
+      } else if (m.rfind("fast:", 0) == 0 && ParseInt(v + 5, 1, 64, &n)) {
+        o.geWorkers = int(n);
+      } else {
+        *error = std::string("launcher: --ge takes fast, fast:N (N from 1 to 64) or reference, not \"") + v + "\"";
+        return false;
+      }
     } else if (a == "--save-at-exit") {
       o.saveAtExit = true;
     } else if (a == "--real-time") {
@@ -552,6 +585,8 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       return LAUNCHER_BAD_USAGE;
     }
   }
+  ge::SetRasterPath(options.geReference ? ge::RasterPath::Reference : ge::RasterPath::Fast);
+  ge::SetWorkers(options.geWorkers > 0 ? options.geWorkers : int(std::max(1u, std::thread::hardware_concurrency())));
   LauncherObjects objects = CreateObjects();
   LoadSkinList(options.discDir, objects.block);
   // The saved game is in the block before the first run; a damaged save is refused and kept on

@@ -20,6 +20,8 @@ struct LauncherOptions {
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
   std::string cameraLog;    // one line per played frame: the camera and its target (none when empty)
+  bool geReference = false; // draw with the graphics engine's reference rasterizer
+  int geWorkers = 0;        // the engine's drawing threads on the fast path (0: one per processor)
 };
 
 // Exit statuses of the launcher.

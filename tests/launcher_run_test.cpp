@@ -26,7 +26,8 @@ TEST(LauncherRun, HelpListsTheOptions) {
 TEST(LauncherRun, BadArgumentsAreRefusedClearly) {
   struct Case { const char* args; const char* message; };
   for (Case c : {Case{"--frames ten", "--frames takes a whole number"}, Case{"--bogus", "unknown option --bogus"},
-                 Case{"--disc", "--disc needs a value"}, Case{"--module /nonexistent/dpx1.so", "cannot load the game module"}}) {
+                 Case{"--disc", "--disc needs a value"}, Case{"--ge fast:0", "--ge takes fast, fast:N"},
+                 Case{"--ge quick", "--ge takes fast, fast:N"}, Case{"--module /nonexistent/dpx1.so", "cannot load the game module"}}) {
     RunResult r = RunLauncher(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
@@ -138,9 +139,9 @@ TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
   std::system(("rm -rf " + root).c_str());
 }
 
-// The output without its load-time lines, the only ones measured in real time.
+// The output without its load-time and drawing-time lines, the only ones measured in real time.
 std::string WithoutLoadTimes(const std::string& output) {
-  return std::regex_replace(output, std::regex("launcher: run [0-9]+: load time [^\n]*\n"), "");
+  return std::regex_replace(output, std::regex("launcher: run [0-9]+: (load time|graphics engine) [^\n]*\n"), "");
 }
 
 // Headless runs replay exactly: two runs of the same disc print the same summary.

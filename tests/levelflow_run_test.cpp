@@ -29,9 +29,10 @@ std::string SourceDir() {
 }
 
 
-// Lines of the output that tell what the run did, without its real-time load time.
+// Lines of the output that tell what the run did, without its real-time load and drawing times.
 std::string Summary(const std::string& output) {
-  std::string s = std::regex_replace(output, std::regex("launcher: run [0-9]+: load time [^\n]*\n"), "");
+  std::string s =
+      std::regex_replace(output, std::regex("launcher: run [0-9]+: (load time|graphics engine) [^\n]*\n"), "");
   return std::regex_replace(s, std::regex("/tmp/dpx_demo_[A-Za-z0-9]+"), "DISC");
 }
 
@@ -80,9 +81,24 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
   }
   EXPECT_NE(a.output.find("ms to the first frame"), std::string::npos) << a.output;
-  RunResult b = RunLauncher(args);
+  EXPECT_TRUE(std::regex_search(a.output, std::regex("launcher: run 1: graphics engine [0-9.]+ ms a frame, worst [0-9.]+ ms")))
+      << a.output;
+  EXPECT_TRUE(std::regex_search(a.output, std::regex("launcher: run 1: pool peak [0-9.]+ MB of [0-9.]+ MB"))) << a.output;
+  // Once more on the reference rasterizer, then on the fast path with three workers: the same run
+  // and the same pictures.
+  RunResult b = RunLauncher(args + " --ge reference --png-dir " + root_ + "/ref --png-every 60");
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
+  RunResult c = RunLauncher(args + " --ge fast:3 --png-dir " + root_ + "/fast --png-every 60");
+  EXPECT_EQ(c.status, 0);
+  for (int frame = 0; frame < 300; frame += 60) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", frame);
+    std::ifstream ref(root_ + "/ref" + name, std::ios::binary), fast(root_ + "/fast" + name, std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(ref)), {}), got((std::istreambuf_iterator<char>(fast)), {});
+    EXPECT_FALSE(want.empty()) << name;
+    EXPECT_EQ(want, got) << name << " differs between the reference and the fast path";
+  }
 }
 
 // The frames the launcher writes while the demo plays decode, with a reader of our own, to whole

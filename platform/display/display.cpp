@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ctrl/ctrl.h"
+#include "platform/ge/ge.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -209,6 +210,7 @@ void (*g_shownHook)(void*) = nullptr;
 void* g_shownHookUser = nullptr;
 
 void OnShown() {
+  ge::EndFrame();
   uint32_t n = g_shown++;
   bool want = g_options.pngEvery && (n % g_options.pngEvery) == 0;
   for (uint32_t f : g_pngFrames) want |= f == n;

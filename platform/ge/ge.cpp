@@ -4,8 +4,11 @@
 
 #include <link.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -46,6 +49,24 @@ int CollectImage(dl_phdr_info* info, size_t, void* out) {
   return 0;
 }
 
+// The loader's counts of objects ever loaded and unloaded: the image set is gathered again only
+// when one of them has moved, so a refused draw costs no walk over the loaded objects.
+struct LoadCounts {
+  unsigned long long adds = 0, subs = 0;
+  bool operator==(const LoadCounts&) const = default;
+};
+LoadCounts g_imageCounts;
+bool g_imagesKnown = false;
+
+int ReadLoadCounts(dl_phdr_info* info, size_t size, void* out) {
+  auto* c = static_cast<LoadCounts*>(out);
+  if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+    c->adds = info->dlpi_adds;
+    c->subs = info->dlpi_subs;
+  }
+  return 1;  // the counts are the same in every entry
+}
+
 bool InImages(uint32_t a, uint32_t size) {
   uint64_t end = uint64_t(a) + size;
   for (const Range& r : g_images)
@@ -63,10 +84,15 @@ bool Readable(uint32_t addr, uint32_t size) {
   if (plat::IsConsoleMemory(a, size)) return true;
   if (a >= 0x10000000u) return false;
   std::lock_guard<std::mutex> lock(g_imageMutex);
-  if (InImages(a, size)) return true;
-  // A module may have been loaded since the last look.
+  if (g_imagesKnown && InImages(a, size)) return true;
+  // A module may have been loaded or unloaded since the last look.
+  LoadCounts now;
+  dl_iterate_phdr(ReadLoadCounts, &now);
+  if (g_imagesKnown && now == g_imageCounts && now.adds != 0) return false;
   g_images.clear();
   dl_iterate_phdr(CollectImage, &g_images);
+  g_imageCounts = now;
+  g_imagesKnown = true;
   return InImages(a, size);
 }
 
@@ -743,7 +769,15 @@ bool ReadIndices(uint32_t cmdAddr, uint32_t word, int count, int ifmt, std::vect
 uint32_t& VAddr() { return g_regs.r[CMD_VADDR]; }
 uint32_t& IAddr() { return g_regs.r[CMD_IADDR]; }
 
+// Vertices or indices in VRAM may have been drawn by recorded draws: those go first.
+void FlushIfVertexDataInVram() {
+  const uint32_t lo = plat::kVramBase, hi = plat::kVramBase + plat::kVramMirrors * plat::kVramSize;
+  const uint32_t v = g_regs.r[CMD_VADDR] & kAddrMask, i = g_regs.r[CMD_IADDR] & kAddrMask;
+  if ((v >= lo && v < hi) || (i >= lo && i < hi)) FlushDraws();
+}
+
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
+  FlushIfVertexDataInVram();
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
   const uint32_t vt = g_regs.r[CMD_VTYPE];
@@ -816,6 +850,7 @@ float BSplineBasis(const std::vector<float>& k, int i, int p, float t) {
 }
 
 void DrawPatch(uint32_t cmdAddr, uint32_t word, bool spline) {
+  FlushIfVertexDataInVram();
   const int ucount = word & 0xFF, vcount = (word >> 8) & 0xFF;
   const uint32_t vt = g_regs.r[CMD_VTYPE];
   const Layout l = MakeLayout(vt);
@@ -981,6 +1016,8 @@ void LoadClut(uint32_t cmdAddr, uint32_t word) {
     Fault("palette outside memory", cmdAddr, word, " (palette at 0x%08X)", a);
     return;
   }
+  FlushDraws();  // recorded draws read the palette as it was
+  ForgetDecodedTextures();
   std::memcpy(g_regs.clut, plat::Ptr(a), bytes);
 }
 
@@ -1057,6 +1094,8 @@ Step Execute(List& L) {
           int behaviour = (L.signalArg >> 16) & 0xFF;
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
           L.continueRequested = false;
+          FlushDraws();  // the callback (and the caller after a pause) sees every draw before it
+          ForgetDecodedTextures();  // and may write texels
           if (cb && cb->signalFunc) cb->signalFunc(int(L.signalArg & 0xFFFF), cb->signalArg);
           if (behaviour == GE_SIGNAL_PAUSE && !L.continueRequested) return Step::Pause;
           L.continueRequested = false;
@@ -1065,6 +1104,8 @@ Step Execute(List& L) {
         if (L.finishPending) {
           L.finishPending = false;
           const GeCallbackData* cb = (L.cbid >= 0 && L.cbid < 16 && g_callbackUsed[L.cbid]) ? &g_callbacks[L.cbid] : nullptr;
+          FlushDraws();
+          ForgetDecodedTextures();
           if (cb && cb->finishFunc) cb->finishFunc(int(L.finishArg & 0xFFFF), cb->finishArg);
         }
         return Step::Done;
@@ -1092,9 +1133,13 @@ Step Execute(List& L) {
   }
 }
 
+double g_engineSeconds = 0;
+
 void Run() {
   if (g_running) return;
   g_running = true;
+  const auto started = std::chrono::steady_clock::now();
+  ForgetDecodedTextures();  // the game may have written texels since the last run
   while (!g_queue.empty()) {
     List& L = g_queue.front();
     if (L.state == GE_LIST_PAUSED) break;
@@ -1110,6 +1155,8 @@ void Run() {
     }
     g_queue.pop_front();
   }
+  FlushDraws();  // the caller may read or write what the draws touch
+  g_engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   g_running = false;
 }
 
@@ -1177,6 +1224,8 @@ void SetReportHook(void (*hook)(const char*)) { g_reportHook = hook; }
 
 void Reset() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  FlushDraws();
+  ForgetDecodedTextures();
   g_queue.clear();
   g_faults.clear();
   ResetRegs();
@@ -1184,6 +1233,35 @@ void Reset() {
 
 void SetTrace(FILE* out) { g_trace = out; }
 uint64_t CommandCount() { return g_commandCount; }
+double EngineSeconds() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  return g_engineSeconds;
+}
+
+namespace {
+FrameTimes g_frameTimes{};
+double g_frameStart = 0;  // engine seconds when the current frame began
+}  // namespace
+
+void EndFrame() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  const double t = g_engineSeconds - g_frameStart;
+  g_frameStart = g_engineSeconds;
+  ++g_frameTimes.frames;
+  g_frameTimes.totalSeconds += t;
+  g_frameTimes.worstSeconds = std::max(g_frameTimes.worstSeconds, t);
+}
+
+FrameTimes GetFrameTimes() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  return g_frameTimes;
+}
+
+void ResetFrameTimes() {
+  std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  g_frameTimes = FrameTimes{};
+  g_frameStart = g_engineSeconds;
+}
 
 }  // namespace ge
 

@@ -66,4 +66,35 @@ uint64_t CommandCount();
 // The most commands one list may execute before it is ended as runaway.
 constexpr uint32_t kMaxCommandsPerList = 1u << 24;
 
+// How pixels are made. The reference path is the plain per-fragment rasterizer that the tests use
+// as the oracle; the fast path writes exactly the same bytes, with plain row stores for clears and
+// flat fills and pixel loops specialised on the draw state. Kept across Reset.
+enum class RasterPath { Reference, Fast };
+void SetRasterPath(RasterPath path);
+RasterPath GetRasterPath();
+
+// Threads that draw on the fast path (the screen is cut into bands of rows, each band drawn by
+// one worker in list order, so the pixels do not depend on the count). 1, the default, draws on
+// the calling thread. Kept across Reset.
+void SetWorkers(int count);
+int Workers();
+
+// Pixels covered by the triangles and sprites drawn since start, before any test (the benchmark's
+// fragments).
+uint64_t FragmentCount();
+
+// Time spent processing lists (list processing and drawing), in seconds since start; the launcher
+// divides it by the frames shown.
+double EngineSeconds();
+
+// The engine's time per shown picture: the display calls EndFrame for each picture it shows,
+// which closes the time of that frame.
+struct FrameTimes {
+  uint32_t frames;
+  double totalSeconds, worstSeconds;
+};
+void EndFrame();
+FrameTimes GetFrameTimes();
+void ResetFrameTimes();
+
 }  // namespace ge

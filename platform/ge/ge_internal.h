@@ -41,6 +41,12 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2);
 void RasterSprite(const RVert& v0, const RVert& v1);
 void RasterLine(const RVert& v0, const RVert& v1);
 void RasterPoint(const RVert& v0);
+// Draws everything recorded for the workers (nothing to do with one worker or on the reference
+// path). The list processor calls it before anything that may see or change what they touch.
+void FlushDraws();
+// Forgets the fast path's decoded copies of textures (the texels or the palette may have changed).
+// Only between batches: recorded draws may still sample the copies.
+void ForgetDecodedTextures();
 // Flat shading: the colour of the primitive's last vertex for the whole primitive.
 bool FlatShading();
 

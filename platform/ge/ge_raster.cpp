@@ -3,7 +3,15 @@
 // fill rule and the storage of depth and stencil.
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <emmintrin.h>
 
 #include "platform/ge/ge.h"
 #include "platform/ge/ge_internal.h"
@@ -22,6 +30,8 @@ struct Tex {
 
 struct DrawState {
   bool through, clear;
+  bool aliased;  // the texture, draw or depth buffer share memory: keep the per-pixel order
+  bool direct;   // drawn at once by the list processor's thread, not recorded for the workers
   int clearFlags;
   uint8_t* fb;
   int fbStride, psm;
@@ -53,8 +63,15 @@ struct DrawState {
 
 namespace {
 
-DrawState S;
-bool g_minify = false;
+// Each drawing thread has its own copy of the draw state (the list processor's thread fills it in
+// BeginDraw; a worker takes it from the recorded draws).
+thread_local DrawState S;
+thread_local bool g_minify = false;
+// The rows a thread draws: bands of kBandRows rows, band b belonging to worker b % bands.
+constexpr int kBandRows = 8;
+thread_local int t_band = 0, t_bands = 1;
+thread_local uint64_t t_fragments = 0;
+inline bool RowMine(int y) { return t_bands == 1 || (y / kBandRows) % t_bands == t_band; }
 
 inline int Mul8(int a, int b) { return (a * b + 255) >> 8; }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -224,6 +241,40 @@ inline int BlendFactor(int f, bool srcSlot, int ch, const int* s, const int* d, 
   }
 }
 
+// Blending of a source colour with the destination pixel (channels 0..255).
+inline void BlendColor(int& r, int& g, int& b, int a, uint32_t dst, int da, int bsrc, int bdst, int bop,
+                       const int* fixa, const int* fixb) {
+  int src[3] = {r, g, b};
+  int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
+  int out[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
+    int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
+    int v;
+    switch (bop) {
+      case BOP_ADD: v = sv + dv; break;
+      case BOP_SUB: v = sv - dv; break;
+      case BOP_REVSUB: v = dv - sv; break;
+      case BOP_MIN: v = std::min(src[ch], d[ch]); break;
+      case BOP_MAX: v = std::max(src[ch], d[ch]); break;
+      default: v = std::abs(src[ch] - d[ch]); break;
+    }
+    out[ch] = Clamp255(v);
+  }
+  r = out[0];
+  g = out[1];
+  b = out[2];
+}
+
+// Alpha blending with source alpha and one minus it, added: the same sums as BlendColor's for
+// those factors, without its decisions.
+inline void BlendSourceAlpha(int& r, int& g, int& b, int a, uint32_t dst) {
+  const int ia = 255 - a;
+  r = Clamp255(Mul8(r, a) + Mul8(int(dst & 255), ia));
+  g = Clamp255(Mul8(g, a) + Mul8(int((dst >> 8) & 255), ia));
+  b = Clamp255(Mul8(b, a) + Mul8(int((dst >> 16) & 255), ia));
+}
+
 inline int StencilOpApply(int op, int cur) {
   switch (op) {
     case SOP_KEEP: return cur;
@@ -342,28 +393,7 @@ inline void Fragment(int x, int y, int r, int g, int b, int a, int z, float s, f
   if (S.stest) stencil = StencilOpApply(S.sopPass, stencil);
   if (S.blend) {
     if (!dstRead) dst = ReadPixel(fp);
-    int src[3] = {r, g, b};
-    int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
-    int da = S.psm == PSM_5650 ? 0 : int(dst >> 24);
-    int out[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      int fs = BlendFactor(S.bsrc, true, ch, src, d, a, da, S.fixa);
-      int fd = BlendFactor(S.bdst, false, ch, src, d, a, da, S.fixb);
-      int sv = Mul8(src[ch], fs), dv = Mul8(d[ch], fd);
-      int v;
-      switch (S.bop) {
-        case BOP_ADD: v = sv + dv; break;
-        case BOP_SUB: v = sv - dv; break;
-        case BOP_REVSUB: v = dv - sv; break;
-        case BOP_MIN: v = std::min(src[ch], d[ch]); break;
-        case BOP_MAX: v = std::max(src[ch], d[ch]); break;
-        default: v = std::abs(src[ch] - d[ch]); break;
-      }
-      out[ch] = Clamp255(v);
-    }
-    r = out[0];
-    g = out[1];
-    b = out[2];
+    BlendColor(r, g, b, a, dst, S.psm == PSM_5650 ? 0 : int(dst >> 24), S.bsrc, S.bdst, S.bop, S.fixa, S.fixb);
   }
   WritePixel(fp, r, g, b, stencil, writeStencil, x, y);
 }
@@ -381,6 +411,26 @@ inline int CeilDiv16(int v) {  // ceil(v / 16) for any sign
 
 // The common case in one tight loop: a 32-bit target without stencil, colour test or fog, and a
 // modulated texture or none. Same results as Fragment, fewer decisions per pixel.
+// The draw state a span loop reads, copied into locals so that the pixel stores (which may alias
+// anything) do not make the compiler reload it.
+struct SpanConsts {
+  Tex t;
+  bool minify, talpha, tdouble, zwrite;
+  int zfunc, afunc, amask, aref, bsrc, bdst, bop;
+  int fixa[3], fixb[3];
+  uint32_t* fp;
+  uint16_t* zp;
+  SpanConsts(int y, bool ztest)
+      : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
+        afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
+        fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
+        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
+    for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
+  }
+};
+
+using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
+
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
 void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
   constexpr int N = 2 + A_COUNT;
@@ -390,15 +440,15 @@ void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     val[k] = valIn[k];
     ddx[k] = ddxIn[k];
   }
-  const Tex t = S.t;
-  const bool minify = g_minify, talpha = S.talpha, tdouble = S.tdouble;
-  const int zfunc = S.zfunc, afunc = S.afunc, amask = S.amask, aref = S.aref & S.amask;
-  const int bsrc = S.bsrc, bdst = S.bdst, bop = S.bop;
-  int fixa[3], fixb[3];
-  for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
-  uint32_t* fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
-  uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
-  const bool zwrite = kZtest && S.zwrite;
+  const SpanConsts c(y, kZtest);
+  const Tex& t = c.t;
+  const bool minify = c.minify, talpha = c.talpha, tdouble = c.tdouble, zwrite = c.zwrite;
+  const int zfunc = c.zfunc, afunc = c.afunc, amask = c.amask, aref = c.aref;
+  const int bsrc = c.bsrc, bdst = c.bdst, bop = c.bop;
+  const int* fixa = c.fixa;
+  const int* fixb = c.fixb;
+  uint32_t* fp = c.fp;
+  uint16_t* zp = c.zp;
   for (int x = xl; x <= xr; ++x) {
     int z = 0;
     if (kZtest) {
@@ -428,33 +478,10 @@ void FastSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     if (kAtest && !Compare(afunc, a & amask, aref)) continue;
     if (zwrite) zp[x] = uint16_t(z);
     uint32_t dst = fp[x];
-    if (kBlend) {
-      int src[3] = {r, g, b};
-      int d[3] = {int(dst & 255), int((dst >> 8) & 255), int((dst >> 16) & 255)};
-      int da = int(dst >> 24), out[3];
-      for (int ch = 0; ch < 3; ++ch) {
-        int sv = Mul8(src[ch], BlendFactor(bsrc, true, ch, src, d, a, da, fixa));
-        int dv = Mul8(d[ch], BlendFactor(bdst, false, ch, src, d, a, da, fixb));
-        int v;
-        switch (bop) {
-          case BOP_ADD: v = sv + dv; break;
-          case BOP_SUB: v = sv - dv; break;
-          case BOP_REVSUB: v = dv - sv; break;
-          case BOP_MIN: v = std::min(src[ch], d[ch]); break;
-          case BOP_MAX: v = std::max(src[ch], d[ch]); break;
-          default: v = std::abs(src[ch] - d[ch]); break;
-        }
-        out[ch] = Clamp255(v);
-      }
-      r = out[0];
-      g = out[1];
-      b = out[2];
-    }
+    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), bsrc, bdst, bop, fixa, fixb);
     fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
   }
 }
-
-using SpanFn = void (*)(int, int, int, float*, const float*, bool, bool);
 
 SpanFn PickFastSpan() {
   if (S.clear || S.stest || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
@@ -469,7 +496,332 @@ SpanFn PickFastSpan() {
   return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
 }
 
+// ---------------------------------------------------------------------------------------------
+// The fast path's plain stores
+
+RasterPath g_path = RasterPath::Reference;
+constexpr int kMaxWorkers = 64;
+int g_workers = 1;
+std::atomic<uint64_t> g_fragments{0};
+
+// Byte ranges [a, a + la) and [b, b + lb) of VRAM offsets that may share memory through the mirrors.
+bool VramOverlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb) {
+  const uint64_t size = plat::kVramSize;
+  if (la >= size || lb >= size) return true;
+  a %= size;
+  b %= size;
+  for (int k = -1; k <= 1; ++k) {
+    int64_t bs = int64_t(b) + k * int64_t(size);
+    if (int64_t(a) < bs + int64_t(lb) && bs < int64_t(a + la)) return true;
+  }
+  return false;
+}
+
+// The rectangle [x0, x1] x [y0, y1] (inside the scissor) of one colour, alpha and depth, written a
+// row at a time when the state reduces to a plain store: clear mode, or a draw without texture,
+// fog, tests (but an always-passing depth test), blending. False when the fragments must go the
+// per-pixel way; the bytes written are those Fragment would write.
+bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z) {
+  bool color, alpha, depth;
+  if (S.clear) {
+    color = S.clearFlags & 1;
+    alpha = S.clearFlags & 2;
+    depth = S.clearFlags & 4;
+    // Alpha alone rewrites the colour it reads: with dithering that colour changes.
+    if (!color && alpha && S.dither) return false;
+  } else {
+    if (S.tex || S.fog || S.ctest || S.atest || S.stest || S.blend) return false;
+    if (S.ztest && S.zfunc != TF_ALWAYS) return false;
+    color = true;
+    alpha = false;
+    depth = S.ztest && S.zwrite;
+  }
+  const int bpp = S.psm == PSM_8888 ? 4 : 2;
+  const int width = x1 - x0 + 1;
+  // Rows that overlap each other, or colour and depth sharing memory, keep the per-pixel order.
+  if (S.fbStride < width || (depth && S.zbStride < width)) return false;
+  if ((reinterpret_cast<uintptr_t>(S.fb) & (bpp - 1)) || (reinterpret_cast<uintptr_t>(S.zb) & 1)) return false;
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  uint64_t fbStart = uint64_t(S.fb - vram) + (uint64_t(y0) * S.fbStride + x0) * bpp;
+  uint64_t fbLen = ((uint64_t(y1) * S.fbStride + x1 + 1) - (uint64_t(y0) * S.fbStride + x0)) * bpp;
+  uint64_t zbStart = uint64_t(S.zb - vram) + (uint64_t(y0) * S.zbStride + x0) * 2;
+  uint64_t zbLen = ((uint64_t(y1) * S.zbStride + x1 + 1) - (uint64_t(y0) * S.zbStride + x0)) * 2;
+  if (depth && (color || alpha) && VramOverlap(fbStart, fbLen, zbStart, zbLen)) return false;
+  for (int y = y0; y <= y1; ++y) {
+    if (!RowMine(y)) continue;
+    t_fragments += uint64_t(width);
+    uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x0) * bpp;
+    if (S.psm == PSM_8888) {
+      uint32_t keep = (color ? 0 : 0x00FFFFFFu) | (alpha ? 0 : 0xFF000000u);
+      uint32_t val = (color ? Pack(r, g, b, 0) : 0) | (alpha ? uint32_t(a) << 24 : 0);
+      uint32_t* p = reinterpret_cast<uint32_t*>(fp);
+      if (keep == 0) {
+        std::fill(p, p + width, val);
+      } else if (keep != 0xFFFFFFFFu) {
+        for (int i = 0; i < width; ++i) p[i] = (p[i] & keep) | val;
+      }
+    } else if (color || alpha) {
+      uint16_t alphaBits = S.psm == PSM_5551 ? 0x8000 : (S.psm == PSM_4444 ? 0xF000 : 0);
+      uint16_t keep = uint16_t((color ? 0 : ~alphaBits) | (alpha ? 0 : alphaBits));
+      uint16_t vals[4];
+      for (int k = 0; k < 4; ++k) {
+        int rr = r, gg = g, bb = b;
+        if (S.dither && color) {
+          int d = S.dmat[y & 3][(x0 + k) & 3];
+          rr = Clamp255(rr + d);
+          gg = Clamp255(gg + d);
+          bb = Clamp255(bb + d);
+        }
+        uint16_t v;
+        switch (S.psm) {
+          case PSM_5650: v = uint16_t((rr >> 3) | ((gg >> 2) << 5) | ((bb >> 3) << 11)); break;
+          case PSM_5551: v = uint16_t((rr >> 3) | ((gg >> 3) << 5) | ((bb >> 3) << 10) | ((a >> 7) << 15)); break;
+          default: v = uint16_t((rr >> 4) | ((gg >> 4) << 4) | ((bb >> 4) << 8) | ((a >> 4) << 12)); break;
+        }
+        vals[k] = uint16_t(v & ~keep);
+      }
+      uint16_t* p = reinterpret_cast<uint16_t*>(fp);
+      if (keep == 0 && vals[0] == vals[1] && vals[0] == vals[2] && vals[0] == vals[3]) {
+        std::fill(p, p + width, vals[0]);
+      } else if (keep != 0xFFFF) {
+        for (int i = 0; i < width; ++i) p[i] = uint16_t((p[i] & keep) | vals[i & 3]);
+      }
+    }
+    if (depth) {
+      uint16_t* zp = reinterpret_cast<uint16_t*>(S.zb + (size_t(y) * S.zbStride + x0) * 2);
+      std::fill(zp, zp + width, uint16_t(z));
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+int Workers() { return g_workers; }
+uint64_t FragmentCount() { return g_fragments + t_fragments; }
+void SetRasterPath(RasterPath path) { g_path = path; }
+RasterPath GetRasterPath() { return g_path; }
+
+namespace {
+
+// Draws recorded for the workers: each primitive with the index of its draw state and the rows it
+// may touch. The list processor flushes them before anything that could see or change what they
+// read or write (see ge.cpp), so recording never changes a result.
+enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
+struct Prim {
+  PrimKind kind;
+  uint32_t state;
+  int y0, y1;
+  RVert v[3];
+};
+std::vector<DrawState> g_states;
+std::vector<Prim> g_prims;
+uint64_t g_pendingPixels = 0;
+// Below this many candidate pixels the list processor's thread draws the batch alone: waking the
+// workers would cost more than it saves.
+constexpr uint64_t kParallelPixels = 480 * 64;
+// The targets of the recorded draws: a draw to other buffers flushes first, so that rows of one
+// band never meet rows of another band through a second buffer.
+struct Target {
+  uint8_t *fb, *zb;
+  int fbStride, zbStride, psm;
+  bool operator==(const Target&) const = default;
+};
+Target g_target{};
+
+bool Recording() { return g_path == RasterPath::Fast && g_workers > 1 && !S.direct; }
+
+bool BandsTouch(int y0, int y1) {
+  if (t_bands == 1) return true;
+  for (int b = std::max(y0, 0) / kBandRows; b <= y1 / kBandRows && b * kBandRows <= 1023; ++b)
+    if (b % t_bands == t_band) return true;
+  return false;
+}
+
+void Record(PrimKind kind, const RVert* v, int count) {
+  Prim p;
+  p.kind = kind;
+  p.state = uint32_t(g_states.size() - 1);
+  float lo = v[0].y, hi = v[0].y;
+  for (int i = 0; i < count; ++i) {
+    p.v[i] = v[i];
+    lo = std::min(lo, v[i].y);
+    hi = std::max(hi, v[i].y);
+  }
+  lo = std::max(lo, -65536.f);
+  hi = std::min(hi, 65536.f);
+  p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
+  p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
+  if (!(lo <= hi)) p.y0 = S.sy0, p.y1 = S.sy1 - 1;  // NaN: every row
+  g_prims.push_back(p);
+  // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
+  // workers pays.
+  if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
+}
+
+// One thread's share of the recorded draws, in list order.
+void DrawBand(int band, int bands) {
+  t_band = band;
+  t_bands = bands;
+  uint32_t current = ~0u;
+  for (const Prim& p : g_prims) {
+    if (!BandsTouch(p.y0, p.y1)) continue;
+    if (p.state != current) {
+      current = p.state;
+      S = g_states[current];
+      S.direct = true;
+    }
+    switch (p.kind) {
+      case PrimKind::Triangle: RasterTriangle(p.v[0], p.v[1], p.v[2]); break;
+      case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
+      case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
+      case PrimKind::Point: RasterPoint(p.v[0]); break;
+    }
+  }
+  t_band = 0;
+  t_bands = 1;
+}
+
+// The worker threads. The list processor's thread draws band 0 and waits for the others.
+class Pool {
+ public:
+  ~Pool() { Resize(1); }
+  void Resize(int count) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    stop_ = false;
+    bands_ = count;
+    // A new thread waits for the next job, not the last one done.
+    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i, seen = generation_] { Loop(i, seen); });
+  }
+  void Run() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++generation_;
+      pending_ = bands_ - 1;
+    }
+    wake_.notify_all();
+    DrawBand(0, bands_);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    g_fragments += t_fragments;
+    t_fragments = 0;
+  }
+
+ private:
+  void Loop(int band, uint64_t seen) {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      lock.unlock();
+      DrawBand(band, bands_);
+      g_fragments += t_fragments;
+      t_fragments = 0;
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  uint64_t generation_ = 0;
+  int pending_ = 0, bands_ = 1;
+  bool stop_ = false;
+};
+
+Pool& Workers_() {
+  static Pool pool;
+  return pool;
+}
+
+}  // namespace
+
+void FlushDraws() {
+  if (g_prims.empty()) return;
+  const DrawState mine = S;
+  const bool minify = g_minify;
+  if (g_pendingPixels < kParallelPixels) {
+    DrawBand(0, 1);
+  } else {
+    Workers_().Run();
+  }
+  S = mine;
+  g_minify = minify;
+  g_prims.clear();
+  g_states.clear();
+  g_pendingPixels = 0;
+}
+
+void SetWorkers(int count) {
+  FlushDraws();
+  g_workers = std::max(1, std::min(count, kMaxWorkers));
+  Workers_().Resize(g_workers);
+}
+namespace {
+
+// Decoded texels: a texture in a palette, swizzled or 16-bit format is decoded once into 32-bit
+// texels by the reference's own fetch, and the fast path then samples that copy as a plain 32-bit
+// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives). The
+// copies are forgotten whenever the texels may have changed: at the start of every run of the
+// list processor (the game may have written memory), before callbacks and at palette loads.
+// Textures in VRAM, which draws may render into, are never copied.
+struct DecodedTexture {
+  uint32_t addr;
+  int fmt, w, h, rowBytes, clutFmt, clutShift, clutMask, clutStart;
+  bool swizzled;
+  int uses;
+  std::vector<uint32_t> texels;
+};
+std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
+size_t g_decodedTexels = 0;
+// Decode at the first use when small, else at the second; at most this many texels a run.
+constexpr int kDecodeAtOnce = 128 * 128;
+constexpr size_t kDecodedBudget = 4u << 20;
+
+void UseDecodedTexels(Tex& t, uint32_t addr) {
+  DecodedTexture* d = nullptr;
+  for (auto& e : g_decoded)
+    if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
+        e->swizzled == t.swizzled && e->clutFmt == t.clutFmt && e->clutShift == t.clutShift &&
+        e->clutMask == t.clutMask && e->clutStart == t.clutStart) {
+      d = e.get();
+      break;
+    }
+  if (!d) {
+    if (g_decoded.size() >= 256) return;
+    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{
+        addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt, t.clutShift, t.clutMask, t.clutStart, t.swizzled, 0, {}}));
+    d = g_decoded.back().get();
+  }
+  ++d->uses;
+  const size_t texels = size_t(t.w) * size_t(t.h);
+  if (d->texels.empty()) {
+    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return;
+    d->texels.resize(texels);
+    for (int j = 0; j < t.h; ++j)
+      for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
+    g_decodedTexels += texels;
+  }
+  t.base = reinterpret_cast<const uint8_t*>(d->texels.data());
+  t.fmt = PSM_8888;
+  t.bpp = 32;
+  t.swizzled = false;
+  t.rowBytes = t.w * 4;
+}
+
+}  // namespace
+
+void ForgetDecodedTextures() {
+  g_decoded.clear();
+  g_decodedTexels = 0;
+}
 
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
 
@@ -508,6 +860,10 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     Fault("depth buffer outside VRAM", cmdAddr, word, " (buffer at 0x%06X, stride %d)", zbOff, S.zbStride);
     return false;
   }
+  const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
+  const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
+  bool texInVram = false;
+  S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
   S.aref = (r[CMD_ATEST_FUNC] >> 8) & 255;
@@ -574,6 +930,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       return false;
     }
     t.base = static_cast<const uint8_t*>(plat::Ptr(addr));
+    texInVram = addr >= plat::kVramBase && addr < plat::kVramBase + vramWindow;
     t.clampU = r[CMD_TEX_WRAP] & 1;
     t.clampV = (r[CMD_TEX_WRAP] >> 8) & 1;
     t.minLinear = r[CMD_TEX_FILTER] & 1;
@@ -583,15 +940,54 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutShift = (cm >> 2) & 31;
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
+    if (g_path == RasterPath::Fast && !texInVram && (t.fmt != PSM_8888 || t.swizzled)) UseDecodedTexels(t, addr);
+    if (texInVram) {
+      uint64_t texOff = addr - plat::kVramBase;
+      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
+                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
+    }
     S.tfunc = r[CMD_TEX_FUNC] & 7;
     S.talpha = (r[CMD_TEX_FUNC] >> 8) & 1;
     S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
   }
   (void)hasColor;
+  // With workers, a draw whose buffers or texture share memory, or whose rows overlap, is drawn
+  // at once after everything recorded before it; any other is recorded.
+  S.direct = false;
+  if (g_path == RasterPath::Fast && g_workers > 1) {
+    const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
+    const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
+    if (S.aliased || texInVram || rowsOverlap) {
+      FlushDraws();
+      S.direct = true;
+    } else {
+      if (!(target == g_target)) FlushDraws();
+      g_target = target;
+      g_states.push_back(S);
+    }
+  }
   return true;
 }
 
-void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+namespace {
+
+constexpr int kTriN = 2 + A_COUNT;
+
+// A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
+// the scissor and the attribute planes (depth, 1/w, then the attributes over w).
+struct TriSetup {
+  int x0, x1, y0, y1;
+  double A[3], B[3], C[3];
+  int64_t iA[3], iB[3], iC[3];  // the same, as integers
+  double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
+  int bias[3];
+  float fx0, fy0;
+  float val0[kTriN], ddx[kTriN], ddy[kTriN];
+  bool projective, affine;
+};
+
+// False when the triangle covers nothing. Sets the minification choice of the draw.
+bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& T) {
   const RVert* v[3] = {&v0, &v1, &v2};
   int X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -600,7 +996,7 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     Y[i] = int(std::lround(fy * 16.f));
   }
   double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -609,21 +1005,28 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
   }
   int minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   int minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int x0 = std::max(S.sx0, CeilDiv16(minX - 8)), x1 = std::min(S.sx1 - 1, CeilDiv16(maxX - 8));
-  int y0 = std::max(S.sy0, CeilDiv16(minY - 8)), y1 = std::min(S.sy1 - 1, CeilDiv16(maxY - 8));
-  if (x0 > x1 || y0 > y1) return;
+  T.x0 = std::max(S.sx0, CeilDiv16(minX - 8));
+  T.x1 = std::min(S.sx1 - 1, CeilDiv16(maxX - 8));
+  T.y0 = std::max(S.sy0, CeilDiv16(minY - 8));
+  T.y1 = std::min(S.sy1 - 1, CeilDiv16(maxY - 8));
+  if (T.x0 > T.x1 || T.y0 > T.y1) return false;
   // Edge i runs from vertex i to vertex i + 1; inside is E >= 0 on top and left edges and E > 0
   // on the others. E(px, py) = A px + B py + C in 1/16-pixel units.
-  double A[3], B[3], C[3];
-  int bias[3];
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     double dx = X[j] - X[i], dy = Y[j] - Y[i];
-    A[i] = -dy;
-    B[i] = dx;
-    C[i] = dy * X[i] - dx * Y[i];
+    T.A[i] = -dy;
+    T.B[i] = dx;
+    T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
-    bias[i] = topLeft ? 0 : -1;
+    T.bias[i] = topLeft ? 0 : -1;
+    // Solving A (16 x + 8) + B (16 y + 8) + C + bias = 0 for x.
+    const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
+    T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
+    T.qStep[i] = -16 * dx * inv;
+    T.iA[i] = -int64_t(Y[j] - Y[i]);
+    T.iB[i] = int64_t(X[j] - X[i]);
+    T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -631,19 +1034,22 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     fx[i] = X[i] / 16.f;
     fy[i] = Y[i] / 16.f;
   }
+  T.fx0 = fx[0];
+  T.fy0 = fy[0];
   const float det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
   const float idet = 1.f / det;
-  constexpr int N = 2 + A_COUNT;
-  float val0[N], ddx[N], ddy[N];
+  constexpr int N = kTriN;
   auto attr = [&](const RVert& r, int k) { return k == 0 ? r.z : (k == 1 ? r.iw : r.a[k - 2]); };
   for (int k = 0; k < N; ++k) {
     float f0 = attr(*v[0], k), f1 = attr(*v[1], k), f2 = attr(*v[2], k);
-    ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
-    ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
-    val0[k] = f0;
+    T.ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
+    T.ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
+    T.val0[k] = f0;
   }
   // Minification: texels per pixel from the texture-coordinate gradients at the first vertex.
   if (S.tex) {
+    const float* ddx = T.ddx;
+    const float* ddy = T.ddy;
     float q = v[0]->a[A_Q];
     float iq = q != 0 ? 1.f / q : 0.f;
     float dudx = (ddx[2 + A_U] - v[0]->a[A_U] * iq * ddx[2 + A_Q]) * iq;
@@ -652,17 +1058,365 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
     float dvdx = (ddx[2 + A_V] - v[0]->a[A_V] * iq * ddx[2 + A_Q]) * iq;
     g_minify = std::fabs(dudx * dvdy - dudy * dvdx) > 1.f;
   }
-  // Depth first when no earlier test can drop the fragment; one reciprocal when q is 1.
-  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
-  bool projective = false;
-  bool affine = true;
+  // One reciprocal when q is 1.
+  T.projective = false;
+  T.affine = true;
   for (int i = 0; i < 3; ++i) {
-    projective |= v[i]->a[A_Q] != v[i]->iw;
-    affine &= v[i]->iw == 1.f;
+    T.projective |= v[i]->a[A_Q] != v[i]->iw;
+    T.affine &= v[i]->iw == 1.f;
   }
-  affine &= !projective;
+  T.affine &= !T.projective;
+  return true;
+}
+
+// The attributes at the centre of pixel (x, y).
+inline void RowStart(const TriSetup& T, int x, int y, float* val) {
+  const float cy = float(y) + 0.5f - T.fy0;
+  const float cx = float(x) + 0.5f - T.fx0;
+  for (int k = 0; k < kTriN; ++k) val[k] = T.val0[k] + T.ddx[k] * cx + T.ddy[k] * cy;
+}
+
+// One row of a triangle the reference way, from the attributes at its first pixel.
+void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) {
+  constexpr int N = kTriN;
+  t_fragments += uint64_t(xr - xl + 1);
+  const float* ddx = T.ddx;
+  const bool projective = T.projective;
+  if (fast) return fast(y, xl, xr, val, ddx, projective, T.affine);
+  // Depth first when no earlier test can drop the fragment.
+  const bool earlyZ = S.ztest && !S.atest && !S.ctest && !S.stest;
+  const size_t zrow = size_t(y) * S.zbStride;
+  const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
+  for (int x = xl; x <= xr; ++x) {
+    if (earlyZ) {
+      int z = DepthOf(val[0]);
+      if (!Compare(S.zfunc, z, zb[zrow + x])) {
+        for (int k = 0; k < N; ++k) val[k] += ddx[k];
+        continue;
+      }
+    }
+    const float w = 1.f / val[1];
+    const float iq = projective ? 1.f / val[2 + A_Q] : w;
+    Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
+             ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
+             val[2 + A_FOG] * w, earlyZ);
+    for (int k = 0; k < N; ++k) val[k] += ddx[k];
+  }
+}
+
+// The covered pixels of row y: the same as the reference's search, solved exactly in integers
+// (every edge value is an integer well below 2^53, so the reference's doubles are exact too).
+inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
+  xl = T.x0;
+  xr = T.x1;
+  const int64_t py = int64_t(y) * 16 + 8;
+  const int lo = T.x0 - 1, hi = T.x1 + 1;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t A = T.iA[i];
+    const int64_t K = T.iB[i] * py + T.iC[i] + T.bias[i];
+    if (A == 0) {
+      if (K < 0) return false;
+      continue;
+    }
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps of E by 16 A.
+    double q = (T.qBase[i] + T.qStep[i] * double(y));
+    q = std::min(std::max(q, double(lo)), double(hi));
+    int xm = int(q);
+    if (q < double(xm)) --xm;
+    const int64_t step = 16 * A;
+    int64_t e = step * xm + 8 * A + K;
+    if (A > 0) {  // the first x inside (hi: none in the box)
+      while (xm > lo && e - step >= 0) --xm, e -= step;
+      while (xm < hi && e < 0) ++xm, e += step;
+      if (xm > xl) xl = xm;
+    } else {  // the last x inside (lo: none in the box)
+      while (xm < hi && e + step >= 0) ++xm, e += step;
+      while (xm > lo && e < 0) --xm, e -= step;
+      if (xm < xr) xr = xm;
+    }
+  }
+  return xl <= xr;
+}
+
+// Four bilinear samples at once, as the reference's Sample makes them with linear filtering: the
+// coordinate arithmetic in float and integer lanes, the four texels of each fetched one by one,
+// and the weighing in 16-bit lanes (every weighted sum stays below 65536, as in the reference's
+// two-channels-per-word sums). False when a coordinate is not a number: the caller then samples
+// one at a time.
+bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
+  if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return false;
+  const __m128 lo = _mm_set1_ps(-1e7f), hi = _mm_set1_ps(1e7f), half = _mm_set1_ps(0.5f);
+  s = _mm_sub_ps(_mm_min_ps(_mm_max_ps(s, lo), hi), half);
+  t = _mm_sub_ps(_mm_min_ps(_mm_max_ps(t, lo), hi), half);
+  auto floor4 = [](__m128 f) {
+    __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // -1 where below
+  };
+  const __m128i i0 = floor4(s), j0 = floor4(t);
+  const __m128 k256 = _mm_set1_ps(256.f);
+  const __m128i fu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(s, _mm_cvtepi32_ps(i0)), k256));
+  const __m128i fv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(j0)), k256));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  auto wrap = [&](__m128i i, bool clamp, int mask) {
+    const __m128i m = _mm_set1_epi32(mask);
+    if (!clamp) return _mm_and_si128(i, m);
+    i = _mm_andnot_si128(_mm_cmplt_epi32(i, zero), i);
+    const __m128i over = _mm_cmpgt_epi32(i, m);
+    return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, m));
+  };
+  alignas(16) int32_t ia[4], ib[4], ja[4], jb[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ia), wrap(i0, tx.clampU, tx.wmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ib), wrap(_mm_add_epi32(i0, one), tx.clampU, tx.wmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ja), wrap(j0, tx.clampV, tx.hmask));
+  _mm_store_si128(reinterpret_cast<__m128i*>(jb), wrap(_mm_add_epi32(j0, one), tx.clampV, tx.hmask));
+  alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
+  if (tx.fmt == PSM_8888 && !tx.swizzled) {  // plain and decoded textures: Fetch's first case
+    auto at = [&](int i, int j) {
+      uint32_t v;
+      std::memcpy(&v, tx.base + uint32_t(j) * tx.rowBytes + uint32_t(i) * 4, 4);
+      return v;
+    };
+    for (int k = 0; k < 4; ++k) {
+      c00[k] = at(ia[k], ja[k]);
+      c10[k] = at(ib[k], ja[k]);
+      c01[k] = at(ia[k], jb[k]);
+      c11[k] = at(ib[k], jb[k]);
+    }
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      c00[k] = Fetch(tx, ia[k], ja[k]);
+      c10[k] = Fetch(tx, ib[k], ja[k]);
+      c01[k] = Fetch(tx, ia[k], jb[k]);
+      c11[k] = Fetch(tx, ib[k], jb[k]);
+    }
+  }
+  // Weights: w11 = fu fv >> 8 (the product fits a 16-bit lane, so the 16-bit multiply is exact).
+  const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
+  const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
+  const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
+  // Each pixel's weight in the four 16-bit lanes of its channels: pixels 0-1 and 2-3.
+  auto spread = [](__m128i w, bool high) {
+    __m128i x = _mm_packs_epi32(w, w);
+    x = _mm_unpacklo_epi16(x, x);
+    return high ? _mm_unpackhi_epi32(x, x) : _mm_unpacklo_epi32(x, x);
+  };
+  auto load = [](const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i t00 = load(c00), t10 = load(c10), t01 = load(c01), t11 = load(c11);
+  __m128i res[2];
+  for (int h = 0; h < 2; ++h) {
+    auto part = [&](__m128i v) { return h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+    __m128i acc = _mm_mullo_epi16(part(t00), spread(w00, h));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t10), spread(w10, h)));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t01), spread(w01, h)));
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t11), spread(w11, h)));
+    res[h] = _mm_srli_epi16(acc, 8);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(res[0], res[1]));
+  return true;
+}
+
+// Four pixels of a row at a time: the attributes are stepped exactly as the reference steps them
+// (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation and the
+// tests run on four pixels in SSE2 lanes. Texels are sampled by the reference's sampler and blends
+// use its blend, so every byte is the one the reference writes.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
+  alignas(16) float in[12] = {}, step[12] = {};
+  for (int k = 0; k < kTriN; ++k) {
+    in[k] = valIn[k];
+    step[k] = ddxIn[k];
+  }
+  __m128 v0 = _mm_load_ps(in), v1 = _mm_load_ps(in + 4), v2 = _mm_load_ps(in + 8);
+  const __m128 d0 = _mm_load_ps(step), d1 = _mm_load_ps(step + 4), d2 = _mm_load_ps(step + 8);
+  const SpanConsts c(y, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  const bool linear = c.minify ? c.t.minLinear : c.t.magLinear;
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+  alignas(16) float P[4][12];
+  alignas(16) int32_t zv[4], tz[4], lane[4];
+  alignas(16) float su[4], sv[4];
+  alignas(16) uint32_t tc[4];
+  alignas(16) int16_t rg[8], ba[8];
+  for (int x = xl; x <= xr; x += 4) {
+    const int n = std::min(4, xr - x + 1);
+    for (int i = 0; i < 4; ++i) {
+      _mm_store_ps(P[i], v0);
+      _mm_store_ps(P[i] + 4, v1);
+      _mm_store_ps(P[i] + 8, v2);
+      v0 = _mm_add_ps(v0, d0);
+      v1 = _mm_add_ps(v1, d1);
+      v2 = _mm_add_ps(v2, d2);
+    }
+    __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
+    _MM_TRANSPOSE4_PS(Z, IW, U, V);
+    __m128 Q = _mm_load_ps(P[0] + 4), R = _mm_load_ps(P[1] + 4), G = _mm_load_ps(P[2] + 4), B = _mm_load_ps(P[3] + 4);
+    _MM_TRANSPOSE4_PS(Q, R, G, B);
+    __m128 A = _mm_load_ps(P[0] + 8), F1 = _mm_load_ps(P[1] + 8), F2 = _mm_load_ps(P[2] + 8), F3 = _mm_load_ps(P[3] + 8);
+    _MM_TRANSPOSE4_PS(A, F1, F2, F3);
+    int pass = (1 << n) - 1;
+    if (kZtest) {
+      __m128i z = _mm_cvttps_epi32(_mm_add_ps(Z, half));
+      z = _mm_andnot_si128(_mm_cmplt_epi32(z, zero), z);
+      const __m128i zmax = _mm_set1_epi32(65535);
+      const __m128i over = _mm_cmpgt_epi32(z, zmax);
+      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
+      _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
+      for (int i = 0; i < 4; ++i) tz[i] = i < n ? c.zp[x + i] : 0;
+      const __m128i stored = _mm_load_si128(reinterpret_cast<const __m128i*>(tz));
+      __m128i ok;
+      switch (c.zfunc) {
+        case TF_NEVER: ok = zero; break;
+        case TF_ALWAYS: ok = _mm_cmpeq_epi32(zero, zero); break;
+        case TF_EQUAL: ok = _mm_cmpeq_epi32(z, stored); break;
+        case TF_NOTEQUAL: ok = _mm_xor_si128(_mm_cmpeq_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+        case TF_LESS: ok = _mm_cmplt_epi32(z, stored); break;
+        case TF_LEQUAL: ok = _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+        case TF_GREATER: ok = _mm_cmpgt_epi32(z, stored); break;
+        default: ok = _mm_xor_si128(_mm_cmplt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
+      }
+      pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
+      if (!pass) continue;
+    }
+    const __m128 W = affine ? one : _mm_div_ps(one, IW);
+    // ColorOf: round, then clamp to 0..255 by two saturating packs.
+    __m128i ri = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(R, W), half));
+    __m128i gi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(G, W), half));
+    __m128i bi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(B, W), half));
+    __m128i ai = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(A, W), half));
+    __m128i RG = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ri, gi), zero), c255);
+    __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
+    if (kTex) {
+      const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
+      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
+      if (!linear || !SampleLinear4(c.t, SU, SV, tc)) {
+        _mm_store_ps(su, SU);
+        _mm_store_ps(sv, SV);
+        for (int i = 0; i < 4; ++i) tc[i] = (pass >> i) & 1 ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+      }
+      const __m128i T = _mm_load_si128(reinterpret_cast<const __m128i*>(tc));
+      const __m128i m8 = _mm_set1_epi32(255);
+      const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
+      const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+      // Mul8: (c x t + 255) >> 8, exact in unsigned 16-bit lanes.
+      RG = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(RG, TRG), c255), 8);
+      __m128i mba = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(BA, TBA), c255), 8);
+      const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+      BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
+      if (c.tdouble) {
+        RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
+        BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
+                          _mm_and_si128(alphaLanes, BA));
+      }
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
+    for (int i = 0; i < 4; ++i) {
+      if (!((pass >> i) & 1)) continue;
+      int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
+      if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
+      if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
+      uint32_t dst = c.fp[x + i];
+      if (kBlend) {
+        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+        else BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      }
+      c.fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+    }
+    (void)lane;
+  }
+}
+
+SpanFn PickSimdSpan() {
+  if (!PickFastSpan() || S.aliased) return nullptr;
+  static const SpanFn kTable[16] = {
+      SimdSpan<false, false, false, false>, SimdSpan<false, false, false, true>, SimdSpan<false, false, true, false>,
+      SimdSpan<false, false, true, true>,   SimdSpan<false, true, false, false>, SimdSpan<false, true, false, true>,
+      SimdSpan<false, true, true, false>,   SimdSpan<false, true, true, true>,   SimdSpan<true, false, false, false>,
+      SimdSpan<true, false, false, true>,   SimdSpan<true, false, true, false>,  SimdSpan<true, false, true, true>,
+      SimdSpan<true, true, false, false>,   SimdSpan<true, true, false, true>,   SimdSpan<true, true, true, false>,
+      SimdSpan<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
+}
+
+void FastTriangle(const TriSetup& T) {
+  const SpanFn simd = PickSimdSpan();
+  const SpanFn fast = simd ? simd : PickFastSpan();
+  for (int y = T.y0; y <= T.y1; ++y) {
+    int xl, xr;
+    if (!RowMine(y) || !SpanOfRow(T, y, xl, xr)) continue;
+    float val[kTriN];
+    RowStart(T, xl, y, val);
+    DrawRow(T, fast, y, xl, xr, val);
+  }
+}
+
+// One row of a sprite in the states of FastSpan: the fragment's steps in its order, with the
+// sprite's one colour and depth and the texture coordinate stepped as the reference steps it.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
+void SpriteRow(int y, int x0, int x1, int r0, int g0, int b0, int a0, int z, float tu, float dudx, float tv) {
+  const SpanConsts c(y, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  for (int x = x0; x <= x1; ++x, tu += dudx) {
+    int r = r0, g = g0, b = b0, a = a0;
+    if (kTex) {
+      const uint32_t tc = Sample(c.t, c.minify, tu, tv);
+      r = Mul8(r, tc & 255);
+      g = Mul8(g, (tc >> 8) & 255);
+      b = Mul8(b, (tc >> 16) & 255);
+      if (c.talpha) a = Mul8(a, int(tc >> 24));
+      if (c.tdouble) {
+        r = std::min(255, r * 2);
+        g = std::min(255, g * 2);
+        b = std::min(255, b * 2);
+      }
+    }
+    if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
+    if (kZtest) {
+      if (!Compare(c.zfunc, z, c.zp[x])) continue;
+      if (c.zwrite) c.zp[x] = uint16_t(z);
+    }
+    const uint32_t dst = c.fp[x];
+    if (kBlend) {
+      if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+      else BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+    }
+    c.fp[x] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+using SpriteFn = void (*)(int, int, int, int, int, int, int, int, float, float, float);
+
+SpriteFn PickSpriteRow() {
+  if (!PickFastSpan()) return nullptr;
+  static const SpriteFn kTable[16] = {
+      SpriteRow<false, false, false, false>, SpriteRow<false, false, false, true>, SpriteRow<false, false, true, false>,
+      SpriteRow<false, false, true, true>,   SpriteRow<false, true, false, false>, SpriteRow<false, true, false, true>,
+      SpriteRow<false, true, true, false>,   SpriteRow<false, true, true, true>,   SpriteRow<true, false, false, false>,
+      SpriteRow<true, false, false, true>,   SpriteRow<true, false, true, false>,  SpriteRow<true, false, true, true>,
+      SpriteRow<true, true, false, false>,   SpriteRow<true, true, false, true>,   SpriteRow<true, true, true, false>,
+      SpriteRow<true, true, true, true>};
+  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
+}
+
+}  // namespace
+
+void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
+  if (Recording()) {
+    const RVert v[3] = {v0, v1, v2};
+    return Record(PrimKind::Triangle, v, 3);
+  }
+  TriSetup T;
+  if (!SetupTriangle(v0, v1, v2, T)) return;
+  if (g_path == RasterPath::Fast) return FastTriangle(T);
+  const double* A = T.A;
+  const double* B = T.B;
+  const double* C = T.C;
+  const int* bias = T.bias;
+  const int x0 = T.x0, x1 = T.x1;
+  constexpr int N = kTriN;
   const SpanFn fast = PickFastSpan();
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = T.y0; y <= T.y1; ++y) {
     const double py = double(y) * 16 + 8;
     int xl = x0, xr = x1;
     for (int i = 0; i < 3; ++i) {
@@ -691,35 +1445,17 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
       }
     }
     if (xl > xr) continue;
-    const float cy = float(y) + 0.5f - fy[0];
     float val[N];
-    const float cx = float(xl) + 0.5f - fx[0];
-    for (int k = 0; k < N; ++k) val[k] = val0[k] + ddx[k] * cx + ddy[k] * cy;
-    if (fast) {
-      fast(y, xl, xr, val, ddx, projective, affine);
-      continue;
-    }
-    const size_t zrow = size_t(y) * S.zbStride;
-    const uint16_t* zb = reinterpret_cast<const uint16_t*>(S.zb);
-    for (int x = xl; x <= xr; ++x) {
-      if (earlyZ) {
-        int z = DepthOf(val[0]);
-        if (!Compare(S.zfunc, z, zb[zrow + x])) {
-          for (int k = 0; k < N; ++k) val[k] += ddx[k];
-          continue;
-        }
-      }
-      const float w = 1.f / val[1];
-      const float iq = projective ? 1.f / val[2 + A_Q] : w;
-      Fragment(x, y, ColorOf(val[2 + A_R] * w), ColorOf(val[2 + A_G] * w), ColorOf(val[2 + A_B] * w),
-               ColorOf(val[2 + A_A] * w), DepthOf(val[0]), val[2 + A_U] * iq, val[2 + A_V] * iq,
-               val[2 + A_FOG] * w, earlyZ);
-      for (int k = 0; k < N; ++k) val[k] += ddx[k];
-    }
+    RowStart(T, xl, y, val);
+    DrawRow(T, fast, y, xl, xr, val);
   }
 }
 
 void RasterSprite(const RVert& v0, const RVert& v1) {
+  if (Recording()) {
+    const RVert v[2] = {v0, v1};
+    return Record(PrimKind::Sprite, v, 2);
+  }
   int X0 = int(std::lround(std::min(std::max(v0.x, -65536.f), 65536.f) * 16.f));
   int X1 = int(std::lround(std::min(std::max(v1.x, -65536.f), 65536.f) * 16.f));
   int Y0 = int(std::lround(std::min(std::max(v0.y, -65536.f), 65536.f) * 16.f));
@@ -739,16 +1475,24 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   const int r = ColorOf(v1.a[A_R] * w), g = ColorOf(v1.a[A_G] * w), b = ColorOf(v1.a[A_B] * w),
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
+  if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
+  const SpriteFn fast = g_path == RasterPath::Fast ? PickSpriteRow() : nullptr;
   for (int y = py0; y <= py1; ++y) {
+    if (!RowMine(y)) continue;
+    t_fragments += uint64_t(px1 - px0 + 1);
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
     float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;
+    if (fast) {
+      fast(y, px0, px1, r, g, b, a, z, tu, dudx, tv);
+      continue;
+    }
     for (int x = px0; x <= px1; ++x, tu += dudx) Fragment(x, y, r, g, b, a, z, tu, tv, fog);
   }
 }
 
 namespace {
 void RasterPointAt(int x, int y, const RVert& p) {
-  if (x < S.sx0 || x >= S.sx1 || y < S.sy0 || y >= S.sy1) return;
+  if (x < S.sx0 || x >= S.sx1 || y < S.sy0 || y >= S.sy1 || !RowMine(y)) return;
   float w = 1.f / p.iw, iq = 1.f / p.a[A_Q];
   Fragment(x, y, ColorOf(p.a[A_R] * w), ColorOf(p.a[A_G] * w), ColorOf(p.a[A_B] * w), ColorOf(p.a[A_A] * w),
            DepthOf(p.z), p.a[A_U] * iq, p.a[A_V] * iq, p.a[A_FOG] * w);
@@ -756,6 +1500,10 @@ void RasterPointAt(int x, int y, const RVert& p) {
 }  // namespace
 
 void RasterLine(const RVert& v0, const RVert& v1) {
+  if (Recording()) {
+    const RVert v[2] = {v0, v1};
+    return Record(PrimKind::Line, v, 2);
+  }
   float dx = v1.x - v0.x, dy = v1.y - v0.y;
   int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
   steps = std::min(steps, 8192);
@@ -773,6 +1521,7 @@ void RasterLine(const RVert& v0, const RVert& v1) {
 }
 
 void RasterPoint(const RVert& v0) {
+  if (Recording()) return Record(PrimKind::Point, &v0, 1);
   g_minify = false;
   RasterPointAt(FastFloor(v0.x), FastFloor(v0.y), v0);
 }

@@ -2,12 +2,14 @@
 // 480 x 272 32-bit frame buffer at VRAM 0 and a depth buffer at 0x110000, both 512 wide.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/ge/ge.h"
 #include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 #include "platform/memmap/memmap.h"
 
 namespace getest {
@@ -16,6 +18,13 @@ constexpr uint32_t kListAddr = 0x08900000u;
 constexpr uint32_t kListSize = 0x40000u;
 constexpr uint32_t kDataAddr = 0x08A00000u;
 constexpr uint32_t kDepthOff = 0x110000u;
+
+// DPX_GE_PATH=fast runs a test program on the fast path (ctest runs the engine's tests both ways).
+inline const bool kPathFromEnvironment = [] {
+  const char* p = std::getenv("DPX_GE_PATH");
+  if (p && std::strcmp(p, "fast") == 0) ge::SetRasterPath(ge::RasterPath::Fast);
+  return true;
+}();
 
 inline std::vector<std::string>& Reports() {
   static std::vector<std::string> r;
@@ -35,17 +44,32 @@ struct Scene {
     dataCursor = kDataAddr;
     std::memset(plat::Ptr(plat::kVramBase), 0, plat::kVramSize);
     Start();
-    sceGuDrawBuffer(GU_PSM_8888, 0, 512);
+    Screen(GU_PSM_8888);
+    sceGuClearColor(clearColor);
+    sceGuClearDepth(clearDepth);
+    sceGuClearStencil(clearColor >> 24);
+    sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
+  }
+  // The draw and depth buffers, viewport and scissor of the whole screen.
+  static void Screen(int psm) {
+    sceGuDrawBuffer(psm, 0, 512);
     sceGuDepthBuffer(kDepthOff, 512);
     sceGuOffset(2048 - 240, 2048 - 136);
     sceGuViewport(2048, 2048, 480, 272);
     sceGuDepthRange(65535, 0);
     sceGuScissor(0, 0, 480, 272);
     sceGuEnable(GU_SCISSOR_TEST);
-    sceGuClearColor(clearColor);
-    sceGuClearDepth(clearDepth);
-    sceGuClearStencil(clearColor >> 24);
-    sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
+  }
+  // A perspective projection of the screen (field of view 1) and identity view and model.
+  static void Perspective(float nearZ, float farZ) {
+    sceGumMatrixMode(GUM_PROJECTION);
+    sceGumLoadIdentity();
+    sceGumPerspective(1.0f, 480.f / 272.f, nearZ, farZ);
+    sceGumMatrixMode(GUM_VIEW);
+    sceGumLoadIdentity();
+    sceGumMatrixMode(GUM_MODEL);
+    sceGumLoadIdentity();
+    sceGumUpdateMatrix();
   }
   void Start() { sceGuStart(GU_SEND, plat::Ptr(kListAddr), int(kListSize)); }
   // Finishes the list, runs it and starts a new one after it.

@@ -1,0 +1,311 @@
+// test-labels: ge
+// The fast path against the reference path: random scenes drawn by both into the same starting
+// VRAM must leave every byte (colour, depth and stencil) the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/ge/ge.h"
+#include "platform/ge/ge_cmd.h"
+#include "platform/ge/ge_test_scene.h"
+#include "platform/gum/gum.h"
+
+using namespace getest;
+
+namespace {
+
+struct Vtx {  // texture, colour and position as floats
+  float u, v;
+  uint32_t color;
+  float x, y, z;
+};
+constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
+
+class RandomScene {
+ public:
+  explicit RandomScene(uint32_t seed) : rng_(seed) {}
+
+  // Writes the whole scene into the list at kListAddr (finished, not sent).
+  void Build(Scene& s) {
+    ge::Reset();
+    ge::SetReportHook(CollectReport);
+    sceGuInit();
+    s.dataCursor = kDataAddr;
+    s.Start();
+    const int psm = Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
+    Scene::Screen(psm);
+    Scene::Perspective(1.f, 1000.f);
+    MakeTextures(s);
+    const int draws = 12 + int(rng_() % 12);
+    for (int i = 0; i < draws; ++i) {
+      RandomState(s);
+      RandomDraw(s);
+    }
+    sceGuFinish();
+  }
+
+ private:
+  std::mt19937 rng_;
+  uint32_t tex32_ = 0, tex16_ = 0, tex8_ = 0, tex4_ = 0, clut_ = 0;
+
+  int Range(int lo, int hi) { return lo + int(rng_() % uint32_t(hi - lo + 1)); }
+  float Real(float lo, float hi) { return lo + (hi - lo) * float(rng_() & 0xFFFFFF) / float(0x1000000); }
+  bool Chance(int percent) { return int(rng_() % 100) < percent; }
+  int Pick(std::initializer_list<int> v) { return *(v.begin() + rng_() % v.size()); }
+
+  void MakeTextures(Scene& s) {
+    auto fill = [&](uint32_t bytes) {
+      uint8_t* p = s.Alloc<uint8_t>(bytes);
+      for (uint32_t i = 0; i < bytes; ++i) p[i] = uint8_t(rng_());
+      return plat::Addr(p);
+    };
+    tex32_ = fill(64 * 64 * 4);
+    tex16_ = fill(64 * 64 * 2);
+    tex8_ = fill(64 * 64);
+    tex4_ = fill(64 * 64 / 2);
+    clut_ = fill(1024);
+  }
+
+  void RandomState(Scene& s) {
+    (void)s;
+    auto toggle = [&](int state, int percent) { Chance(percent) ? sceGuEnable(state) : sceGuDisable(state); };
+    toggle(GU_DEPTH_TEST, 60);
+    sceGuDepthFunc(Range(0, 7));
+    sceGuDepthMask(Chance(25));
+    toggle(GU_ALPHA_TEST, 20);
+    sceGuAlphaFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
+    toggle(GU_STENCIL_TEST, 15);
+    sceGuStencilFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
+    sceGuStencilOp(Range(0, 5), Range(0, 5), Range(0, 5));
+    toggle(GU_COLOR_TEST, 10);
+    sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
+    toggle(GU_BLEND, 40);
+    if (Chance(40))  // the blend of most sprites and effects
+      sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    else
+      sceGuBlendFunc(Chance(70) ? GU_ADD : Range(0, 5), Range(0, 10), Range(0, 10), rng_() & 0xFFFFFF,
+                     rng_() & 0xFFFFFF);
+    toggle(GU_DITHER, 30);
+    int dm[16];
+    for (int& d : dm) d = Range(-8, 7);
+    sceGuSetDither(dm);
+    toggle(GU_FOG, 15);
+    sceGuFog(Real(1.f, 50.f), Real(60.f, 400.f), rng_() & 0xFFFFFF);
+    sceGuShadeModel(Chance(20) ? GU_FLAT : GU_SMOOTH);
+    toggle(GU_CLIP_PLANES, 50);
+    if (Chance(15)) {
+      int x = Range(0, 300), y = Range(0, 200);
+      sceGuScissor(x, y, Range(1, 480 - x), Range(1, 272 - y));
+    } else {
+      sceGuScissor(0, 0, 480, 272);
+    }
+    toggle(GU_TEXTURE_2D, 60);
+    const int fmt = Pick({GU_PSM_8888, GU_PSM_5551, GU_PSM_4444, GU_PSM_5650, GU_PSM_T8, GU_PSM_T4});
+    const bool swizzle = Chance(30);
+    sceGuTexMode(fmt, 0, 0, swizzle);
+    const int lw = Range(3, 6), lh = Range(3, 6);
+    const uint32_t addr = fmt == GU_PSM_8888 ? tex32_ : fmt == GU_PSM_T8 ? tex8_ : fmt == GU_PSM_T4 ? tex4_ : tex16_;
+    sceGuTexImage(0, 1 << lw, 1 << lh, 64, plat::Ptr(addr));
+    sceGuTexFunc(Range(0, 4), Range(0, 1), Chance(20));
+    sceGuTexEnvColor(rng_() & 0xFFFFFF);
+    sceGuTexFilter(Range(0, 1), Range(0, 1));
+    sceGuTexWrap(Range(0, 1), Range(0, 1));
+    sceGuClutMode(Pick({GU_PSM_8888, GU_PSM_5551, GU_PSM_4444, GU_PSM_5650}), Chance(80) ? 0 : Range(0, 4),
+                  Chance(70) ? 0xFF : Range(0, 255), Chance(80) ? 0 : Range(0, 3));
+    sceGuClutLoad(32, plat::Ptr(clut_));
+  }
+
+  Vtx ScreenVertex(float x, float y) {
+    return Vtx{Real(-20.f, 90.f), Real(-20.f, 90.f), uint32_t(rng_()), x, y, float(Range(0, 65535))};
+  }
+
+  void RandomDraw(Scene& s) {
+    const int kind = Range(0, 9);
+    if (kind == 0) {  // a clear of some buffers, full screen or a rectangle of sprites
+      sceGuClearColor(uint32_t(rng_()));
+      sceGuClearDepth(Range(0, 65535));
+      sceGuClearStencil(Range(0, 255));
+      if (Chance(50)) {
+        sceGuClear(Range(0, 7));
+        return;
+      }
+      sceGuSendCommandi(ge::CMD_CLEAR, 1 | (Range(0, 7) << 8));
+      Sprites(s, Range(1, 4));
+      sceGuSendCommandi(ge::CMD_CLEAR, 0);
+      return;
+    }
+    if (kind <= 3) return Sprites(s, Range(1, 30));
+    if (kind <= 5) {  // through-mode triangles: small, slivers, huge, off-screen
+      const int n = Range(1, 20);
+      Vtx* v = s.Alloc<Vtx>(size_t(n) * 3);
+      for (int i = 0; i < n; ++i) {
+        const int shape = Range(0, 3);
+        float cx = Real(-100.f, 580.f), cy = Real(-100.f, 372.f);
+        float span = shape == 0 ? Real(1.f, 40.f) : shape == 1 ? Real(100.f, 3000.f) : Real(5.f, 200.f);
+        for (int k = 0; k < 3; ++k) v[i * 3 + k] = ScreenVertex(cx + Real(-span, span), cy + Real(-span, span));
+        if (shape == 2) v[i * 3 + 2].x = v[i * 3].x + Real(-0.5f, 0.5f);  // a sliver
+      }
+      sceGuDrawArray(Pick({GU_TRIANGLES, GU_TRIANGLES, GU_TRIANGLE_STRIP, GU_TRIANGLE_FAN}), kVtx | GU_THROUGH, n * 3,
+                     nullptr, v);
+      return;
+    }
+    if (kind == 6) {  // lines and points
+      const int n = Range(2, 20);
+      Vtx* v = s.Alloc<Vtx>(size_t(n));
+      for (int i = 0; i < n; ++i) v[i] = ScreenVertex(Real(-20.f, 500.f), Real(-20.f, 292.f));
+      sceGuDrawArray(Pick({GU_LINES, GU_LINE_STRIP, GU_POINTS}), kVtx | GU_THROUGH, n, nullptr, v);
+      return;
+    }
+    // Transformed triangles in a perspective view, some through the near and far planes.
+    const int n = Range(1, 30);
+    Vtx* v = s.Alloc<Vtx>(size_t(n) * 3);
+    for (int i = 0; i < n; ++i) {
+      float cz = -Real(0.5f, 1200.f), cx = Real(-1.f, 1.f) * -cz, cy = Real(-0.6f, 0.6f) * -cz;
+      float span = Real(0.02f, 1.2f) * -cz;
+      for (int k = 0; k < 3; ++k) {
+        Vtx& o = v[i * 3 + k];
+        o = Vtx{Real(-1.f, 2.f), Real(-1.f, 2.f), uint32_t(rng_()), cx + Real(-span, span), cy + Real(-span, span),
+                cz + Real(-span, span)};
+      }
+    }
+    sceGuDrawArray(Pick({GU_TRIANGLES, GU_TRIANGLE_STRIP}), kVtx, n * 3, nullptr, v);
+  }
+
+  void Sprites(Scene& s, int n) {
+    Vtx* v = s.Alloc<Vtx>(size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+      float x = Real(-60.f, 500.f), y = Real(-60.f, 300.f);
+      bool whole = Chance(50);  // integer corners, as games draw them
+      float w = Chance(10) ? Real(400.f, 2000.f) : Real(0.f, 120.f), h = Chance(10) ? Real(300.f, 2000.f) : Real(0.f, 90.f);
+      if (whole) x = std::floor(x), y = std::floor(y), w = std::floor(w), h = std::floor(h);
+      v[i * 2] = ScreenVertex(x, y);
+      v[i * 2 + 1] = ScreenVertex(x + w, y + h);
+    }
+    sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, n * 2, nullptr, v);
+  }
+};
+
+// Fills VRAM with a pattern from the seed, so that kept channels and stencil show.
+void FillVram(uint32_t seed) {
+  std::mt19937 rng(seed ^ 0x9E3779B9u);
+  auto* p = static_cast<uint32_t*>(plat::Ptr(plat::kVramBase));
+  for (uint32_t i = 0; i < plat::kVramSize / 4; ++i) p[i] = rng();
+}
+
+void RunList() {
+  ge::Reset();
+  sceGuSendList(GU_TAIL, plat::Ptr(kListAddr));
+  sceGuSync(0, 0);
+}
+
+// The first differing byte, as text, or empty when the two pictures are the same.
+std::string FirstDifference(const uint8_t* want, const uint8_t* got) {
+  for (uint32_t i = 0; i < plat::kVramSize; ++i)
+    if (want[i] != got[i]) {
+      char line[128];
+      std::snprintf(line, sizeof line, "VRAM offset 0x%06X: reference 0x%02X, fast 0x%02X", i, want[i], got[i]);
+      return line;
+    }
+  return {};
+}
+
+struct PathGuard {
+  ~PathGuard() {
+    ge::SetRasterPath(ge::RasterPath::Reference);
+    ge::SetWorkers(1);
+  }
+};
+
+TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
+  PathGuard guard;
+  Scene s;
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  std::vector<uint8_t> want(plat::kVramSize);
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    RandomScene scene(seed);
+    scene.Build(s);
+    ge::SetRasterPath(ge::RasterPath::Reference);
+    ge::SetWorkers(1);
+    FillVram(seed);
+    RunList();
+    std::memcpy(want.data(), vram, want.size());
+    ge::SetRasterPath(ge::RasterPath::Fast);
+    for (int workers : {1, 2, 7}) {
+      ge::SetWorkers(workers);
+      FillVram(seed);
+      RunList();
+      ASSERT_EQ(FirstDifference(want.data(), vram), "") << "scene " << seed << ", " << workers << " workers";
+    }
+  }
+}
+
+// Texels change between two draws of one list three ways: the game writes them while the list
+// stalls, the palette is loaded again, and a draw renders into VRAM that a later draw samples.
+TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
+  PathGuard guard;
+  struct Config {
+    ge::RasterPath path;
+    int workers;
+  };
+  for (Config c : {Config{ge::RasterPath::Reference, 1}, Config{ge::RasterPath::Fast, 1},
+                   Config{ge::RasterPath::Fast, 2}, Config{ge::RasterPath::Fast, 7}}) {
+    SCOPED_TRACE(testing::Message() << (c.path == ge::RasterPath::Fast ? "fast, " : "reference, ") << c.workers
+                                    << " workers");
+    ge::SetRasterPath(c.path);
+    ge::SetWorkers(c.workers);
+    Scene s;
+    s.Begin();
+    uint8_t* indices = s.Alloc<uint8_t>(8 * 8);  // an 8 x 8 CLUT8 texture, every texel index 1
+    std::memset(indices, 1, 64);
+    uint32_t* clutA = s.Alloc<uint32_t>(256);
+    uint32_t* clutB = s.Alloc<uint32_t>(256);
+    clutA[1] = 0xFF0000FFu;  // red
+    clutA[2] = 0xFF00FF00u;  // green
+    clutB[2] = 0xFFFF0000u;  // blue
+    TV* quads = s.Alloc<TV>(8);
+    for (int i = 0; i < 4; ++i) {
+      quads[2 * i] = TV{0, 0, int16_t(8 * i), 0, 0};
+      quads[2 * i + 1] = TV{8, 8, int16_t(8 * i + 8), 8, 0};
+    }
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+    sceGuTexMode(GU_PSM_T8, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, indices);
+    sceGuClutMode(GU_PSM_8888, 0, 0xFF, 0);
+    sceGuClutLoad(32, clutA);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads);  // red
+    void* stall = sceGuGetCursor();
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 2);  // green: indices written at the stall
+    sceGuClutLoad(32, clutB);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 4);  // blue: the second palette
+    // Render a white 8 x 8 square into VRAM at 0x180000, then sample it as a texture.
+    sceGuDisable(GU_TEXTURE_2D);
+    sceGuDrawBufferList(GU_PSM_8888, 0x180000, 8);
+    CV* square = s.Alloc<CV>(2);
+    square[0] = CV{0xFFFFFFFFu, 0, 0, 0, 0};
+    square[1] = CV{0xFFFFFFFFu, 8, 8, 0, 0};
+    sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, square);
+    sceGuDrawBufferList(GU_PSM_8888, 0, 512);
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexMode(GU_PSM_8888, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, plat::Ptr(plat::kVramBase + 0x180000));
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 6);  // white
+    sceGuFinish();
+    const int id = sceGeListEnQueue(plat::Ptr(kListAddr), stall, -1, nullptr);
+    EXPECT_EQ(sceGeListSync(id, 1), GE_LIST_STALLING);
+    std::memset(indices, 2, 64);
+    sceGeListUpdateStallAddr(id, nullptr);
+    sceGeDrawSync(0);
+    // Colour writes keep the alpha channel (the stencil, cleared to 0).
+    EXPECT_EQ(Scene::Pixel(3, 3), 0x0000FFu);
+    EXPECT_EQ(Scene::Pixel(11, 3), 0x00FF00u);
+    EXPECT_EQ(Scene::Pixel(19, 3), 0xFF0000u);
+    EXPECT_EQ(Scene::Pixel(27, 3), 0xFFFFFFu);
+  }
+}
+
+}  // namespace
