@@ -37,8 +37,8 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
+      "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "DRAW_BeginFrame", "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
       "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
@@ -55,7 +55,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
-      "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
+      "MOBY_DrawHeroShadow",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
       "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",

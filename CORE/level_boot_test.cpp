@@ -143,7 +143,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
       "PLAYER_InitHero", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset",
-      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "TEXANIM_Reset",
+      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
       "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
       "TEXSIG_ResolveAll",  // the level load
       "HUD_Load",           // the HUD texts

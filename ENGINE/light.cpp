@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ENGINE/material.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/matrix.h"

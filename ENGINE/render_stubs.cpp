@@ -3,9 +3,6 @@
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
-int32_t MATERIAL_CullMode = 0;
-uint8_t MATERIAL_CullSwap = 0;
-uint32_t MATERIAL_Colour = 0xFFFFFFFFu;
 uint8_t RENDEREFFECT_DistortionOn = 0;
 
 void DRAW_BeginFrame() { STUB_Call("DRAW_BeginFrame"); }
@@ -23,13 +20,7 @@ void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucent
 void SORT_ResetBuckets() { STUB_Call("SORT_ResetBuckets"); }
 void SORT_DiscardCallList() { STUB_Call("SORT_DiscardCallList"); }
 
-void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
-void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
-void TEXANIM_Reset() { STUB_Call("TEXANIM_Reset"); }
-void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
-void FOG_Reset() { STUB_Call("FOG_Reset"); }
-void FOG_Apply() { STUB_Call("FOG_Apply"); }
 
 void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
 
@@ -42,15 +33,6 @@ void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
-int32_t TEX_RegisterAsset(WadAsset* asset) {
-  return STUB_Call("TEX_RegisterAsset", int32_t(reinterpret_cast<uintptr_t>(asset)));
-}
-int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int32_t, int32_t) {
-  return STUB_Call("TEX_Register", int32_t(size), vram);
-}
-int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
-  return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
-}
 
 namespace {
 inline int32_t Word(const void* p) { return int32_t(reinterpret_cast<intptr_t>(p)); }
@@ -67,14 +49,6 @@ void MODEL_DrawRigid(const void* instance, GDE_Model*, uint32_t, uint16_t groupM
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model*, uint32_t groupMask) {
   STUB_Call("MODEL_DrawShadowReceiver", Word(instance), int32_t(groupMask));
 }
-void TEX_Bind(int32_t texture) { STUB_Call("TEX_Bind", texture); }
-void TEX_DrawGradientSprite2D(int32_t x, int32_t y, int32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t) {
-  STUB_Call("TEX_DrawGradientSprite2D", x, y);
-}
-void TEX_SetAmbientAlpha(uint8_t alpha) { STUB_Call("TEX_SetAmbientAlpha", alpha); }
-void TEX_Reset(void) {}
-void TEX_ResetBinding(void) {}
 
 void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
 void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/material.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
 
@@ -26,28 +28,8 @@ void SORT_DrawTranslucentQueue(const MATRIX4* view);
 void SORT_ResetBuckets();
 void SORT_DiscardCallList();
 
-// Materials, scrolling textures and fog.
-// The current cull mode and the cull-swap (mirror) flag that exchanges front and back culling.
-extern int32_t MATERIAL_CullMode;
-extern uint8_t MATERIAL_CullSwap;
-// The material colour of the draws that follow (0xAABBGGRR).
-extern uint32_t MATERIAL_Colour;
-void MATERIAL_SetCullMode(int32_t mode);
+// The draw queue's merge signature: the next batch after it pushes a new item.
 void MATERIAL_InvalidateCache();
-void TEXANIM_Update(float dt);
-void TEXANIM_Reset();
-// Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
-void TEXANIM_Register(void* material);
-void FOG_Reset();
-void FOG_Apply();
-
-// Texture registry: the slot of a texture asset (null: the slot of no texture), and of GIM data
-// handed over by the caller.
-struct WadAsset;
-int32_t TEX_RegisterAsset(WadAsset* asset);
-int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int32_t a, int32_t b, int32_t option);
-// Puts one pass of a model material into the display list; 0 when the pass is past its passes.
-int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
 
 void MOBY_DrawHeroShadow();
 
@@ -80,16 +62,6 @@ void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint
 void MODEL_DrawRigid(const void* instance, GDE_Model* model, uint32_t lod, uint16_t groupMask);
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model* model, uint32_t groupMask);
 
-void TEX_Bind(int32_t texture);
-// A sprite of the bound texture in screen coordinates, its top and bottom pairs of vertices coloured.
-void TEX_DrawGradientSprite2D(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t leftU, uint32_t topV,
-                              uint32_t rightU, uint32_t bottomV, uint32_t topColour, uint32_t bottomColour);
-// The alpha of the ambient colour of the draws that follow.
-void TEX_SetAmbientAlpha(uint8_t alpha);
-// Texture registry: empties the registry and registers the built-in picture (level boot), and
-// forgets the bound texture so that the next bind is written.
-void TEX_Reset(void);
-void TEX_ResetBinding(void);
 
 void RENDEREFFECT_InitDistortion();
 void RENDEREFFECT_SelectForLevel();

@@ -285,7 +285,10 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
       int32_t alpha = SHRUB_GetAlpha(DistanceSq(shrub->matrix, *reference), shrub->drawDistance, &shrubPass);
       if (alpha < 0 || (pass == 0 && shrubPass != 0) || (pass == 1 && shrubPass != 1)) continue;
       if (first) {
-        MATERIAL_Bind(model, materialIndex, 0, 0);
+        // The model's material of that index, its first pass.
+        auto* materials = MODEL_Read<uint8_t*>(model, 0x0C);
+        if (materials && materialIndex < MODEL_PartCount(model))
+          MATERIAL_Bind(reinterpret_cast<GDE_Material*>(materials + MODEL_PART_SIZE * materialIndex), 0, 0, 0);
         sceGuSendCommandi(kCmdVertexType, vertexType);
         first = false;
       }

@@ -11,8 +11,11 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/material.h"
 #include "ENGINE/shadow.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/view_test_frusta.h"
+#include "platform/gu/gu.h"
 
 namespace {
 
@@ -31,6 +34,18 @@ std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
   std::vector<std::pair<int32_t, int32_t>> out;
   for (auto& c : g.calls)
     if (c.first == name) out.push_back(c.second);
+  return out;
+}
+
+// The draws write into a call list the test reads back.
+alignas(16) uint32_t g_list[16384];
+void OpenList() { sceGuStart(GU_CALL, g_list, sizeof g_list); }
+// The ambient alphas written into the list since it was opened (after the material alpha; the
+// lighting blocks write theirs after the ambient colour).
+std::vector<int32_t> AmbientAlphas() {
+  std::vector<int32_t> out;
+  for (const uint32_t* w = g_list + 1; w < static_cast<const uint32_t*>(sceGuGetCursor()); ++w)
+    if (*w >> 24 == 0x5D && w[-1] >> 24 == 0x58) out.push_back(int32_t(*w & 0xFF));
   return out;
 }
 
@@ -133,29 +148,35 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
 
 TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   FakeModel shrubModel{0x10000003u};
+  FakeModel::Put(shrubModel.parts, 0x6C, uint32_t(1));  // one pass
   UseModelForEveryId(shrubModel.model());
   world.AddShrubs(1, nullptr, {{7, 0, 0}, {4, 0, 0}, {10.5f, 0, 0}}, 10);
   world.Install();
   VEC3 origin{0, 0, 0};
+  // Each alpha is written when it changes; the pass ends with the opaque alpha.
   auto alphas = [] {
-    std::vector<int32_t> out;
-    for (auto& c : CallsOf("TEX_SetAmbientAlpha")) out.push_back(c.first);
-    out.pop_back();  // the closing state
+    std::vector<int32_t> out = AmbientAlphas();
+    OpenList();
     return out;
   };
+  OpenList();
+  TEX_SetAmbientAlpha(0);
+  OpenList();
   SHRUB_DrawAll(&origin, 1, nullptr, 0);
+  EXPECT_EQ(MATERIAL_CountBlockCalls(g_list, static_cast<const uint32_t*>(sceGuGetCursor())), 1);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{255}));
-  EXPECT_EQ(CallsOf("MATERIAL_Bind").size(), 1u);
   g.calls.clear();
   SHRUB_DrawAll(&origin, 1, nullptr, 1);
-  EXPECT_EQ(alphas(), (std::vector<int32_t>{153}));
+  EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
   UseModelForEveryId(rigid.model());
+  TEX_SetAmbientAlpha(0);
+  OpenList();
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
-  EXPECT_TRUE(CallsOf("TEX_SetAmbientAlpha").empty()) << "no shrub drawn and no closing state";
+  EXPECT_TRUE(alphas().empty()) << "no shrub drawn and no closing state";
 }
 
 TEST_F(TieTest, GridBoxesAndRemovalFromTheGrid) {

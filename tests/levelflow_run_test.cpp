@@ -67,9 +67,7 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // The demo has no blob-shadow picture yet.
-           "dpx1: warning: Could not load texture 58 from asset bank 8",
-           "launcher: run 1: reports: 1 warnings, 0 fatal, 0 other",
+           "launcher: run 1: reports: 0 warnings, 0 fatal, 0 other",  // the blob-shadow picture among them
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;

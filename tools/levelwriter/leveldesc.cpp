@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 #include "SHARED/WAD/loader.h"
 #include "tools/animwriter/animwriter.h"
 #include "tools/colwriter/colwriter.h"
+#include "tools/gimwriter/gimwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
@@ -170,15 +172,41 @@ class Builder {
 bool Builder::Textures(const Json* list) {
   if (!list) return true;
   if (!list->IsArray()) return Fail("textures", "must be a list");
+  std::set<uint32_t> signatures;
   for (size_t i = 0; i < list->size(); i++) {
     const Json& t = (*list)[i];
     std::string where = "textures[" + std::to_string(i) + "]";
     std::string name, file;
-    if (!Known(t, where, {"name", "file"}) || !Text(t, "name", where, true, &name) || !Text(t, "file", where, false, &file)) return false;
-    if (!textures_.insert(name).second) return Fail(where, "the texture \"" + name + "\" is given twice");
-    std::vector<uint8_t> data(16, 0);  // without a file: a placeholder the texture registry refuses
+    uint32_t signature = 0;
+    if (!Known(t, where, {"name", "signature", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
+        !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
+      return false;
+    }
+    // Textures that game code asks for by number carry a signature in place of a name.
+    const bool bySignature = t.Get("signature") != nullptr;
+    if (bySignature == !name.empty()) return Fail(where, "needs either \"name\" or \"signature\"");
+    if (bySignature) {
+      if (signature == 0) return Fail(where, "\"signature\" must not be 0");
+      if (!signatures.insert(signature).second) return Fail(where, "the signature " + std::to_string(signature) + " is given twice");
+    } else if (!textures_.insert(name).second) {
+      return Fail(where, "the texture \"" + name + "\" is given twice");
+    }
+    const Json* picture = t.Get("picture");
+    if (picture && !file.empty()) return Fail(where, "has both \"file\" and \"picture\"");
+    std::vector<uint8_t> data(16, 0);  // without a file or picture: a placeholder the texture registry refuses
     if (!file.empty() && !ReadFile(where, file, &data)) return false;
-    AddAsset(name, kTypeTextures, std::move(data));
+    if (picture) {
+      gimw::Desc desc;
+      std::string why;
+      if (!gimw::ParseDesc(*picture, &desc, &why) || !gimw::Build(desc, &data, &why)) return Fail(where + " picture", why);
+    }
+    if (bySignature) {
+      char label[32];
+      std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
+      AddAsset(label, kTypeTextures, std::move(data), signature);
+    } else {
+      AddAsset(name, kTypeTextures, std::move(data));
+    }
   }
   return true;
 }
