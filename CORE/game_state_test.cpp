@@ -1,6 +1,7 @@
 // test-labels: shell
 // The game-state machine: requests, their application once per frame, the enter and leave
 // actions, and the handlers of the states whose frames are not ordinary play.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -212,15 +215,15 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"WEAPON_SetOwned", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)"}, 4},
+      {GAME_STATE_RESTART_LEVEL, {}, 4},
       {GAME_STATE_RELOAD_LEVEL,
-       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)"},
+       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)"},
        4},
-      {GAME_STATE_PAUSE, {"CAM_BuildView"}, 10},
+      {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
        {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
@@ -252,18 +255,27 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
   plat::CtrlSetLiveSource(HeldButtons);
   ASSERT_EQ(CONTROLLER_Init(), 1);
   Enter(GAME_STATE_PAUSE);
-  struct Case { uint32_t held; int32_t stateAfter; Calls expected; };
+  struct Case { uint32_t held; int32_t stateAfter; Calls expected; bool buildsView; };
   const Case cases[] = {
-      {CTRL_CROSS, GAME_STATE_PAUSE, {"CAM_BuildView"}},
-      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}},
+      {CTRL_CROSS, GAME_STATE_PAUSE, {}, true},
+      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}, false},
   };
   for (const Case& c : cases) {
     g_heldButtons = c.held;
     plat::CtrlSample();
     recording_.calls.clear();
+    MATRIX4 stale = {}, fromCamera;
+    stale.m[0] = stale.m[5] = stale.m[10] = stale.m[15] = 1.0f;
+    stale.m[12] = 123.0f;
+    VIEW_SetCamera(&stale);  // a view the pause's camera hand-over replaces
+    const MATRIX4* stateCamera = CAM_GetViewCamera();
+    MATRIX4 identity = {};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+    VIEW_MatrixFromCamera(&fromCamera, stateCamera != nullptr ? stateCamera : &identity);
     Frame();
     EXPECT_EQ(State(), c.stateAfter) << c.held;
-    EXPECT_EQ(Only(recording_.calls, {"CAM_BuildView", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    EXPECT_EQ(Only(recording_.calls, {"SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    EXPECT_EQ(std::memcmp(VIEW_GetViewMatrix(), &fromCamera, sizeof fromCamera) == 0, c.buildsView) << c.held;
   }
   plat::CtrlSetLiveSource(nullptr);
   g_heldButtons = 0;

@@ -142,9 +142,9 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
 
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
-      "PLAYER_InitHero", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset",
+      "PLAYER_InitHero",
       "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
-      "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
+      "SORT_DiscardCallList", "HEROSKIN_Finish",
       "TEXSIG_ResolveAll",  // the level load
       "HUD_Load",           // the HUD texts
   };

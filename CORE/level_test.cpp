@@ -168,9 +168,9 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
 
   const Calls load = {
       "TEXSIG_ResolveAll", "DRAW_ResetReservations", "DRAW_Reserve(512,262144)", "PAR_ClearMemoryRequest",
-      "PAR_RequestMemory(262144)", "ACTOR_Reset", "ACTOR_Reserve(64,4096)", "LW_LevelReset", "LW_ReserveInstances(512)",
+      "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
-      "BREAKABLE_Init", "CAM_LevelLoaded",
+      "BREAKABLE_Init",
   };
   std::vector<std::string> names;
   for (const std::string& c : load) names.push_back(c.substr(0, c.find('(')));

@@ -129,7 +129,7 @@ TEST_F(Registry, SwizzledWhereThePictureAllowsIt) {
 }
 
 TEST_F(Registry, FullRegistryAndFailedPictures) {
-  static uint8_t junk[TEX_MAX_SLOTS];
+  static uint8_t junk[TEX_MAX_SLOTS + 16];  // each slot keys a different address; 4 bytes read at each
   ErrCapture reports;
   // Data that is no GIM keeps its slot, drawn as the built-in picture.
   const int32_t first = TEX_RegisterData(junk, 16, true, false, false);
@@ -181,7 +181,7 @@ TEST_F(Registry, CommandBlocksOfEveryFormat) {
 }
 
 TEST_F(Registry, BindWritesACallOncePerSlotAndDoublingMode) {
-  static uint8_t junk[8];
+  static uint8_t junk[16];
   for (int i = 1; i <= 5; ++i) TEX_RegisterData(junk + i, 16, false, false, false);
   alignas(16) static uint32_t list[64];
   sceGuStart(GU_CALL, list, sizeof list);
@@ -255,12 +255,16 @@ TEST_F(Drawn, SwizzledAndLinearPicturesDrawAlike) {
   gimw::Desc d = Pic(64, 32, gimw::CLUT8);
   d.pattern = gimw::NOISE;
   d.colours = {0xFF000000u, 0xFFFFFFFFu};
-  uint32_t size;
-  const std::vector<uint32_t> linear = DrawSprite(TEX_RegisterData(Place(d, nullptr, 0, &size), size, false, false, false), 64, 32);
+  auto draw = [&](bool swizzleAtRegistration) {
+    uint32_t size;
+    uint8_t* gim = Place(d, nullptr, 0, &size);
+    return DrawSprite(TEX_RegisterData(gim, size, swizzleAtRegistration, false, false), 64, 32);
+  };
+  const std::vector<uint32_t> linear = draw(false);
   EXPECT_EQ(linear, gimw::PatternPixels(d, 0));
-  const std::vector<uint32_t> atRegistration = DrawSprite(TEX_RegisterData(Place(d, nullptr, 0, &size), size, true, false, false), 64, 32);
+  const std::vector<uint32_t> atRegistration = draw(true);
   d.swizzled = true;
-  const std::vector<uint32_t> stored = DrawSprite(TEX_RegisterData(Place(d, nullptr, 0, &size), size, false, false, false), 64, 32);
+  const std::vector<uint32_t> stored = draw(false);
   EXPECT_EQ(atRegistration, linear);
   EXPECT_EQ(stored, linear);
 }
@@ -270,7 +274,8 @@ TEST_F(Drawn, StripsCopyTheBoundTextureOneToOne) {
   d.pattern = gimw::NOISE;
   d.colours = {0xFF000000u, 0xFFFFFFFFu};
   uint32_t size;
-  const int32_t slot = TEX_RegisterData(Place(d, nullptr, 0, &size), size, false, false, false);
+  uint8_t* gim = Place(d, nullptr, 0, &size);
+  const int32_t slot = TEX_RegisterData(gim, size, false, false, false);
   TEX_Bind(slot);
   TEX_DrawStrips();
   scene_.Run();

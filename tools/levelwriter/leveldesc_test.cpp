@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "CORE/launch.h"
@@ -261,6 +262,53 @@ TEST(LevelDescription, FaultsNameTheirPlace) {
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// Broken description files: each message names the file, the line and column, and for a value
+// of the wrong kind also the member's place.
+TEST(LevelDescription, BrokenFilesNameLineAndColumn) {
+  const std::string good =
+      "{\n"
+      "  \"textures\": [{\"name\": \"t\"}],\n"
+      "  \"triggers\": [{\"name\": \"zone\"}]\n"
+      "}\n";
+  auto edit = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* place;    // line:column in the message
+    const char* message;  // a part of the message
+  };
+  const Case cases[] = {
+      {"a missing bracket", edit("\"t\"}],", "\"t\"},"), "3:13", "expected"},
+      {"a bad escape", edit("\"zone\"", "\"zo\\qne\""), "3:30", "after backslash"},
+      {"a duplicated member", edit("\"t\"}", "\"t\", \"name\": \"u\"}"), "2:36", "the member \"name\" appears twice"},
+      {"a number where text is wanted", edit("\"zone\"", "12"), "3:25", "triggers[0]: \"name\" must be a string"},
+      {"a very deep nesting", edit("[{\"name\": \"t\"}]", std::string(300, '[') + std::string(300, ']')), "2:215",
+       "nested too deep"},
+  };
+  char tmpl[] = "/tmp/dpx_leveljson_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/level.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(path) << c.text; }
+    lvlw::LevelBuild level;
+    std::string error;
+    EXPECT_FALSE(lvlw::BuildLevelFile(path, &level, &error));
+    EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+    EXPECT_NE(error.find(c.place), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  { std::ofstream(path) << good; }
+  lvlw::LevelBuild level;
+  std::string error;
+  EXPECT_TRUE(lvlw::BuildLevelFile(path, &level, &error)) << error;
+  std::system(("rm -rf " + dir).c_str());
 }
 
 // Textures from pictures the GIM writer makes, under a name or a signature.
