@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ENGINE/material.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/matrix.h"
@@ -97,23 +98,32 @@ const PointLight* LevelPoints(uint32_t* count) {
 
 inline VEC3 DividedBy(const VEC3& v, float k) { return VEC3{v.x / k, v.y / k, v.z / k}; }
 
+inline float AtMostOne(float k) { return k < 1.0f ? k : 1.0f; }
+
+// The direction is toward / divisor: the division is left to the few candidates chosen.
 struct Candidate {
   uint8_t active;
-  VEC3 direction;
+  VEC3 toward;
+  float divisor;
   uint8_t r, g, b;
   float strength;
 };
 
-// A point or dynamic light as a candidate of the general modes, when the point lies within 5 radii.
-inline bool Consider(Candidate* c, const VEC3& position, uint32_t colour, float radius, const VEC3& point) {
-  const VEC3 d = V3Sub(position, point);
-  const float d2 = V3LenSq(d);
-  const float reach = 5.0f * radius;
-  if (!(d2 < reach * reach)) return false;
-  const float e = std::sqrt(d2) + 0.1f;
-  *c = Candidate{1, DividedBy(d, e), uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16),
-                 radius / (2.0f * e)};
-  return true;
+// The point and dynamic lights within 5 radii of the point become candidates of the general modes,
+// in list order, while there is room.
+template <typename Light>
+uint32_t AddInReach(Candidate* c, uint32_t n, const Light* list, uint32_t count, float minRadius, const VEC3& point) {
+  for (uint32_t i = 0; i < count && n < LIGHT_CANDIDATES; ++i) {
+    const Light& l = list[i];
+    const VEC3 d = V3Sub(l.position, point);
+    const float d2 = V3LenSq(d);
+    const float reach = 5.0f * l.radius;
+    if (!(d2 < reach * reach) || !(l.radius > minRadius)) continue;
+    const float e = std::sqrt(d2) + 0.1f;
+    c[n++] = Candidate{1, d, e, uint8_t(l.colour), uint8_t(l.colour >> 8), uint8_t(l.colour >> 16),
+                       l.radius / (2.0f * e)};
+  }
+  return n;
 }
 
 // The block's start at the list cursor, or null when the list has no room for the longest one.
@@ -226,7 +236,7 @@ PickedLight* LIGHT_PickStrongest(PickedLight* start, PickedLight* write, PickedL
 
 uint32_t* LIGHT_WriteGeLights(uint32_t* out, uint32_t first, const PickedLight* begin, const PickedLight* end) {
   for (uint32_t n = first; begin < end && n < LIGHT_GE_LIGHTS; ++begin, ++n)
-    out = Directional(out, n, begin->direction, ScaleColour(begin->colour, std::fmin(begin->strength, 1.0f)));
+    out = Directional(out, n, begin->direction, ScaleColour(begin->colour, AtMostOne(begin->strength)));
   return out;
 }
 
@@ -331,7 +341,7 @@ uint32_t* LIGHT_WriteBlock(uint32_t* out, const VEC3* point, int32_t mode, uint3
       const float d2 = V3LenSq(d);
       if (l.radius <= 0.01f || d2 >= l.reachSquared) continue;
       const float e = std::sqrt(d2) + 0.1f;
-      const float strength = std::fmin(l.halfRadius / e, 1.0f);
+      const float strength = AtMostOne(l.halfRadius / e);
       w = Directional(w, k, DividedBy(d, e), ScaleColour(l.colour, strength));
       ++k;
     }
@@ -342,19 +352,14 @@ uint32_t* LIGHT_WriteBlock(uint32_t* out, const VEC3* point, int32_t mode, uint3
     if (mode != LIGHT_MODE_POINTS && mode != LIGHT_MODE_LEVEL_POINTS) {
       for (uint32_t i = 0; dirList && i < dirCount && i < kDirectionalAtPoint && n < LIGHT_CANDIDATES; ++i) {
         const uint32_t col = dirList[i].colour;
-        c[n++] = Candidate{1, dirList[i].direction, uint8_t(col), uint8_t(col >> 8), uint8_t(col >> 16),
+        c[n++] = Candidate{1, dirList[i].direction, 1.0f, uint8_t(col), uint8_t(col >> 8), uint8_t(col >> 16),
                            kDirectionalStrength};
       }
     }
-    if (mode != LIGHT_MODE_DIRECTIONAL) {
-      for (uint32_t i = 0; pointList && i < pointCount && n < LIGHT_CANDIDATES; ++i)
-        n += Consider(&c[n], pointList[i].position, pointList[i].colour, pointList[i].radius, *point);
-    }
-    if (mode != LIGHT_MODE_DIRECTIONAL && mode != LIGHT_MODE_LEVEL && mode != LIGHT_MODE_LEVEL_POINTS) {
-      for (uint32_t i = 0; i < dynamicLightCount && n < LIGHT_CANDIDATES; ++i)
-        if (dynamicLights[i].radius > 0.1f)
-          n += Consider(&c[n], dynamicLights[i].position, dynamicLights[i].colour, dynamicLights[i].radius, *point);
-    }
+    if (mode != LIGHT_MODE_DIRECTIONAL && pointList)
+      n = AddInReach(c, n, pointList, pointCount, -INFINITY, *point);
+    if (mode != LIGHT_MODE_DIRECTIONAL && mode != LIGHT_MODE_LEVEL && mode != LIGHT_MODE_LEVEL_POINTS)
+      n = AddInReach(c, n, dynamicLights, dynamicLightCount, 0.1f, *point);
     // Strongest first into the free lights; the first of equal ones wins.
     for (; k < budget; ++k) {
       Candidate* best = nullptr;
@@ -362,10 +367,10 @@ uint32_t* LIGHT_WriteBlock(uint32_t* out, const VEC3* point, int32_t mode, uint3
         if (c[i].active && (!best || c[i].strength > best->strength)) best = &c[i];
       if (!best) break;
       best->active = 0;
-      VEC3 v = best->direction;
+      VEC3 v = DividedBy(best->toward, best->divisor);
       if (lightTransform) MTX_TransformVec(&v, lightTransform, &v);
       const uint32_t colour = uint32_t(best->r) | uint32_t(best->g) << 8 | uint32_t(best->b) << 16;
-      w = Directional(w, k, v, ScaleColour(colour, std::fmin(best->strength, 1.0f)));
+      w = Directional(w, k, v, ScaleColour(colour, AtMostOne(best->strength)));
     }
   }
   // Every GE light past the ones written is switched off (in mode 8 light 3 as well).

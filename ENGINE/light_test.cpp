@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ENGINE/material.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/BOG/bog.h"
 #include "platform/ge/ge_test_scene.h"

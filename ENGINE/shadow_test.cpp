@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CORE/stub_recorder.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/light.h"
 #include "SHARED/BOG/bog.h"
@@ -30,10 +29,7 @@ class ShadowTest : public testing::Test {
     std::memset(&info_, 0, sizeof info_);
     shadowLightMix = 1.0f;
   }
-  void TearDown() override {
-    BOG_Info = nullptr;
-    STUB_Recorder = nullptr;
-  }
+  void TearDown() override { BOG_Info = nullptr; }
   void UseDirectional(const VEC3& d) {
     light_ = DirectionalLight{d, 0, 0xFFFFFF};
     info_.dirLights = &light_;
@@ -202,28 +198,28 @@ TEST_F(ShadowTest, ReceiverStateAndItsTextureMatrix) {
   }
 }
 
-// The top-left corners of the four-vertex strips a list draws, read from their vertex data
-// (texture coordinates, colour, then the position of the 2-D sprite vertices).
-std::vector<std::pair<int32_t, int32_t>> StripCorners(const std::vector<uint32_t>& w) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  uint32_t base = 0, vaddr = 0;
-  for (uint32_t word : w) {
-    const uint32_t cmd = word >> 24;
-    if (cmd == 0x10) base = (word & 0x0F0000u) << 8;
-    if (cmd == 0x01) vaddr = base | (word & 0xFFFFFFu);
-    if (cmd == 0x04 && ((word >> 16) & 7) == 4 && (word & 0xFFFF) == 4) {
-      int16_t xy[2];
-      std::memcpy(xy, reinterpret_cast<const uint8_t*>(uintptr_t(vaddr)) + 8, 4);
-      out.push_back({xy[0], xy[1]});
-    }
-  }
-  return out;
-}
-
 TEST_F(ShadowTest, BlurDrawsTheTargetOntoItselfFourTimesShifted) {
   VRAM_Target target{0x160000, 0, 64, 64, 64, 0};
   const Words w = Written([&] { SHADOW_BlurTarget(&target); });
-  EXPECT_EQ(StripCorners(w), (std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
+  // The sprites' vertices: u16 u, v, u32 colour, s16 x, y, z and padding; the top left and the
+  // bottom right corners of each.
+  struct Vertex {
+    uint16_t u, v;
+    uint32_t colour;
+    int16_t x, y, z, pad;
+  };
+  std::vector<std::vector<int>> sprites;
+  uint32_t base = 0;
+  for (uint32_t word : w) {
+    if (word >> 24 == 0x10) base = (word & 0x0F0000) << 8;
+    if (word >> 24 != 0x01) continue;
+    const auto* v = reinterpret_cast<const Vertex*>(uintptr_t(base | (word & 0xFFFFFF)));
+    sprites.push_back({v[0].x, v[0].y, v[3].x, v[3].y, v[3].u, v[3].v});
+    EXPECT_EQ(v[0].colour, 0x4FFFFFFFu);
+    EXPECT_EQ(v[3].colour, 0x4FFFFFFFu);
+  }
+  EXPECT_EQ(sprites, (std::vector<std::vector<int>>{
+                         {-1, 0, 63, 64, 64, 64}, {1, 0, 65, 64, 64, 64}, {0, -1, 64, 63, 64, 64}, {0, 1, 64, 65, 64, 64}}));
   const Words blend = Written([] { sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0); });
   EXPECT_NE(std::search(w.begin(), w.end(), blend.begin(), blend.end()), w.end());
   const Words drawInto = Written([&] { sceGuDrawBufferList(0, 0x160000, 64); });

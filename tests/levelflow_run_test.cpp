@@ -71,10 +71,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // The demo has no blob-shadow picture yet, nor the seven hero sounds, the wrench and the
-           // companion pack.
-           "dpx1: warning: Could not load texture 58 from asset bank 8",
-           "launcher: run 1: reports: 10 warnings, 0 fatal, 0 other",
+           // the seven hero sounds, the wrench and the companion pack the demo level does not hold
+           "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: no next level; done",
        }) {
@@ -99,6 +97,44 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
     EXPECT_FALSE(want.empty()) << name;
     EXPECT_EQ(want, got) << name << " differs between the reference and the fast path";
   }
+}
+
+// A traced frame of play holds each lit shrub's lighting block: light mode, ambient colour and
+// alpha, material ambient and alpha, its baked lights as directional lights, the remaining lights
+// off and lighting on.
+TEST_F(DemoRunTest, TracedFrameHoldsTheShrubsLightingBlocks) {
+  const std::string trace = root_ + "/trace.txt";
+  RunResult r = RunLauncher(WriteDisc() + " --frames 4 --trace " + trace);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<uint32_t> words;
+  FILE* f = std::fopen(trace.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned address, word;
+    if (std::sscanf(line, "%x %x", &address, &word) == 2) words.push_back(word);
+  }
+  std::fclose(f);
+  const std::vector<uint32_t> head = {0x5E000000, 0x5C7F7F7F, 0x5D0000FF, 0x557F7F7F, 0x580000FF};
+  int blocks[4] = {};  // by the number of baked lights
+  for (size_t i = 0; i + head.size() < words.size(); ++i) {
+    if (!std::equal(head.begin(), head.end(), words.begin() + i)) continue;
+    size_t k = i + head.size();
+    uint32_t lights = 0;
+    bool baked = false;
+    while (k + 6 <= words.size() && (words[k] >> 24) == 0x5F + lights) {
+      baked = baked || (lights == 0 && words[k + 4] == 0x90C0D0E0u);  // the demo's sun colour first
+      EXPECT_EQ(words[k + 5], (0x18 + lights) << 24 | 1) << "light " << lights << " on";
+      k += 6;
+      ++lights;
+    }
+    for (uint32_t n = lights; n < 4; ++n, ++k) EXPECT_EQ(words[k], (0x18 + n) << 24) << "light " << n << " off";
+    EXPECT_EQ(words[k], 0x17000001u) << "lighting on";
+    if (baked && lights >= 1 && lights <= 3) ++blocks[lights];
+  }
+  EXPECT_GE(blocks[1], 1) << "the shrub with one light";
+  EXPECT_GE(blocks[2], 1) << "the shrub with two lights";
+  EXPECT_GE(blocks[3], 1) << "the shrub with three lights";
 }
 
 // The frames the launcher writes while the demo plays decode, with a reader of our own, to whole

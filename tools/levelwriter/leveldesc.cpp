@@ -141,6 +141,7 @@ class Builder {
   bool UseModel(const std::string& where, const std::string& name, uint32_t type, uint32_t* signature);
   bool Placement(const Json& obj, const std::string& where, Matrix* out);
   bool Lights(const Json* obj);
+  bool BakedLights(const Json& instance, const std::string& where, std::vector<BogLightRecord>* out);
   bool Scenery(const Json* list, bool ties);
   bool Collision(const Json* obj, const std::string& where, const std::string& name, uint32_t type, uint32_t* signature);
   bool Primitives(const Json* obj, const std::string& where, const std::string& name, uint32_t* signature);
@@ -472,6 +473,33 @@ bool Builder::Lights(const Json* obj) {
   return true;
 }
 
+// An instance's baked lights: the direction from the light, made a unit vector and stored in
+// 1/127 units, and the colour 0x00BBGGRR.
+bool Builder::BakedLights(const Json& instance, const std::string& where, std::vector<BogLightRecord>* out) {
+  const Json* list = instance.Get("lights");
+  if (!list) return true;
+  if (!list->IsArray()) return Fail(where, "\"lights\" must be a list");
+  if (list->size() > 255) return Fail(where, "at most 255 lights");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& l = (*list)[i];
+    std::string w = where + " lights[" + std::to_string(i) + "]";
+    float d[3];
+    const float down[3] = {0, -1, 0};
+    uint32_t colour;
+    if (!Known(l, w, {"direction", "colour"}) || !Floats(l, "direction", w, 3, down, d) ||
+        !U32(l, "colour", w, 0xFFFFFF, &colour, 0xFFFFFF)) {
+      return false;
+    }
+    const double len = std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
+    if (!(len > 1e-6)) return Fail(w, "the direction has no length");
+    BogLightRecord r;
+    for (int k = 0; k < 3; k++) r.bytes[k] = uint8_t(int8_t(std::lround(127.0 * d[k] / len)));
+    for (int k = 0; k < 4; k++) r.bytes[4 + k] = uint8_t(colour >> (8 * k));
+    out->push_back(r);
+  }
+  return true;
+}
+
 // Collision meshes: a "COL " file, or the collision writer's description text (tools/colwriter)
 // in a file or inline; the surface types the descriptions declare go into the level's surface
 // type definitions.
@@ -589,7 +617,8 @@ bool Builder::Scenery(const Json* list, bool ties) {
         std::string w = where + " instances[" + std::to_string(i) + "]";
         BogTieInstance ti;
         uint32_t group, mask, visible;
-        if (!Known(j, w, {"position", "yaw", "scale", "near", "fade", "ambient", "group", "groupMask", "visible"}) ||
+        if (!Known(j, w, {"position", "yaw", "scale", "near", "fade", "ambient", "group", "groupMask", "visible", "lights"}) ||
+            !BakedLights(j, w, &ti.lights) ||
             !Placement(j, w, &ti.matrix) || !F32(j, "scale", w, 1, &ti.scale) || !F32(j, "near", w, 60, &ti.nearDistance) ||
             !F32(j, "fade", w, 10, &ti.fadeLength) || !U32(j, "ambient", w, 0xFF808080u, &ti.ambient) ||
             !U32(j, "group", w, 0, &group, 31) || !U32(j, "groupMask", w, 0xFF, &mask, 255) || !U32(j, "visible", w, 1, &visible, 1)) {
@@ -612,7 +641,8 @@ bool Builder::Scenery(const Json* list, bool ties) {
         std::string w = where + " instances[" + std::to_string(i) + "]";
         BogShrubInstance si;
         uint32_t group, distance, visible;
-        if (!Known(j, w, {"position", "yaw", "scale", "colour", "drawDistance", "group", "visible"}) || !Placement(j, w, &si.matrix) ||
+        if (!Known(j, w, {"position", "yaw", "scale", "colour", "drawDistance", "group", "visible", "lights"}) ||
+            !BakedLights(j, w, &si.lights) || !Placement(j, w, &si.matrix) ||
             !U32(j, "colour", w, 0xFF808080u, &si.colour) || !U32(j, "drawDistance", w, 60, &distance, 255) ||
             !U32(j, "group", w, 0, &group, 31) || !U32(j, "visible", w, 1, &visible, 1)) {
           return false;

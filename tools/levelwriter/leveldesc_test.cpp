@@ -372,3 +372,59 @@ TEST(LevelDescription, PlacementTurnsAboutY) {
 }
 
 }  // namespace
+
+namespace {
+
+// Baked lights of tie and shrub instances become 8-byte records: a unit direction in 1/127 units
+// and the colour; faulty ones are refused with their place.
+TEST(LevelDescription, InstanceLightsBecomeLightRecords) {
+  const std::string base = R"({
+    "textures": [{"name": "t"}],
+    "models": {"rock": {"kind": "tie", "materials": [{"layers": [{"textures": ["t"]}]}], "shape": {"box": [1, 1, 1]}},
+               "bush": {"kind": "shrub", "materials": [{"layers": [{"textures": ["t"]}]}], "shape": {"box": [1, 1, 1]}}},
+    "ties": [{"model": "rock", "instances": [{"position": [1, 0, 0], "lights": TIE}]}],
+    "shrubs": [{"model": "bush", "instances": [{"position": [2, 0, 0], "lights": [{"colour": "0x00102030"}]}]}]
+  })";
+  auto with = [&](const std::string& lights) {
+    std::string s = base;
+    s.replace(s.find("TIE"), 3, lights);
+    return s;
+  };
+  Json root;
+  std::string error;
+  ASSERT_TRUE(Json::Parse(with(R"([{"direction": [0, 0, 2], "colour": "0x00C0D0E0"}, {"direction": [-3, 4, 0]}])"), &root,
+                          &error))
+      << error;
+  lvlw::LevelBuild level;
+  ASSERT_TRUE(lvlw::BuildLevel(root, ".", &level, &error)) << error;
+  const auto& tie = level.bog.tieTypes[0].instances[0].lights;
+  ASSERT_EQ(tie.size(), 2u);
+  const uint8_t first[8] = {0, 0, 127, 0, 0xE0, 0xD0, 0xC0, 0x00};
+  const uint8_t second[8] = {uint8_t(int8_t(-76)), 102, 0, 0, 0xFF, 0xFF, 0xFF, 0x00};  // (-0.6, 0.8, 0) x 127
+  EXPECT_EQ(std::memcmp(tie[0].bytes, first, 8), 0);
+  EXPECT_EQ(std::memcmp(tie[1].bytes, second, 8), 0);
+  const auto& shrub = level.bog.shrubTypes[0].instances[0].lights;
+  ASSERT_EQ(shrub.size(), 1u);
+  const uint8_t down[8] = {0, uint8_t(int8_t(-127)), 0, 0, 0x30, 0x20, 0x10, 0x00};  // straight down by default
+  EXPECT_EQ(std::memcmp(shrub[0].bytes, down, 8), 0);
+
+  struct Case {
+    const char* lights;
+    const char* message;
+  } cases[] = {
+      {R"({"direction": [0, 1, 0]})", "ties[0] instances[0]: \"lights\" must be a list"},
+      {R"([{"direction": [0, 0, 0]}])", "ties[0] instances[0] lights[0]: the direction has no length"},
+      {R"([{"direction": [0, 1]}])", "ties[0] instances[0] lights[0]: \"direction\" must be 3 numbers"},
+      {R"([{"colour": "0x01000000"}])", "lights[0]: \"colour\" must be a whole number from 0 to 16777215"},
+      {R"([{"dir": [0, 1, 0]}])", "lights[0]: unknown member \"dir\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lights);
+    ASSERT_TRUE(Json::Parse(with(c.lights), &root, &error)) << error;
+    lvlw::LevelBuild refused;
+    EXPECT_FALSE(lvlw::BuildLevel(root, ".", &refused, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+}  // namespace
