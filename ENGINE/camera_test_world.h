@@ -52,14 +52,17 @@ inline void SamplePad(uint32_t buttons) {
   CONTROLLER_Update();
 }
 
-// Sets the world collision mesh of the mesh (surfaces all of one type without flags); false
-// with nothing set when the mesh cannot be written.
-inline bool SetWorldMesh(const colw::Mesh& mesh, const colw::GridOptions& grid = {}) {
+// Sets the world collision mesh of the mesh (by default its surfaces all one type "Ground"
+// without flags); false with nothing set when the mesh cannot be written.
+inline bool SetWorldMesh(const colw::Mesh& mesh, const colw::GridOptions& grid = {},
+                         std::vector<colw::Surface> surfaces = {}) {
   std::vector<uint8_t> col, std;
   std::string error;
-  colw::Surface s;
-  s.name = "Ground";
-  if (!colw::WriteStd({s}, &std, &error) || !colw::WriteCol(mesh, grid, &col, &error)) return false;
+  if (surfaces.empty()) {
+    surfaces.emplace_back();
+    surfaces.back().name = "Ground";
+  }
+  if (!colw::WriteStd(surfaces, &std, &error) || !colw::WriteCol(mesh, grid, &col, &error)) return false;
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
   COL_Reset();
   void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "camtest", __LINE__);
