@@ -74,6 +74,31 @@ TEST_F(Obstacles, WithCollideClearTheReachIsTheWantedReach) {
   EXPECT_EQ(fit.hitNear, 0);
 }
 
+// Mended: a point on the pivot leaves the angles as they were; an arm of no reach still has a unit
+// direction, and the near clearance leaves a record whose arm has no length untouched.
+TEST_F(Obstacles, DegenerateArmsLeaveTheAnglesAndTheFitUnchanged) {
+  Settle();
+  const VEC3 P = Pivot();
+  float yaw = 0.25f, pitch = -0.5f;
+  CAM_ArmAnglesToward(&P, &f_->frame, &P, &yaw, &pitch, 5.0f, 0.84f);
+  EXPECT_EQ(yaw, 0.25f);
+  EXPECT_EQ(pitch, -0.5f);
+  VEC3 X, n;
+  CAM_ArmPointAtReach(&X, &n, &P, f_->yaw.current, f_->pitch.current, 0.0f);
+  EXPECT_NEAR(V3LenSq(n), 1.0f, 1e-5f);
+  ASSERT_TRUE(WallAcross(0.5f));
+  f_->tuning.minReach = 0.0f;
+  f_->tuning.nearScaleMin = f_->tuning.clearRadius;  // equal radii at every reach
+  CameraObstacleFit fit = Fit();
+  fit.reach = 0.0f;
+  CAM_ClearNearCamera(&fit, &P);
+  EXPECT_EQ(fit.reach, 0.0f);
+  EXPECT_EQ(fit.hitNear, 0);
+  fit.reach = 3.0f;
+  CAM_FitArm(&fit);
+  for (float v : {fit.yaw, fit.pitch, fit.reach, fit.carryUp, fit.carrySide}) EXPECT_TRUE(std::isfinite(v));
+}
+
 // A wall just in front of the camera: the near clearance pulls in by at most 0.75 a call (1.0 when
 // the escape is not free or the camera recentres), and never below the least reach.
 TEST_F(Obstacles, NearClearancePullsInByAtMostItsStepAndNeverBelowTheLeastReach) {
