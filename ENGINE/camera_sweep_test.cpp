@@ -416,6 +416,43 @@ TEST_F(ArmSweepScene, PassThroughTrianglesNeverBlockOthersDo) {
   }
 }
 
+// An object's mesh placed by its matrix (scale 2): met where the placed box stands on the arm,
+// nothing where the capsule guard finds the box away from it or its faces see-through.
+TEST_F(ArmSweepScene, PlacedMeshesBlockWhereTheyStand) {
+  colw::Surface glass;
+  glass.name = "Glass";
+  glass.flags = 0x10;
+  colw::Mesh far;
+  far.AddQuad({90, 0, 90}, {91, 0, 90}, {91, 0, 91}, {90, 0, 91}, colw::SurfaceId("Wall"));
+  ASSERT_TRUE(camtest::SetWorldMesh(far, {}, {glass, colw::Surface{"Wall"}}));
+  colw::Mesh box, seeThrough;
+  box.AddBox({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}, colw::SurfaceId("Wall"));
+  seeThrough.AddBox({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}, colw::SurfaceId("Glass"));
+  ColMesh* solid = camtest::LoadMesh(box);
+  ColMesh* glassy = camtest::LoadMesh(seeThrough);
+  ASSERT_TRUE(solid && glassy);
+  struct Case {
+    ColMesh* mesh;
+    VEC3 at;
+    bool hit;
+  };
+  for (Case c : {Case{solid, {0, 0, 2.5f}, true}, Case{solid, {3, 0, 2.5f}, false}, Case{glassy, {0, 0, 2.5f}, false}}) {
+    MATRIX4 m{};
+    m.m[0] = m.m[5] = m.m[10] = 2.0f;
+    m.m[15] = 1.0f;
+    m.m[12] = c.at.x;
+    m.m[13] = c.at.y;
+    m.m[14] = c.at.z;
+    Begin();
+    CAM_SweepMesh(&s_, &r_, c.mesh, &m);
+    EXPECT_EQ(s_.bestScore < 1e30f, c.hit) << c.at.x;
+    if (c.hit) {
+      EXPECT_EQ(s_.bestScore, 0.0f) << "met by the axis";
+      EXPECT_NEAR(s_.bestReach, 5.0f - 2.7f, 1e-4f) << "the shorter reach: the face toward the start";
+    }
+  }
+}
+
 TEST_F(ArmSweepScene, MobyCapsulesNeverBlockSpheresAndBoxesDo) {
   camtest::ClearWorld();
   struct Case {

@@ -378,7 +378,9 @@ TEST_F(Follow, StillTargetKeepsATrailOfAtMost128Poses) {
     Frame();
     ASSERT_LE(f_->ringCount, CAM_TRAIL_POSES);
     ASSERT_GE(f_->ringCount, 1);
-    if (i == 399) EXPECT_LT(std::sqrt(V3LenSq(V3Sub(Position(), last))), 1e-3f) << "the camera has stopped";
+    if (i == 399) {
+      EXPECT_LT(std::sqrt(V3LenSq(V3Sub(Position(), last))), 1e-3f) << "the camera has stopped";
+    }
     last = Position();
   }
 }
