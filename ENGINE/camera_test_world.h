@@ -52,22 +52,35 @@ inline void SamplePad(uint32_t buttons) {
   CONTROLLER_Update();
 }
 
-// Sets the world collision mesh of the mesh (surfaces all of one type without flags); false
-// with nothing set when the mesh cannot be written.
-inline bool SetWorldMesh(const colw::Mesh& mesh, const colw::GridOptions& grid = {}) {
-  std::vector<uint8_t> col, std;
+// A mesh (an object's, or the world's) loaded into the pool of the world set by SetWorldMesh;
+// null when it cannot be written.
+inline ColMesh* LoadMesh(const colw::Mesh& mesh, const colw::GridOptions& grid = {}) {
+  std::vector<uint8_t> col;
   std::string error;
-  colw::Surface s;
-  s.name = "Ground";
-  if (!colw::WriteStd({s}, &std, &error) || !colw::WriteCol(mesh, grid, &col, &error)) return false;
+  if (!colw::WriteCol(mesh, grid, &col, &error)) return nullptr;
+  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "camtest", __LINE__);
+  if (colFile == nullptr) return nullptr;
+  std::memcpy(colFile, col.data(), col.size());
+  return COL_LoadMesh(colFile, uint32_t(col.size()));
+}
+
+// Sets the world collision mesh of the mesh (by default its surfaces all one type "Ground"
+// without flags); false when the mesh cannot be written.
+inline bool SetWorldMesh(const colw::Mesh& mesh, const colw::GridOptions& grid = {},
+                         std::vector<colw::Surface> surfaces = {}) {
+  std::vector<uint8_t> std;
+  std::string error;
+  if (surfaces.empty()) {
+    surfaces.emplace_back();
+    surfaces.back().name = "Ground";
+  }
+  if (!colw::WriteStd(surfaces, &std, &error)) return false;
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
   COL_Reset();
   void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "camtest", __LINE__);
   std::memcpy(stdFile, std.data(), std.size());
   COL_Init(stdFile, uint32_t(std.size()));
-  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "camtest", __LINE__);
-  std::memcpy(colFile, col.data(), col.size());
-  ColMesh* m = COL_LoadMesh(colFile, uint32_t(col.size()));
+  ColMesh* m = LoadMesh(mesh, grid);
   if (m == nullptr) return false;
   COL_SetWorldMesh(m);
   return true;

@@ -379,5 +379,3 @@ FollowCamera* CAM_FollowUpdate() {
 }
 
 FollowCamera* CAM_GetFollowState() { return &g_follow; }
-
-int32_t CAM_FollowAvoidObstacles(float) { return 1; }

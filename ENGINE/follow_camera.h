@@ -8,7 +8,7 @@
 //
 // Each frame the pipeline (CAM_FollowUpdate) turns the up axis, tracks the target, steps the
 // springs, reads the shoulder buttons, follows the hero's movement automatically, keeps a look-at
-// point in view, fits the arm around obstacles (empty for now), records the pose into a trail of
+// point in view, fits the arm around obstacles, records the pose into a trail of
 // up to 128 poses, walks the camera along it, smooths the result, pushes it out of geometry, sets
 // the near clip plane against walls in front of it and builds the camera matrix.
 //
@@ -221,8 +221,40 @@ float CAM_YawOf(const VEC3* v, const MATRIX3* frame);
 float CAM_YawBehind(const VEC3* v, const MATRIX3* frame);
 
 // ---- Obstacle stage (pipeline step 8) -----------------------------------------------------------
-// Not built yet: leaves yaw, pitch and reach as they are and reports the view as acceptable.
+// Keeps the arm (pivot to camera) out of the world mesh, ties, shrubs and mobys: shortens it when
+// the space near the camera or the line to it is blocked, sweeps it and re-aims yaw and pitch on
+// a hit, damps its own corrections and keeps the player's turning from pushing into the obstacle.
+// The view is always reported acceptable (1).
+struct CameraObstacleFit {
+  float carryUp, carrySide;
+  float yaw, pitch, reach;
+  float reachSpeed;
+  uint8_t hitNear;
+};
 int32_t CAM_FollowAvoidObstacles(float startYaw);
+int32_t CAM_FitArm(CameraObstacleFit* fit);
+void CAM_ClearNearCamera(CameraObstacleFit* fit, const VEC3* pivot);
+// The arm point for (yaw, pitch, reach) and the unit direction to it from the pivot.
+void CAM_ArmPointAtReach(VEC3* point, VEC3* dir, const VEC3* pivot, float yaw, float pitch, float reach);
+void CAM_ArmPoint(VEC3* out, const MATRIX3* frame, const VEC3* pivot, float yaw, float pitch, float d, float h);
+void CAM_ArmOffset(VEC3* out, float yaw, float pitch, float d, float h);
+void CAM_ArmOffsetInFrame(VEC3* out, const MATRIX3* frame, float yaw, float pitch, float d, float h);
+// The arm's start (pivot shifted by the carried offsets) and end (camera point less the arm shift).
+void CAM_ArmEnds(VEC3* start, VEC3* end, const VEC3* pivot, const VEC3* cameraPoint, const VEC3* dir, float scale);
+void CAM_ArmShift(VEC3* out, const VEC3* dir, float scale);
+void CAM_AddArmShift(VEC3* point, const VEC3* dir, float scale);
+void CAM_SubArmShift(VEC3* point, const VEC3* dir, float scale);
+// The yaw and pitch whose arm of lengths (d, h) points from the pivot at point; both untouched
+// when the point lies on the pivot.
+void CAM_ArmAnglesToward(const VEC3* point, const MATRIX3* frame, const VEC3* pivot, float* yaw, float* pitch, float d,
+                         float h);
+// Free length along dir of a cone cast from start (radius growing from radiusStart to radiusEnd
+// over length), begun at from: from + free - 0.1 when blocked before length - 0.01, else length.
+float CAM_ConeClearance(const VEC3* start, const VEC3* dir, float length, float from, float radiusStart,
+                        float radiusEnd);
+// The same for a line of sight over length - from + back: hit + from - back - 0.1, else length.
+float CAM_LineClearance(const VEC3* start, const VEC3* dir, float length, float from, float back);
+int32_t CAM_CollideOn();
 
 // ---- Trail and final placement (pipeline step 9) ------------------------------------------------
 void CAM_TrailRecord();

@@ -9,49 +9,14 @@
 #include "CORE/cheat.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/camera_test_world.h"
+#include "ENGINE/follow_test_fixture.h"
 #include "ENGINE/follow_internal.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
 
-class Follow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game_ = camtest::SetUpGameAndPad();
-    camtest::ClearWorld();
-    CAM_StaticInit();
-    CAM_Reset();
-    CAM_InitFollow();
-    f_ = CAM_GetFollowState();
-  }
-  void TearDown() override {
-    plat::CtrlSetLiveSource(nullptr);
-    camtest::ClearWorld();
-  }
-  // One play frame: the pad, the frame's camera start, the owner's requests, then the camera.
-  template <typename Requests>
-  void Frame(uint32_t held, Requests requests) {
-    camtest::SamplePad(held);
-    CAM_BeginFrame();
-    CAM_SetTarget(&target_, 0, 0.0f);
-    CAM_SetTargetFacing(&facing_);
-    requests();
-    CAM_Update();
-  }
-  void Frame(uint32_t held = 0) {
-    Frame(held, [] {});
-  }
-  void Frames(int n, uint32_t held = 0) {
-    for (int i = 0; i < n; ++i) Frame(held);
-  }
-  VEC3 Position() const { return VEC3{f_->camera.m[12], f_->camera.m[13], f_->camera.m[14]}; }
-
-  GameStateBlock* game_ = nullptr;
-  FollowCamera* f_ = nullptr;
-  VEC3 target_{0.0f, 0.0f, 0.0f};
-  VEC3 facing_{0.0f, 0.0f, 1.0f};
-};
+using camtest::Follow;
 
 TEST_F(Follow, TuningTableIsConvertedAtStartUp) {
   CAM_ConvertFollowTuning();
@@ -121,7 +86,7 @@ TEST_F(Follow, ReachWaitsFifteenFramesThenEasesOut) {
   f_->reach = 2.0f;  // what the obstacle stage leaves after a pull
   for (int i = 0; i < 14; ++i) {
     Frame();
-    EXPECT_EQ(f_->reach, 2.0f) << i;
+    EXPECT_NEAR(f_->reach, 2.0f, 1e-5f) << i;
   }
   Frame();
   // The fifteenth frame: one critically damped step at 1.5 /s from rest.
@@ -135,7 +100,7 @@ TEST_F(Follow, ReachWaitsFifteenFramesThenEasesOut) {
   f_->reachWait = 15.0f;
   f_->reachSpeed = 0.0f;
   Frames(14);
-  EXPECT_EQ(f_->reach, 2.0f);
+  EXPECT_NEAR(f_->reach, 2.0f, 1e-5f);
   EXPECT_GT(eased, 2.0f);
 }
 
@@ -413,7 +378,9 @@ TEST_F(Follow, StillTargetKeepsATrailOfAtMost128Poses) {
     Frame();
     ASSERT_LE(f_->ringCount, CAM_TRAIL_POSES);
     ASSERT_GE(f_->ringCount, 1);
-    if (i == 399) EXPECT_LT(std::sqrt(V3LenSq(V3Sub(Position(), last))), 1e-3f) << "the camera has stopped";
+    if (i == 399) {
+      EXPECT_LT(std::sqrt(V3LenSq(V3Sub(Position(), last))), 1e-3f) << "the camera has stopped";
+    }
     last = Position();
   }
 }
@@ -441,8 +408,8 @@ TEST_F(Follow, TrailRecordAddsAPoseAFrameUpTo128) {
 TEST_F(Follow, NearClipInFrontOfWallsAndNothingWithCollideClear) {
   Frames(60);
   const VEC3 cam = Position();
-  auto tuning = [] {  // a push-out probe too small to move the camera
-    CAM_SetFollowTuning(0.3f, 0.85f, 0, 0, -0.2f, 0.5f, 0.2f, 1.2f, 0.9f, 50.0f, 0.7f, 0, 0, 0.01f, 0.2f, 1.2f,
+  auto tuning = [] {  // a push-out probe and an arm too thin to move the camera
+    CAM_SetFollowTuning(0.01f, 0.01f, 0, 0, -0.2f, 0.5f, 0.2f, 1.2f, 0.9f, 50.0f, 0.7f, 0, 0, 0.01f, 0.2f, 1.2f,
                         1.0f, 0.1f);
   };
   struct Case { float gap; bool collide; float nearClip; };

@@ -154,6 +154,12 @@ inline void Request(FollowSpring* s, int32_t priority, int32_t mode, float value
   s->mode = mode;
 }
 
+// The arm scale: 1 at full reach, nearScaleMin / clearRadius at zero reach.
+inline float ArmScale(float reach) {
+  const float q = g_follow.tuning.clearRadius != 0.0f ? g_follow.tuning.nearScaleMin / g_follow.tuning.clearRadius : 1.0f;
+  return q + (1.0f - q) * reach * g_follow.wantedReachInv;
+}
+
 void Snap();
 
 }  // namespace follow

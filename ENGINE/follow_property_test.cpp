@@ -1,7 +1,8 @@
-// test-labels: camera
+// test-labels: camera camsweep
 // The follow camera driven for 10,000 frames by random targets, jumps, blends, pad input, up axes,
-// look-at points, tuning and requests, over the demo level's collision: its matrix stays finite
-// and orthonormal every frame (no length of 0 and no arc sine out of range reaches it).
+// look-at points, tuning and requests, over the demo level's collision and among obstacles for the
+// arm sweep: its matrix stays finite and orthonormal every frame (no length of 0 and no arc sine
+// out of range reaches it).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "ENGINE/camera.h"
 #include "ENGINE/camera_shake.h"
 #include "ENGINE/camera_test_world.h"
+#include "ENGINE/coll_test_world.h"
 #include "ENGINE/follow_camera.h"
 
 namespace {
@@ -33,9 +35,7 @@ std::string SourceDir() {
   return ::testing::AssertionSuccess();
 }
 
-TEST(FollowProperty, TenThousandRandomFramesKeepTheMatrixFiniteAndOrthonormal) {
-  camtest::SetUpGameAndPad();
-  ASSERT_TRUE(camtest::SetDemoWorld(SourceDir()));
+void RunRandomFrames() {
   CAM_StaticInit();
   CAM_Reset();
   CAM_ShakeReset();
@@ -124,6 +124,44 @@ TEST(FollowProperty, TenThousandRandomFramesKeepTheMatrixFiniteAndOrthonormal) {
     ASSERT_TRUE(Orthonormal(*CAM_GetViewCamera())) << "frame " << frame;
     ASSERT_TRUE(std::isfinite(CAM_GetNearClip())) << frame;
   }
+}
+
+TEST(FollowProperty, TenThousandRandomFramesKeepTheMatrixFiniteAndOrthonormal) {
+  camtest::SetUpGameAndPad();
+  ASSERT_TRUE(camtest::SetDemoWorld(SourceDir()));
+  RunRandomFrames();
+  plat::CtrlSetLiveSource(nullptr);
+  camtest::ClearWorld();
+}
+
+// The same among obstacles for the arm sweep: a field of boxes, pillars and thin walls in the world
+// mesh, and mobys with spheres, boxes and capsules in the grids.
+TEST(FollowProperty, TenThousandRandomFramesAmongObstacles) {
+  camtest::SetUpGameAndPad();
+  std::mt19937 rng(7);
+  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  colw::Mesh mesh;
+  mesh.AddQuad({-70, 0, -70}, {-70, 0, 70}, {70, 0, 70}, {70, 0, -70}, colw::SurfaceId("Ground"));
+  for (int i = 0; i < 120; ++i) {
+    const float x = uni(-60, 60), z = uni(-60, 60), y = uni(-6, 6);
+    const float w = i % 3 == 0 ? uni(0.05f, 0.3f) : uni(0.3f, 4.0f), d = uni(0.3f, 4.0f), h = uni(0.2f, 6.0f);
+    mesh.AddBox({x, y, z}, {x + w, y + h, z + d}, colw::SurfaceId("Ground"));
+  }
+  ASSERT_TRUE(camtest::SetWorldMesh(mesh));
+  colltest::World world(64);
+  MobyType* type = world.Type(60, 0);
+  for (uint32_t i = 0; i < 60; ++i) {
+    Moby* m = &type->instances[i];
+    MobyTestWorld::Place(m, 100 + i, uni(-60, 60), uni(-3, 6), uni(-60, 60));
+    const float r = uni(0.1f, 2.0f);
+    switch (i % 3) {
+      case 0: world.Shape(m, {colltest::World::Sphere({0, 0, 0}, r)}); break;
+      case 1: world.Shape(m, {colltest::World::Box({0, 0, 0}, {r, uni(0.1f, 2), uni(0.1f, 2)})}); break;
+      default: world.Shape(m, {colltest::World::Capsule({0, 0, 0}, r, uni(0.5f, 3)), colltest::World::Sphere({0, 2, 0}, r)});
+    }
+  }
+  world.Build();
+  RunRandomFrames();
   plat::CtrlSetLiveSource(nullptr);
   camtest::ClearWorld();
 }

@@ -53,11 +53,6 @@ void SetStep(CameraPath* path) {
 }
 
 // The arm scale of a reach: 1 at the wanted reach, nearScaleMin / clearRadius at none.
-float ArmScale(float reach) {
-  const float q = F.tuning.clearRadius != 0.0f ? F.tuning.nearScaleMin / F.tuning.clearRadius : 1.0f;
-  return q + (1.0f - q) * reach * F.wantedReachInv;
-}
-
 void PoseToFrame(MATRIX3* out, const QUAT& q) { MTX3_MakeFromQuat(out, &q); }
 
 // Sphere angles chase their raw values, or take them at once in the frame of a snap.

@@ -1,7 +1,8 @@
-// test-labels: camera
+// test-labels: camera camsweep
 // Whole-program runs of the demo level with the camera log: with a neutral pad the follow camera
-// stays behind the start point; with the demo pad's R held it turns half a turn to the far side.
-// The two logs agree until the turn starts and differ from then on.
+// stays behind the start point, in front of the wall there; with the demo pad's R held it turns
+// half a turn to the far side. The two logs agree until the turn starts and differ from then on.
+// A full turn round the start never has the wall between the pivot and the camera.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,9 +84,11 @@ TEST_F(CameraLogRun, DemoTurnTakesTheCameraToTheFarSide) {
   EXPECT_NE(a.output.find("launcher: run 1: camera " + s[200].text + "\n"), std::string::npos) << a.output;
   EXPECT_NE(b.output.find("launcher: run 1: camera " + t[200].text + "\n"), std::string::npos) << b.output;
 
-  // Frame 120: behind the start point (the origin, the target), looking toward it, in both.
+  // Frame 120: behind the start point (the origin, the target), in front of the wall 4 behind it,
+  // looking toward it, in both.
   for (const CameraLine* c : {&s[120], &t[120]}) {
-    EXPECT_LT(c->pos[2], -4.0f) << c->text;
+    EXPECT_LT(c->pos[2], -1.5f) << c->text;
+    EXPECT_GT(c->pos[2], -3.75f) << c->text;
     EXPECT_GT(c->fwd[2], 0.9f) << c->text;
     EXPECT_EQ(c->target[0], 0.0f);
     EXPECT_EQ(c->target[2], 0.0f);
@@ -101,10 +104,60 @@ TEST_F(CameraLogRun, DemoTurnTakesTheCameraToTheFarSide) {
   EXPECT_LT(firstDifference, 140);
   // Frame 180: the still camera has not moved; the turned one looks from the far side.
   EXPECT_EQ(s[180].text.substr(s[180].text.find(" pos")), s[120].text.substr(s[120].text.find(" pos")));
-  EXPECT_GT(t[180].pos[2], 4.0f) << t[180].text;
+  EXPECT_GT(t[180].pos[2], 3.0f) << t[180].text;
   EXPECT_LT(t[180].fwd[2], -0.9f) << t[180].text;
   const float r = std::hypot(t[180].pos[0], t[180].pos[2]);
-  EXPECT_NEAR(r, std::hypot(s[180].pos[0], s[180].pos[2]), 0.05f) << "the same distance round";
+  EXPECT_GT(r, std::hypot(s[180].pos[0], s[180].pos[2])) << "away from the wall the arm grows back";
+}
+
+// True when the segment a-b passes through the box (shrunk by 0.01).
+bool SegmentCrossesBox(const float a[3], const float b[3], const float lo[3], const float hi[3]) {
+  float t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    const float l = lo[i] + 0.01f, h = hi[i] - 0.01f, d = b[i] - a[i];
+    if (std::fabs(d) < 1e-9f) {
+      if (a[i] < l || a[i] > h) return false;
+      continue;
+    }
+    float ta = (l - a[i]) / d, tb = (h - a[i]) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::fmax(t0, ta);
+    t1 = std::fmin(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+TEST_F(CameraLogRun, AFullTurnRoundTheStartKeepsTheWallOutOfTheView) {
+  const std::string pad = root_ + "/orbit.pad", log = root_ + "/orbit.log";
+  std::ofstream(pad) << "# R held for a full turn\n20-100  R\n";
+  RunResult a = Run(log, pad);
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::map<int, CameraLine> c;
+  ASSERT_TRUE(ReadLog(log, &c));
+  // The demo_wall tie behind the start point and its collision box.
+  const float lo[3] = {-4, 0, -4.25f}, hi[3] = {4, 3, -3.75f};
+  int nearWall = 0;
+  float yawTurned = 0, lastYaw = 0;
+  for (const auto& [frame, line] : c) {
+    const float pivot[3] = {line.target[0], line.target[1] + 0.3f, line.target[2]};
+    const float yaw = std::atan2(line.pos[2] - pivot[2], line.pos[0] - pivot[0]);
+    if (frame > 20 && frame <= 110) yawTurned += std::remainder(yaw - lastYaw, 6.2831855f);
+    lastYaw = yaw;
+    if (frame <= 10) continue;
+    EXPECT_FALSE(SegmentCrossesBox(pivot, line.pos, lo, hi)) << line.text;
+    // Where the wall stands in the camera's way the arm is shorter than 4.
+    float d[3], len = 0;
+    for (int i = 0; i < 3; ++i) len += (line.pos[i] - pivot[i]) * (line.pos[i] - pivot[i]);
+    len = std::sqrt(len);
+    for (int i = 0; i < 3; ++i) d[i] = pivot[i] + (line.pos[i] - pivot[i]) * 5.0f / len;
+    if (SegmentCrossesBox(pivot, d, lo, hi)) {
+      ++nearWall;
+      EXPECT_LT(len, 4.0f) << line.text;
+    }
+  }
+  EXPECT_GT(std::fabs(yawTurned), 6.0f) << "a full turn";
+  EXPECT_GT(nearWall, 20) << "frames with the wall in the way";
 }
 
 TEST_F(CameraLogRun, UnwritableLogIsRefusedBeforeTheRun) {
