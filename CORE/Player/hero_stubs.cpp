@@ -1,5 +1,7 @@
 #include "CORE/Player/hero_stubs.h"
 
+#include <cstring>
+
 #include "CORE/stub_recorder.h"
 
 Player heroObject = {};
@@ -39,6 +41,15 @@ int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent"))
 int32_t PLAYER_IsPlayer(const Player* player) { return player == &heroObject; }
 int32_t PLAYER_InState33Or57(const Player*) { return STUB_Call("PLAYER_InState33Or57"); }
 float PLAYER_GetGroundValue(const Player*) { return 0.0f; }
+int32_t PLAYER_GetHeroState() { return STUB_Call("PLAYER_GetHeroState"); }
+int32_t PLAYER_IsFreeControl(const Player*) { return STUB_Call("PLAYER_IsFreeControl"); }
+// The recorder's answer is the height's bits.
+float PLAYER_AimHeightAboveGround(const Player*) {
+  const int32_t bits = STUB_Call("PLAYER_AimHeightAboveGround");
+  float height;
+  std::memcpy(&height, &bits, sizeof height);
+  return height;
+}
 int32_t PLAYER_GetSlot(const Player*) { return 0; }
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t) {
   return STUB_Call("WEAPON_AddExperience", weapon, int32_t(amount));

@@ -79,6 +79,11 @@ int8_t ALTCHAR_GetAnimEvent();
 // parts, HUD text and upgrade state.
 int32_t PLAYER_IsPlayer(const Player* player);
 int32_t PLAYER_InState33Or57(const Player* player);
+// What the enemy controller reads of the hero: its state number, whether it is free to move (not
+// entering or leaving the first-person view) and its first-person aim height less 0.4.
+int32_t PLAYER_GetHeroState();
+int32_t PLAYER_IsFreeControl(const Player* player);
+float PLAYER_AimHeightAboveGround(const Player* player);
 float PLAYER_GetGroundValue(const Player* player);
 int32_t PLAYER_GetSlot(const Player* player);
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
