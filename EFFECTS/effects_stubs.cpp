@@ -23,3 +23,6 @@ void GLOW_SinCosTable() { STUB_Call("GLOW_SinCosTable"); }
 void MobyFlame_InitSound() { STUB_Call("MobyFlame_InitSound"); }
 void MobyFlame_Reset() { STUB_Call("MobyFlame_Reset"); }
 void MobyPoison_Reset() { STUB_Call("MobyPoison_Reset"); }
+
+void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
+void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }

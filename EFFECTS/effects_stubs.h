@@ -29,3 +29,9 @@ void GLOW_SinCosTable();
 void MobyFlame_InitSound();
 void MobyFlame_Reset();
 void MobyPoison_Reset();
+
+// Level effect types of the first table: built once per module run, and one instance spawned at
+// a position.
+struct VEC3;
+void FX_InitEffectType(int32_t type);
+void FX_SpawnEffect(int32_t type, const VEC3* position);
