@@ -11,6 +11,7 @@
 #include "ENGINE/moby_internal.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/EnemyController/EnemyController.h"
+#include "MOBYS/EnemyWave/EnemyWave.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -32,6 +33,7 @@ inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensit
 const MobyTableEntry kBuiltInTable[] = {
     Entry(BustyNurse_Class),
     Entry(EnemyController_Class),
+    Entry(EnemyWave_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

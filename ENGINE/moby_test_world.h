@@ -2,6 +2,7 @@
 // leaves it (one block holding the type array, the forms and the moby array, so that links are
 // offsets from its start), handed to the engine with MOBY_SetLevel.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -26,8 +27,10 @@ class MobyTestWorld {
   Moby* Mobys() { return reinterpret_cast<Moby*>(Base() + MobysOffset()); }
 
   // A type of count instances (all free, on form 0) with up to 4 forms named 1, 2, ...; each
-  // form gets a non-null model unless noModel. Instances get pvars and private blocks.
+  // form gets a non-null model unless noModel. Instances get pvars and private blocks of
+  // pvarsBytes each (the class's private size must fit).
   MobyType* AddType(const MobyClass* cls, uint32_t count, uint8_t kind = 0, uint32_t formCount = 1) {
+    assert(!cls || cls->privateSize <= pvarsBytes_);
     MobyType* type = &Types()[typeCount_++];
     *type = MobyType{};
     type->mobyClass = cls;

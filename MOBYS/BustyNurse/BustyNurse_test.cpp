@@ -29,7 +29,8 @@ const MobyClass kHeroClass = {"TestHero", HeroInit, HeroDestroy, nullptr, HeroDa
 
 class Nurse : public ::testing::Test {
  protected:
-  Nurse() : world_(3, 8, 96, 1024) {
+  // Blocks of 352 bytes: room for the controller's private block.
+  Nurse() : world_(3, 8, sizeof(EnemyControllerState), 1024) {
     ctlType_ = world_.AddType(&EnemyController_Class, 1);
     nurseType_ = world_.AddType(&BustyNurse_Class, 4, MOBY_KIND_ENEMY);
     heroType_ = world_.AddType(&kHeroClass, 1);

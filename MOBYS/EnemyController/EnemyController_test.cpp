@@ -32,7 +32,8 @@ const MobyClass kMemberClass = {"TestMember", MemberInit, MemberDestroy, MemberU
 
 class Controller : public ::testing::Test {
  protected:
-  Controller() : world_(2, 20, 64, 4096) {
+  // Blocks of 352 bytes: room for the controller's private block.
+  Controller() : world_(2, 20, sizeof(EnemyControllerState), 4096) {
     ctlType_ = world_.AddType(&EnemyController_Class, 2);
     memberType_ = world_.AddType(&kMemberClass, 14);
     area_ = world_.AddData<TriggerVolume>();
