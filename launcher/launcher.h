@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct LauncherOptions {
   std::string modulePath;   // the game module; default: dpx1.so beside the launcher
@@ -18,6 +20,7 @@ struct LauncherOptions {
   uint32_t pngEvery = 30;   // every N-th shown frame
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
+  std::vector<std::pair<uint32_t, uint32_t>> mobyDump;  // frame ranges whose end the module dumps
 };
 
 // Exit statuses of the launcher.
