@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CORE/gamestate_block.h"
+#include "CORE/level_backup.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/error_capture.h"
@@ -161,15 +163,31 @@ TEST_F(Nurse, SlapsInTheConeAndPausesByTheAssistScale) {
   Frames(n, 1);
   EXPECT_EQ(n->unk46, 4);
   EXPECT_EQ(n->unk70, 0.0f);
-  // In range and arrived: the next slap comes once the pause reaches 1.5 s (the single-precision
-  // sum of 45 steps of 1/30 falls just short of it, so on the 46th frame).
-  int frames = 0;
-  while (n->unk46 == 4 && frames < 100) {
-    Frames(n, 1);
-    ++frames;
+  // In range and arrived: the next slap comes once the pause reaches 1.5 s times the assist
+  // scale (single-precision sums of 1/30 fall just short of 1.5 after 45 steps: the 46th frame;
+  // 1.8 s at assist level 2, 8 deaths, after 55 steps).
+  static GameStateBlock block;  // stays attached: the assist level is read from it
+  std::memset(&block, 0, sizeof block);
+  GS_Attach(&block, 0);
+  struct Pause {
+    uint8_t deaths;
+    int frames;
+  } pauses[] = {{0, 46}, {8, 55}};
+  for (const Pause& c : pauses) {
+    block.deathCount = c.deaths;
+    GS_UpdateAssistLevel();
+    n->unk46 = 4;
+    n->unk70 = 0.0f;
+    int frames = 0;
+    while (n->unk46 == 4 && frames < 100) {
+      Frames(n, 1);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames) << int(c.deaths);
+    EXPECT_EQ(n->unk46, 1);
   }
-  EXPECT_EQ(frames, 46);
-  EXPECT_EQ(n->unk46, 1);
+  block.deathCount = 0;
+  GS_UpdateAssistLevel();
 
   // Out of the cone (beside her): no hit.
   g_Hit = {};
