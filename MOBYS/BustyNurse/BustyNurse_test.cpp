@@ -282,4 +282,20 @@ TEST_F(Nurse, TypeLoadBuildsTheDeathEffect) {
   EXPECT_EQ(stubs_.LastArg("FX_InitEffectType"), BUSTYNURSE_DEATH_EFFECT);
 }
 
+TEST_F(Nurse, ANurseOfAFullControllerHoldsNoSlotAndLeavesItAloneWhenDestroyed) {
+  for (EnemyControllerMember& m : C()->members) m.moby = hero_;  // twelve others
+  ErrCapture reports;
+  ASSERT_EQ(BustyNurse_Init(N(0)), 1);
+  EXPECT_EQ(P(0)->controllerId, ENEMYCTL_NO_SLOT);
+  EXPECT_EQ(reports.Text(0), "Enemy Controller \"<0x000000C0>\" is full");
+  EXPECT_FALSE(N(0)->flags & MOBY_FLAG_OWNER_UPDATES);  // the moby pass updates her
+  const EnemyControllerState before = *C();
+  const VEC4 at{0, 0, 0, 1};
+  EXPECT_EQ(BustyNurse_Damage(N(0), 6, 0, &at, nullptr, nullptr, 0.0f), 2);  // frozen by her own flags
+  EXPECT_TRUE(N(0)->flags & MOBY_FLAG_OWNER_UPDATES);
+  BustyNurse_SetState(N(0), BUSTYNURSE_ATTACK);
+  MOBY_DestroyMoby(N(0), 0);
+  EXPECT_EQ(std::memcmp(&before, C(), sizeof before), 0);
+}
+
 }  // namespace
