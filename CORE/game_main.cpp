@@ -24,6 +24,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
 #include "ENGINE/world_stubs.h"
+#include "ENGINE/moby_dump.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
@@ -36,6 +37,8 @@
 
 uint32_t GAME_FrameCounter = 0;
 uint32_t GAME_HostLeaveAtFrame = 0;
+uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2] = {};
+uint32_t GAME_HostMobyDumpCount = 0;
 GAME_HostRun GAME_HostRunRecord = {};
 GAME_HostCamera GAME_HostCameraRecord = {};
 uint8_t GAME_MirrorThisFrame = 0;
@@ -104,6 +107,12 @@ int GAME_Main(int argc, char** argv) {
       // frame, so that a headless run replays the same way every time.
       if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter == GAME_HostLeaveAtFrame) GAME_LevelExitRequest(0, 0);
       GAME_Frame();
+      for (uint32_t i = 0; i < GAME_HostMobyDumpCount && i < GAME_HOST_DUMP_RANGES; ++i) {
+        if (GAME_FrameCounter >= GAME_HostMobyDumpRanges[i][0] && GAME_FrameCounter <= GAME_HostMobyDumpRanges[i][1]) {
+          MOBY_PrintDump(GAME_FrameCounter);
+          break;
+        }
+      }
     }
   } else {
     LAUNCH_SetResult(0);

@@ -13,6 +13,11 @@ extern uint32_t GAME_FrameCounter;
 // Set by the host launcher before the module starts (0: never): at this frame the game asks to
 // leave the level towards no level.
 extern uint32_t GAME_HostLeaveAtFrame;
+// Set by the host launcher before the module starts: frame ranges [first, last] at whose end the
+// module prints its moby dump (MOBY_PrintDump); count 0: none.
+enum { GAME_HOST_DUMP_RANGES = 32 };
+extern uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2];
+extern uint32_t GAME_HostMobyDumpCount;
 // What a run did, for the host launcher, which reads it through the module's symbols once the
 // run has ended.
 enum { GAME_HOST_STATE_TRAIL = 16 };

@@ -13,6 +13,7 @@
 #include "CORE/frame_timing.h"
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
+#include "CORE/level_load_test_support.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
@@ -99,25 +100,14 @@ class LevelTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-    MODEL_Reset();
-    BOG_Reset();
-    LOADER_Reset();
-    COL_Reset();
-    DynaGrid = DynaGridState{};
+    shelltest::FreshLevelData();
     table_[0] = {wadw::NameSignature(kCrate.name), &kCrate};
     MOBY_UseTable(table_, 1);
     g_created.clear();
   }
   void TearDown() override {
-    LOADER_SetLevelWad(nullptr);
     MOBY_UseTable(nullptr, 0);
-    MOBY_SetLevel(nullptr);
-    TIE_SetLevel(nullptr);
-    BOG_Reset();
-    MODEL_Reset();
-    DynaGrid = DynaGridState{};
-    LEVEL_BackupModuleReset();
+    shelltest::ClearLevelData();
     ShellTest::TearDown();
   }
 

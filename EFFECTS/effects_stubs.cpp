@@ -57,3 +57,5 @@ uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_Reg
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
+void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
+void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }

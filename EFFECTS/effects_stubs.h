@@ -70,3 +70,8 @@ uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
 int32_t MobyGlow_Stop(Moby* moby);
+// Level effect types of the first table: built once per module run, and one instance spawned at
+// a position.
+struct VEC3;
+void FX_InitEffectType(int32_t type);
+void FX_SpawnEffect(int32_t type, const VEC3* position);

@@ -9,7 +9,10 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/DemoChimer.h"
+#include "MOBYS/EnemyController/EnemyController.h"
+#include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "SHARED/error.h"
 
@@ -28,12 +31,16 @@ uint8_t s_EnemyUpdate = 1;
 
 // The registry: classes in ascending order of their upper-cased names, followed by their count.
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
+inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
-    {0x977FB2BEu, &DemoChimer_Class},  // DEMOCHIMER
-    {0x667CB643u, &Gadwick_Class},            // GADWICK
-    {0xDF23D695u, &GadwickDecoyInner_Class},  // GADWICKDECOYINNER
-    {0xC6CAD50Du, &GadwickDecoyOuter_Class},  // GADWICKDECOYOUTER
-    {0xA1582822u, &Rotorpack_Class},          // ROTORPACK
+    Entry(BustyNurse_Class),
+    Entry(DemoChimer_Class),
+    Entry(EnemyController_Class),
+    Entry(EnemyWave_Class),
+    Entry(Gadwick_Class),
+    Entry(GadwickDecoyInner_Class),
+    Entry(GadwickDecoyOuter_Class),
+    Entry(Rotorpack_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

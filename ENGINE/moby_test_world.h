@@ -2,6 +2,7 @@
 // leaves it (one block holding the type array, the forms and the moby array, so that links are
 // offsets from its start), handed to the engine with MOBY_SetLevel.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,10 +11,11 @@
 
 class MobyTestWorld {
  public:
-  MobyTestWorld(uint32_t maxTypes, uint32_t maxMobys, uint32_t pvarsBytes = 16)
-      : maxTypes_(maxTypes), maxMobys_(maxMobys), pvarsBytes_(pvarsBytes) {
+  // dataBytes: room for other level data (trigger volumes, curves) handed out by AddData.
+  MobyTestWorld(uint32_t maxTypes, uint32_t maxMobys, uint32_t pvarsBytes = 16, uint32_t dataBytes = 0)
+      : maxTypes_(maxTypes), maxMobys_(maxMobys), pvarsBytes_(pvarsBytes), dataBytes_(dataBytes) {
     size_t bytes = TypesOffset() + sizeof(MobyType) * maxTypes + sizeof(MobyForm) * 4 * maxTypes +
-                   sizeof(Moby) * maxMobys + pvarsBytes * (2 * maxMobys + maxTypes) + 256;
+                   sizeof(Moby) * maxMobys + pvarsBytes * (2 * maxMobys + maxTypes) + dataBytes + 256;
     block_.assign(bytes / 16 + 1, Quad{});
   }
   ~MobyTestWorld() { MOBY_SetLevel(nullptr); }
@@ -25,8 +27,10 @@ class MobyTestWorld {
   Moby* Mobys() { return reinterpret_cast<Moby*>(Base() + MobysOffset()); }
 
   // A type of count instances (all free, on form 0) with up to 4 forms named 1, 2, ...; each
-  // form gets a non-null model unless noModel. Instances get pvars and private blocks.
+  // form gets a non-null model unless noModel. Instances get pvars and private blocks of
+  // pvarsBytes each (the class's private size must fit).
   MobyType* AddType(const MobyClass* cls, uint32_t count, uint8_t kind = 0, uint32_t formCount = 1) {
+    assert(!cls || cls->privateSize <= pvarsBytes_);
     MobyType* type = &Types()[typeCount_++];
     *type = MobyType{};
     type->mobyClass = cls;
@@ -71,6 +75,17 @@ class MobyTestWorld {
     MOBY_SetLevel(&level);
   }
 
+  // A zeroed record of level data inside the block (so links to it are offsets), 16-aligned.
+  template <class T>
+  T* AddData() {
+    size_t at = (dataUsed_ + 15) / 16 * 16;
+    if (at + sizeof(T) > dataBytes_) return nullptr;
+    dataUsed_ = at + sizeof(T);
+    T* p = reinterpret_cast<T*>(Base() + DataOffset() + at);
+    std::memset(static_cast<void*>(p), 0, sizeof(T));
+    return p;
+  }
+
   // Places an instance as the level file does: active with a uid.
   static void Place(Moby* m, Signature uid, float x = 0, float y = 0, float z = 0) {
     m->uid = uid;
@@ -88,10 +103,12 @@ class MobyTestWorld {
   size_t FormsOffset() const { return TypesOffset() + sizeof(MobyType) * maxTypes_; }
   size_t MobysOffset() const { return FormsOffset() + sizeof(MobyForm) * 4 * maxTypes_; }
   size_t PvarsOffset() const { return MobysOffset() + sizeof(Moby) * maxMobys_; }
+  size_t DataOffset() const { return (PvarsOffset() + size_t(pvarsBytes_) * (2 * maxMobys_ + maxTypes_) + 15) / 16 * 16; }
   MobyForm* Forms() { return reinterpret_cast<MobyForm*>(Base() + FormsOffset()); }
   void* Pvars(uint32_t i) { return Base() + PvarsOffset() + size_t(pvarsBytes_) * i; }
 
-  uint32_t maxTypes_, maxMobys_, pvarsBytes_;
+  uint32_t maxTypes_, maxMobys_, pvarsBytes_, dataBytes_;
+  size_t dataUsed_ = 0;
   uint32_t typeCount_ = 0, mobyCount_ = 0;
   std::vector<Quad> block_;
   uint8_t fakeModel_[0x40] = {};

@@ -4,15 +4,10 @@
 
 void CowBell_ResetCount() {}
 
-void EnemyController_SetMemberFlag(Moby*, uint8_t slot, uint8_t bit, uint8_t on) {
-  STUB_Call("EnemyController_SetMemberFlag", slot, bit << 8 | on);
-}
-
 void LevelMusic_StopLocalized(int32_t flag) { STUB_Call("LevelMusic_StopLocalized", flag); }
 
 TriggerVolume* TriggerCollection_FindContaining(Moby*, const VEC3*) { return nullptr; }
 int32_t TriggerCollection_ClampOutsideXZ(Moby*, VEC3*) { return 0; }
-int32_t EnemyController_MemberArrived(Moby*, uint8_t) { return 0; }
 void Splash_Spawn(const VEC3*, const VEC3*, float, float, float, float) { STUB_Call("Splash_Spawn"); }
 void BoltActor_SetCollectPoint2(VEC3) { STUB_Call("BoltActor_SetCollectPoint2"); }
 void BoltActor_SetCollectRadius(float) { STUB_Call("BoltActor_SetCollectRadius"); }

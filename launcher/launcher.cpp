@@ -67,6 +67,7 @@ const char kUsage[] =
     "  --host DIR         folder that \"host0:\" maps to (off unless given)\n"
     "  --module FILE      the game module (default: dpx1.so beside the launcher)\n"
     "  --frames N         leave the level after N frames of play\n"
+    "  --moby-dump LIST   print the mobys at the end of the listed frames (F1,F2-F3,...)\n"
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
@@ -83,6 +84,31 @@ const char kUsage[] =
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
     "  --watchdog SEC     end the launcher when any phase makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
+
+// Ranges the module can hold (GAME_HOST_DUMP_RANGES).
+constexpr size_t kDumpRanges = GAME_HOST_DUMP_RANGES;
+
+// "F1,F2-F3,...": frames from 1 up, each range first <= last.
+bool ParseFrameList(const std::string& text, std::vector<std::pair<uint32_t, uint32_t>>* out) {
+  out->clear();
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    size_t dash = item.find('-');
+    char* end = nullptr;
+    std::string a = item.substr(0, dash), b = dash == std::string::npos ? a : item.substr(dash + 1);
+    if (a.empty() || b.empty() || a[0] < '0' || a[0] > '9' || b[0] < '0' || b[0] > '9') return false;
+    unsigned long long first = std::strtoull(a.c_str(), &end, 10);
+    if (*end) return false;
+    unsigned long long last = std::strtoull(b.c_str(), &end, 10);
+    if (*end || first < 1 || last < first || last > UINT32_MAX || out->size() == kDumpRanges) return false;
+    out->emplace_back(uint32_t(first), uint32_t(last));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return !out->empty();
+}
 
 bool ParseInt(const char* s, int64_t lo, int64_t hi, int64_t* out) {
   char* end = nullptr;
@@ -275,6 +301,15 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   static CameraLog log;
   log = CameraLog{cameraLog, camera, 0};
   if (cameraLog != nullptr && camera != nullptr) display::SetShownHook(LogCamera, &log);
+  auto* dumpRanges = static_cast<uint32_t*>(dlsym(module, "GAME_HostMobyDumpRanges"));
+  auto* dumpCount = static_cast<uint32_t*>(dlsym(module, "GAME_HostMobyDumpCount"));
+  if (dumpRanges != nullptr && dumpCount != nullptr) {
+    *dumpCount = uint32_t(options.mobyDump.size());
+    for (size_t i = 0; i < options.mobyDump.size(); ++i) {
+      dumpRanges[2 * i] = options.mobyDump[i].first;
+      dumpRanges[2 * i + 1] = options.mobyDump[i].second;
+    }
+  }
 
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
@@ -450,6 +485,13 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.frames = n;
+    } else if (a == "--moby-dump") {
+      if (!value(&v)) return false;
+      if (!ParseFrameList(v, &o.mobyDump)) {
+        *error = std::string("launcher: --moby-dump takes frames and ranges such as 60,100-120 (at most ") +
+                 std::to_string(kDumpRanges) + "), not \"" + v + "\"";
+        return false;
+      }
     } else if (a == "--runs") {
       if (!value(&v)) return false;
       if (!ParseInt(v, 1, 1000, &n)) {

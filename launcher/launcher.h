@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct LauncherOptions {
   std::string modulePath;   // the game module; default: dpx1.so beside the launcher
@@ -22,6 +24,7 @@ struct LauncherOptions {
   std::string cameraLog;    // one line per played frame: the camera and its target (none when empty)
   bool geReference = false; // draw with the graphics engine's reference rasterizer
   int geWorkers = 0;        // the engine's drawing threads on the fast path (0: one per processor)
+  std::vector<std::pair<uint32_t, uint32_t>> mobyDump;  // frame ranges whose end the module dumps
 };
 
 // Exit statuses of the launcher.

@@ -1,5 +1,7 @@
 #include "CORE/Player/hero_stubs.h"
 
+#include <cstring>
+
 #include "CORE/stub_recorder.h"
 
 
@@ -17,6 +19,14 @@ int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
+int32_t PLAYER_IsFreeControl(const Player*) { return STUB_Call("PLAYER_IsFreeControl"); }
+// The recorder's answer is the height's bits.
+float PLAYER_AimHeightAboveGround(const Player*) {
+  const int32_t bits = STUB_Call("PLAYER_AimHeightAboveGround");
+  float height;
+  std::memcpy(&height, &bits, sizeof height);
+  return height;
+}
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t) {
   return STUB_Call("WEAPON_AddExperience", weapon, int32_t(amount));
 }

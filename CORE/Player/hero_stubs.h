@@ -52,6 +52,10 @@ int8_t ALTCHAR_GetAnimEvent();
 // What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
 // whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
 // parts, HUD text and upgrade state.
+// What the enemy controller reads of the hero: whether it is free to move (not entering or leaving
+// the first-person view) and its first-person aim height less 0.4.
+int32_t PLAYER_IsFreeControl(const Player* player);
+float PLAYER_AimHeightAboveGround(const Player* player);
 int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
 void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
 void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);

@@ -7,6 +7,7 @@
 #include "CORE/system_callbacks.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/trigger.h"
+#include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/error.h"

@@ -659,6 +659,16 @@ bool Builder::Scenery(const Json* list, bool ties) {
   return true;
 }
 
+// The fields of the records that pvars embed, so that a level gives them by name.
+const char* RecordFields(const std::string& type) {
+  if (type == "Navigate") {
+    return "VEC2 target; f32 turn[2]; TriggerLink bounds; CurveLink bend; MobyLink avoid; f32 speed; f32 speedSpring; "
+           "f32 verticalSpeed; u8 jumpCounter; u8 state; u8 jumpAllowed; u8 unused;";
+  }
+  if (type == "Launch") return "VEC3 velocity; f32 directionW; f32 turnVelocityX; f32 turnVelocityZ; f32 facingFactor;";
+  return nullptr;
+}
+
 // Writes field values into a pvars block: numbers, vectors, arrays of them, and links by name.
 bool Builder::Pvars(const Json& values, const std::string& where, const PvarsLayout& layout, std::vector<uint8_t>* block,
                     std::vector<BogLink>* links) {
@@ -709,6 +719,20 @@ bool Builder::Pvars(const Json& values, const std::string& where, const PvarsLay
           }
           break;
         case PvarsKind::Record:
+          if (e.IsObject()) {
+            // A record by its fields' names, laid out and linked like a pvars block of its own.
+            const char* fields = RecordFields(f->type);
+            PvarsLayout sub;
+            std::string error;
+            if (!fields || !ParsePvars(fields, &sub, &error)) return Fail(w, "must be a list of bytes");
+            std::vector<uint8_t> bytes;
+            const size_t firstMoby = mobyLinks_.size(), firstLink = links ? links->size() : 0;
+            if (!Pvars(e, w, sub, &bytes, links)) return false;
+            for (size_t l = firstMoby; l < mobyLinks_.size(); l++) mobyLinks_[l].offset += at;
+            for (size_t l = firstLink; links && l < links->size(); l++) (*links)[l].offset += at;
+            std::copy(bytes.begin(), bytes.end(), block->begin() + at);
+            break;
+          }
           if (!e.IsArray() || e.size() > f->elementSize) return Fail(w, "must be a list of at most " + std::to_string(f->elementSize) + " bytes");
           for (size_t b = 0; b < e.size(); b++) {
             if (!e[b].IsNumber() || e[b].number() < 0 || e[b].number() > 255) return Fail(w, "must be a list of bytes");

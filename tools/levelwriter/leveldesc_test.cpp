@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "CORE/launch.h"
 #include "ENGINE/UTIL/PSPGIM.h"
@@ -369,6 +370,50 @@ TEST(LevelDescription, PlacementTurnsAboutY) {
   EXPECT_NEAR(m[2], -2.0f, 1e-6f);
   EXPECT_EQ(m[12], 1.0f);
   EXPECT_EQ(m[14], 3.0f);
+}
+
+// Navigate and Launch records by their fields' names: values at their offsets in the record,
+// links at their place in the pvars block, and unknown fields refused.
+TEST(LevelDescription, EmbeddedRecordsByFieldName) {
+  const std::string base = R"({
+    "triggers": [{"name": "pen"}, {"name": "zone"}],
+    "curves": [{"name": "gate", "points": [[0, 0, 0, 1], [1, 0, 0, 1]]}],
+    "mobyTypes": [{"name": "Walker", "pvars": "u32 first; Navigate nav; MobyLink other; Launch launch;"}],
+    "mobys": [{"name": "w1", "type": "Walker", "pvars": PVARS}, {"name": "w2", "type": "Walker"}]
+  })";
+  auto build = [&](const std::string& pvars, lvlw::LevelBuild* level, std::string* error) {
+    std::string s = base;
+    s.replace(s.find("PVARS"), 5, pvars);
+    lvlw::Json root;
+    return lvlw::Json::Parse(s, &root, error) && lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build(R"({"nav": {"target": [1.5, -2], "bounds": {"trigger": "zone"}, "bend": {"curve": "gate"},
+                              "avoid": {"moby": "w2"}, "jumpAllowed": 1},
+                       "other": {"moby": "w2"}, "launch": {"velocity": [0, 0.25, 0], "facingFactor": -10}})",
+                    &level, &error))
+      << error;
+  const lvlw::BogMoby& m = level.bog.mobys[level.mobyIndex.at("w1")];
+  auto f32 = [&](uint32_t at) {
+    float v;
+    std::memcpy(&v, m.pvars.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(f32(4), 1.5f);       // nav.target x, the record at 4
+  EXPECT_EQ(f32(8), -2.0f);
+  EXPECT_EQ(m.pvars[4 + 42], 1);  // jumpAllowed
+  EXPECT_EQ(f32(52 + 4), 0.25f);  // launch.velocity y, the record at 52
+  EXPECT_EQ(f32(52 + 24), -10.0f);
+  std::map<uint32_t, lvlw::LinkKind> links;
+  for (const lvlw::BogLink& l : m.links) links[l.offset] = l.kind;
+  EXPECT_EQ(links.at(4 + 16), lvlw::LinkKind::Trigger);
+  EXPECT_EQ(links.at(4 + 20), lvlw::LinkKind::Curve);
+  EXPECT_EQ(links.at(4 + 24), lvlw::LinkKind::Moby);
+  EXPECT_EQ(links.at(48), lvlw::LinkKind::Moby);
+  EXPECT_FALSE(build(R"({"nav": {"targets": [1, 2]}})", &level, &error));
+  EXPECT_NE(error.find("pvars \"nav\" pvars \"targets\": is not a field"), std::string::npos) << error;
+  EXPECT_TRUE(build(R"({"nav": [1, 2, 3]})", &level, &error)) << error;  // raw bytes still do
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// test-labels: enemies enemyctl
+// The demo level's nurses and enemy controllers in a whole-program run: a neutral pad, the moby
+// dump at frames 60 and 150, and what each placed enemy must be doing by then.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <array>
+#include <map>
+#include <sstream>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/run_launcher.h"
+#include "tools/levelwriter/leveldesc.h"
+#include "tools/wadtool/wadwriter.h"
+
+namespace {
+
+std::string SourceDir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind("/tests/"));
+}
+
+struct DumpLine {
+  std::string cls;
+  unsigned state = 0, state2 = 0, flags = 0;
+  float x = 0, y = 0, z = 0;
+};
+// frame -> uid text -> line; the hero's position by frame.
+struct Dump {
+  std::map<int, std::map<std::string, DumpLine>> mobys;
+  std::map<int, std::array<float, 3>> hero;
+};
+
+Dump Parse(const std::string& output) {
+  Dump d;
+  std::istringstream in(output);
+  std::string line;
+  int frame = -1;
+  while (std::getline(in, line)) {
+    float x, y, z;
+    int f;
+    char uid[32], cls[64];
+    unsigned s, s2, flags;
+    if (std::sscanf(line.c_str(), "moby-dump frame %d hero %f %f %f", &f, &x, &y, &z) == 4) {
+      frame = f;
+      d.hero[f] = {x, y, z};
+    } else if (std::sscanf(line.c_str(), "moby %31s %63s state %u %u flags 0x%X pos %f %f %f", uid, cls, &s, &s2, &flags,
+                           &x, &y, &z) == 8) {
+      d.mobys[frame][uid] = {cls, s, s2, flags, x, y, z};
+    }
+  }
+  return d;
+}
+
+std::string Uid(const char* name) {
+  char text[16];
+  std::snprintf(text, sizeof text, "<0x%08X>", wadw::NameSignature(name));
+  return text;
+}
+
+TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
+  char tmpl[] = "/tmp/dpx_enemies_XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  lvlw::LevelBuild level;
+  std::string error, wad;
+  ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
+  ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
+  RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 --frames 160 "
+                            "--moby-dump 60,150");
+  std::system(("rm -rf " + root).c_str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Unable to create moby"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" warnings, 0 fatal"), std::string::npos) << r.output;
+  // The run's warnings are the hero's (its sounds and companion types): none names these types.
+  EXPECT_FALSE(std::regex_search(r.output, std::regex("warning: [^\n]*(Nurse|nurse|Controller|controller|Wave)")))
+      << r.output;
+  const Dump d = Parse(r.output);
+  ASSERT_EQ(d.mobys.count(60), 1u) << r.output;
+  ASSERT_EQ(d.mobys.count(150), 1u) << r.output;
+  auto at = [&](int frame, const char* name) {
+    auto& f = d.mobys.at(frame);
+    auto it = f.find(Uid(name));
+    EXPECT_NE(it, f.end()) << name;
+    return it == f.end() ? DumpLine{} : it->second;
+  };
+  for (const char* c : {"yard controller", "doomed controller"}) {
+    EXPECT_EQ(at(150, c).cls, "EnemyController");
+    EXPECT_EQ(at(150, c).state, 1u) << c;
+  }
+  EXPECT_EQ(at(150, "nurse wanderer").state, 4u);
+  EXPECT_EQ(at(150, "nurse idle").state, 3u);
+  const DumpLine a60 = at(60, "nurse attacker"), a150 = at(150, "nurse attacker");
+  EXPECT_TRUE(a150.state == 6 || a150.state == 9) << a150.state;
+  auto dist = [&](int frame, const DumpLine& l) {
+    const auto& h = d.hero.at(frame);
+    return std::hypot(l.x - h[0], l.z - h[2]);
+  };
+  EXPECT_TRUE(dist(150, a150) <= 3.0f || dist(150, a150) < dist(60, a60)) << dist(60, a60) << " " << dist(150, a150);
+  EXPECT_EQ(at(150, "nurse doomed").flags & 1u, 0u) << "the doomed nurse is inactive";
+}
+
+TEST(EnemiesRun, TheMobyDumpOptionRefusesBadLists) {
+  for (const char* bad : {"", "0", "5-3", "a", "1,,2", "7-"}) {
+    RunResult r = RunLauncher(std::string("--moby-dump '") + bad + "'");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.output.find("--moby-dump takes frames and ranges"), std::string::npos) << bad << r.output;
+  }
+}
+
+}  // namespace
