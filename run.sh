@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything, writes the demo disc and plays the demo level headless.
-# Shown frames are written to build/frames as PNG files. Extra arguments go to the launcher
+# Shown frames are written to build/frames as PNG files, the sound to build/audio.wav. Extra arguments go to the launcher
 # (for example --frames 600, or --window to play in a window with the keyboard or a game pad).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,4 +15,4 @@ mkdir -p build/disc build/host
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
 exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/save --frames 300 \
-  --png-dir build/frames --png-every 60 "${pad[@]}" "$@"
+  --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" "$@"

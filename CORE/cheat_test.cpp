@@ -13,6 +13,7 @@
 #include "CORE/level_stubs.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "HUD/hud_stubs.h"
 #include "MOBYS/levelobjects_stubs.h"
 

@@ -17,9 +17,12 @@
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_skeleton.h"
+#include "ENGINE/actor.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/IO/qemio.h"
@@ -34,6 +37,7 @@
 uint32_t GAME_FrameCounter = 0;
 uint32_t GAME_HostLeaveAtFrame = 0;
 GAME_HostRun GAME_HostRunRecord = {};
+GAME_HostCamera GAME_HostCameraRecord = {};
 uint8_t GAME_MirrorThisFrame = 0;
 uint8_t GAME_ShadowPassesOn = 1;
 
@@ -195,6 +199,24 @@ int32_t GAME_Frame() {
   return result;
 }
 
+namespace {
+
+// What the host launcher logs of the frame's camera.
+void NoteHostCamera() {
+  const MATRIX4* view = CAM_GetViewCamera();
+  if (view == nullptr) return;
+  GAME_HostCamera& c = GAME_HostCameraRecord;
+  const VEC3 target = CAM_GetFollowState()->targetPoint;
+  for (int i = 0; i < 3; ++i) {
+    c.position[i] = view->m[12 + i];
+    c.forward[i] = view->m[8 + i];
+    c.target[i] = (&target.x)[i];
+  }
+  c.frame = GAME_FrameCounter;
+}
+
+}  // namespace
+
 void GAME_UpdatePlay() {
   const float dt = GAME_FRAME_STEP;
   GAME_ShadowPassesOn = 1;                                    // 1
@@ -223,6 +245,7 @@ void GAME_UpdatePlay() {
   SORT_EndCallList();                                         // 24
   CAM_Update();                                               // 25
   CAM_ShakeUpdate();                                          // 26
+  NoteHostCamera();
   LEVEL_UpdateDrawGroups();                                   // 27
   LW_ConsumeQueryBudget();                                    // 28
   MATERIAL_InvalidateCache();                                 // 29
@@ -329,6 +352,7 @@ void GAME_UpdateMobyEffects() {
 void GAME_MainModuleReset() {
   GAME_FrameCounter = 0;
   GAME_HostRunRecord = {};
+  GAME_HostCameraRecord = {};
   GAME_MirrorThisFrame = 0;
   GAME_ShadowPassesOn = 1;
   s_view = {};

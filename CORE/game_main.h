@@ -21,8 +21,19 @@ struct GAME_HostRun {
   uint32_t stateChanges;                  // game-state changes applied
   int32_t states[GAME_HOST_STATE_TRAIL];  // the first states entered, in order
   uint32_t reports[3];                    // reports delivered: [1] warnings, [2] fatal, [0] others
+  int32_t actorBlocks, actorBlockSize;    // the actor pool the level built (0, 0: none)
 };
 extern GAME_HostRun GAME_HostRunRecord;
+// The camera of the latest frame of play, for the host launcher, which reads it once a frame: the
+// view camera after the shake, its forward row and the follow camera's target. frame is the frame
+// number (0 until a frame has been played).
+struct GAME_HostCamera {
+  uint32_t frame;
+  float position[3];
+  float forward[3];
+  float target[3];
+};
+extern GAME_HostCamera GAME_HostCameraRecord;
 // Cleared at the start of every frame, set by the play draw to the mirror toggle: the draw half
 // of a frame knows whether it draws mirrored, the update half sees 0.
 extern uint8_t GAME_MirrorThisFrame;

@@ -20,6 +20,7 @@
 #include "CORE/cheat.h"
 #include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
+#include "ENGINE/light.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
@@ -36,15 +37,14 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FOG_Reset", "CAM_BeginFrame", "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame", WithStep("TEXANIM_Update"), "SORT_BeginFrame",
+      "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
+      "DRAW_BeginFrame", "SORT_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", "ACTOR_UpdateAll", "ACTOR_LateUpdateAll", WithStep("PLAYER_FrameUpdate"),
-      "SND_LockPositionals", "SND_GetPositionalCount", "SND_UnlockPositionals",  // the moby sound positions
+      "BREAKABLE_UpdateSoundTimer", "FX_Update", WithStep("PLAYER_FrameUpdate"),
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList", "CAM_Update", "CAM_ShakeUpdate",
-      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update", "SND_Update",
-      "CAM_BuildView", "DRAW_SetCamera", "ACTOR_DrawAll",
+      "SORT_EndCallList",
+      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
+      "DRAW_SetCamera",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
   };
   EXPECT_EQ(recording_.calls, expected);
@@ -54,16 +54,15 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
-      "MATERIAL_SetCullMode(2)", "MOBY_DrawHeroShadow", "FOG_Apply",
+      "MOBY_DrawHeroShadow",
       "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
-      "SORT_DrawBuckets(0,1)", "ACTOR_LateDrawAll", "LW_DrawOpaque",
+      "SORT_DrawBuckets(0,1)", "LW_DrawOpaque",
       "DRAW_DrawLayers(8,9)", "MODEL_DrawWorld(-1,0)", "SORT_DrawBuckets(2,3)",
       "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
       "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
       "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
-      "LIGHT_ClearDynamic",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
@@ -78,8 +77,11 @@ TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
     MATERIAL_CullMode = 2;
     MATERIAL_CullSwap = 1;
     GAME_ShadowPassesOn = c.shadowPasses;
+    const VEC3 at{1, 2, 3};
+    LIGHT_AddDynamic(&at, 0xFFFFFF, 2.0f);
     GAME_DrawWorld();
     EXPECT_EQ(recording_.calls, *c.expected) << "shadow passes " << int(c.shadowPasses);
+    EXPECT_EQ(dynamicLightCount, 0u) << "the frame's dynamic lights end with the world draw";
     EXPECT_EQ(MATERIAL_CullSwap, 0) << "the world draw clears the cull swap";
   }
 }
@@ -92,7 +94,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "VIEW_UploadMatrices", "DRAW_FlipVertexBuffers", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
                           "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_DrawHeroScreenTint", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
@@ -201,7 +203,7 @@ class MainRunTest : public shelltest::ShellTest {
   std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop", "SND_Shutdown"};
+const shelltest::Calls kShutdown = {"VID_Stop"};
 
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.

@@ -1,6 +1,7 @@
 // test-labels: shell
 // The game-state machine: requests, their application once per frame, the enter and leave
 // actions, and the handlers of the states whose frames are not ordinary play.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -22,7 +25,7 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "DRAW_FlipVertexBuffers", "BREAKABLE_UpdateSoundTimer",
                          "VID_Update"};
   GAME_RequestStart();
   Frame();
@@ -37,7 +40,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
-  EXPECT_EQ(Count(recording_.calls, "VIEW_UploadMatrices"), 1);
+  EXPECT_EQ(Count(recording_.calls, "DRAW_FlipVertexBuffers"), 1);
 }
 
 TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
@@ -120,7 +123,7 @@ TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
     Enter(GAME_STATE_MENU);
     recording_.answers["HUD_MenuArgument"] = c.menuArgument;
     Frame();
-    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw", "VIEW_UploadMatrices"});
+    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"});
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
   }
 }
@@ -188,9 +191,8 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
-                                      "DRAW_FlipVertexBuffers"}),
-              (Calls{"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
+    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D", "DRAW_FlipVertexBuffers"}),
+              (Calls{"FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
 
@@ -213,19 +215,18 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"WEAPON_SetOwned", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)", "VIEW_UploadMatrices"}, 4},
+      {GAME_STATE_RESTART_LEVEL, {}, 4},
       {GAME_STATE_RELOAD_LEVEL,
-       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)", "VIEW_UploadMatrices"},
+       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)"},
        4},
-      {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
+      {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
-        "DRAW_FlipVertexBuffers"},
+       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
        11},
   };
   for (const Case& c : cases) {
@@ -254,18 +255,27 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
   plat::CtrlSetLiveSource(HeldButtons);
   ASSERT_EQ(CONTROLLER_Init(), 1);
   Enter(GAME_STATE_PAUSE);
-  struct Case { uint32_t held; int32_t stateAfter; Calls expected; };
+  struct Case { uint32_t held; int32_t stateAfter; Calls expected; bool buildsView; };
   const Case cases[] = {
-      {CTRL_CROSS, GAME_STATE_PAUSE, {"CAM_BuildView"}},
-      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}},
+      {CTRL_CROSS, GAME_STATE_PAUSE, {}, true},
+      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}, false},
   };
   for (const Case& c : cases) {
     g_heldButtons = c.held;
     plat::CtrlSample();
     recording_.calls.clear();
+    MATRIX4 stale = {}, fromCamera;
+    stale.m[0] = stale.m[5] = stale.m[10] = stale.m[15] = 1.0f;
+    stale.m[12] = 123.0f;
+    VIEW_SetCamera(&stale);  // a view the pause's camera hand-over replaces
+    const MATRIX4* stateCamera = CAM_GetViewCamera();
+    MATRIX4 identity = {};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+    VIEW_MatrixFromCamera(&fromCamera, stateCamera != nullptr ? stateCamera : &identity);
     Frame();
     EXPECT_EQ(State(), c.stateAfter) << c.held;
-    EXPECT_EQ(Only(recording_.calls, {"CAM_BuildView", "SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    EXPECT_EQ(Only(recording_.calls, {"SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    EXPECT_EQ(std::memcmp(VIEW_GetViewMatrix(), &fromCamera, sizeof fromCamera) == 0, c.buildsView) << c.held;
   }
   plat::CtrlSetLiveSource(nullptr);
   g_heldButtons = 0;

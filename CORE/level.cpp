@@ -8,6 +8,7 @@
 #include "CORE/build_level.h"
 #include "CORE/draw_groups.h"
 #include "CORE/frame_timing.h"
+#include "CORE/game_main.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/hero_target.h"
@@ -15,6 +16,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "EFFECTS/effects_stubs.h"
+#include "ENGINE/actor.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/grid.h"
@@ -232,6 +234,7 @@ void LEVEL_LoadHudText() {
   PAR_AllocateMemory();  // the pools reserved during the load, once
   DRAW_AllocBuffers();
   ACTOR_InitPools();
+  ACTOR_GetPoolSize(&GAME_HostRunRecord.actorBlocks, &GAME_HostRunRecord.actorBlockSize);
   LW_AllocInstanceBlocks();
   SAVE_LoadIcon(0, 1);
 }

@@ -13,6 +13,7 @@
 #include "CORE/level.h"
 #include "CORE/level_boot.h"
 #include "CORE/shell_test_support.h"
+#include "ENGINE/light.h"
 #include "CORE/system_callbacks.h"
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/audio_stubs.h"
@@ -141,15 +142,16 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
 
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
-      "PLAYER_InitHero", "CAM_Init", "CAM_InitFollow", "CAM_ShakeInit", "CAM_ShakeBootReset", "LIGHT_InitMaterial",
-      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "TEXANIM_Reset",
-      "SHADOW_Init", "SORT_DiscardCallList", "SND_Init", "HEROSKIN_Finish",
+      "PLAYER_InitHero",
+      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
+      "SORT_DiscardCallList", "HEROSKIN_Finish",
       "TEXSIG_ResolveAll",  // the level load
       "HUD_Load",           // the HUD texts
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
   EXPECT_EQ(Only(recording_.calls, names), boot);
+  EXPECT_EQ(defaultMaterial[0x6C], 1) << "the default material is reset at boot: one pass";
 
   EXPECT_TRUE(poolAtSkin) << "the memory manager is up before the skin starts loading";
   EXPECT_EQ(handshakeAtSkin, 0u) << "the skin starts loading before the archive and the handshake";

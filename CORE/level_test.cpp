@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ENGINE/view.h"
+
 #include "CORE/DynaGrid.h"
 #include "CORE/frame_timing.h"
 #include "CORE/level.h"
@@ -166,13 +168,14 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
 
   const Calls load = {
       "TEXSIG_ResolveAll", "DRAW_ResetReservations", "DRAW_Reserve(512,262144)", "PAR_ClearMemoryRequest",
-      "PAR_RequestMemory(262144)", "ACTOR_Reset", "ACTOR_Reserve(64,4096)", "LW_LevelReset", "LW_ReserveInstances(512)",
+      "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
-      "BREAKABLE_Init", "CAM_LevelLoaded", "OCCL_SetDebugPath",
+      "BREAKABLE_Init",
   };
   std::vector<std::string> names;
   for (const std::string& c : load) names.push_back(c.substr(0, c.find('(')));
   EXPECT_EQ(Only(recording_.calls, names), load);
+  EXPECT_STRNE(OCCL_GetDebugPath(), "") << "the occlusion sample path is kept";
 
   // The one oversized tie type is reported once, for its first instance.
   ASSERT_EQ(reports.size(), 1u) << reports.Text(0) << " / " << reports.Text(1);

@@ -17,6 +17,7 @@
 #include "CORE/launch.h"
 #include "CORE/shell_test_support.h"
 #include "CORE/stub_recorder.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_channels.h"
 #include "ENGINE/anim_skeleton.h"
@@ -107,6 +108,7 @@ class World : public testing::Test {
     plat::UmdReset();
     FreshPool();
     VRAM_Init();
+    TEX_Reset();
     shelltest::CurrentRecording() = &calls_;
     STUB_Recorder = shelltest::Record;
     character_ = ExampleCharacter();

@@ -9,6 +9,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/DemoChimer.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -26,8 +27,10 @@ uint8_t s_EnemyUpdate = 1;
 
 // The registry: classes in ascending order of their upper-cased names, followed by their count.
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
-const MobyTableEntry kBuiltInTable[1] = {};
-constexpr uint32_t kBuiltInCount = 0;
+const MobyTableEntry kBuiltInTable[] = {
+    {0x977FB2BEu, &DemoChimer_Class},  // DEMOCHIMER
+};
+constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
 
 inline uint32_t Countdown(const Moby* moby) { return (moby->flags & MOBY_FLAG_DYING) >> MOBY_FLAG_DYING_SHIFT; }

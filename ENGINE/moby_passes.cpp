@@ -14,7 +14,10 @@
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
+#include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/shadow.h"
+#include "ENGINE/view.h"
 #include "ENGINE/skinned_draw.h"
 #include "SHARED/error.h"
 #include "SHARED/matrix.h"
@@ -463,11 +466,12 @@ void MOBY_DrawList(Moby* head, uint8_t opaque) {
     }
     if (MODEL_Tag(model) != MODEL_TAG_RIGID) continue;
     VEC4 sphere = BoundingSphere(moby, form);
-    void* frustum = nullptr;
+    FRUSTUM* frustum = nullptr;
     if (moby->flags & MOBY_FLAG_RETEST_VIEW) {
-      int32_t cls = FRUSTUM_BoxClass(&sphere);
-      if (cls == 0) continue;
-      if (cls == 3 && (frustum = SORT_AllocFrustum())) VIEW_BuildFrustum(moby, nullptr, nullptr, frustum);
+      int32_t cls = FRUSTUM_SphereClassGuard(&sphere);
+      if (cls == FRUSTUM_OUTSIDE) continue;
+      if (cls == FRUSTUM_PAST_GUARD && (frustum = static_cast<FRUSTUM*>(SORT_AllocFrustum())))
+        VIEW_BuildFrustum(&moby->matrix, nullptr, nullptr, frustum);
     }
     uint32_t lightAmbient = (moby->flags & (MOBY_FLAG_FADE | MOBY_FLAG_ADDITIVE)) ? moby->colour : ambient;
     LIGHT_SetAmbient(lightAmbient);
@@ -540,7 +544,7 @@ int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height) {
   VEC3 above{moby->matrix.m[12], moby->matrix.m[13] + height, moby->matrix.m[14]};
   SHADOW_SetupProjection(&above, form && form->model ? MODEL_ShadowSize(form->model) : 1.0f);
   int32_t drawn = MOBY_DrawMoby(moby, 0xFF000000u | uint32_t(grey) * 0x010101u);
-  SHADOW_BlurTarget();
+  SHADOW_BlurTarget(&target);
   VRAM_SetRenderTarget(&VRAM_FrameTarget, 0);
   sceGuEnable(GU_DEPTH_TEST);
   sceGumMatrixMode(GU_PROJECTION);
@@ -643,7 +647,7 @@ void MOBY_DrawShadows(const VEC3* centre, float radius) {
       const MobyForm* form = MOBY_GetForm(moby);
       float size = form && form->model ? MODEL_ShadowSize(form->model) : 0.5f;
       if (kind == MOBY_SHADOW_BLOB) {
-        TEX_Bind(TEX_BlobShadow);
+        TEX_Bind(blobShadowTexture);
         MOBY_DrawGroundQuad(&p, &normal, size);
       } else if (MOBY_DrawToTarget(moby, 79, 0.6f)) {
         VRAM_BindTargetTexture(&VRAM_EffectTarget);

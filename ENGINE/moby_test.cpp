@@ -20,6 +20,7 @@
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
+#include "ENGINE/view_test_frusta.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/mempool.h"
 
@@ -82,8 +83,12 @@ class MobyTest : public FreshGameState {
     MOBY_SetEnemyUpdate(1);
     VEC4 origin{0, 0, 0, 1};
     HERO_SetPosition(&origin);
+    FRUSTUM_SetCurrent(TestFrustumNothing());  // tests that draw choose their view
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override {
+    STUB_Recorder = nullptr;
+    FRUSTUM_SetCurrent(nullptr);
+  }
   MobyClass cls = MakeClass();
   MobyClass instant = MakeClass(MOBY_CLASS_NO_UPDATE);
   MobyTestWorld world{4, 16};
@@ -489,7 +494,7 @@ TEST_F(MobyTest, VisibilityPassSortsInstancesIntoTheTwoLists) {
   m[3]->flags |= MOBY_FLAG_HIDDEN | MOBY_FLAG_KEEP_PROCESSING;     // processed but not listed
   m[4]->drawDistance = 5;
   m[4]->matrix.m[12] = 5.5f;                                       // beyond its draw distance
-  g_answers["FRUSTUM_SphereClass"] = 2;
+  FRUSTUM_SetCurrent(TestFrustumEverything());
   MOBY_BuildDrawLists();
   std::vector<Moby*> opaque, translucent;
   for (Moby* x = MOBY_GetOpaqueList(); x; x = x->drawNext) opaque.push_back(x);
@@ -498,7 +503,7 @@ TEST_F(MobyTest, VisibilityPassSortsInstancesIntoTheTwoLists) {
   EXPECT_EQ(translucent, (std::vector<Moby*>{m[1], m[2]}));
   EXPECT_TRUE(m[0]->flags & MOBY_FLAG_LISTED);
   EXPECT_FALSE(m[3]->flags & MOBY_FLAG_LISTED);
-  g_answers["FRUSTUM_SphereClass"] = 0;  // everything outside the view
+  FRUSTUM_SetCurrent(TestFrustumNothing());
   MOBY_BuildDrawLists();
   EXPECT_EQ(MOBY_GetOpaqueList(), nullptr);
   EXPECT_EQ(MOBY_GetTranslucentList(), nullptr);

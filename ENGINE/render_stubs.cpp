@@ -3,11 +3,7 @@
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
-int32_t MATERIAL_CullMode = 0;
-uint8_t MATERIAL_CullSwap = 0;
 uint8_t RENDEREFFECT_DistortionOn = 0;
-
-void VIEW_UploadMatrices() { STUB_Call("VIEW_UploadMatrices"); }
 
 void DRAW_BeginFrame() { STUB_Call("DRAW_BeginFrame"); }
 void DRAW_SetCamera(const MATRIX4*, const MATRIX4*, const MATRIX4*) { STUB_Call("DRAW_SetCamera"); }
@@ -24,15 +20,8 @@ void SORT_DrawTranslucentQueue(const MATRIX4*) { STUB_Call("SORT_DrawTranslucent
 void SORT_ResetBuckets() { STUB_Call("SORT_ResetBuckets"); }
 void SORT_DiscardCallList() { STUB_Call("SORT_DiscardCallList"); }
 
-void MATERIAL_SetCullMode(int32_t mode) { STUB_Call("MATERIAL_SetCullMode", mode); }
 void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
-void TEXANIM_Update(float dt) { STUB_Call("TEXANIM_Update", STUB_FloatBits(dt)); }
-void TEXANIM_Reset() { STUB_Call("TEXANIM_Reset"); }
-void TEXANIM_Register(void* material) { STUB_Call("TEXANIM_Register", int32_t(reinterpret_cast<uintptr_t>(material))); }
-void FOG_Reset() { STUB_Call("FOG_Reset"); }
-void FOG_Apply() { STUB_Call("FOG_Apply"); }
 
-void LIGHT_ClearDynamic() { STUB_Call("LIGHT_ClearDynamic"); }
 void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
 
 void LW_ResetLight() { STUB_Call("LW_ResetLight"); }
@@ -44,44 +33,12 @@ void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
 void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
-int32_t TEX_RegisterAsset(WadAsset* asset) {
-  return STUB_Call("TEX_RegisterAsset", int32_t(reinterpret_cast<uintptr_t>(asset)));
-}
-int32_t TEX_Register(void*, uint32_t size, int32_t vram, uint32_t*, int32_t, int32_t, int32_t) {
-  return STUB_Call("TEX_Register", int32_t(size), vram);
-}
-int32_t MATERIAL_Bind(void*, uint32_t pass, uint32_t variant, uint8_t) {
-  return STUB_Call("MATERIAL_Bind", int32_t(pass), int32_t(variant));
-}
-void OCCL_SetDebugPath(const char*) { STUB_Call("OCCL_SetDebugPath"); }
 
 namespace {
 inline int32_t Word(const void* p) { return int32_t(reinterpret_cast<intptr_t>(p)); }
 }  // namespace
 
-int32_t FRUSTUM_SphereClass(const VEC4*) { return STUB_Call("FRUSTUM_SphereClass"); }
-int32_t FRUSTUM_BoxClass(const VEC4*) { return STUB_Call("FRUSTUM_BoxClass"); }
-int32_t FRUSTUM_SphereVisible(const VEC4*) { return STUB_Call("FRUSTUM_SphereVisible"); }
 void* SORT_AllocFrustum() { return reinterpret_cast<void*>(intptr_t(STUB_Call("SORT_AllocFrustum"))); }
-void VIEW_BuildFrustum(const void* instance, const MATRIX4*, const MATRIX4*, void* frustum) {
-  STUB_Call("VIEW_BuildFrustum", Word(instance), Word(frustum));
-}
-void LIGHT_SetAmbient(uint32_t colour) { STUB_Call("LIGHT_SetAmbient", int32_t(colour)); }
-void LIGHT_WriteBlockAtPoint(const VEC3*, uint32_t count, uint32_t ambient) {
-  STUB_Call("LIGHT_WriteBlockAtPoint", int32_t(count), int32_t(ambient));
-}
-void LIGHT_WriteBlockNearOnly(const VEC3*, uint32_t count, uint32_t ambient) {
-  STUB_Call("LIGHT_WriteBlockNearOnly", int32_t(count), int32_t(ambient));
-}
-void* LIGHT_BuildCallListAtPoint(const VEC3*, uint32_t count, uint32_t ambient) {
-  return reinterpret_cast<void*>(intptr_t(STUB_Call("LIGHT_BuildCallListAtPoint", int32_t(count), int32_t(ambient))));
-}
-void* LIGHT_BuildCallList(const VEC4*, uint32_t count, uint32_t ambient, const void*) {
-  return reinterpret_cast<void*>(intptr_t(STUB_Call("LIGHT_BuildCallList", int32_t(count), int32_t(ambient))));
-}
-void LIGHT_SetupAtPoint(const VEC4*, uint32_t count, uint32_t ambient, const void*) {
-  STUB_Call("LIGHT_SetupAtPoint", int32_t(count), int32_t(ambient));
-}
 void MODEL_QueueRigid(const void*, GDE_Model*, uint32_t lod, uint32_t, uint32_t colour, uint32_t, uint8_t opaque,
                       uint8_t extra, void*, uint8_t, uint8_t, uint32_t, void*, uint8_t) {
   STUB_Call("MODEL_QueueRigid", int32_t(lod | uint32_t(opaque) << 8 | uint32_t(extra) << 9), int32_t(colour));
@@ -92,23 +49,7 @@ void MODEL_DrawRigid(const void* instance, GDE_Model*, uint32_t, uint16_t groupM
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model*, uint32_t groupMask) {
   STUB_Call("MODEL_DrawShadowReceiver", Word(instance), int32_t(groupMask));
 }
-int32_t SHADOW_SphereInLightView(const VEC4*) { return STUB_Call("SHADOW_SphereInLightView"); }
-void SHADOW_SetupReceiverPass() { STUB_Call("SHADOW_SetupReceiverPass"); }
-void SHADOW_SetupProjection(const VEC3*, float size) { STUB_Call("SHADOW_SetupProjection", STUB_FloatBits(size)); }
-void SHADOW_BlurTarget() { STUB_Call("SHADOW_BlurTarget"); }
-int32_t TEX_BlobShadow = -1;
-void TEX_Bind(int32_t texture) { STUB_Call("TEX_Bind", texture); }
-void TEX_SetAmbientAlpha(uint8_t alpha) { STUB_Call("TEX_SetAmbientAlpha", alpha); }
-const MATRIX4* VIEW_GetViewMatrix() {
-  static const MATRIX4 identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-  return &identity;
-}
-const MATRIX4* VIEW_GetProjectionMatrix() { return VIEW_GetViewMatrix(); }
-void TEX_Reset(void) {}
-void TEX_ResetBinding(void) {}
 
-void LIGHT_InitMaterial() { STUB_Call("LIGHT_InitMaterial"); }
-void SHADOW_Init() { STUB_Call("SHADOW_Init"); }
 void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
 void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }
 

@@ -1,16 +1,15 @@
 // Empty functions of the renderer (display lists, draw queue, sort buckets, materials, lights,
-// lightweight models, render effects, view), for the calls the game shell makes before the
+// lightweight models, render effects), for the calls the game shell makes before the
 // renderer is built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing
 // else, but for the memory manager's start and release.
 #pragma once
 #include <cstdint>
 
 #include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/material.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
-
-// View.
-void VIEW_UploadMatrices();
 
 // Draw queue.
 void DRAW_BeginFrame();
@@ -29,31 +28,9 @@ void SORT_DrawTranslucentQueue(const MATRIX4* view);
 void SORT_ResetBuckets();
 void SORT_DiscardCallList();
 
-// Materials, scrolling textures and fog.
-// The current cull mode and the cull-swap (mirror) flag that exchanges front and back culling.
-extern int32_t MATERIAL_CullMode;
-extern uint8_t MATERIAL_CullSwap;
-void MATERIAL_SetCullMode(int32_t mode);
+// The draw queue's merge signature: the next batch after it pushes a new item.
 void MATERIAL_InvalidateCache();
-void TEXANIM_Update(float dt);
-void TEXANIM_Reset();
-// Adds a model material to the scrolling textures when one of its layers scrolls (model loading).
-void TEXANIM_Register(void* material);
-void FOG_Reset();
-void FOG_Apply();
 
-// Texture registry: the slot of a texture asset (null: the slot of no texture), and of GIM data
-// handed over by the caller.
-struct WadAsset;
-int32_t TEX_RegisterAsset(WadAsset* asset);
-int32_t TEX_Register(void* data, uint32_t size, int32_t vram, uint32_t* out, int32_t a, int32_t b, int32_t option);
-// Puts one pass of a model material into the display list; 0 when the pass is past its passes.
-int32_t MATERIAL_Bind(void* material, uint32_t pass, uint32_t variant, uint8_t lighting);
-
-// Lights and shadows.
-void LIGHT_InitMaterial();
-void SHADOW_Init();
-void LIGHT_ClearDynamic();
 void MOBY_DrawHeroShadow();
 
 // Lightweight models.
@@ -74,21 +51,9 @@ void RENDEREFFECT_Update(float dt);
 
 struct GDE_Model;
 
-// View classes of a sphere {centre, radius}: FRUSTUM_SphereClass 0 outside, 1 crossing, 2 inside;
-// FRUSTUM_BoxClass 0 outside, 2 inside, 3 partly inside; FRUSTUM_SphereVisible 0 or 1.
-int32_t FRUSTUM_SphereClass(const VEC4* sphere);
-int32_t FRUSTUM_BoxClass(const VEC4* sphere);
-int32_t FRUSTUM_SphereVisible(const VEC4* sphere);
 // One of 16 per-frame frustum records, null when they are all taken this frame.
 void* SORT_AllocFrustum();
-void VIEW_BuildFrustum(const void* instance, const MATRIX4* camera, const MATRIX4* projection, void* frustum);
 
-void LIGHT_SetAmbient(uint32_t colour);
-void LIGHT_WriteBlockAtPoint(const VEC3* point, uint32_t count, uint32_t ambient);
-void LIGHT_WriteBlockNearOnly(const VEC3* point, uint32_t count, uint32_t ambient);
-void* LIGHT_BuildCallListAtPoint(const VEC3* point, uint32_t count, uint32_t ambient);
-void* LIGHT_BuildCallList(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
-void LIGHT_SetupAtPoint(const VEC4* sphere, uint32_t count, uint32_t ambient, const void* lights);
 
 // Records (lod | opaque << 8 | extra << 9, colour).
 void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint32_t groupMask, uint32_t colour,
@@ -97,24 +62,6 @@ void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint
 void MODEL_DrawRigid(const void* instance, GDE_Model* model, uint32_t lod, uint16_t groupMask);
 void MODEL_DrawShadowReceiver(const void* instance, GDE_Model* model, uint32_t groupMask);
 
-int32_t SHADOW_SphereInLightView(const VEC4* sphere);
-void SHADOW_SetupReceiverPass();
-void SHADOW_SetupProjection(const VEC3* point, float size);
-void SHADOW_BlurTarget();
-// The blob shadow texture's registry slot.
-extern int32_t TEX_BlobShadow;
-void TEX_Bind(int32_t texture);
-// The alpha of the ambient colour of the draws that follow.
-void TEX_SetAmbientAlpha(uint8_t alpha);
-// Occlusion samples: keeps the path of the level's sample file.
-void OCCL_SetDebugPath(const char* path);
-// The global view and projection matrices.
-const MATRIX4* VIEW_GetViewMatrix();
-const MATRIX4* VIEW_GetProjectionMatrix();
-// Texture registry: empties the registry and registers the built-in picture (level boot), and
-// forgets the bound texture so that the next bind is written.
-void TEX_Reset(void);
-void TEX_ResetBinding(void);
 
 void RENDEREFFECT_InitDistortion();
 void RENDEREFFECT_SelectForLevel();

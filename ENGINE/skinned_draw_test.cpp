@@ -9,6 +9,8 @@
 #include "CORE/game_main.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_test_world.h"
+#include "ENGINE/material.h"
+#include "ENGINE/texture.h"
 #include "platform/ge/ge.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -21,6 +23,9 @@ constexpr int kListBytes = 16384;
 
 uint32_t Low24(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)) & 0xFFFFFF; }
 uint32_t Base(const void* p) { return 0x10000000u | ((uint32_t(reinterpret_cast<uintptr_t>(p)) >> 24) << 16); }
+
+// Calls of material state blocks among the words.
+int MaterialBlockCalls(const Words& w) { return MATERIAL_CountBlockCalls(w.data(), w.data() + w.size()); }
 
 class SkinDraw : public animtest::World {
  protected:
@@ -44,6 +49,7 @@ class SkinDraw : public animtest::World {
   Words Draw(const GDE_SkinModel* model, int32_t lod, uint16_t hidden = 0, const uint32_t* blocks = nullptr,
              int bytes = kListBytes) {
     sceGuStart(GU_CALL, list_, bytes);
+    TEX_ResetBinding();
     sceGumUpdateMatrix();  // nothing of the matrices left to send inside the draw
     auto* from = static_cast<uint32_t*>(sceGuGetCursor());
     MODEL_DrawSkinned(model, blocks ? blocks : blocks_, lod, hidden, true, 0, 0.5f, 0.25f);
@@ -73,13 +79,23 @@ class SkinDraw : public animtest::World {
       address(v + vertexOffset, 0x01000000u);
       if (draw) w.push_back(0x04040003u);
     };
+    // What binding a pass of a material writes, from the same binding state as the draw.
+    TEX_ResetBinding();
+    auto bind = [&](uint32_t index, uint32_t pass) {
+      static uint32_t scratch[256];
+      sceGuStart(GU_CALL, scratch, sizeof scratch);
+      MATERIAL_Bind(&model_->materials[index], pass, 0, 1);
+      w.insert(w.end(), scratch, static_cast<uint32_t*>(sceGuGetCursor()));
+    };
+    int pass = 0;
     auto material = [&](bool withOffset) {
       if (withOffset) w.insert(w.end(), texOffset.begin(), texOffset.end());
+      bind(withOffset ? 1 : 0, pass);
       base = -1;
       w.push_back(0x12000000u | animw::kHardwareVertexType);
       w.push_back(face);
     };
-    for (int pass = 0; pass < 2; pass++) {
+    for (; pass < 2; pass++) {
       const bool part3 = !(hidden & 0x8), part0 = !(hidden & 0x1);
       if (lod == 0) {
         material(false);
@@ -124,7 +140,7 @@ TEST_F(SkinDraw, HardwareListsResolveTheirMarkers) {
     Words got = Draw(model_, c.lod, c.hidden);
     Words want = c.expectLod < 0 ? Words{} : Expected(c.expectLod, c.mirror, c.hidden);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(Calls("MATERIAL_Bind"), c.expectLod == 0 ? 4 : c.expectLod == 1 ? 1 : 0);
+    EXPECT_EQ(MaterialBlockCalls(got), c.expectLod == 0 ? 3 : c.expectLod == 1 ? 1 : 0);  // material 0 has one pass
   }
 }
 
@@ -162,8 +178,9 @@ TEST_F(SkinDraw, TheGraphicsEngineRunsTheResolvedList) {
     return n;
   };
   EXPECT_TRUE(GeReports().empty()) << GeReports()[0];
-  EXPECT_EQ(count("  CALL"), 6);  // three bones, two passes
-  EXPECT_EQ(count("  RET"), 6);
+  // Three bones in two passes, three material passes, and the one texture they use.
+  EXPECT_EQ(count("  CALL"), 10);
+  EXPECT_EQ(count("  RET"), 10);
   EXPECT_EQ(count("  BONE "), 6 * 12);
   EXPECT_EQ(count("  PRIM"), 5);  // the single-pass material's strip is drawn once
 }
@@ -198,7 +215,7 @@ TEST_F(SkinDraw, SoftwareVerticesFollowTheirJoint) {
   ANIM_BuildJointMatrices();
   calls_.calls.clear();
   Words w = Draw(model, 0, 0, ANIM_CurrentBoneBlocks);
-  EXPECT_EQ(Calls("MATERIAL_Bind"), 2);  // parts of materials 0, 1, 1
+  EXPECT_EQ(MaterialBlockCalls(w), 2);  // parts of materials 0, 1, 1
   size_t prims = 0, jump = w.size();
   for (size_t i = 0; i < w.size(); i++) {
     if (w[i] >> 24 == 0x04) {

@@ -6,6 +6,8 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/shadow.h"
+#include "ENGINE/view.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
 #include "platform/gu/gu.h"
@@ -167,13 +169,15 @@ void TIE_DrawAll(const VEC3* reference, uint32_t groupMask) {
       VEC3 c;
       MTX_TransformPoint(&c, &tie->matrix, &centre);
       VEC4 sphere{c.x, c.y, c.z, radius * tie->scale};
-      int32_t cls = (tie->flags & TIE_FLAG_PRECISE_VIEW) ? FRUSTUM_BoxClass(&sphere)
+      int32_t cls = (tie->flags & TIE_FLAG_PRECISE_VIEW) ? FRUSTUM_SphereClassGuard(&sphere)
                                                          : (FRUSTUM_SphereVisible(&sphere) ? 2 : 0);
       if (cls == 0) continue;
-      void* frustum = nullptr;
-      if ((tie->flags & TIE_FLAG_PRECISE_VIEW) && cls == 3 && (frustum = SORT_AllocFrustum()))
-        VIEW_BuildFrustum(tie, nullptr, nullptr, frustum);
-      void* lights = LIGHT_BuildCallList(&sphere, tie->lightCount, tie->ambient, tie->lights);
+      FRUSTUM* frustum = nullptr;
+      if ((tie->flags & TIE_FLAG_PRECISE_VIEW) && cls == FRUSTUM_PAST_GUARD &&
+          (frustum = static_cast<FRUSTUM*>(SORT_AllocFrustum())))
+        VIEW_BuildFrustum(&tie->matrix, nullptr, nullptr, frustum);
+      LIGHT_SetAmbient(tie->ambient);
+      void* lights = LIGHT_BuildCallList(&c, LIGHT_MODE_BAKED, tie->lightCount, tie->lights);
       uint32_t mask = uint32_t(tie->groupMask) << (8 * ((tie->flags >> 4) & 3));
       uint8_t extra = (tie->flags & TIE_FLAG_QUEUE_EXTRA) ? 1 : 0;
       // Squared distances decide the plain cases; the root is taken only inside the fade band.
@@ -281,7 +285,10 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
       int32_t alpha = SHRUB_GetAlpha(DistanceSq(shrub->matrix, *reference), shrub->drawDistance, &shrubPass);
       if (alpha < 0 || (pass == 0 && shrubPass != 0) || (pass == 1 && shrubPass != 1)) continue;
       if (first) {
-        MATERIAL_Bind(model, materialIndex, 0, 0);
+        // The model's material of that index, its first pass.
+        auto* materials = MODEL_Read<uint8_t*>(model, 0x0C);
+        if (materials && materialIndex < MODEL_PartCount(model))
+          MATERIAL_Bind(reinterpret_cast<GDE_Material*>(materials + MODEL_PART_SIZE * materialIndex), 0, 0, 0);
         sceGuSendCommandi(kCmdVertexType, vertexType);
         first = false;
       }
@@ -298,8 +305,8 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
       } else {
         sceGuMaterial(GU_AMBIENT | GU_DIFFUSE, shrub->colour);
         sceGuAmbientColor(shrub->colour);
-        VEC4 at{p.x, p.y, p.z, 0.0f};
-        LIGHT_SetupAtPoint(&at, shrub->lightCount, kDefaultAmbient, shrub->lights);
+        LIGHT_SetAmbient(kDefaultAmbient);
+        LIGHT_SetupAtPoint(&p, LIGHT_MODE_BAKED, shrub->lightCount, shrub->lights);
       }
       TEX_SetAmbientAlpha(uint8_t(alpha));
       sceGuAlphaFunc(GU_GREATER, alpha / 2, 0xFF);
@@ -311,7 +318,9 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
           if (fog) sceGuDisable(GU_FOG);
           if (dither) sceGuDisable(GU_DITHER);
           sceGuAmbientColor(0xFFFFFFFFu);
-          SHADOW_SetupReceiverPass();
+          MATRIX4 model;  // the shrub's matrix as drawn, with the model scale
+          sceGumStoreMatrix(model.m);
+          SHADOW_SetupReceiverPass(&model);
           if (callList) sceGuCallList(callList);
           if (fog) sceGuEnable(GU_FOG);
           if (dither) sceGuEnable(GU_DITHER);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ENGINE/grid_handle.h"
+#include "ENGINE/light.h"
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
 
@@ -39,11 +40,8 @@ static_assert(sizeof(ShrubType) == 24);
 static_assert(offsetof(ShrubType, modelId) == 4 && offsetof(ShrubType, colMesh) == 8);
 static_assert(offsetof(ShrubType, instances) == 16 && offsetof(ShrubType, instanceCount) == 20);
 
-// One light record of a tie or shrub instance (its format is the lighting code's).
-struct SceneryLight {
-  uint32_t word[2];
-};
-static_assert(sizeof(SceneryLight) == 8);
+// One baked light record of a tie or shrub instance.
+using SceneryLight = BakedLight;
 
 enum : uint8_t {
   TIE_FLAG_VISIBLE = 0x1,

@@ -11,6 +11,11 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/material.h"
+#include "ENGINE/shadow.h"
+#include "ENGINE/texture.h"
+#include "ENGINE/view_test_frusta.h"
+#include "platform/gu/gu.h"
 
 namespace {
 
@@ -32,6 +37,18 @@ std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
   return out;
 }
 
+// The draws write into a call list the test reads back.
+alignas(16) uint32_t g_list[16384];
+void OpenList() { sceGuStart(GU_CALL, g_list, sizeof g_list); }
+// The ambient alphas written into the list since it was opened (after the material alpha; the
+// lighting blocks write theirs after the ambient colour).
+std::vector<int32_t> AmbientAlphas() {
+  std::vector<int32_t> out;
+  for (const uint32_t* w = g_list + 1; w < static_cast<const uint32_t*>(sceGuGetCursor()); ++w)
+    if (*w >> 24 == 0x5D && w[-1] >> 24 == 0x58) out.push_back(int32_t(*w & 0xFF));
+  return out;
+}
+
 // Every model id of the table names the one model the test draws.
 class TieTest : public testing::Test {
  protected:
@@ -39,10 +56,14 @@ class TieTest : public testing::Test {
     g = Recorded{};
     STUB_Recorder = Record;
     UseModelForEveryId(rigid.model());
-    g.answers["FRUSTUM_SphereVisible"] = 1;
-    g.answers["SHADOW_SphereInLightView"] = 1;
+    FRUSTUM_SetCurrent(TestFrustumEverything());
+    const VEC3 origin{0, 0, 0};
+    SHADOW_SetupProjection(&origin, 100.0f);  // every tie in the shadow light's view
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override {
+    STUB_Recorder = nullptr;
+    FRUSTUM_SetCurrent(nullptr);
+  }
   FakeModel rigid{0x10000004u};
   SceneryTestWorld world{16, 16};
 };
@@ -97,13 +118,12 @@ TEST_F(TieTest, DrawAllQueuesVisibleTiesOfTheFrameGroupsAndDefersReceivers) {
   VEC3 origin{0, 0, 0};
   TIE_DrawAll(&origin, 0x1);
   EXPECT_EQ(Queued(), (std::vector<std::pair<int32_t, uint32_t>>{{0x100, 255}, {0x001, 128}, {0x100, 255}, {0x101, 255}}));
-  EXPECT_EQ(CallsOf("LIGHT_BuildCallList").size(), 3u);
   g.calls.clear();
   TIE_DrawDeferred();
   EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver").size(), 1u) << "only the tie within its near distance";
   EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver")[0].first, int32_t(reinterpret_cast<intptr_t>(t1)));
   g.calls.clear();
-  g.answers["FRUSTUM_SphereVisible"] = 0;
+  FRUSTUM_SetCurrent(TestFrustumNothing());
   TIE_DrawAll(&origin, 0xFFFFFFFF);
   EXPECT_TRUE(Queued().empty()) << "outside the view";
   TIE_DrawDeferred();
@@ -128,29 +148,35 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
 
 TEST_F(TieTest, ShrubPassesDrawTheirOwnShrubsAndAForeignModelEndsThePass) {
   FakeModel shrubModel{0x10000003u};
+  FakeModel::Put(shrubModel.parts, 0x6C, uint32_t(1));  // one pass
   UseModelForEveryId(shrubModel.model());
   world.AddShrubs(1, nullptr, {{7, 0, 0}, {4, 0, 0}, {10.5f, 0, 0}}, 10);
   world.Install();
   VEC3 origin{0, 0, 0};
+  // Each alpha is written when it changes; the pass ends with the opaque alpha.
   auto alphas = [] {
-    std::vector<int32_t> out;
-    for (auto& c : CallsOf("TEX_SetAmbientAlpha")) out.push_back(c.first);
-    out.pop_back();  // the closing state
+    std::vector<int32_t> out = AmbientAlphas();
+    OpenList();
     return out;
   };
+  OpenList();
+  TEX_SetAmbientAlpha(0);
+  OpenList();
   SHRUB_DrawAll(&origin, 1, nullptr, 0);
+  EXPECT_EQ(MATERIAL_CountBlockCalls(g_list, static_cast<const uint32_t*>(sceGuGetCursor())), 1);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{255}));
-  EXPECT_EQ(CallsOf("MATERIAL_Bind").size(), 1u);
   g.calls.clear();
   SHRUB_DrawAll(&origin, 1, nullptr, 1);
-  EXPECT_EQ(alphas(), (std::vector<int32_t>{153}));
+  EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
   EXPECT_EQ(alphas(), (std::vector<int32_t>{153, 255}));
   g.calls.clear();
   UseModelForEveryId(rigid.model());
+  TEX_SetAmbientAlpha(0);
+  OpenList();
   SHRUB_DrawAll(&origin, 1, nullptr, 2);
-  EXPECT_TRUE(CallsOf("TEX_SetAmbientAlpha").empty()) << "no shrub drawn and no closing state";
+  EXPECT_TRUE(alphas().empty()) << "no shrub drawn and no closing state";
 }
 
 TEST_F(TieTest, GridBoxesAndRemovalFromTheGrid) {

@@ -11,3 +11,11 @@ void EnemyController_SetMemberFlag(Moby* owner, uint8_t slot, uint8_t bit, uint8
 
 // Level start: the level music's localised stream stops.
 void LevelMusic_StopLocalized(int32_t flag);
+
+// Avoid-trigger collections (answering no trigger, nothing moved) and the enemy controllers'
+// arrival answer (0) that navigation asks of them.
+struct TriggerVolume;
+struct VEC3;
+TriggerVolume* TriggerCollection_FindContaining(Moby* collection, const VEC3* point);
+int32_t TriggerCollection_ClampOutsideXZ(Moby* collection, VEC3* point);
+int32_t EnemyController_MemberArrived(Moby* controller, uint8_t member);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ENGINE/texture.h"
 #include "SHARED/error.h"
 #include "platform/dcache/dcache.h"
 #include "platform/kernel/kernel.h"
@@ -25,17 +26,8 @@ constexpr uint32_t kAddressMask = 0x1FFFFFFFu;  // the address without the cache
 
 uint32_t Address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// The texture registry's name hash, which keys the call-site table by source path.
-uint32_t HashName(const char* text) {
-  if (!text) return 0;
-  uint32_t h = static_cast<uint32_t>(std::strlen(text));
-  for (const char* p = text; *p; ++p)
-    h = (h << 4) ^ (h >> 28) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-  return h ^ (h >> 10) ^ (h >> 20);
-}
-
 void ChargeCallSite(const char* file, int line, uint32_t bytes) {
-  uint32_t hash = HashName(file);
+  uint32_t hash = TEX_HashName(file);
   uint32_t i = 0;
   while (i < memCallSitesUsed && !(memCallSites[i].fileHash == hash && memCallSites[i].line == uint32_t(line))) ++i;
   if (i == memCallSitesUsed) {

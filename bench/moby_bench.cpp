@@ -15,6 +15,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/scenery_test_world.h"
+#include "ENGINE/view_test_frusta.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 
@@ -28,14 +29,9 @@ void Destroy(Moby*) {}
 void Idle(Moby* m, float) { benchmark::DoNotOptimize(m->state); }
 int32_t Bounds(VEC3* min, VEC3* max, Moby* m) { return MOBY_GetBounds(min, max, m); }
 
-// The renderer's answers: every sphere inside the view; every model slot holds the one rigid model.
+// Every sphere lies inside the view; every model slot holds the one rigid model.
 FakeModel g_model{0x10000004u};
-int32_t Answer(const char* name, int32_t, int32_t, int32_t) {
-  switch (name[0]) {
-    case 'F': return 2;  // FRUSTUM_SphereClass, FRUSTUM_SphereVisible, FRUSTUM_BoxClass
-    default: return 0;
-  }
-}
+int32_t Answer(const char*, int32_t, int32_t, int32_t) { return 0; }
 
 float Rand(float lo, float hi) { return lo + (hi - lo) * float(rand()) / float(RAND_MAX); }
 
@@ -68,6 +64,7 @@ class Level {
     }
     scenery_.Install();
     STUB_Recorder = Answer;
+    FRUSTUM_SetCurrent(TestFrustumEverything());
     UseModelForEveryId(g_model.model());
     DYNAGRID_Init(38.0f);
     handles_.resize(kTypes * kPerType);

@@ -16,12 +16,14 @@
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "SHARED/mempool.h"
+#include "platform/audio/audio.h"
 #include "platform/ctrl/ctrl.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "launcher/save.h"
+#include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
 
@@ -68,13 +70,16 @@ const char kUsage[] =
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
     "  --png-dir DIR      write shown frames as PNG files into DIR\n"
     "  --png-every N      with --png-dir: every N-th shown frame (default 30)\n"
+    "  --wav FILE         write the sound output into a WAV file\n"
     "  --window           show the game in a window (SDL2 and a display needed); real time\n"
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
+    "  --camera-log FILE  write one line per played frame to FILE: frame N pos x y z fwd x y z\n"
+    "                     target x y z (the view camera, its forward axis, the camera's target)\n"
     "  --ge MODE          how the graphics engine draws: fast (default, one worker per processor),\n"
     "                     fast:N (N workers, 1 to 64) or reference (the plain per-pixel rasterizer)\n"
     "  --save-at-exit     save the game state when the launcher ends\n"
     "  --real-time        pace frames in real time (default: a virtual clock, as fast as it goes)\n"
-    "  --watchdog SEC     end a run that makes no progress for SEC seconds (default 30)\n"
+    "  --watchdog SEC     end the launcher when any phase makes no progress for SEC seconds (default 30)\n"
     "  --help             show this text\n";
 
 bool ParseInt(const char* s, int64_t lo, int64_t hi, int64_t* out) {
@@ -133,6 +138,30 @@ std::vector<char> BuildArguments(const std::string& modulePath, const LauncherOb
   return block;
 }
 
+// The camera line of a frame, as the log and the run summary give it.
+std::string CameraLine(const GAME_HostCamera& c) {
+  char line[256];
+  std::snprintf(line, sizeof line, "frame %u pos %.4f %.4f %.4f fwd %.4f %.4f %.4f target %.4f %.4f %.4f",
+                unsigned(c.frame), c.position[0], c.position[1], c.position[2], c.forward[0], c.forward[1],
+                c.forward[2], c.target[0], c.target[1], c.target[2]);
+  return line;
+}
+
+// --camera-log: each shown picture, the module's camera record when it holds a new frame.
+struct CameraLog {
+  FILE* file = nullptr;
+  const GAME_HostCamera* record = nullptr;
+  uint32_t lastFrame = 0;
+};
+
+void LogCamera(void* user) {
+  auto* log = static_cast<CameraLog*>(user);
+  if (log->record == nullptr || log->record->frame == 0 || log->record->frame == log->lastFrame) return;
+  const GAME_HostCamera c = *log->record;
+  log->lastFrame = c.frame;
+  std::fprintf(log->file, "%s\n", CameraLine(c).c_str());
+}
+
 struct RunOutcome {
   bool exited = false;         // the exit packet arrived
   uint32_t exitValue = 0;
@@ -147,10 +176,13 @@ struct RunOutcome {
   ge::FrameTimes engine = {};     // the graphics engine's time per shown frame
   bool hasPool = false;
   MemPoolPeak pool = {};          // the module pool's peak use and size
+  uint64_t soundBlocks = 0;       // blocks the sound output took during the run
+  GAME_HostCamera camera = {};    // the camera of its last frame of play
 };
 
-RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex) {
+RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
+  const uint64_t blocksBefore = audio::BlocksOutput();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -158,6 +190,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   b->runFlag = 1;
   b->threadId = 0;
 
+  lwatch::Enter("loading the game module", options.watchdogSeconds);
   void* module = dlopen(options.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     std::fprintf(stderr, "launcher: cannot load the game module %s: %s\n", options.modulePath.c_str(), dlerror());
@@ -172,18 +205,26 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   // --frames: the module itself asks to leave at that frame, so runs replay exactly.
   auto* leaveAtFrame = static_cast<uint32_t*>(dlsym(module, "GAME_HostLeaveAtFrame"));
   if (leaveAtFrame != nullptr && options.frames > 0) *leaveAtFrame = uint32_t(options.frames);
+  const auto* camera = static_cast<const GAME_HostCamera*>(dlsym(module, "GAME_HostCameraRecord"));
+  static CameraLog log;
+  log = CameraLog{cameraLog, camera, 0};
+  if (cameraLog != nullptr && camera != nullptr) display::SetShownHook(LogCamera, &log);
 
   std::printf("launcher: run %d: starting %s\n", runIndex, options.modulePath.c_str());
   std::vector<char> args = BuildArguments(options.modulePath, o);
   const double started = Seconds();
   ge::ResetFrameTimes();
   start(uint32_t(args.size()), args.data());
+  // The loop below ends a run without progress with its own report; the watchdog's thread is the
+  // backstop should the loop itself stop.
+  lwatch::Enter("the launcher's wait for the game", options.watchdogSeconds + 10);
 
   volatile LauncherBlock* vb = b;
   bool handshakeAnswered = false, handshakeConfirmed = false, leaveAsked = false;
   double lastProgress = Seconds();
   uint32_t lastFrame = 0;
   while (!out.exited) {
+    lwatch::Progress();
     void* message = nullptr;
     uint32_t timeout = 20000;
     if (sceKernelReceiveMbx(o.fromGame, &message, &timeout) == 0 && message != nullptr) {
@@ -234,6 +275,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       return out;
     }
   }
+  lwatch::Leave();
   // The exit packet is the main thread's last message; wait until its code has wholly finished
   // before the module is unloaded.
   if (b->threadId != 0 && plat::KernelWaitThreadFinished(int32_t(b->threadId), 5000000) != 0) {
@@ -249,7 +291,12 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
     out.hasPool = true;
     out.pool = *pool;
   }
+  out.soundBlocks = audio::BlocksOutput() - blocksBefore;
+  if (camera != nullptr) out.camera = *camera;
+  display::SetShownHook(nullptr, nullptr);
+  lwatch::Enter("unloading the game module", options.watchdogSeconds);
   dlclose(module);
+  lwatch::Leave();
   return out;
 }
 
@@ -271,6 +318,8 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
+  std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
+  std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
   // What drawing and memory cost (real time, like the load time).
   if (r.engine.frames > 0)
     std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,
@@ -278,6 +327,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   if (r.hasPool)
     std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
                 r.pool.poolSize / 1048576.0);
+  if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
 }
 
 }  // namespace
@@ -340,12 +390,18 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.pngEvery = uint32_t(n);
+    } else if (a == "--wav") {
+      if (!value(&v)) return false;
+      o.wavFile = v;
     } else if (a == "--window") {
       o.window = true;
       o.realTime = true;
     } else if (a == "--trace") {
       if (!value(&v)) return false;
       o.traceFile = v;
+    } else if (a == "--camera-log") {
+      if (!value(&v)) return false;
+      o.cameraLog = v;
     } else if (a == "--ge") {
       if (!value(&v)) return false;
       const std::string m = v;
@@ -381,12 +437,18 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
 }
 
 int LAUNCHER_Run(const LauncherOptions& options) {
+  // Every phase that reads or writes outside the launcher is watched: a folder, disc or file
+  // that blocks ends the launcher with the watchdog's report instead of hanging it.
+  lwatch::Start();
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
   // A disc folder that does not exist leaves the drive empty: the module then reports its missing
   // files and the run ends as a failed boot.
-  if (!plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str())) {
+  lwatch::Enter("checking the disc and host folders", options.watchdogSeconds);
+  const bool roots = plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str());
+  lwatch::Leave();
+  if (!roots) {
     std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
                 options.hostDir.c_str());
   }
@@ -405,9 +467,21 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (!display::Configure(shown) && options.window) {
     std::printf("launcher: no window could be opened (SDL2 or a display is missing); running headless\n");
   }
+  audio::Options sound;
+  sound.wavPath = options.wavFile.empty() ? nullptr : options.wavFile.c_str();
+  sound.window = display::HasWindow();
+  lwatch::Enter("opening the WAV file", options.watchdogSeconds);
+  const bool soundReady = audio::Configure(sound);
+  lwatch::Leave();
+  if (!soundReady) {
+    std::fprintf(stderr, "launcher: cannot write the WAV file %s\n", options.wavFile.c_str());
+    return LAUNCHER_BAD_USAGE;
+  }
   FILE* trace = nullptr;
   if (!options.traceFile.empty()) {
+    lwatch::Enter("opening the trace file", options.watchdogSeconds);
     trace = std::fopen(options.traceFile.c_str(), "w");
+    lwatch::Leave();
     if (trace == nullptr) {
       std::fprintf(stderr, "launcher: cannot write the trace file %s\n", options.traceFile.c_str());
       return LAUNCHER_BAD_USAGE;
@@ -416,13 +490,26 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   }
   if (!options.padScript.empty()) {
     std::string error;
-    if (!plat::CtrlLoadPadScript(options.padScript.c_str(), &error)) {
+    lwatch::Enter("reading the pad script", options.watchdogSeconds);
+    const bool loaded = plat::CtrlLoadPadScript(options.padScript.c_str(), &error);
+    lwatch::Leave();
+    if (!loaded) {
       std::fprintf(stderr, "launcher: pad script %s: %s\n", options.padScript.c_str(), error.c_str());
       return LAUNCHER_BAD_USAGE;
     }
   }
   ge::SetRasterPath(options.geReference ? ge::RasterPath::Reference : ge::RasterPath::Fast);
   ge::SetWorkers(options.geWorkers > 0 ? options.geWorkers : int(std::max(1u, std::thread::hardware_concurrency())));
+  FILE* cameraLog = nullptr;
+  if (!options.cameraLog.empty()) {
+    lwatch::Enter("opening the camera log", options.watchdogSeconds);
+    cameraLog = std::fopen(options.cameraLog.c_str(), "w");
+    lwatch::Leave();
+    if (cameraLog == nullptr) {
+      std::fprintf(stderr, "launcher: cannot write the camera log %s\n", options.cameraLog.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+  }
   LauncherObjects objects = CreateObjects();
   // The saved game is in the block before the first run; a damaged save is refused and kept on
   // disk (the next save replaces it), and the game starts from its defaults.
@@ -431,17 +518,21 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   if (saveDir.empty()) {
     std::printf("launcher: no folder for the saved game (set --save-dir or HOME)\n");
   } else {
+    lwatch::Enter("loading the saved game", options.watchdogSeconds);
     LSAVE_Load(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
     std::printf("launcher: %s\n", saveMessage.c_str());
   }
   static SysHeap sysHeap;
   char why[256] = "";
+  lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
   int globals = WADHOST_LoadGlobalWads(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, why, sizeof why);
+  lwatch::Leave();
   if (why[0] != '\0') std::printf("launcher: global archive left out: %s\n", why);
   if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
   int status = LAUNCHER_OK;
   for (int run = 1; run <= options.runs; ++run) {
-    RunOutcome r = PlayOneRun(options, objects, run);
+    RunOutcome r = PlayOneRun(options, objects, run, cameraLog);
     if (r.stuck) {
       // A stuck module cannot be unloaded safely; end the process.
       std::fflush(stdout);
@@ -463,7 +554,10 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     std::printf("launcher: next level %d\n", int(r.result));
   }
   if (options.saveAtExit && !saveDir.empty()) {
-    if (LSAVE_Store(saveDir, objects.block, &saveMessage)) {
+    lwatch::Enter("saving the game", options.watchdogSeconds);
+    const bool saved = LSAVE_Store(saveDir, objects.block, &saveMessage);
+    lwatch::Leave();
+    if (saved) {
       std::printf("launcher: game saved to %s\n", LSAVE_FilePath(saveDir).c_str());
     } else {
       std::printf("launcher: the game could not be saved: %s\n", saveMessage.c_str());
@@ -473,6 +567,8 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     ge::SetTrace(nullptr);
     std::fclose(trace);
   }
+  audio::Shutdown();
+  if (cameraLog != nullptr) std::fclose(cameraLog);
   display::Shutdown();
   std::fflush(stdout);
   return status;

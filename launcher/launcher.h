@@ -11,13 +11,15 @@ struct LauncherOptions {
   std::string saveDir;      // where the saved game lives (default: the user's data folder)
   int64_t frames = -1;      // end the level after this many frames (-1: no limit)
   int runs = 1;             // most runs of the module, one level each
-  double watchdogSeconds = 30.0;  // a run with no progress for this long is ended
+  double watchdogSeconds = 30.0;  // a phase (save, disc, module load, run) with no progress for this long ends the launcher
   bool realTime = false;    // pace in real time instead of the virtual clock
   bool saveAtExit = false;  // store the game state when the launcher ends
   std::string pngDir;       // shown frames go here as PNG files (none when empty)
+  std::string wavFile;      // the sound output goes into this WAV file (none when empty)
   uint32_t pngEvery = 30;   // every N-th shown frame
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
+  std::string cameraLog;    // one line per played frame: the camera and its target (none when empty)
   bool geReference = false; // draw with the graphics engine's reference rasterizer
   int geWorkers = 0;        // the engine's drawing threads on the fast path (0: one per processor)
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -94,13 +95,14 @@ bool MakeDirs(const std::string& dir, std::string* message) {
   return true;
 }
 
-// Checks a whole file image; empty when it is a good save.
-std::string CheckImage(const std::vector<uint8_t>& image, const std::string& path) {
+// Checks a file image (the file's first bytes, at most one more than a whole save, of a file of
+// fileSize bytes); empty when it is a good save.
+std::string CheckImage(const std::vector<uint8_t>& image, uint64_t fileSize, const std::string& path) {
   SaveHeader h;
   if (image.size() < kHeaderSize) {
     if (image.size() >= sizeof kMagic && std::memcmp(image.data(), kMagic, sizeof kMagic) != 0)
       return path + " is not a saved game of this program";
-    return "the saved game " + path + " is truncated (" + std::to_string(image.size()) + " bytes)";
+    return "the saved game " + path + " is truncated (" + std::to_string(fileSize) + " bytes)";
   }
   std::memcpy(&h, image.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) return path + " is not a saved game of this program";
@@ -111,7 +113,7 @@ std::string CheckImage(const std::vector<uint8_t>& image, const std::string& pat
   if (h.headerSize != kHeaderSize || h.stateSize != GS_BLOCK_SIZE || h.auxSize != GS_AUX_BLOCK_SIZE)
     return "the saved game " + path + " holds blocks of other sizes than this game's";
   if (image.size() != kFileSize)
-    return "the saved game " + path + " is truncated or has trailing bytes (" + std::to_string(image.size()) +
+    return "the saved game " + path + " is truncated or has trailing bytes (" + std::to_string(fileSize) +
            " bytes, expected " + std::to_string(kFileSize) + ")";
   if (Crc32(image.data() + kHeaderSize, kPayloadSize) != h.payloadCrc)
     return "the saved game " + path + " is damaged (checksum mismatch)";
@@ -133,7 +135,9 @@ std::string LSAVE_FilePath(const std::string& dir) { return dir + "/" + kFileNam
 
 LSaveLoad LSAVE_Load(const std::string& dir, LauncherBlock* block, std::string* message) {
   std::string path = LSAVE_FilePath(dir);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe (or a device) at the save's name is refused
+  // below instead of waiting for a writer for ever; nothing is read before the check.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       *message = "no saved game in " + dir + "; starting a new game";
@@ -164,7 +168,9 @@ LSaveLoad LSAVE_Load(const std::string& dir, LauncherBlock* block, std::string* 
   }
   close(fd);
   image.resize(got);
-  std::string fault = CheckImage(image, path);
+  // The size the file had when it was opened (or more, if it grew while it was read).
+  const uint64_t fileSize = std::max<uint64_t>(uint64_t(st.st_size), got);
+  std::string fault = CheckImage(image, fileSize, path);
   if (!fault.empty()) {
     *message = fault + kKeptNote;
     return LSAVE_REFUSED;

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 DPX_PACKAGES=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev
-  libgtest-dev:i386 libgmock-dev:i386 libgtest-dev:amd64 libbenchmark-dev:i386 libsdl2-dev:i386 zlib1g-dev:i386)
+  libgtest-dev:i386 libgmock-dev:i386 libgtest-dev:amd64 libbenchmark-dev:i386 libsdl2-dev:i386 zlib1g-dev:i386
+  nlohmann-json3-dev libpng-dev:i386)
 
 dpx_missing_packages() {
   local missing=()

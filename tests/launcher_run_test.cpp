@@ -1,5 +1,7 @@
 // test-labels: launcher
 // Whole-program runs: the launcher process loads the real game module.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +91,51 @@ TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
   EXPECT_EQ(PlayTime(third.output), t1) << "defaults: the play time starts again";
   std::ifstream again(save, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), bytes) << "the damaged file is left as it was";
+
+  // A named pipe at the save's name is refused at once (no writer is waited for) and left alone.
+  std::remove(save.c_str());
+  ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
+  RunResult fourth = RunLauncher(common);
+  EXPECT_EQ(fourth.status, 0) << fourth.output;
+  EXPECT_NE(fourth.output.find("is not a regular file; starting a new game"), std::string::npos) << fourth.output;
+  EXPECT_EQ(PlayTime(fourth.output), t1) << "defaults: the play time starts again";
+  struct stat st;
+  ASSERT_EQ(lstat(save.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::system(("rm -rf " + root).c_str());
+}
+
+// A save folder that blocks (here every open in it hangs, as on a network share that stopped
+// answering) or a pad script that is a named pipe nobody writes to is ended by the watchdog with
+// its report and the launcher's "stuck" status: every phase of the launcher is watched, not only
+// the module's run.
+TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
+  std::string root = MakeSmallDisc();
+  const std::string pipe = root + "/pad.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A launcher that is not ended in time is killed, so the test cannot hang.
+  const std::string kill = "timeout -s KILL 60 env ";
+  const std::string stall = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                            "LD_PRELOAD=lib/libdpx_stall_open.so";
+  struct Case {
+    const char* args;
+    std::string env;
+    const char* phase;
+  };
+  const Case cases[] = {
+      {" --save-dir DIR/dpx_stall", kill + stall, "loading the saved game"},
+      {" --save-dir DIR/save --pad-script DIR/pad.fifo", kill, "reading the pad script"},
+  };
+  for (const Case& c : cases) {
+    std::string args = std::string("--disc DIR/disc --watchdog 1 --frames 30") + c.args;
+    for (size_t at; (at = args.find("DIR")) != std::string::npos;) args.replace(at, 3, root);
+    RunResult r = RunLauncher(args, c.env);
+    EXPECT_EQ(r.status, 3) << c.phase << "\n" << r.output;
+    EXPECT_NE(r.output.find(std::string("launcher: watchdog: ") + c.phase + " made no progress for 1 s; ending it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("run 1: starting"), std::string::npos) << r.output;
+  }
   std::system(("rm -rf " + root).c_str());
 }
 

@@ -1,16 +1,19 @@
-// test-labels: gamestate
+// test-labels: gamestate launcher
 // The launcher's saved game: a round trip through the file, and damaged files refused with the
 // block and the file left as they were.
 #include "launcher/save.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -148,12 +151,19 @@ TEST_F(LauncherSave, DamagedFilesAreRefusedAndKept) {
     std::memcpy(&v[28], &headerCrc, 4);
     return v;
   };
-  struct Case { const char* what; std::vector<char> data; const char* message; };
+  const std::vector<char> megabyte = [&] {
+    auto v = good;
+    v.resize(1 << 20, 'x');
+    return v;
+  }();
+  struct Case { const char* what; std::vector<char> data; std::string message; };
   const Case cases[] = {
       {"empty", {}, "is truncated (0 bytes)"},
       {"torn header", std::vector<char>(good.begin(), good.begin() + 20), "is truncated (20 bytes)"},
       {"torn payload", std::vector<char>(good.begin(), good.begin() + 200000), "is truncated or has trailing bytes"},
       {"trailing bytes", [&] { auto v = good; v.push_back(0); return v; }(), "is truncated or has trailing bytes"},
+      {"a megabyte with trailing bytes", megabyte,
+       "has trailing bytes (1048576 bytes, expected " + std::to_string(good.size()) + ")"},
       {"a byte of the game state", flipped(32 + 7208), "is damaged (checksum mismatch)"},
       {"a byte of the summaries", flipped(good.size() - 1), "is damaged (checksum mismatch)"},
       {"a byte of the header", flipped(17), "is damaged (header checksum mismatch)"},
@@ -171,6 +181,31 @@ TEST_F(LauncherSave, DamagedFilesAreRefusedAndKept) {
     for (size_t i = 0; i < sizeof(LauncherBlock); ++i)
       ASSERT_EQ(reinterpret_cast<uint8_t*>(target.get())[i], 0xCC) << c.what << " at " << i;
     EXPECT_EQ(ReadFile(path), c.data) << c.what;
+  }
+
+  // What is not a regular file is refused at once with the same report, and left as it is: a
+  // named pipe is not opened for a blocking read (a writer is never waited for).
+  struct Special { const char* what; int (*make)(const char*); mode_t kind; };
+  for (const Special& c : {Special{"a folder", [](const char* p) { return mkdir(p, 0700); }, S_IFDIR},
+                           Special{"a named pipe", [](const char* p) { return mkfifo(p, 0600); }, S_IFIFO}}) {
+    std::remove(path.c_str());
+    ASSERT_EQ(c.make(path.c_str()), 0) << c.what;
+    auto target = std::make_unique<LauncherBlock>();
+    std::memset(target.get(), 0xCC, sizeof(LauncherBlock));
+    auto load = std::async(std::launch::async, [&] { return LSAVE_Load(dir, target.get(), &msg); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.what << ": the load blocked";
+      close(open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked reader go on
+    }
+    EXPECT_EQ(load.get(), LSAVE_REFUSED) << c.what;
+    EXPECT_NE(msg.find("is not a regular file; starting a new game"), std::string::npos) << c.what << ": " << msg;
+    for (size_t i = 0; i < sizeof(LauncherBlock); ++i)
+      ASSERT_EQ(reinterpret_cast<uint8_t*>(target.get())[i], 0xCC) << c.what << " at " << i;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.what;
+    rmdir(path.c_str());
+    std::remove(path.c_str());
   }
 
   // Saving again replaces the damaged file with a good one.

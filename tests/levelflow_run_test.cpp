@@ -1,7 +1,8 @@
-// test-labels: levelflow
+// test-labels: levelflow display
 // Whole-program runs of the demo level: the launcher boots the demo archive, plays it headless
 // and leaves through the level exit; the same run twice prints the same summary; damaged demo
 // archives boot with their fallbacks or fail cleanly with their message.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "SHARED/WAD/wad.h"
+#include "platform/display/png_reader.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
 
@@ -69,7 +71,10 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           "launcher: run 1: reports: 0 warnings, 0 fatal, 0 other",
+           // The demo has no blob-shadow picture yet.
+           "dpx1: warning: Could not load texture 58 from asset bank 8",
+           "launcher: run 1: reports: 1 warnings, 0 fatal, 0 other",
+           "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
@@ -95,6 +100,29 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
   }
 }
 
+// The frames the launcher writes while the demo plays decode, with a reader of our own, to whole
+// pictures, each at most a fifth of the picture's raw size.
+TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
+  const std::string png = root_ + "/png";
+  RunResult r = RunLauncher(WriteDisc() + " --frames 90 --png-dir " + png + " --png-every 30");
+  ASSERT_EQ(r.status, 0) << r.output;
+  int frames = 0;
+  for (int n = 30; n <= 90; n += 30) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", n);
+    pngread::Picture p;
+    std::string error;
+    size_t size = 0;
+    if (!pngread::ReadFile(png + name, &p, &error, &size)) continue;  // the run may end before
+    frames++;
+    EXPECT_EQ(p.width, 480u);
+    EXPECT_EQ(p.height, 272u);
+    EXPECT_EQ(p.colourType, 2);
+    EXPECT_LE(size, 272u * (480u * 3u + 1u) / 5u) << name;
+  }
+  EXPECT_GE(frames, 2);
+}
+
 // Broken archives: the level boots with its fallbacks, or the boot fails cleanly with the message
 // and the launcher's failure status. Nothing crashes.
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
@@ -111,6 +139,20 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
     bool breakArchiveVersion;
     int status;
     const char* message;
+    std::function<void(wadw::Image&)> image = nullptr;  // on the written archive's image
+  };
+  // Words of the records of the given types, set in the archive as written.
+  auto recordWords = [](std::vector<int32_t> types, uint32_t at, std::vector<uint32_t> values) {
+    return [=](wadw::Image& im) {
+      size_t n = 0;
+      for (uint32_t off : im.recordOffsets) {
+        int32_t type;
+        std::memcpy(&type, &im.data[off - WAD_HEADER_SIZE + 100], 4);
+        if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) continue;
+        std::memcpy(&im.data[off - WAD_HEADER_SIZE + at], &values[n++ % values.size()], 4);
+      }
+      ASSERT_GT(n, 0u);
+    };
   };
   const Case cases[] = {
       {"damaged BOG", onBog([](std::vector<uint8_t>& d) { d.resize(d.size() / 2); }), false, 0, "BOG"},
@@ -122,7 +164,20 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
        },
        false, 0, "Unable to load world collision mesh.  Using default collision mesh."},
       {"archive of another version", nullptr, true, 1, "file is version 5, but we expect version 6"},
+      // The loader's own words of a record may hold anything in the file: the level plays.
+      {"world mesh, sky and ties taken as converted", nullptr, false, 0, "",
+       recordWords({WAD_TYPE_WORLD_MESH, WAD_TYPE_SKY_MESHES, WAD_TYPE_TIES}, 120, {1, 5, 0x7FFFFFFF})},
+      {"conversion results set", nullptr, false, 0, "", recordWords({}, 124, {0x08800040, 1})},
+      {"unused word set", nullptr, false, 0, "", recordWords({}, 116, {0xFFFFFFFF, 1})},
   };
+  // An empty message: the run reports exactly what a run of the undamaged disc reports.
+  std::string cleanReports;
+  {
+    const RunResult clean = RunLauncher(WriteDisc(nullptr) + " --frames 30");
+    const size_t at = clean.output.find("reports: ");
+    ASSERT_NE(at, std::string::npos) << clean.output;
+    cleanReports = clean.output.substr(at, clean.output.find('\n', at) - at);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string args = WriteDisc(c.edit) + " --frames 30";
@@ -134,9 +189,22 @@ TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
       std::fwrite(&version, 4, 1, f);
       std::fclose(f);
     }
+    if (c.image) {
+      std::vector<uint8_t> file;
+      {
+        std::ifstream in(wadFile_, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      wadw::Image im;
+      ASSERT_TRUE(wadw::UnpackFile(file, &im));
+      c.image(im);
+      ASSERT_TRUE(wadw::WriteFile(wadFile_, wadw::PackImage(im)));
+      // The archive tool's check says what the game does.
+      EXPECT_EQ(std::system(("bin/wadtool verify " + wadFile_ + " > /dev/null").c_str()), 0);
+    }
     RunResult r = RunLauncher(args);
     EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(*c.message ? std::string(c.message) : cleanReports), std::string::npos) << r.output;
     if (c.status == 0) {
       EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
     } else {

@@ -10,9 +10,10 @@ struct RunResult {
   std::string output;  // standard output and error together
 };
 
-inline RunResult RunLauncher(const std::string& args) {
+// `env`: variable settings put before the command, for the launcher only.
+inline RunResult RunLauncher(const std::string& args, const std::string& env = "") {
   RunResult r;
-  FILE* p = popen(("bin/launcher " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen((env + " bin/launcher " + args + " 2>&1").c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];
   size_t n;

@@ -59,3 +59,4 @@ bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t, int32_t) {
   return STUB_Call("WEAPON_SetModMark", weapon, mod) != 0;
 }
 void PLAYER_LoadLevelResources() { STUB_Call("PLAYER_LoadLevelResources"); }
+int32_t PLAYER_ReturnZero(uint32_t, Moby*) { return 0; }

@@ -91,3 +91,6 @@ bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t slot, uint8_t addTo
 bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on);
 bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t value, int32_t slot);
 void PLAYER_LoadLevelResources();
+
+// The hero side's filter of area damage to the class MOTION_IsClass tests: gives 0 (skip).
+int32_t PLAYER_ReturnZero(uint32_t privateWord, Moby* source);

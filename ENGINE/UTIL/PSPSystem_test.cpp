@@ -14,6 +14,7 @@
 #include "SHARED/IO/qemio.h"
 #include "SHARED/mempool.h"
 #include "platform/display/display.h"
+#include "platform/display/png_reader.h"
 #include "platform/ge/ge.h"
 #include "platform/ge/ge_cmd.h"
 #include "platform/gu/gu.h"
@@ -299,7 +300,13 @@ TEST_F(Frame, HeadlessRunWritesPngFramesInTheClearColour) {
   const uint32_t last = display::ShownFrames() - 1;
   char name[64];
   std::snprintf(name, sizeof name, "/frame%05u.png", last);
-  EXPECT_GT(FileSize(png + name), 391680);
+  pngread::Picture picture;
+  std::string error;
+  ASSERT_TRUE(pngread::ReadFile(png + name, &picture, &error)) << error;
+  ASSERT_EQ(picture.pixels.size(), 480u * 272u * 3u);
+  for (size_t i = 0; i < picture.pixels.size(); i += 3)
+    wrong += (picture.pixels[i] | picture.pixels[i + 1] << 8 | picture.pixels[i + 2] << 16) != 0xccaa00;
+  EXPECT_EQ(wrong, 0);
   std::snprintf(name, sizeof name, "/frame%05u.png", first);
   EXPECT_GT(FileSize(png + name), 0);
 }

@@ -12,6 +12,7 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
+#include "ENGINE/texture.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -23,15 +24,14 @@ namespace leveltest {
 
 using Bytes = std::vector<uint8_t>;
 
-// The answers of the empty functions of subsystems not built yet. Texture slots: 40, 41, ... for
-// textures found, 7 for a texture that is missing; other functions answer what `answers` holds.
+// The answers of the empty functions of subsystems not built yet: what `answers` holds. Texture
+// slots come from the registry, emptied for each test: 0 is the built-in picture (also what a
+// missing texture gets), the textures found take 1, 2, ... in turn.
 struct Recorder {
-  static int32_t nextSlot;
   static std::vector<std::string> calls;
   static std::map<std::string, int32_t> answers;
-  static int32_t Answer(const char* name, int32_t, int32_t a, int32_t) {
+  static int32_t Answer(const char* name, int32_t, int32_t, int32_t) {
     calls.push_back(name);
-    if (std::strcmp(name, "TEX_RegisterAsset") == 0) return a ? nextSlot++ : 7;
     auto it = answers.find(name);
     return it == answers.end() ? 0 : it->second;
   }
@@ -42,7 +42,6 @@ struct Recorder {
     return n;
   }
 };
-inline int32_t Recorder::nextSlot = 40;
 inline std::vector<std::string> Recorder::calls;
 inline std::map<std::string, int32_t> Recorder::answers;
 
@@ -54,7 +53,7 @@ class LevelTest : public testing::Test {
     BOG_Reset();
     LOADER_Reset();
     MOBY_UseTable(nullptr, 0);
-    Recorder::nextSlot = 40;
+    TEX_Reset();
     Recorder::calls.clear();
     Recorder::answers.clear();
     STUB_Recorder = Recorder::Answer;

@@ -377,8 +377,8 @@ int32_t LOAD_CHARACTER_SkinGdeFile(const char* name, uint8_t* gde, uint32_t size
     for (uint32_t i = 0; i < listCount; i++) {
       if (list[i].signature != signature) continue;
       if (!list[i].data) return FindAndRegisterTexture(signature);
-      uint32_t unused = 0;
-      return TEX_Register(list[i].data, list[i].size, vram ? 1 : 0, &unused, 1, 0, textureOption);
+      bool copied = false;
+      return TEX_Register(list[i].data, list[i].size, vram, &copied, true, false, textureOption != 0);
     }
     return TEX_RegisterAsset(nullptr);
   });

@@ -10,12 +10,25 @@
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/animation.h"
+#include "ENGINE/texture.h"
 #include "SHARED/error_capture.h"
 
 namespace {
 
 using animtest::World;
 using Bytes = std::vector<uint8_t>;
+
+// Material 0: one layer of hopper_skin; material 1: two layers of hopper_skin and hopper_glow. The
+// skin is registered once (slot 1, after the built-in picture); the glow, missing, draws as the
+// built-in picture (slot 0).
+void ExpectHopperSlots(const GDE_Material* m) {
+  EXPECT_EQ(TEX_SlotCount(), 2u);
+  EXPECT_EQ(m[0].layers[0].textureSlot[0], 1);
+  for (int layer = 0; layer < 2; ++layer) {
+    EXPECT_EQ(m[1].layers[layer].textureSlot[0], 1) << layer;
+    EXPECT_EQ(m[1].layers[layer].textureSlot[1], 0) << layer;
+  }
+}
 
 bool Inside(const void* p, const WadAsset* asset) {
   auto* data = reinterpret_cast<const uint8_t*>(asset) + WAD_RECORD_SIZE;
@@ -46,8 +59,7 @@ TEST_F(World, WrittenCharacterLoadsThroughTheArchive) {
   EXPECT_EQ(std::memcmp(model_->mesh->drawVertices, model_->mesh->vertices, model_->mesh->vertexBytes), 0);
   EXPECT_GE(reinterpret_cast<uintptr_t>(model_->mesh->drawVertices), uintptr_t(plat::kVramBase));
 
-  // Material 0: one layer of one texture; material 1: two layers of two, one of them missing.
-  EXPECT_EQ(Calls("TEX_RegisterAsset"), 5);
+  ExpectHopperSlots(model_->materials);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports.Text(0), "Unable to load texture file with Signature = " +
                                  std::to_string(wadw::NameSignature("hopper_glow")) + ".");
@@ -99,6 +111,7 @@ TEST_F(World, SecondLoadsReuseTheConversionAndClearOnlyTheEventMarks) {
 
 TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
   animtest::FreshPool();
+  TEX_Reset();
   uint32_t size = 0;
   uint8_t* gde = animtest::SoftSkinInPool(&size);
   uint8_t gim[16] = {};
@@ -116,8 +129,7 @@ TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
   EXPECT_EQ(model->meshType, GDE_MESH_SW_SKIN);
   EXPECT_EQ(model->mesh->drawVertices, model->mesh->vertices);  // software vertices stay put
   EXPECT_EQ(VRAM_AllocationCount(), vram);
-  EXPECT_EQ(shelltest::Count(calls.calls, "TEX_Register"), 3);       // hopper_skin: material 0 once, 1 twice
-  EXPECT_EQ(shelltest::Count(calls.calls, "TEX_RegisterAsset"), 2);  // hopper_glow, both layers
+  ExpectHopperSlots(model->materials);  // hopper_skin from the list's data
   EXPECT_EQ(reports.size(), 2u);
   STUB_Recorder = nullptr;
   shelltest::CurrentRecording() = nullptr;

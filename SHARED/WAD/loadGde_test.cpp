@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ENGINE/UTIL/PSPSystem.h"
+#include "ENGINE/material.h"
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/error_capture.h"
 #include "tools/levelwriter/gdewriter.h"
@@ -25,6 +26,8 @@ lvlw::GdeModel Model(uint32_t type) {
   b.layers.resize(2);
   b.layers[0].frames = {0};
   b.layers[1].frames = {1};
+  a.layers[0].uSpeed = 0.5f;  // both materials scroll
+  b.layers[1].vSpeed = -0.25f;
   m.materials = {a, b};
   m.boundingSphere[3] = 2.0f;
   lvlw::GdeStrips box = lvlw::MakeBox(1, 2, 3);
@@ -185,7 +188,8 @@ TEST_F(GdeTest, EveryKindLoadsConvertsAndPatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.type);
     MODEL_Reset();
-    Recorder::nextSlot = 40;
+    TEX_Reset();
+    TEXANIM_Reset();
     Recorder::calls.clear();
     lvlw::GdeLayout L;
     WadAsset* a = Archive(Write(Model(c.type), &L));
@@ -200,11 +204,12 @@ TEST_F(GdeTest, EveryKindLoadsConvertsAndPatches) {
     EXPECT_EQ(m->materials, At<GDE_Material>(a, L.materials));
     EXPECT_EQ(m->textures, At<GDE_TextureEntry>(a, L.textures));
     EXPECT_EQ(m->typeData, At<void>(a, L.typeData));
-    // Layers take the slots of their textures: texture 0 was found (slot 40), texture 1 is missing (7).
-    EXPECT_EQ(m->materials[0].layers[0].textureSlot[0], 7);
-    EXPECT_EQ(m->materials[0].layers[0].textureSlot[1], 40);
-    EXPECT_EQ(m->materials[1].layers[1].textureSlot[0], 7);
-    EXPECT_EQ(Recorder::Count("TEXANIM_Register"), 2);
+    // Layers take the slots of their textures: texture 0 was found (the first slot after the
+    // built-in picture), texture 1 is missing (the built-in picture's slot).
+    EXPECT_EQ(m->materials[0].layers[0].textureSlot[0], 0);
+    EXPECT_EQ(m->materials[0].layers[0].textureSlot[1], 1);
+    EXPECT_EQ(m->materials[1].layers[1].textureSlot[0], 0);
+    EXPECT_EQ(TEXANIM_Count(), 2u);  // the scrolling materials
     c.check(a, m, L);
   }
 }

@@ -11,6 +11,7 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/view.h"
 #include "ENGINE/tie.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"

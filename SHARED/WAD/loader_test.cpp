@@ -708,7 +708,7 @@ TEST_F(LoaderTest, SmallLookupsReportWhatIsMissing) {
   ErrCapture reports;
   EXPECT_EQ(LOADER_COLInit(0), 0);
   EXPECT_EQ(LOADER_COLInit(0x1234), 0);
-  EXPECT_EQ(LOADER_LoadTexture(0x99, 8), 7);
+  EXPECT_EQ(LOADER_LoadTexture(0x99, 8), 0);  // the built-in picture
   GDE_Sound* out[2] = {reinterpret_cast<GDE_Sound*>(1), reinterpret_cast<GDE_Sound*>(1)};
   const Signature sounds[2] = {0xAB, 0xCD};
   LOADER_SetUpSoundArray(out, sounds, 2);

@@ -53,8 +53,10 @@ struct WadAsset {
   uint32_t dataSize;
   WadAsset* hashNext;       // next record of the same hash bucket
   WadAsset* typeNext;       // next record of the same type list
-  uint32_t loaderMarks;     // the loader's own: which walks reached the record (0 in the file)
-  int32_t convState;
+  // The four words below are the loader's own: whatever the file holds there, the fix-up starts
+  // them at 0.
+  uint32_t loaderMarks;     // which checked walks reached the record
+  int32_t convState;        // WAD_CONV_*
   void* convResult;
   uint32_t runWord;         // cleared in the global archives at every level boot
   WadAsset* refTarget;      // type 20: the asset it stands for (file: offset from image + 4288)
@@ -128,8 +130,9 @@ int WAD_LoadInternal(const char* path, WadImage** imageOut);
 int WAD_Load(const char* path, WadImage** imageOut);
 enum { WAD_LOAD_ATTEMPTS = 4 };
 
-// Turns the image's offsets into pointers after checking every one of them; 0 (with a report
-// naming `path`) when an offset or link is bad. Runs once per image.
+// Turns the image's offsets into pointers after checking every one of them, and starts every
+// record's own words (marks, conversion, run word) at 0; 0 (with a report naming `path`) when an
+// offset or link is bad. Runs once per image.
 int WAD_FixupPointers(WadImage* image, const char* path);
 // The same without reporting: 0 with the reason in `why`.
 int WAD_FixupImage(WadImage* image, char* why, uint32_t whySize);

@@ -205,6 +205,43 @@ int WAD_FixupImage(WadImage* image, char* why, uint32_t whySize) {
   auto offsetOf = [](const void* field) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(field)); };
   if (size < WAD_RECORDS_START) return bad("the image is smaller than its bucket table", size);
 
+  // The words of a record that the loader owns (its walk marks, the conversion state and result,
+  // the run word) start at 0 whatever the file holds there, so that no file can pass for marked
+  // or already converted. Every record that the checked walks below can reach is cleared first:
+  // each list and chain is followed here too, with a step budget of one step per place a record
+  // can start, so a loop ends the walk instead of spinning.
+  auto clearOwnWords = [](WadAsset* a) {
+    a->loaderMarks = 0;
+    a->convState = WAD_CONV_NONE;
+    a->convResult = nullptr;
+    a->runWord = 0;
+  };
+  const uint32_t places = (size - WAD_RECORDS_START) / 4 + 1;
+  uint32_t budget = places;
+  for (int k = 0; k < WAD_TYPE_LISTS; k++) {
+    for (uint32_t off = offsetOf(image->header.typeHeads[k]); off;) {
+      WadAsset* a = recordAt(off);
+      if (!a) break;  // the checked walk reports it
+      if (budget-- == 0) return bad("a record lies in a type list twice", off);
+      clearOwnWords(a);
+      const uint32_t target = offsetOf(a->refTarget);
+      if (target && target <= size - WAD_RECORDS_START) {
+        if (WadAsset* t = recordAt(WAD_RECORDS_START + target)) clearOwnWords(t);
+      }
+      off = offsetOf(a->typeNext);
+    }
+  }
+  budget = places;
+  for (uint32_t b = 0; b < WAD_BUCKETS; b++) {
+    for (uint32_t off = offsetOf(image->buckets[b]); off;) {
+      WadAsset* a = recordAt(off);
+      if (!a) break;
+      if (budget-- == 0) return bad("a record lies in the hash buckets twice", off);
+      clearOwnWords(a);
+      off = offsetOf(a->hashNext);
+    }
+  }
+
   // Type lists first: each record may be reached once, which also ends any loop.
   for (int k = 0; k < WAD_TYPE_LISTS; k++) {
     uint32_t off = offsetOf(image->header.typeHeads[k]);

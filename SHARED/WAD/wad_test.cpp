@@ -387,7 +387,7 @@ TEST_F(WadTest, GlobalArchivesForgetTheLastRunsConversions) {
 
 struct BrokenCase {
   const char* what;
-  const char* message;
+  const char* message;  // null: the archive loads, with every record's own words at 0
   wadw::HeaderOverrides ov;
   std::function<void(wadw::Image&)> damage;  // on the image before packing
   std::function<void(Bytes&)> cut;           // on the file bytes
@@ -413,6 +413,9 @@ TEST_F(WadTest, BrokenArchivesFailCleanlyAndLeaveThePoolAsItWas) {
       std::memcpy(&f[60], &decomp, 4);
       std::memcpy(&f[64], &comp, 4);
     };
+  };
+  auto everyRecord = [&good](wadw::Image& im, uint32_t at, uint32_t value) {
+    for (uint32_t r : good.recordOffsets) Word(im, r + at) = value;
   };
   const BrokenCase cases[] = {
       {"wrong magic", "is not a WAD! Expected ID 0x214D4551 but found ID 0x3F4D4551. D'OH!", {"QEM?"}, nullptr, nullptr},
@@ -446,6 +449,25 @@ TEST_F(WadTest, BrokenArchivesFailCleanlyAndLeaveThePoolAsItWas) {
        [recR](wadw::Image& im) { Word(im, recR + 132) = 0; }, nullptr},
       {"reference into the middle of a record", "a reference names no asset", {},
        [recR, recB](wadw::Image& im) { Word(im, recR + 132) = recB - WAD_RECORDS_START + 4; }, nullptr},
+      {"hash chain loop", "a record lies in the hash buckets twice", {},
+       [recB](wadw::Image& im) { Word(im, recB + 108) = recB; }, nullptr},
+      // The words the loader owns may hold anything in a file: they start at 0 when it is loaded.
+      {"conversion state done", nullptr, {}, [&](wadw::Image& im) { everyRecord(im, 120, 1); }, nullptr},
+      {"conversion state 5 with a result", nullptr, {},
+       [&](wadw::Image& im) {
+         everyRecord(im, 120, 5);
+         everyRecord(im, 124, 0x08801000);
+       },
+       nullptr},
+      {"conversion state large, running and failed", nullptr, {},
+       [&](wadw::Image& im) {
+         Word(im, good.recordOffsets[0] + 120) = 0x7FFFFFF3;
+         Word(im, recB + 120) = uint32_t(WAD_CONV_RUNNING);
+         Word(im, recR + 120) = WAD_CONV_FAILED;
+       },
+       nullptr},
+      {"unused word set", nullptr, {}, [&](wadw::Image& im) { everyRecord(im, 116, 0xFFFFFFFF); }, nullptr},
+      {"run word set", nullptr, {}, [&](wadw::Image& im) { everyRecord(im, 128, 3); }, nullptr},
   };
   for (const BrokenCase& c : cases) {
     wadw::Image im = good;
@@ -455,7 +477,26 @@ TEST_F(WadTest, BrokenArchivesFailCleanlyAndLeaveThePoolAsItWas) {
     ASSERT_TRUE(wadw::WriteFile(usr_ + "/BROKEN.WAD", file));
     g_reports.clear();
     const MemPool before = *MEM_GetPool();
+    const MemMark mark = MEM_GetMark();
     WadImage* image = reinterpret_cast<WadImage*>(1);
+    if (!c.message) {
+      ASSERT_EQ(WAD_Load("broken.wad", &image), 1) << c.what;
+      EXPECT_TRUE(g_reports.empty()) << c.what;
+      for (const wadw::Asset& a : assets) {
+        if (a.type != wadw::kTypeReference) ExpectData(image, a);
+      }
+      for (int k = 0; k < WAD_TYPE_LISTS; k++) {
+        for (WadAsset* a = image->header.typeHeads[k]; a; a = a->typeNext) {
+          EXPECT_EQ(a->convState, WAD_CONV_NONE) << c.what;
+          EXPECT_EQ(a->convResult, nullptr) << c.what;
+          EXPECT_EQ(a->runWord, 0u) << c.what;
+        }
+      }
+      EXPECT_EQ(WAD_FindAsset(wadw::NameSignature("r.gde"), 5, image), WAD_FindAsset(wadw::NameSignature("b.gde"), 5, image));
+      EXPECT_EQ(MEM_RollBack(mark), 1) << c.what;
+      EXPECT_EQ(MEM_GetPool()->cursor, before.cursor) << c.what;
+      continue;
+    }
     EXPECT_EQ(WAD_Load("broken.wad", &image), 0) << c.what;
     EXPECT_EQ(image, nullptr) << c.what;
     EXPECT_EQ(WAD_GetLoadStats()->attempts, 1u) << c.what << ": retried without a disc event";

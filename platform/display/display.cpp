@@ -1,6 +1,9 @@
 #include "platform/display/display.h"
 
+#include <png.h>
+
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -45,34 +48,6 @@ WindowPad g_windowPad{0, 128, 128, false};
 std::mutex g_padMutex;  // g_windowPad only: the pad reads it with its own lock held
 #endif
 
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
-  static uint32_t table[256];
-  static bool made = false;
-  if (!made) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    made = true;
-  }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 255] ^ (crc >> 8);
-  return ~crc;
-}
-
-void Be32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  Be32(out, uint32_t(data.size()));
-  size_t at = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Be32(out, Crc32(out.data() + at, data.size() + 4));
-}
-
 // Pixel (x, y) of the shown picture as 0xAABBGGRR.
 uint32_t ShownPixel(const uint8_t* base, int x, int y) {
   if (g_psm == 3) {
@@ -102,6 +77,18 @@ bool ShownRgb(std::vector<uint8_t>& rgb) {
   if (!plat::IsConsoleMemory(a, uint32_t(bytes))) return false;
   const auto* base = static_cast<const uint8_t*>(g_top);
   rgb.resize(480 * 272 * 3);
+  if (g_psm == 3) {  // the common case, without the per-pixel format switch
+    for (int y = 0; y < 272; ++y) {
+      const uint8_t* in = base + size_t(y) * g_stride * 4;
+      uint8_t* o = &rgb[size_t(y) * 480 * 3];
+      for (int x = 0; x < 480; ++x, in += 4, o += 3) {
+        o[0] = in[0];
+        o[1] = in[1];
+        o[2] = in[2];
+      }
+    }
+    return true;
+  }
   for (int y = 0; y < 272; ++y)
     for (int x = 0; x < 480; ++x) {
       uint32_t p = ShownPixel(base, x, y);
@@ -113,43 +100,31 @@ bool ShownRgb(std::vector<uint8_t>& rgb) {
   return true;
 }
 
+// Frames are written by libpng as 8-bit RGB, with zlib's fastest level and no row filter: that
+// keeps the writing of a frame to a few milliseconds (the row filters cost more time than they
+// save bytes on pictures of flat and smoothly shaded surfaces), and such pictures still shrink to
+// a small part of their raw size.
+constexpr int kPngLevel = 1;
+constexpr int kPngFilters = PNG_FILTER_NONE;
+
 bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
-  std::vector<uint8_t> raw;
-  raw.reserve(size_t(h) * (w * 3 + 1));
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
-  }
-  // zlib stream of stored deflate blocks.
-  std::vector<uint8_t> z = {0x78, 0x01};
-  size_t pos = 0;
-  do {
-    size_t n = std::min<size_t>(65535, raw.size() - pos);
-    z.push_back(pos + n == raw.size() ? 1 : 0);
-    z.push_back(uint8_t(n));
-    z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n));
-    z.push_back(uint8_t((~n) >> 8));
-    z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-    pos += n;
-  } while (pos < raw.size());
-  uint32_t s1 = 1, s2 = 0;
-  for (uint8_t b : raw) {
-    s1 = (s1 + b) % 65521;
-    s2 = (s2 + s1) % 65521;
-  }
-  Be32(z, (s2 << 16) | s1);
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  Be32(ihdr, uint32_t(w));
-  Be32(ihdr, uint32_t(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", {});
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  volatile bool ok = false;  // read after a long jump out of libpng
+  if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, kPngLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, rgb.data() + size_t(y) * size_t(w) * 3);
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0 && ok;
 }
 
@@ -231,6 +206,9 @@ bool WindowLiveSource(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
 }
 #endif
 
+void (*g_shownHook)(void*) = nullptr;
+void* g_shownHookUser = nullptr;
+
 void OnShown() {
   ge::EndFrame();
   uint32_t n = g_shown++;
@@ -242,6 +220,7 @@ void OnShown() {
     std::vector<uint8_t> rgb;
     if (!ShownRgb(rgb) || !WritePng(path, rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", path);
   }
+  if (g_shownHook != nullptr) g_shownHook(g_shownHookUser);
   PresentWindow();
 }
 
@@ -315,6 +294,11 @@ void Shutdown() {
 
 bool HasWindow() { return g_window; }
 uint32_t ShownFrames() { return g_shown; }
+
+void SetShownHook(void (*hook)(void* user), void* user) {
+  g_shownHook = hook;
+  g_shownHookUser = user;
+}
 uint64_t TimeMicros() { return g_virtualMicros; }
 
 bool WriteShownPng(const char* path) {

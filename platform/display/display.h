@@ -38,6 +38,9 @@ struct Options {
 bool Configure(const Options& options);
 void Shutdown();
 bool HasWindow();
+// Called on the showing thread each time a new picture is shown (after its PNG, if any); null
+// removes it. The launcher logs what the game module did in the frame with it.
+void SetShownHook(void (*hook)(void* user), void* user);
 // Number of pictures shown so far (each sceDisplaySetFrameBuf with a new picture counts one).
 uint32_t ShownFrames();
 // Microseconds of display time since start (virtual when headless).

@@ -176,13 +176,26 @@ struct Parser {
       channel = nullptr;
       lod = 0;
     } else if (k == "event") {
-      if (!anim || w.size() < 2) return Fail("expected, inside an animation: event TIME [ID]");
+      if (!anim || w.size() < 2) return Fail("expected, inside an animation: event TIME [ID] [sound|footstep|command NAME]");
       Event e;
       size_t i = 1;
       if (!Floats(w, i, &e.time, 1)) return false;
       int id = 0;
-      if (w.size() == 3 && !Int(w[2], &id)) return false;
+      size_t at = 2;
+      if (w.size() == 3 || w.size() == 5) {
+        if (!Int(w[2], &id)) return false;
+        at = 3;
+      }
       e.id = uint32_t(id);
+      if (w.size() == at + 2) {
+        static const std::map<std::string, int32_t> kKinds = {{"sound", 0}, {"footstep", 1}, {"command", 3}};
+        auto kind = kKinds.find(w[at]);
+        if (kind == kKinds.end()) return Fail("an event's kind is sound, footstep or command, not \"" + w[at] + "\"");
+        e.kind = kind->second;
+        e.sound = wadw::NameSignature(w[at + 1]);
+      } else if (w.size() != at) {
+        return Fail("expected: event TIME [ID] [sound|footstep|command NAME]");
+      }
       anim->events.push_back(e);
     } else if (k == "channel") {
       // channel JOINT rot|trans|scale...
@@ -526,6 +539,10 @@ bool WriteAnimSet(const Character& c, AnimFile* out, std::string* error) {
       for (size_t e = 0; e < a.events.size(); e++) {
         f.U32(ev + uint32_t(e) * 32, a.events[e].id);
         f.F32(ev + uint32_t(e) * 32 + 8, a.events[e].time);
+        if (a.events[e].kind >= 0) {
+          f.U32(ev + uint32_t(e) * 32 + 12, uint32_t(a.events[e].kind));
+          f.U32(ev + uint32_t(e) * 32 + 20, a.events[e].sound);
+        }
       }
       f.U32(r + 8, ev);
     }

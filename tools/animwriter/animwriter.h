@@ -55,7 +55,9 @@ struct Channel {
 
 struct Event {
   float time = 0;
-  uint32_t id = 0;  // first word of the event record
+  uint32_t id = 0;     // first word of the event record
+  int32_t kind = -1;   // with a sound: 0 sound, 1 footstep, 3 command (the record's word at +12)
+  uint32_t sound = 0;  // the sound's name signature (+20)
 };
 
 struct Animation {

@@ -1,6 +1,7 @@
 // colwriter: builds collision files from a description text and checks them with the game's loader.
 //   colwriter build DESC OUT.col [OUT.std]
 //   colwriter check FILE.col [FILE.std]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,8 +72,23 @@ int Check(const char* colPath, const char* stdPath) {
     std::fprintf(stderr, "colwriter: cannot read the input\n");
     return 1;
   }
-  // The files are loaded into the pool, as a level archive is.
-  const uint32_t poolSize = uint32_t(col.size() + std.size()) * 2 + 0x10000;
+  // The files are loaded into the pool, as a level archive is, and the pool holds what the game's
+  // loader takes besides: its records and the sector pointers (4 bytes a sector) and, should the
+  // file lie outside the run's memory, a copy of the triangles. The counts come from the header;
+  // counts the file cannot hold are refused by the loader, so they are capped by the file's size.
+  auto headerWord = [&col](size_t at) -> uint64_t {
+    uint32_t v = 0;
+    if (col.size() >= at + 4) std::memcpy(&v, col.data() + at, 4);
+    return v;
+  };
+  const uint64_t sectors = std::min<uint64_t>(headerWord(20), col.size() / 2);
+  const uint64_t triangles = std::min<uint64_t>(headerWord(12), col.size() / 76);
+  const uint64_t need = col.size() + std.size() + 4 * sectors + 76 * triangles + 0x10000;
+  if (need > 0x40000000u) {
+    std::fprintf(stderr, "colwriter: %s is too large to check\n", colPath);
+    return 1;
+  }
+  const uint32_t poolSize = uint32_t(need);
   void* block = std::aligned_alloc(64, (poolSize + 63) & ~63u);
   if (!block) return 1;
   MEM_AttachBlock(block, poolSize);

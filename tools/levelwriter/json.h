@@ -1,6 +1,7 @@
-// A small JSON reader for the level description files: the whole of RFC 8259 but for numbers
-// being read as doubles (enough for the 32-bit fields and floats the files hold). Objects keep
-// their members in file order.
+// The JSON tree of a level description file, read by nlohmann/json (json_read.cpp): the whole of
+// RFC 8259, numbers held as doubles (enough for the 32-bit fields and floats the files hold).
+// Objects keep their members in file order; a member name may appear once in an object. Every
+// value knows where it starts in the text, and faults are given as "line:column: what".
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -12,10 +13,12 @@
 #include "SHARED/WAD/loader.h"
 #include "tools/animwriter/animwriter.h"
 #include "tools/colwriter/colwriter.h"
+#include "tools/gimwriter/gimwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
 #include "tools/levelwriter/pvars.h"
+#include "tools/soundwriter/soundwriter.h"
 
 namespace lvlw {
 
@@ -37,6 +40,10 @@ class Builder {
     *error_ = where + ": " + what;
     return false;
   }
+  // A fault of a value that is there: the message also gives its line and column.
+  bool Fail(const std::string& where, const Json& value, const std::string& what) {
+    return Fail(where, what + " (at " + value.where() + ")");
+  }
 
   // Typed members; a missing member takes the default.
   bool Number(const Json& obj, const char* key, const std::string& where, double def, double* out) {
@@ -55,7 +62,7 @@ class Builder {
           return true;
         }
       }
-      return Fail(where, std::string("\"") + key + "\" must be a number");
+      return Fail(where, *v, std::string("\"") + key + "\" must be a number");
     }
     *out = v->number();
     return true;
@@ -64,7 +71,9 @@ class Builder {
     double d;
     if (!Number(obj, key, where, def, &d)) return false;
     if (d < 0 || d > max || d != std::floor(d)) {
-      return Fail(where, std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max));
+      const std::string what = std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max);
+      if (const Json* v = obj.Get(key)) return Fail(where, *v, what);
+      return Fail(where, what);
     }
     *out = uint32_t(d);
     return true;
@@ -81,9 +90,9 @@ class Builder {
       for (size_t i = 0; i < n; i++) out[i] = def[i];
       return true;
     }
-    if (!v->IsArray() || v->size() != n) return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
+    if (!v->IsArray() || v->size() != n) return Fail(where, *v, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
     for (size_t i = 0; i < n; i++) {
-      if (!(*v)[i].IsNumber()) return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
+      if (!(*v)[i].IsNumber()) return Fail(where, (*v)[i], std::string("\"") + key + "\" must be " + std::to_string(n) + " numbers");
       out[i] = float((*v)[i].number());
     }
     return true;
@@ -94,7 +103,7 @@ class Builder {
       if (required) return Fail(where, std::string("\"") + key + "\" is missing");
       return true;
     }
-    if (!v->IsString()) return Fail(where, std::string("\"") + key + "\" must be a string");
+    if (!v->IsString()) return Fail(where, *v, std::string("\"") + key + "\" must be a string");
     *out = v->str();
     return true;
   }
@@ -107,11 +116,11 @@ class Builder {
   }
   // Members the description does not know are refused, so that a misspelt name is not lost.
   bool Known(const Json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    if (!obj.IsObject()) return Fail(where, "must be an object");
+    if (!obj.IsObject()) return Fail(where, obj, "must be an object");
     for (const auto& m : obj.members()) {
       bool ok = false;
       for (const char* k : keys) ok = ok || m.first == k;
-      if (!ok) return Fail(where, "unknown member \"" + m.first + "\"");
+      if (!ok) return Fail(where, m.second, "unknown member \"" + m.first + "\"");
     }
     return true;
   }
@@ -142,6 +151,7 @@ class Builder {
              std::vector<BogLink>* links);
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
+  bool Sounds(const Json* list);
 
   std::string base_;
   LevelBuild* out_;
@@ -169,15 +179,41 @@ class Builder {
 bool Builder::Textures(const Json* list) {
   if (!list) return true;
   if (!list->IsArray()) return Fail("textures", "must be a list");
+  std::set<uint32_t> signatures;
   for (size_t i = 0; i < list->size(); i++) {
     const Json& t = (*list)[i];
     std::string where = "textures[" + std::to_string(i) + "]";
     std::string name, file;
-    if (!Known(t, where, {"name", "file"}) || !Text(t, "name", where, true, &name) || !Text(t, "file", where, false, &file)) return false;
-    if (!textures_.insert(name).second) return Fail(where, "the texture \"" + name + "\" is given twice");
-    std::vector<uint8_t> data(16, 0);  // without a file: a placeholder the texture registry refuses
+    uint32_t signature = 0;
+    if (!Known(t, where, {"name", "signature", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
+        !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
+      return false;
+    }
+    // Textures that game code asks for by number carry a signature in place of a name.
+    const bool bySignature = t.Get("signature") != nullptr;
+    if (bySignature == !name.empty()) return Fail(where, "needs either \"name\" or \"signature\"");
+    if (bySignature) {
+      if (signature == 0) return Fail(where, "\"signature\" must not be 0");
+      if (!signatures.insert(signature).second) return Fail(where, "the signature " + std::to_string(signature) + " is given twice");
+    } else if (!textures_.insert(name).second) {
+      return Fail(where, "the texture \"" + name + "\" is given twice");
+    }
+    const Json* picture = t.Get("picture");
+    if (picture && !file.empty()) return Fail(where, "has both \"file\" and \"picture\"");
+    std::vector<uint8_t> data(16, 0);  // without a file or picture: a placeholder the texture registry refuses
     if (!file.empty() && !ReadFile(where, file, &data)) return false;
-    AddAsset(name, kTypeTextures, std::move(data));
+    if (picture) {
+      gimw::Desc desc;
+      std::string why;
+      if (!gimw::ParseDesc(*picture, &desc, &why) || !gimw::Build(desc, &data, &why)) return Fail(where + " picture", why);
+    }
+    if (bySignature) {
+      char label[32];
+      std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
+      AddAsset(label, kTypeTextures, std::move(data), signature);
+    } else {
+      AddAsset(name, kTypeTextures, std::move(data));
+    }
   }
   return true;
 }
@@ -914,9 +950,76 @@ bool Builder::Triggers(const Json* list) {
   return true;
 }
 
+// Sounds (docs/formats/level-json.md): samples written as VAG files, and definitions that play a
+// sample or a script assembled from its text.
+bool Builder::Sounds(const Json* list) {
+  if (!list) return true;
+  if (!list->IsArray()) return Fail("sounds", "must be a list");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = "sounds[" + std::to_string(i) + "]", name;
+    if (!Known(j, where, {"name", "vag", "sample", "script", "loop", "priority", "volume", "near", "far", "pitch", "repeat"}) ||
+        !Text(j, "name", where, true, &name)) {
+      return false;
+    }
+    where = "sound \"" + name + "\"";
+    const Json* loopJ = j.Get("loop");
+    if (loopJ && !loopJ->IsBool()) return Fail(where, "\"loop\" must be true or false");
+    const bool loop = loopJ && loopJ->boolean();
+    if (const Json* v = j.Get("vag")) {
+      if (j.Get("sample") || j.Get("script")) return Fail(where, "a sample is not also a definition");
+      std::string wav;
+      double tone = 0, chime = 0, seconds = 1;
+      if (!Known(*v, where, {"wav", "tone", "chime", "seconds"}) || !Text(*v, "wav", where, false, &wav) ||
+          !Number(*v, "tone", where, 0, &tone) || !Number(*v, "chime", where, 0, &chime) || !Number(*v, "seconds", where, 1, &seconds)) {
+        return false;
+      }
+      if ((!wav.empty()) + (tone > 0) + (chime > 0) != 1) return Fail(where, "\"vag\" takes one of \"wav\", \"tone\" or \"chime\"");
+      if (seconds <= 0 || seconds > 60) return Fail(where, "\"seconds\" must be above 0 and at most 60");
+      std::vector<int16_t> pcm;
+      uint32_t rate = 44100;
+      if (!wav.empty()) {
+        std::vector<uint8_t> file;
+        std::string why;
+        if (!ReadFile(where, wav, &file)) return false;
+        if (!sndw::ReadWav(file, &pcm, &rate, &why)) return Fail(where, wav + ": " + why);
+      } else {
+        pcm = tone > 0 ? sndw::Tone(tone, seconds, rate) : sndw::Chime(chime, seconds, rate);
+      }
+      AddAsset(name, kTypeSounds, sndw::WriteVag(pcm, rate, loop, name));
+      continue;
+    }
+    sndw::SoundDef d;
+    std::string sample, script;
+    if (!Text(j, "sample", where, false, &sample) || !Text(j, "script", where, false, &script) ||
+        !U32(j, "priority", where, 64, &d.priority) || !F32(j, "volume", where, 1.0f, &d.volume) ||
+        !F32(j, "near", where, 5.0f, &d.nearRadius) || !F32(j, "far", where, 15.0f, &d.farRadius) ||
+        !F32(j, "pitch", where, 1.0f, &d.pitch) || !F32(j, "repeat", where, 0.0f, &d.repeatInterval)) {
+      return false;
+    }
+    if (sample.empty() == script.empty()) return Fail(where, "a definition plays one \"sample\" or one \"script\"");
+    if (d.farRadius <= d.nearRadius) return Fail(where, "\"far\" must be beyond \"near\"");
+    if (loop) d.flags |= sndw::kFlagLoop;
+    if (!script.empty()) {
+      std::vector<uint8_t> text, code;
+      std::string why;
+      if (!ReadFile(where, script, &text)) return false;
+      if (!sndw::AssembleScript(std::string(text.begin(), text.end()), &code, &why)) return Fail(where, script + ": " + why);
+      d.flags |= sndw::kFlagScript;
+      d.data = sndw::SoundSignature(name + ".ss");
+      AddAsset(name + ".ss", kTypeSounds, std::move(code));
+    } else {
+      d.data = sndw::SoundSignature(sample);
+    }
+    AddAsset(name, kTypeSounds, sndw::WriteSoundDef(d));
+  }
+  return true;
+}
+
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
-                                 "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers"})) {
+                                 "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
+                                 "sounds"})) {
     return false;
   }
   out_->archivePath = LOADER_LEVEL_WAD_PATH;
@@ -958,6 +1061,7 @@ bool Builder::Build(const Json& root) {
       AddAsset(name, type, std::move(data));
     }
   }
+  if (!Sounds(root.Get("sounds"))) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {

@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "CORE/launch.h"
+#include "ENGINE/UTIL/PSPGIM.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/trigger.h"
 #include "SHARED/Collision/collision.h"
@@ -259,6 +261,102 @@ TEST(LevelDescription, FaultsNameTheirPlace) {
     }
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// Broken description files: each message names the file, the line and column, and for a value
+// of the wrong kind also the member's place.
+TEST(LevelDescription, BrokenFilesNameLineAndColumn) {
+  const std::string good =
+      "{\n"
+      "  \"textures\": [{\"name\": \"t\"}],\n"
+      "  \"triggers\": [{\"name\": \"zone\"}]\n"
+      "}\n";
+  auto edit = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* place;    // line:column in the message
+    const char* message;  // a part of the message
+  };
+  const Case cases[] = {
+      {"a missing bracket", edit("\"t\"}],", "\"t\"},"), "3:13", "expected"},
+      {"a bad escape", edit("\"zone\"", "\"zo\\qne\""), "3:30", "after backslash"},
+      {"a duplicated member", edit("\"t\"}", "\"t\", \"name\": \"u\"}"), "2:36", "the member \"name\" appears twice"},
+      {"a number where text is wanted", edit("\"zone\"", "12"), "3:25", "triggers[0]: \"name\" must be a string"},
+      {"a very deep nesting", edit("[{\"name\": \"t\"}]", std::string(300, '[') + std::string(300, ']')), "2:215",
+       "nested too deep"},
+  };
+  char tmpl[] = "/tmp/dpx_leveljson_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/level.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(path) << c.text; }
+    lvlw::LevelBuild level;
+    std::string error;
+    EXPECT_FALSE(lvlw::BuildLevelFile(path, &level, &error));
+    EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+    EXPECT_NE(error.find(c.place), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  { std::ofstream(path) << good; }
+  lvlw::LevelBuild level;
+  std::string error;
+  EXPECT_TRUE(lvlw::BuildLevelFile(path, &level, &error)) << error;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// Textures from pictures the GIM writer makes, under a name or a signature.
+TEST(LevelDescription, PictureTexturesByNameOrSignature) {
+  auto build = [](const std::string& textures, lvlw::LevelBuild* level, std::string* error) {
+    Json root;
+    EXPECT_TRUE(Json::Parse(R"({"textures": )" + textures + "}", &root, error)) << *error;
+    return lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build(R"([{"name": "ground", "picture": {"width": 64, "height": 32, "format": "clut8", "pattern": "noise"}},
+                        {"signature": "0x00C0FFEE", "picture": {"format": "5551", "swizzled": true}},
+                        {"name": "blank"}])",
+                    &level, &error))
+      << error;
+  struct Want { const char* name; uint32_t signature, width, height, format; };
+  const Want want[] = {{"ground", wadw::NameSignature("ground"), 64, 32, 5}, {"texture 0x00C0FFEE", 0xC0FFEE, 16, 16, 1}};
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.name);
+    const wadw::Asset* a = nullptr;
+    for (const wadw::Asset& x : level.assets)
+      if (x.name == w.name) a = &x;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->type, 8u);
+    EXPECT_EQ(a->signature ? a->signature : wadw::NameSignature(a->name), w.signature);
+    std::vector<uint32_t> words(a->data.size() / 4 + 1);
+    std::memcpy(words.data(), a->data.data(), a->data.size());
+    GIM_Picture p{};
+    ASSERT_TRUE(sceGimPictureLoadFile(&p, words.data(), int32_t(a->data.size()), 0));
+    EXPECT_EQ(p.image->width, w.width);
+    EXPECT_EQ(p.image->height, w.height);
+    EXPECT_EQ(p.image->format, w.format);
+  }
+  const struct { const char* textures; const char* message; } faults[] = {
+      {R"([{"name": "a", "signature": 5}])", "textures[0]: needs either \"name\" or \"signature\""},
+      {R"([{"file": "x.gim"}])", "textures[0]: needs either \"name\" or \"signature\""},
+      {R"([{"signature": 7}, {"signature": "0x7"}])", "textures[1]: the signature 7 is given twice"},
+      {R"([{"name": "a", "file": "a.gim", "picture": {}}])", "textures[0]: has both \"file\" and \"picture\""},
+      {R"([{"name": "a", "picture": {"format": "clut2"}}])", "textures[0] picture: \"format\" must be 565, 5551"},
+      {R"([{"name": "a", "picture": {"width": 20, "height": 12, "swizzled": true}}])",
+       "textures[0] picture: a swizzled picture needs rows of a multiple of 16 bytes"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.textures);
+    lvlw::LevelBuild bad;
+    EXPECT_FALSE(build(f.textures, &bad, &error));
+    EXPECT_NE(error.find(f.message), std::string::npos) << error;
   }
 }
 

@@ -1,4 +1,4 @@
-# Writes a seed corpus with wadtool, then fuzzes the archive code for SECONDS seconds.
+# Writes a seed corpus with wadtool and wadseeds (records whose loader-owned words are set), then fuzzes the archive code for SECONDS seconds.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/src/5 ${WORK}/src/8 ${WORK}/single)
 file(WRITE ${WORK}/src/5/a.gde "mesh mesh mesh mesh data 0123456789 0123456789")
@@ -20,6 +20,10 @@ foreach(s ${seeds})
   endif()
   math(EXPR i "${i} + 1")
 endforeach()
+execute_process(COMMAND ${SEEDS} ${WORK}/corpus RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "wadseeds failed")
+endif()
 execute_process(COMMAND ${FUZZ} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=20 -max_len=65536
                         -print_final_stats=1 ${WORK}/corpus
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE r)

@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Walk everything a game would reach.
   volatile uint32_t sink = 0;
   for (int32_t type = 0; type < WAD_TYPE_LISTS; type++) {
+    // Whatever the file held there, no record starts out converted.
+    for (WadAsset* a = image->header.typeHeads[type]; a; a = a->typeNext) {
+      if (a->convState != WAD_CONV_NONE || a->convResult || a->runWord) std::abort();
+    }
     for (WadAsset* a = WAD_FindByIndex(type, image); a; a = WAD_NextOfType(a)) {
       WadAsset* found = WAD_FindAsset(a->signature, a->type, image);
       if (found && found->dataSize) sink = sink + WAD_AssetData(found)[found->dataSize - 1];

@@ -395,6 +395,31 @@ std::vector<uint8_t> PackImage(const Image& image, const LzOptions& options, con
   return file;
 }
 
+bool UnpackFile(const std::vector<uint8_t>& file, Image* out) {
+  auto get32 = [&file](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  if (file.size() < kHeaderSize || std::memcmp(file.data(), "QEM!", 4) != 0) return false;
+  const uint32_t packed = get32(64);
+  if (packed > file.size() - kHeaderSize) return false;
+  Image im;
+  if (!LzDecompressReference(file.data() + kHeaderSize, packed, &im.data) || im.data.size() != get32(60)) return false;
+  const uint32_t size = kHeaderSize + uint32_t(im.data.size());
+  for (uint32_t k = 0; k < kTypeLists; k++) {
+    im.typeHeads[k] = get32(4 + 4 * k);
+    uint32_t steps = 0;
+    for (uint32_t off = im.typeHeads[k]; off; steps++) {
+      if (off < kRecordsStart || off > size - kRecordSize || steps > size / kRecordSize) return false;
+      im.recordOffsets.push_back(off);
+      std::memcpy(&off, &im.data[off - kHeaderSize + 112], 4);
+    }
+  }
+  *out = std::move(im);
+  return true;
+}
+
 std::vector<uint8_t> SampleLevelData(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   static const char* const kWords[] = {"moby", "tie", "shrub", "vertex", "0.000000", "texture", "\n", " ", "{", "}"};

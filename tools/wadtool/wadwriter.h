@@ -83,6 +83,10 @@ struct HeaderOverrides {
 std::vector<uint8_t> PackImage(const Image& image, const LzOptions& options = {},
                                const HeaderOverrides& overrides = {}, LzStats* stats = nullptr);
 
+// The image of an archive file, read back (its records in type-list order in recordOffsets), so
+// that tests can alter a written archive and pack it again; false for a file that is no archive.
+bool UnpackFile(const std::vector<uint8_t>& file, Image* out);
+
 // Deterministic sample contents for tests and benchmarks: text-like data with repeats near and
 // far and stretches of noise, as level files look to the compressor.
 std::vector<uint8_t> SampleLevelData(size_t size, uint32_t seed);

@@ -1,0 +1,69 @@
+// test-labels: display
+// Shown frames written as PNG files decode, with a reader of our own, to the pixels of the frame
+// buffer, in every pixel format, and a picture like a frame of play takes a small part of its
+// raw size.
+#include "platform/display/display.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/display/png_reader.h"
+#include "platform/display/test_picture.h"
+#include "platform/memmap/memmap.h"
+
+namespace {
+
+constexpr int kStride = 512;
+constexpr size_t kRawSize = 272 * (480 * 3 + 1);  // the picture's rows as PNG filters them
+
+// A pixel of a 16-bit format widened to 8 bits a channel, as the screen shows it.
+uint32_t Widen(int bits, uint32_t v) { return bits == 5 ? (v << 3 | v >> 2) : bits == 6 ? (v << 2 | v >> 4) : v * 17; }
+
+uint32_t Expected(int psm, const void* frame, int x, int y) {
+  if (psm == 3) return static_cast<const uint32_t*>(frame)[y * kStride + x] & 0xFFFFFF;
+  const uint16_t v = static_cast<const uint16_t*>(frame)[y * kStride + x];
+  if (psm == 0) return Widen(5, v & 31) | Widen(6, (v >> 5) & 63) << 8 | Widen(5, v >> 11) << 16;
+  if (psm == 1) return Widen(5, v & 31) | Widen(5, (v >> 5) & 31) << 8 | Widen(5, (v >> 10) & 31) << 16;
+  return Widen(4, v & 15) | Widen(4, (v >> 4) & 15) << 8 | Widen(4, (v >> 8) & 15) << 16;
+}
+
+TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
+  char tmpl[] = "/tmp/dpx_png_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  void* frame = plat::Ptr(plat::kVramBase);
+  for (int psm = 0; psm < 4; psm++) {
+    SCOPED_TRACE(psm);
+    testpicture::Paint(static_cast<uint32_t*>(frame), kStride);  // 16-bit formats read it as other bits
+    ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, psm, DISPLAY_SETBUF_IMMEDIATE), 0);
+    const std::string path = dir + "/f" + std::to_string(psm) + ".png";
+    ASSERT_TRUE(display::WriteShownPng(path.c_str()));
+    pngread::Picture p;
+    std::string error;
+    size_t size = 0;
+    ASSERT_TRUE(pngread::ReadFile(path, &p, &error, &size)) << error;
+    EXPECT_EQ(p.width, 480u);
+    EXPECT_EQ(p.height, 272u);
+    EXPECT_EQ(p.colourType, 2);  // RGB, no alpha
+    int wrong = 0;
+    for (int y = 0; y < 272; y++) {
+      for (int x = 0; x < 480; x++) {
+        const uint8_t* o = &p.pixels[(size_t(y) * 480 + x) * 3];
+        wrong += (uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16) != Expected(psm, frame, x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    if (psm == 3) EXPECT_LT(size, kRawSize / 5) << "a frame like one of play";
+  }
+  // A folder that is not there: the write fails.
+  EXPECT_FALSE(display::WriteShownPng((dir + "/missing/f.png").c_str()));
+  sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
