@@ -432,7 +432,6 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
-  if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
   // What drawing and memory cost (real time, like the load time).
   if (r.engine.frames > 0)
     std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,
@@ -440,6 +439,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   if (r.hasPool)
     std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
                 r.pool.poolSize / 1048576.0);
+  if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
 }
 
 }  // namespace

@@ -418,11 +418,15 @@ struct SpanConsts {
   bool minify, talpha, tdouble, zwrite;
   int zfunc, afunc, amask, aref, bsrc, bdst, bop;
   int fixa[3], fixb[3];
+  bool stest;
+  int sfunc, sref, smask, sopFail, sopZfail, sopPass;
   uint32_t* fp;
   uint16_t* zp;
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
+        stest(S.stest), sfunc(S.sfunc), sref(S.sref & S.smask), smask(S.smask), sopFail(S.sopFail),
+        sopZfail(S.sopZfail), sopPass(S.sopPass),
         fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
@@ -1275,7 +1279,9 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
         case TF_GREATER: ok = _mm_cmpgt_epi32(z, stored); break;
         default: ok = _mm_xor_si128(_mm_cmplt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
       }
-      pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
+      // With the stencil test the depth test comes after it, one pixel at a time (a failing
+      // pixel still runs the stencil's depth-fail operation).
+      if (!c.stest) pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
       if (!pass) continue;
     }
     const __m128 W = affine ? one : _mm_div_ps(one, IW);
@@ -1315,6 +1321,26 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
       if (!((pass >> i) & 1)) continue;
       int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
       if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
+      if (c.stest) {  // Fragment's order: stencil test, depth test, the pass operation, blending
+        const uint32_t dst = c.fp[x + i];
+        const int cur = int(dst >> 24);
+        int op = -1;
+        if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
+        else if (kZtest && !Compare(c.zfunc, zv[i], c.zp[x + i])) op = c.sopZfail;
+        if (op >= 0) {
+          const int ns = StencilOpApply(op, cur);
+          if (ns != cur) c.fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
+          continue;
+        }
+        if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
+        const int stencil = StencilOpApply(c.sopPass, cur);
+        if (kBlend) {
+          if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+          else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+        }
+        c.fp[x + i] = Pack(r, g, b, stencil);
+        continue;
+      }
       if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
       uint32_t dst = c.fp[x + i];
       if (kBlend) {
@@ -1328,7 +1354,8 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
 }
 
 SpanFn PickSimdSpan() {
-  if (!PickFastSpan() || S.aliased) return nullptr;
+  if (S.aliased || S.clear || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
+  if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
   static const SpanFn kTable[16] = {
       SimdSpan<false, false, false, false>, SimdSpan<false, false, false, true>, SimdSpan<false, false, true, false>,
       SimdSpan<false, false, true, true>,   SimdSpan<false, true, false, false>, SimdSpan<false, true, false, true>,
