@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/Player/weapon.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
@@ -213,13 +214,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"SND_StopAll", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)", "VIEW_UploadMatrices"}, 4},
       {GAME_STATE_RELOAD_LEVEL,
-       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "SND_StopAll(1)", "VIEW_UploadMatrices"},
+       {"SND_StopAll(1)", "VIEW_UploadMatrices"},
        4},
       {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
@@ -230,9 +231,11 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   };
   for (const Case& c : cases) {
     GAME_StateModuleReset();
+    WEAPON_GetInfo(16, -1)->owned = 0;
     Enter(c.state);
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    EXPECT_EQ(WEAPON_IsOwned(16, -1), c.state == GAME_STATE_RELOAD_LEVEL) << "the reload gives the starting weapons";
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
     EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;
   }

@@ -60,6 +60,7 @@ bool SAVE_RequestSave(int32_t level);
 // Map, help, dialogs and the save code.
 void HUDMAP_ResetAllMasks();
 int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames);
+extern const char* HUD_LastHelpSpeech;  // the voice line of the last help request, for tests
 void HUD_ShowAmmoPanel(int32_t ticks);
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();

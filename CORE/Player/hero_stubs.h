@@ -11,34 +11,10 @@ struct GDE_Model;
 
 
 
-// Weapon records and hero queries the game state reads.
-struct WeaponLevel;
-struct WeaponMod;
-struct WeaponInfo {
-  const char* name;
-  int32_t kind;
-  float clearance;
-  float upgradedClearance;
-  const WeaponLevel* levels[8];
-  const WeaponMod* mods[3];
-  int32_t level;            // +60
-  int32_t ammo;             // +64
-  uint32_t experience;      // +68
-  int32_t introLevel;
-  uint8_t modInstalled[3];  // +76
-  uint8_t modOffered[3];    // +79
-  uint8_t pad[2];
-  int32_t owned;            // +84
-};
-static_assert(sizeof(WeaponInfo) == 88);
-WeaponInfo* WEAPON_GetInfo(uint32_t weapon, int32_t slot);
-WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
-void WEAPON_InitNewGame();
-int WEAPON_IsOwned(uint32_t weapon, int32_t slot);
+#include "CORE/Player/weapon.h"
+
+// Hero queries the game state reads.
 int ARMOR_IsPieceUnlocked(int32_t piece);
-int32_t WEAPON_GetKind(int32_t weapon);
-int32_t WEAPON_GetAmmo(int32_t weapon);
-int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
 int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 
 
@@ -52,15 +28,9 @@ int8_t ALTCHAR_GetAnimEvent();
 // What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
 // whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
 // parts, HUD text and upgrade state.
-int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
 void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
-void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);
-int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t slot);
 
 // Level load: weapons owned and on sale, mods offered, the hero's level resources.
-bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t slot, uint8_t addToQuickSelect);
-bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on);
-bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t value, int32_t slot);
 
 // Movement modes, combat, hurt and the other hero code whose states have table rows but no
 // behaviour yet: those states run only the default update meanwhile.
@@ -74,7 +44,6 @@ void FIRSTPERSON_UpdateState(Player* p);
 void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
 void WRENCH_PlaySwingSound(Moby* wrench);
-int32_t WEAPON_GetHoldKind(int32_t weapon);
 void PLAYER_ShowWeapon(Player* p, bool show);
 void PLAYER_ShowArmor(Player* p, bool show);
 void PLAYER_SetArmorHidden(bool show);
@@ -85,8 +54,6 @@ int32_t PLAYER_AttachedAnimCallback(Moby* moby);
 void WEAPON_Update(Player* p, float step);
 void WEAPON_RestoreFromGameState(Player* p);
 void WEAPON_ResetState(Player* p);
-bool WEAPON_HasAmmoFlag(int32_t weapon, int32_t slot);
-int32_t WEAPON_CheckAmmo(Player* p, int32_t weapon);
 void PLAYER_WeaponActionHandshake(Player* p);
 void PLAYER_UpdateWeaponStance(Player* p);
 void PLAYER_StanceStep(Player* p, int32_t mode);
