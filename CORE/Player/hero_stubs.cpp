@@ -5,12 +5,10 @@
 
 
 int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
-int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
-void WEAPON_RefreshHeldParts(Player*, int32_t weapon) { STUB_Call("WEAPON_RefreshHeldParts", weapon); }
 
 
 bool PLAYER_InFirstPersonView(const Player*) { return STUB_Call("PLAYER_InFirstPersonView") != 0; }
@@ -30,13 +28,9 @@ void PLAYER_SetArmor(Player*, int32_t, Signature) { STUB_Call("PLAYER_SetArmor")
 void PLAYER_DetachArmor(Player*, int32_t) { STUB_Call("PLAYER_DetachArmor"); }
 void PLAYER_AttachHeldItems(Moby*) { STUB_Call("PLAYER_AttachHeldItems"); }
 int32_t PLAYER_AttachedAnimCallback(Moby*) { return int32_t(STUB_Call("PLAYER_AttachedAnimCallback")); }
-void WEAPON_Update(Player*, float) { STUB_Call("WEAPON_Update"); }
-void WEAPON_RestoreFromGameState(Player*) { STUB_Call("WEAPON_RestoreFromGameState"); }
-void WEAPON_ResetState(Player*) { STUB_Call("WEAPON_ResetState"); }
 void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
 void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
 void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
-void WEAPON_Switch(Player*, int32_t weapon) { STUB_Call("WEAPON_Switch", weapon); }
 void PLAYER_InitOverlayAnim(Player*) { STUB_Call("PLAYER_InitOverlayAnim"); }
 void PLAYER_HoldOverlayAnim(Player*) { STUB_Call("PLAYER_HoldOverlayAnim"); }
 void PLAYER_UpdateOverlayAnim(Player*, bool) { STUB_Call("PLAYER_UpdateOverlayAnim"); }

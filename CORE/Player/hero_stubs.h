@@ -12,10 +12,10 @@ struct GDE_Model;
 
 
 #include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
 
 // Hero queries the game state reads.
 int ARMOR_IsPieceUnlocked(int32_t piece);
-int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 
 
 
@@ -28,7 +28,6 @@ int8_t ALTCHAR_GetAnimEvent();
 // What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
 // whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
 // parts, HUD text and upgrade state.
-void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
 
 // Level load: weapons owned and on sale, mods offered, the hero's level resources.
 
@@ -51,13 +50,9 @@ void PLAYER_SetArmor(Player* p, int32_t slot, Signature form);
 void PLAYER_DetachArmor(Player* p, int32_t slot);
 void PLAYER_AttachHeldItems(Moby* heroMoby);
 int32_t PLAYER_AttachedAnimCallback(Moby* moby);
-void WEAPON_Update(Player* p, float step);
-void WEAPON_RestoreFromGameState(Player* p);
-void WEAPON_ResetState(Player* p);
 void PLAYER_WeaponActionHandshake(Player* p);
 void PLAYER_UpdateWeaponStance(Player* p);
 void PLAYER_StanceStep(Player* p, int32_t mode);
-void WEAPON_Switch(Player* p, int32_t weapon);
 void PLAYER_InitOverlayAnim(Player* p);
 void PLAYER_HoldOverlayAnim(Player* p);
 void PLAYER_UpdateOverlayAnim(Player* p, bool force);
