@@ -268,4 +268,40 @@ TEST_F(WeaponSwitch, PartMasks) {
   WEAPON_SetLevel(3, 0, -1);
 }
 
+// The weapon's wall probe: its reach is the weapon's clearance below level 3 and its upgraded
+// clearance from level 3; a steep hit fills the record and, with the push flag, moves the hero
+// off the wall unless the polygon is magnetic.
+TEST_F(WeaponSwitch, WallProbeReachAndPush) {
+  struct Case { const char* what; int32_t weapon, level; float wallZ; const herotest::Floor* floor; uint32_t flags2;
+                bool hit; float pushedZ; };
+  const Case cases[] = {
+      {"blaster, wall in reach", 2, 0, 0.5f, &herotest::kPlain, 0, true, 0.0f},
+      {"blaster, wall past 0.7", 2, 0, 0.9f, &herotest::kPlain, 0, false, 0.0f},
+      {"scattergun level 0 reaches 1.3", 3, 0, 1.35f, &herotest::kPlain, 0, false, 0.0f},
+      {"scattergun level 3 reaches 1.4", 3, 3, 1.35f, &herotest::kPlain, 0, true, 0.0f},
+      {"pushed by the rest of the reach", 3, 3, 1.35f, &herotest::kPlain, 0x10, true, -0.05f},
+      {"push at most 0.1", 2, 0, 0.3f, &herotest::kPlain, 0x10, true, -0.1f},
+      {"no push off a magnetic polygon", 3, 3, 1.35f, &herotest::kMagnetic, 0x10, true, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    colw::Mesh mesh;
+    mesh.AddQuad({-2, -1, c.wallZ}, {-2, 3, c.wallZ}, {2, 3, c.wallZ}, {2, -1, c.wallZ}, herotest::Id(*c.floor));
+    UseWorld(mesh);
+    Player& p = Start(1);
+    p.weapon.current = c.weapon;
+    WEAPON_SetLevel(uint32_t(c.weapon), uint32_t(c.level), -1);
+    p.flags2 = c.flags2;
+    p.weaponWallContact = 0;
+    PLAYER_WeaponWallCheck(&p, 0.75f);
+    EXPECT_EQ(p.weaponWallContact, c.hit ? 1 : 0);
+    if (c.hit) {
+      EXPECT_NEAR(p.weaponWallPoint.z, c.wallZ, 1e-3f);
+      EXPECT_NEAR(p.weaponWallNormal.z, -1.0f, 1e-3f);
+    }
+    EXPECT_NEAR(p.matrix.row[3].z, c.pushedZ, 1e-4f);
+    WEAPON_SetLevel(uint32_t(c.weapon), 0, -1);
+  }
+}
+
 }  // namespace
