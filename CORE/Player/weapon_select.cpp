@@ -12,6 +12,7 @@
 #include "ENGINE/moby_services.h"
 #include "HUD/hud_stubs.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
 #include "SHARED/maths.h"
@@ -349,3 +350,19 @@ void WEAPON_RefreshHeldParts(Player* p, int32_t id) {
 }
 
 GDE_Sound* WEAPON_GetSharedSound(int32_t index) { return index >= 0 && index < 8 ? weaponSharedSounds[index] : nullptr; }
+
+namespace {
+void DestroyActiveInstances(const char* typeName) {
+  MobyType* type = Gadwick_FindLevelType(SIG_CalcCaseInsensitiveSignature(typeName));
+  if (!type || !type->instances) return;
+  for (uint32_t i = 0; i < type->instanceCount; ++i)
+    if (type->instances[i].flags & MOBY_FLAG_ACTIVE) MOBY_DestroyMoby(&type->instances[i], 1);
+}
+}  // namespace
+
+void WEAPON_DestroyDeployed() {
+  AgentController_DestroyAllAgents();
+  DestroyActiveInstances("SwarmManager");
+  if (heroObject.rideObject) PLAYER_ClearRideObject(&heroObject);
+  DestroyActiveInstances("ShieldCaster");
+}

@@ -24,3 +24,5 @@ uint8_t WEAPON_GetHeldMobyClass(const Player* p);  // the same as WEAPON_GetHeld
 void WEAPON_SetPartFlags(uint16_t* mask, int32_t id, int32_t slot, int32_t levelOverride);
 void WEAPON_RefreshHeldParts(Player* p, int32_t id);
 GDE_Sound* WEAPON_GetSharedSound(int32_t index);
+// Clears away what the hero's weapons left in the level: agents, swarms, the ride, shield casters.
+void WEAPON_DestroyDeployed();

@@ -172,6 +172,9 @@ TEST_F(WeaponSwitch, TethershotShieldCasterAndMiniTurret) {
     casters += (m.flags & MOBY_FLAG_ACTIVE) && *static_cast<Player**>(m.privateData) == &p;
   }
   EXPECT_EQ(casters, 1);
+  WEAPON_DestroyDeployed();
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_FALSE(MOBY_GetLevel()->types[4].instances[i].flags & MOBY_FLAG_ACTIVE);
+  EXPECT_TRUE(p.heldWeapon->flags & MOBY_FLAG_ACTIVE) << "the blaster in the hand stays";
   // Weapon 14 touches no history and no game-state word.
   const int32_t last = p.weapon.last, previous = p.weapon.previous;
   WEAPON_RequestSwitch(&p, 14);
