@@ -76,9 +76,38 @@ TEST_F(WeaponSwitch, SavedWeaponIsTakenOutAtTheFirstUpdate) {
   EXPECT_EQ(p.weapon.holdFlag, 1);
   EXPECT_EQ(block_->currentWeapon, 5);
   EXPECT_GT(g_updates, 0) << "the held moby's update runs once ready";
+  // The weapon panel shows the held weapon's ammunition, except in hero state 13.
+  WEAPON_GetInfo(5, -1)->ammo = 4;
+  calls_ = {};
+  WEAPON_Update(&p, 0);
+  ASSERT_EQ(calls_.Count("HUD_SetWeaponPanel"), 1);
+  EXPECT_EQ(calls_.first[0], 4);
+  EXPECT_EQ(calls_.Count("HUD_ShowWeaponPanel"), 1);
+  p.state = 13;
+  calls_ = {};
+  WEAPON_Update(&p, 0);
+  EXPECT_EQ(calls_.Count("HUD_ShowWeaponPanel"), 0);
+  p.state = 0;
   // A last word of 0 reads as the blaster.
   Player& q = Start(0);
   EXPECT_EQ(q.weapon.last, 2);
+}
+
+// A weapon with a draw animation passes through the drawing state; a wrench request cuts it short.
+TEST_F(WeaponSwitch, DrawAnimationTrace) {
+  static ANIM_Animation anims[2];
+  static ANIM_AnimationSet set{anims, 15.0f, 2, {}};
+  MOBY_GetLevel()->types[3].forms[0].animSet = &set;  // the agents glove
+  Player& p = Start(5, 3);
+  EXPECT_EQ(Run(p, 3), (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(WEAPON_GetHeldMobyState(&p), 3);
+  EXPECT_EQ(p.weapon.ready, 0);
+  EXPECT_EQ(g_updates, 0) << "no update hook before it is ready";
+  p.weapon.request[0] = 1;
+  EXPECT_EQ(Run(p, 1), (std::vector<int32_t>{3, 0}));
+  EXPECT_EQ(WEAPON_GetHeldMobyState(&p), 0);
+  EXPECT_EQ(p.weapon.ready, 1);
+  MOBY_GetLevel()->types[3].forms[0].animSet = nullptr;
 }
 
 // Saved words outside 0 to 24 read as 0: the machine does not hang in its create state.
