@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/Player/weapon.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/camera.h"
@@ -215,13 +216,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"WEAPON_SetOwned", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"BREAKABLE_UpdateSoundTimer",
                          "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
       {GAME_STATE_RELOAD_LEVEL,
-       {"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)"},
+       {},
        4},
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
@@ -231,9 +232,11 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   };
   for (const Case& c : cases) {
     GAME_StateModuleReset();
+    WEAPON_GetInfo(16, -1)->owned = 0;
     Enter(c.state);
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    EXPECT_EQ(WEAPON_IsOwned(16, -1), c.state == GAME_STATE_RELOAD_LEVEL) << "the reload gives the starting weapons";
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
     EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;
   }

@@ -10,6 +10,7 @@
 
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "CORE/Player/weapon.h"
 #include "SHARED/error_capture.h"
 
 namespace {
@@ -56,11 +57,14 @@ class GameState : public FreshGameState {
   GameStateBlock& b() { return *block; }
 };
 
-// What a reset writes: everything zero but these fields.
+// What a reset writes: everything zero but these fields. The new game's weapons (all at level 0
+// in this program) are stored with full ammunition, the vacuum cannon empty.
 GameStateBlock& ExpectedReset(GameStateBlock& e, const std::string& keptText) {
   std::memset(&e, 0, sizeof e);
   e.valid = 1;
-  e.stateBits = 0x2;
+  e.stateBits = 0x3;
+  for (uint32_t id = 0; id < GS_WEAPON_COUNT; ++id)
+    if (WEAPON_GetLevelledInfo(id, -1) && id != 12) e.weaponStates[id].ammo = WEAPON_GetLevelStats(id, 0, -1)->maxAmmo;
   e.option4 = e.option5 = 1;
   e.musicVolume = e.effectsVolume = 255;
   e.cameraYawScale = 1.0f;
@@ -394,9 +398,7 @@ TEST_F(GameState, ResetInPlayKeepsTheOptionsAndDisablesSaving) {
   EXPECT_EQ(b().bolts, 0);
   EXPECT_EQ(b().challengeMode, 0u);
   EXPECT_EQ(b().flags[146], 255);
-  EXPECT_EQ(GS_IsResetInPlayPending(), 1);
-  GS_ClearResetInPlayPending();
-  EXPECT_EQ(GS_IsResetInPlayPending(), 0);
+  EXPECT_EQ(GS_IsResetInPlayPending(), 0) << "the weapons' new-game set-up inside the reset takes the flag";
 }
 
 TEST_F(GameState, SmallWordsAndRecords) {

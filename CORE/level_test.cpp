@@ -14,6 +14,8 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/level_load_test_support.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/gamestate_block.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
@@ -95,6 +97,37 @@ const char kLevel[] = R"({
 })";
 
 uint32_t Uid(const char* name) { return wadw::NameSignature(name); }
+
+// The weapon state that the level set-up leaves: the owned weapons, the vendor's weapon list in
+// order and the mods marked on sale as "weapon,mod".
+std::vector<int32_t> OwnedWeapons() {
+  std::vector<int32_t> ids;
+  for (uint32_t id = 0; id < WEAPON_COUNT; ++id)
+    if (WEAPON_IsOwned(id, -1)) ids.push_back(int32_t(id));
+  return ids;
+}
+std::vector<int32_t> VendorWeapons() {
+  const GameStateBlock* b = GS_GetBlock();
+  return std::vector<int32_t>(b->vendorList, b->vendorList + b->vendorCount);
+}
+std::vector<std::string> ModsOnSale() {
+  std::vector<std::string> mods;
+  for (uint32_t id = 0; id < WEAPON_COUNT; ++id)
+    for (int32_t s = 0; s < 3; ++s)
+      if (WEAPON_GetInfo(id, -1)->modOffered[s])
+        mods.push_back(std::to_string(id) + "," + std::to_string(WEAPON_GetSlotModId(int32_t(id), s)));
+  return mods;
+}
+void ClearWeaponSetUp() {
+  for (uint32_t id = 0; id < WEAPON_COUNT; ++id) {
+    WeaponInfo* w = WEAPON_GetInfo(id, -1);
+    w->owned = 0;
+    std::memset(w->modOffered, 0, sizeof w->modOffered);
+  }
+  GS_GetBlock()->vendorCount = 0;
+  std::memset(GS_GetBlock()->vendorList, 0, sizeof GS_GetBlock()->vendorList);
+}
+
 
 class LevelTest : public shelltest::ShellTest {
  protected:
@@ -249,6 +282,7 @@ TEST_F(LevelTest, RestartAndReloadPutTheLevelBack) {
     SCOPED_TRACE("state " + std::to_string(s.state));
     g_created.clear();
     recording_.calls.clear();
+    ClearWeaponSetUp();
     GAME_SetState(s.state, 0);
     Frame();  // enters the state
     Frame();  // runs it: back to play
@@ -262,7 +296,7 @@ TEST_F(LevelTest, RestartAndReloadPutTheLevelBack) {
     EXPECT_EQ(Tie(0, 0)->grid.index, tieSlot) << "ties registered again";
     EXPECT_EQ(LEVEL_GetSavedContinue(nullptr, nullptr, nullptr, nullptr), s.continueValid);
     // A restart neither gives the starting weapons nor stocks the vendor again; a reload does.
-    EXPECT_EQ(shelltest::Count(recording_.calls, "WEAPON_MarkAcquired"), s.state == GAME_STATE_RELOAD_LEVEL ? 3 : 0);
+    EXPECT_EQ(VendorWeapons().size(), s.state == GAME_STATE_RELOAD_LEVEL ? 6u : 0u) << "starting weapons and stock";
     EXPECT_EQ(shelltest::Count(recording_.calls, "HUD_Load"), 0) << "the HUD is loaded once";
   }
 }
@@ -335,9 +369,8 @@ TEST_F(LevelTest, HudTextsPrepareTheGameStateForTheLevel) {
   GAME_SetSaveOnExit(0);
   LEVEL_EnterLevel();  // as the boot does before
   LEVEL_LoadHudText();
-  EXPECT_EQ(Only(recording_.calls, {"WEAPON_SetOwned", "WEAPON_MarkAcquired", "WEAPON_SetModMark"}),
-            (Calls{"WEAPON_SetOwned(2,1)", "WEAPON_SetOwned(4,1)", "WEAPON_SetOwned(16,1)", "WEAPON_MarkAcquired(6,1)",
-                   "WEAPON_MarkAcquired(21,1)", "WEAPON_MarkAcquired(24,1)"}));
+  EXPECT_EQ(OwnedWeapons(), (std::vector<int32_t>{2, 4, 16}));
+  EXPECT_EQ(VendorWeapons(), (std::vector<int32_t>{2, 4, 16, 6, 21, 24})) << "owned weapons join the vendor's list";
   EXPECT_EQ(Only(recording_.calls, {"LOCDBAS_InitDatabase", "LOCDBAS_LoadDatabase"}),
             (Calls{"LOCDBAS_InitDatabase(155648)", "LOCDBAS_LoadDatabase(0,1)", "LOCDBAS_InitDatabase(32768)",
                    "LOCDBAS_LoadDatabase(0,0)"}));
@@ -348,29 +381,28 @@ TEST_F(LevelTest, HudTextsPrepareTheGameStateForTheLevel) {
   GAME_DisarmLevelUp();
 
   // The vendor's stock of other levels, normal and challenge mode.
-  struct Case { int32_t level; bool challenge; Calls calls; };
+  struct Case { int32_t level; bool challenge; std::vector<int32_t> weapons; std::vector<std::string> mods; };
   const Case cases[] = {
-      {1, false, {"WEAPON_MarkAcquired(3,1)"}},
-      {1, true, {"WEAPON_MarkAcquired(3,1)", "WEAPON_MarkAcquired(15,1)"}},
-      {3, false, {"WEAPON_MarkAcquired(10,1)", "WEAPON_SetModMark(2,2)", "WEAPON_SetModMark(3,4)"}},
-      {10, true,
-       {"WEAPON_MarkAcquired(11,1)", "WEAPON_SetModMark(8,21)", "WEAPON_SetModMark(10,26)", "WEAPON_SetModMark(5,11)",
-        "WEAPON_SetModMark(9,22)", "WEAPON_SetModMark(8,19)", "WEAPON_SetModMark(7,17)", "WEAPON_SetModMark(11,29)"}},
-      {4, true, {}},
-      {11, false, {}},
+      {1, false, {3}, {}},
+      {1, true, {3, 15}, {}},
+      {3, false, {10}, {"2,2", "3,4"}},
+      {10, true, {11}, {"5,11", "7,17", "8,19", "8,21", "9,22", "10,26", "11,29"}},
+      {4, true, {}, {}},
+      {11, false, {}, {}},
   };
   for (const Case& c : cases) {
+    ClearWeaponSetUp();
     GS_GetBlock()->currentLevel = c.level;
     GS_GetBlock()->challengeMode = c.challenge;
-    recording_.calls.clear();
     LEVEL_StockVendor();
-    EXPECT_EQ(recording_.calls, c.calls) << c.level << (c.challenge ? " challenge" : "");
+    EXPECT_EQ(VendorWeapons(), c.weapons) << c.level << (c.challenge ? " challenge" : "");
+    EXPECT_EQ(ModsOnSale(), c.mods) << c.level << (c.challenge ? " challenge" : "");
   }
   // Levels 5 and 7 also give the second character's weapon.
+  ClearWeaponSetUp();
   GS_GetBlock()->currentLevel = 7;
-  recording_.calls.clear();
   LEVEL_GiveStartingWeapons();
-  EXPECT_EQ(Only(recording_.calls, {"WEAPON_SetOwned"}).back(), "WEAPON_SetOwned(17,1)");
+  EXPECT_EQ(OwnedWeapons(), (std::vector<int32_t>{2, 4, 16, 17}));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ bool FADE_IsDone() { return STUB_Recorder ? STUB_Call("FADE_IsDone") != 0 : true
 void FADE_Draw() { STUB_Call("FADE_Draw"); }
 
 const char* LOCDBAS_GetString(int32_t id) {
-  STUB_Call("LOCDBAS_GetString", id);
-  return nullptr;
+  // A test may answer with the address of its text (addresses are 32 bits wide here).
+  return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(STUB_Call("LOCDBAS_GetString", id))));
 }
 
 void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
@@ -53,8 +53,14 @@ void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_S
 bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }
 
 void HUDMAP_ResetAllMasks() {}
-int HUD_ShowHelp(const char*, int32_t, int32_t) { return 0; }
+const char* HUD_LastHelpSpeech;
+int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames) {
+  HUD_LastHelpSpeech = speech;
+  return STUB_Call("HUD_ShowHelp", helpId, frames);
+}
 void HUD_ShowAmmoPanel(int32_t) {}
+void HUD_SetWeaponPanel(int32_t count, int32_t total) { STUB_Call("HUD_SetWeaponPanel", count, total); }
+void HUD_ShowWeaponPanel(int32_t frames) { STUB_Call("HUD_ShowWeaponPanel", frames); }
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
 void SAVE_ClearFlag13() {}

@@ -60,7 +60,11 @@ bool SAVE_RequestSave(int32_t level);
 // Map, help, dialogs and the save code.
 void HUDMAP_ResetAllMasks();
 int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames);
+extern const char* HUD_LastHelpSpeech;  // the voice line of the last help request, for tests
 void HUD_ShowAmmoPanel(int32_t ticks);
+// The weapon panel: its ammunition count and total, and showing it for a number of frames.
+void HUD_SetWeaponPanel(int32_t count, int32_t total);
+void HUD_ShowWeaponPanel(int32_t frames);
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
 void SAVE_ClearFlag13();

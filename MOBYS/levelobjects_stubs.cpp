@@ -14,3 +14,5 @@ void BoltActor_SetCollectRadius(float) { STUB_Call("BoltActor_SetCollectRadius")
 bool Wrench_CanThrow(Moby*) { return STUB_Call("Wrench_CanThrow") != 0; }
 float Tethershot_GetParam(Moby*) { return 0.0f; }
 void SwarmManager_ResetCount(Player*) { STUB_Call("SwarmManager_ResetCount"); }
+
+void AgentController_DestroyAllAgents() { STUB_Call("AgentController_DestroyAllAgents"); }

@@ -26,3 +26,6 @@ bool Wrench_CanThrow(Moby* wrench);
 float Tethershot_GetParam(Moby* weapon);
 struct Player;
 void SwarmManager_ResetCount(Player* p);
+
+// The agents of the agents glove: destroys every agent in the level.
+void AgentController_DestroyAllAgents();

@@ -424,7 +424,13 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
                 runIndex, h.start.x, h.start.y, h.start.z, h.end.x, h.end.y, h.end.z, h.walked, h.highestY);
     for (uint32_t i = 0; i < h.stateCount && i < HERO_RUN_STATE_TRAIL; ++i)
       std::printf("%s %d", i ? "," : "", int(h.states[i]));
-    std::printf("%s\n", h.stateCount > HERO_RUN_STATE_TRAIL ? " ..." : "");
+    std::printf("%s; weapon %d; owned", h.stateCount > HERO_RUN_STATE_TRAIL ? " ..." : "", int(h.weapon));
+    for (int id = 0; id < 25; ++id)
+      if (h.ownedWeapons & (1u << id)) std::printf(" %d", id);
+    std::printf("; ammo");
+    for (int id = 0; id < 25; ++id)
+      if (h.ownedWeapons & (1u << id)) std::printf(" %d:%d", id, int(h.ammo[id]));
+    std::printf("\n");
   } else {
     std::printf("launcher: run %d: hero: no hero moby\n", runIndex);
   }

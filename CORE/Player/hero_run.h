@@ -1,6 +1,7 @@
 // What the hero did in a run, for the host launcher, which reads it through the module's
 // symbols once the run has ended: where it started and ended, the ground distance it walked,
-// the highest height it reached and the first hero states entered, in order.
+// the highest height it reached, the first hero states entered, in order, and its weapons at the
+// end: the current one and the owned ones with their ammunition.
 #pragma once
 #include <cstdint>
 
@@ -15,5 +16,8 @@ struct HeroRunRecord {
   uint32_t stateCount;                     // states entered (the trail keeps the first 128)
   int16_t states[HERO_RUN_STATE_TRAIL];
   uint8_t bound;                           // a hero moby was bound
+  int32_t weapon;                          // the current weapon id
+  uint32_t ownedWeapons;                   // bit n: weapon n owned
+  int32_t ammo[25];                        // by weapon id
 };
 extern HeroRunRecord PLAYER_RunRecord;

@@ -6,15 +6,7 @@
 
 
 
-WeaponInfo* WEAPON_GetInfo(uint32_t, int32_t) { return nullptr; }
-WeaponInfo* WEAPON_GetIfKind3(uint32_t, int32_t) { return nullptr; }
-void WEAPON_InitNewGame() {}
-int WEAPON_IsOwned(uint32_t, int32_t) { return 0; }
 int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
-int32_t WEAPON_GetKind(int32_t) { return 0; }
-int32_t WEAPON_GetAmmo(int32_t) { return 0; }
-int WEAPON_IsOwnedByPlayer(const Player*, int32_t) { return 0; }
-int WEAPON_RequestSwitch(Player*, int32_t) { return 0; }
 
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
@@ -26,24 +18,6 @@ float PLAYER_AimHeightAboveGround(const Player*) {
   float height;
   std::memcpy(&height, &bits, sizeof height);
   return height;
-}
-int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t) {
-  return STUB_Call("WEAPON_AddExperience", weapon, int32_t(amount));
-}
-void WEAPON_RefreshHeldParts(Player*, int32_t weapon) { STUB_Call("WEAPON_RefreshHeldParts", weapon); }
-void WEAPON_GetCurrentText(Player*, char* out, int32_t, int32_t size) {
-  if (out && size > 0) out[0] = 0;
-}
-int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t) { return STUB_Call("WEAPON_IsUpgraded", weapon); }
-
-bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t, uint8_t addToQuickSelect) {
-  STUB_Call("WEAPON_SetOwned", int32_t(weapon), addToQuickSelect);
-  (void)state;
-  return weapon <= 24;
-}
-bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on) { return STUB_Call("WEAPON_MarkAcquired", int32_t(weapon), on) != 0; }
-bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t, int32_t) {
-  return STUB_Call("WEAPON_SetModMark", weapon, mod) != 0;
 }
 int32_t PLAYER_ReturnZero(uint32_t, Moby*) { return 0; }
 
@@ -57,7 +31,6 @@ void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
 void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
 void WRENCH_PlaySwingSound(Moby*) { STUB_Call("WRENCH_PlaySwingSound"); }
-int32_t WEAPON_GetHoldKind(int32_t) { return int32_t(STUB_Call("WEAPON_GetHoldKind")); }
 void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
 void PLAYER_ShowArmor(Player*, bool) { STUB_Call("PLAYER_ShowArmor"); }
 void PLAYER_SetArmorHidden(bool) { STUB_Call("PLAYER_SetArmorHidden"); }
@@ -65,15 +38,9 @@ void PLAYER_SetArmor(Player*, int32_t, Signature) { STUB_Call("PLAYER_SetArmor")
 void PLAYER_DetachArmor(Player*, int32_t) { STUB_Call("PLAYER_DetachArmor"); }
 void PLAYER_AttachHeldItems(Moby*) { STUB_Call("PLAYER_AttachHeldItems"); }
 int32_t PLAYER_AttachedAnimCallback(Moby*) { return int32_t(STUB_Call("PLAYER_AttachedAnimCallback")); }
-void WEAPON_Update(Player*, float) { STUB_Call("WEAPON_Update"); }
-void WEAPON_RestoreFromGameState(Player*) { STUB_Call("WEAPON_RestoreFromGameState"); }
-void WEAPON_ResetState(Player*) { STUB_Call("WEAPON_ResetState"); }
-bool WEAPON_HasAmmoFlag(int32_t, int32_t) { return STUB_Call("WEAPON_HasAmmoFlag") != 0; }
-int32_t WEAPON_CheckAmmo(Player*, int32_t) { return int32_t(STUB_Call("WEAPON_CheckAmmo")); }
 void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
 void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
 void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
-void WEAPON_Switch(Player*, int32_t weapon) { STUB_Call("WEAPON_Switch", weapon); }
 void PLAYER_InitOverlayAnim(Player*) { STUB_Call("PLAYER_InitOverlayAnim"); }
 void PLAYER_HoldOverlayAnim(Player*) { STUB_Call("PLAYER_HoldOverlayAnim"); }
 void PLAYER_UpdateOverlayAnim(Player*, bool) { STUB_Call("PLAYER_UpdateOverlayAnim"); }

@@ -11,35 +11,11 @@ struct GDE_Model;
 
 
 
-// Weapon records and hero queries the game state reads.
-struct WeaponLevel;
-struct WeaponMod;
-struct WeaponInfo {
-  const char* name;
-  int32_t kind;
-  float clearance;
-  float upgradedClearance;
-  const WeaponLevel* levels[8];
-  const WeaponMod* mods[3];
-  int32_t level;            // +60
-  int32_t ammo;             // +64
-  uint32_t experience;      // +68
-  int32_t introLevel;
-  uint8_t modInstalled[3];  // +76
-  uint8_t modOffered[3];    // +79
-  uint8_t pad[2];
-  int32_t owned;            // +84
-};
-static_assert(sizeof(WeaponInfo) == 88);
-WeaponInfo* WEAPON_GetInfo(uint32_t weapon, int32_t slot);
-WeaponInfo* WEAPON_GetIfKind3(uint32_t weapon, int32_t slot);
-void WEAPON_InitNewGame();
-int WEAPON_IsOwned(uint32_t weapon, int32_t slot);
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+
+// Hero queries the game state reads.
 int ARMOR_IsPieceUnlocked(int32_t piece);
-int32_t WEAPON_GetKind(int32_t weapon);
-int32_t WEAPON_GetAmmo(int32_t weapon);
-int WEAPON_IsOwnedByPlayer(const Player* hero, int32_t weapon);
-int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 
 
 
@@ -49,22 +25,10 @@ int WEAPON_RequestSwitch(Player* hero, int32_t weapon);
 struct Moby;
 int8_t ALTCHAR_GetAnimEvent();
 
-// What the motion helpers read of the hero and the weapons: whether the pointer is the one hero,
-// whether the hero is in state 33 or 57, its stored ground value, and a weapon's experience,
-// parts, HUD text and upgrade state.
 // What the enemy controller reads of the hero: whether it is free to move (not entering or leaving
 // the first-person view) and its first-person aim height less 0.4.
 int32_t PLAYER_IsFreeControl(const Player* player);
 float PLAYER_AimHeightAboveGround(const Player* player);
-int32_t WEAPON_AddExperience(int32_t weapon, uint32_t amount, int32_t slot);
-void WEAPON_RefreshHeldParts(Player* player, int32_t weapon);
-void WEAPON_GetCurrentText(Player* player, char* out, int32_t weapon, int32_t size);
-int32_t WEAPON_IsUpgraded(int32_t weapon, int32_t slot);
-
-// Level load: weapons owned and on sale, mods offered.
-bool WEAPON_SetOwned(uint32_t weapon, int32_t state, int32_t slot, uint8_t addToQuickSelect);
-bool WEAPON_MarkAcquired(uint32_t weapon, uint8_t on);
-bool WEAPON_SetModMark(int32_t weapon, int32_t mod, uint8_t value, int32_t slot);
 
 // The hero side's filter of area damage to the class MOTION_IsClass tests: gives 0 (skip).
 int32_t PLAYER_ReturnZero(uint32_t privateWord, Moby* source);
@@ -81,7 +45,6 @@ void FIRSTPERSON_UpdateState(Player* p);
 void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
 void WRENCH_PlaySwingSound(Moby* wrench);
-int32_t WEAPON_GetHoldKind(int32_t weapon);
 void PLAYER_ShowWeapon(Player* p, bool show);
 void PLAYER_ShowArmor(Player* p, bool show);
 void PLAYER_SetArmorHidden(bool show);
@@ -89,15 +52,9 @@ void PLAYER_SetArmor(Player* p, int32_t slot, Signature form);
 void PLAYER_DetachArmor(Player* p, int32_t slot);
 void PLAYER_AttachHeldItems(Moby* heroMoby);
 int32_t PLAYER_AttachedAnimCallback(Moby* moby);
-void WEAPON_Update(Player* p, float step);
-void WEAPON_RestoreFromGameState(Player* p);
-void WEAPON_ResetState(Player* p);
-bool WEAPON_HasAmmoFlag(int32_t weapon, int32_t slot);
-int32_t WEAPON_CheckAmmo(Player* p, int32_t weapon);
 void PLAYER_WeaponActionHandshake(Player* p);
 void PLAYER_UpdateWeaponStance(Player* p);
 void PLAYER_StanceStep(Player* p, int32_t mode);
-void WEAPON_Switch(Player* p, int32_t weapon);
 void PLAYER_InitOverlayAnim(Player* p);
 void PLAYER_HoldOverlayAnim(Player* p);
 void PLAYER_UpdateOverlayAnim(Player* p, bool force);

@@ -140,7 +140,7 @@ float PLAYER_ReadStick(Player* p, VEC3* out, uint8_t xb, uint8_t yb, uint32_t he
 namespace {
 void EmptyWeaponClick(Player* p) {
   if (heroSounds[6] && p->heldWeapon && (p->padPressed & kCircle) && WEAPON_HasAmmoFlag(p->weapon.current, -1) &&
-      WEAPON_CheckAmmo(p, p->weapon.current) == 0) {
+      WEAPON_CheckAmmo(p) == 0) {
     GDE_Sound* s = heroSounds[6];
     MOBY_PlaySound(p->heldWeapon, s, nullptr, 0, 0, 0, 0, 0, s->volume, s->nearDist, s->farDist, s->pitch);
   }

@@ -597,6 +597,12 @@ void RecordRun(Player* p) {
   r.walked += p->frameGroundDist;
   r.highestY = std::fmax(r.highestY, pos.y);
   r.end = pos;
+  r.weapon = p->weapon.current;
+  r.ownedWeapons = 0;
+  for (uint32_t id = 0; id < WEAPON_COUNT; ++id) {
+    if (WEAPON_IsOwned(id, p->playerSlot)) r.ownedWeapons |= 1u << id;
+    r.ammo[id] = WEAPON_GetAmmo(int32_t(id));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// For the weapon tests: a fresh game state in level 6, the weapon records as the module starts
+// with them, and a stub recorder that answers LOCDBAS_GetString from a list of texts.
+#pragma once
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CORE/Player/weapon.h"
+#include "CORE/gamestate_fixture.h"
+#include "CORE/stub_recorder.h"
+
+namespace weapontest {
+
+
+// The records as the module starts with them; every test starts from them.
+struct Pristine {
+  WeaponInfo records[WEAPON_COUNT];
+  Pristine() {
+    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) records[id] = *WEAPON_GetInfo(id, -1);
+  }
+};
+inline const Pristine& Start() {
+  static Pristine p;
+  return p;
+}
+
+// Texts by id for the recorder's LOCDBAS_GetString, and the calls seen.
+inline std::vector<std::string> g_calls;
+inline std::vector<std::pair<int32_t, std::string>> g_texts;
+inline int32_t Recorder(const char* name, int32_t argc, int32_t a, int32_t b) {
+  std::string call = name;
+  if (argc > 0) call += "(" + std::to_string(a) + (argc > 1 ? "," + std::to_string(b) : "") + ")";
+  g_calls.push_back(call);
+  if (std::strcmp(name, "LOCDBAS_GetString") == 0)
+    for (auto& t : g_texts)
+      if (t.first == a) return int32_t(reinterpret_cast<uintptr_t>(t.second.c_str()));
+  return 0;
+}
+
+class Weapons : public FreshGameState {
+ protected:
+  void SetUp() override {
+    Start();
+    FreshGameState::SetUp();
+    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) *WEAPON_GetInfo(id, -1) = Start().records[id];
+    block->currentLevel = 6;
+    g_calls.clear();
+    g_texts.clear();
+    STUB_Recorder = Recorder;
+  }
+  void TearDown() override { STUB_Recorder = nullptr; }
+  static WeaponInfo& W(uint32_t id) { return *WEAPON_GetInfo(id, -1); }
+};
+
+}  // namespace weapontest
