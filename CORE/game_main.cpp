@@ -21,6 +21,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"
+#include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"

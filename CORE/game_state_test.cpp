@@ -188,9 +188,8 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D",
-                                      "DRAW_FlipVertexBuffers"}),
-              (Calls{"VIEW_UploadMatrices", "FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
+    EXPECT_EQ(Only(recording_.calls, {"VIEW_UploadMatrices", "FADE_Draw", "DRAW_FlipVertexBuffers"}),
+              (Calls{"VIEW_UploadMatrices", "FADE_Draw"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
 

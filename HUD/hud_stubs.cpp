@@ -21,8 +21,6 @@ uint8_t HUD_MenuArgument() { return uint8_t(STUB_Call("HUD_MenuArgument")); }
 void HUD_SetQuickSelectDelay(int32_t frames) { STUB_Call("HUD_SetQuickSelectDelay", frames); }
 bool HUD_Update() { return STUB_Call("HUD_Update") != 0; }
 void HUD_Draw() { STUB_Call("HUD_Draw"); }
-void HUD_ResetDrawState() { STUB_Call("HUD_ResetDrawState"); }
-void HUD_Begin2D() { STUB_Call("HUD_Begin2D"); }
 void HUD_Begin2DFrame() { STUB_Call("HUD_Begin2DFrame"); }
 void HUD_Begin2DFrameB() { STUB_Call("HUD_Begin2DFrameB"); }
 void HUD_ShowOneLinerId(const char*, int32_t textId) { STUB_Call("HUD_ShowOneLinerId", textId); }

@@ -26,8 +26,6 @@ uint8_t HUD_MenuArgument();
 void HUD_SetQuickSelectDelay(int32_t frames);
 bool HUD_Update();
 void HUD_Draw();
-void HUD_ResetDrawState();
-void HUD_Begin2D();
 void HUD_Begin2DFrame();
 void HUD_Begin2DFrameB();
 // True while the HUD draws the screen fader itself (quick select shown over play), so that the
