@@ -10,6 +10,7 @@
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "ENGINE/controller.h"
 #include "HUD/hud_stubs.h"

@@ -12,6 +12,7 @@
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

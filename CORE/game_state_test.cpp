@@ -213,7 +213,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
   const Calls watched = {"SND_StopAll", "WEAPON_SetOwned", "CAM_BuildView", "VIEW_UploadMatrices", "BREAKABLE_UpdateSoundTimer",
-                         "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
+                         "DRAW_FlipVertexBuffers", "FADE_Start", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {"SND_StopAll(1)", "VIEW_UploadMatrices"}, 4},
@@ -223,7 +223,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_PAUSE, {"CAM_BuildView", "VIEW_UploadMatrices"}, 10},
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
+       {"FADE_Start(-1610612736,3)", "HUD_ShowOneLiner(0,90)", "VIEW_UploadMatrices",
         "DRAW_FlipVertexBuffers"},
        11},
   };

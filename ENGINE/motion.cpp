@@ -11,6 +11,7 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/geom_capsules.h"
 

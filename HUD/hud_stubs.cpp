@@ -41,10 +41,6 @@ void FADE_Update() { STUB_Call("FADE_Update"); }
 bool FADE_IsDone() { return STUB_Recorder ? STUB_Call("FADE_IsDone") != 0 : true; }
 void FADE_Draw() { STUB_Call("FADE_Draw"); }
 
-const char* LOCDBAS_GetString(int32_t id) {
-  STUB_Call("LOCDBAS_GetString", id);
-  return nullptr;
-}
 
 void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
 void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_SetRequestBlock"); }
@@ -64,17 +60,7 @@ void MUTEX_Unlock(MUTEX_Guard*, int) {}
 
 void HUD_Load() { STUB_Call("HUD_Load"); }
 void HUD_Reset(const VEC4*) { STUB_Call("HUD_Reset"); }
-LocDb* LOCDBAS_MainDatabase() { return nullptr; }
-LocDb* LOCDBAS_HelpDatabase() { return nullptr; }
-bool LOCDBAS_InitDatabase(LocDb*, void*, const char*, uint32_t size) {
-  return STUB_Call("LOCDBAS_InitDatabase", int32_t(size)) != 0;
-}
-bool LOCDBAS_LoadDatabase(LocDb*, int32_t language, uint8_t subtitles) {
-  return STUB_Call("LOCDBAS_LoadDatabase", language, subtitles) != 0;
-}
-void LOCDBAS_GetHeaderWords(LocDb*, uint32_t out[8]) {
-  for (int i = 0; i < 8; ++i) out[i] = uint32_t(STUB_Call("LOCDBAS_GetHeaderWords", i));
-}
+void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table != nullptr); }
 uint32_t* HUD_TextColourTable() {
   static uint32_t table[8];
   return table;

@@ -46,9 +46,6 @@ void FADE_Update();
 bool FADE_IsDone();
 void FADE_Draw();
 
-// Localised texts.
-const char* LOCDBAS_GetString(int32_t id);
-
 // Save requests, and the request records of the save worker and of the background texture
 // streamer inside the launcher's block.
 void SAVE_SetWorkerRecord(void* record);
@@ -75,15 +72,11 @@ struct MUTEX_Guard {
 void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
 void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 
-// Level load: the HUD file, the reset of every widget, the text databases and the save icon.
-struct LocDb;
+// Level load: the HUD file, the reset of every widget and the save icon.
 void HUD_Load();
 void HUD_Reset(const VEC4* heroPosition);
-LocDb* LOCDBAS_MainDatabase();
-LocDb* LOCDBAS_HelpDatabase();
-bool LOCDBAS_InitDatabase(LocDb* database, void* buffer, const char* file, uint32_t size);
-bool LOCDBAS_LoadDatabase(LocDb* database, int32_t language, uint8_t subtitles);
-void LOCDBAS_GetHeaderWords(LocDb* database, uint32_t out[8]);
+// The subtitle module takes the loaded language's subtitle table (null: none).
+void SUBTITLE_SetTable(const void* table);
 // The HUD's text colour table (8 words), filled from the main database's header.
 uint32_t* HUD_TextColourTable();
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);

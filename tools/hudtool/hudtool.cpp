@@ -1,0 +1,55 @@
+// hudtool: writes the HUD's data files.
+//   hudtool loc SRC.json OUT      a localisation database
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/hudtool/locwriter.h"
+#include "tools/levelwriter/json.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n");
+  return 2;
+}
+
+bool ReadJson(const char* path, lvlw::Json* json, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return *error = std::string("cannot read ") + path, false;
+  std::stringstream text;
+  text << in.rdbuf();
+  return lvlw::Json::Parse(text.str(), json, error);
+}
+
+bool Write(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string error;
+  if (std::strcmp(argv[1], "loc") == 0 && argc == 4) {
+    lvlw::Json json;
+    hudw::LocDesc desc;
+    std::vector<uint8_t> bytes;
+    if (!ReadJson(argv[2], &json, &error) || !hudw::LocFromJson(json, &desc, &error) ||
+        !hudw::BuildLoc(desc, &bytes, &error)) {
+      std::fprintf(stderr, "hudtool: %s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    if (!Write(argv[3], bytes)) {
+      std::fprintf(stderr, "hudtool: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}
