@@ -23,6 +23,7 @@
 #include "ENGINE/tie.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/hudtext.h"
 #include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/BOG/bog.h"

@@ -61,8 +61,4 @@ void MUTEX_Unlock(MUTEX_Guard*, int) {}
 void HUD_Load() { STUB_Call("HUD_Load"); }
 void HUD_Reset(const VEC4*) { STUB_Call("HUD_Reset"); }
 void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table != nullptr); }
-uint32_t* HUD_TextColourTable() {
-  static uint32_t table[8];
-  return table;
-}
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }

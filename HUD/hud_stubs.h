@@ -77,6 +77,4 @@ void HUD_Load();
 void HUD_Reset(const VEC4* heroPosition);
 // The subtitle module takes the loaded language's subtitle table (null: none).
 void SUBTITLE_SetTable(const void* table);
-// The HUD's text colour table (8 words), filled from the main database's header.
-uint32_t* HUD_TextColourTable();
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
