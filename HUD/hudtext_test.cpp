@@ -14,6 +14,8 @@
 #include "HUD/hud_list_walk.h"
 #include "HUD/locdb.h"
 #include "platform/gu/gu.h"
+#include "platform/memmap/memmap.h"
+#include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
 
 namespace {
@@ -347,6 +349,37 @@ TEST_F(HudText, BoxSnapAndBlink) {
   }
   EXPECT_EQ(colours, (std::vector<uint32_t>{0xFFC0C0C0u, 0xFFC0C0C0u, kWhite, kWhite, 0xFFC0C0C0u}));
   EXPECT_EQ(HUD_GetTextColor(), kWhite) << "the text colour is put back";
+}
+
+// The fonts as the tool writes them: a picture of exactly the registered size that the registry
+// takes, and a glyph table file that reads back.
+TEST(HudFonts, WrittenFontsRegisterAndReadBack) {
+  hudw::FontBuild font;
+  std::string error;
+  ASSERT_TRUE(hudw::BuildFont(hudw::FontDesc{}, &font, &error)) << error;
+  EXPECT_FALSE(font.fromFile);
+  ASSERT_EQ(font.gim.size(), 0x10420u);
+  auto* place = static_cast<uint8_t*>(plat::Ptr(0x08C00000u));
+  std::memcpy(place, font.gim.data(), font.gim.size());
+  TEX_Reset();
+  const int32_t slot = TEX_RegisterData(place, 0x10420, true, false, false);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(TEX_GetWidth(slot), 256);
+  EXPECT_EQ(TEX_GetHeight(slot), 256);
+  uint32_t entries[256];
+  ASSERT_TRUE(hudw::ReadGlyphFile(font.glyphs, entries));
+  EXPECT_GT(entries['A'] >> 16 & 0xFF, 0u);
+  EXPECT_GT(entries[0xAD] >> 16 & 0xFF, 0u) << "a visible cut mark";
+  EXPECT_EQ(int8_t(entries['A'] >> 24), 4) << "baseline 12 of 16";
+  EXPECT_EQ(entries[0x01], 4u << 24) << "control bytes have no width";
+  std::vector<uint8_t> bad = font.glyphs;
+  bad[12] = 1;
+  EXPECT_FALSE(hudw::ReadGlyphFile(bad, entries));
+  bad.pop_back();
+  EXPECT_FALSE(hudw::ReadGlyphFile(bad, entries));
+  hudw::FontDesc wrong;
+  wrong.baseline = 20;
+  EXPECT_FALSE(hudw::BuildFont(wrong, &font, &error));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // hudtool: writes the HUD's data files.
 //   hudtool loc SRC.json OUT      a localisation database
+//   hudtool font SRC.json OUTDIR  both fonts: font0.gim, font1.gim and their glyph tables
+//                                 font0.gly, font1.gly
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n");
+  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n");
   return 2;
 }
 
@@ -48,6 +51,27 @@ int main(int argc, char** argv) {
     if (!Write(argv[3], bytes)) {
       std::fprintf(stderr, "hudtool: cannot write %s\n", argv[3]);
       return 1;
+    }
+    return 0;
+  }
+  if (std::strcmp(argv[1], "font") == 0 && argc == 4) {
+    lvlw::Json json;
+    std::vector<hudw::FontDesc> fonts;
+    if (!ReadJson(argv[2], &json, &error) || !hudw::FontsFromJson(json, &fonts, &error)) {
+      std::fprintf(stderr, "hudtool: %s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      hudw::FontBuild font;
+      if (!hudw::BuildFont(fonts[i], &font, &error)) {
+        std::fprintf(stderr, "hudtool: font %zu: %s\n", i, error.c_str());
+        return 1;
+      }
+      const std::string base = std::string(argv[3]) + "/font" + std::to_string(i);
+      if (!Write((base + ".gim").c_str(), font.gim) || !Write((base + ".gly").c_str(), font.glyphs)) {
+        std::fprintf(stderr, "hudtool: cannot write %s\n", base.c_str());
+        return 1;
+      }
     }
     return 0;
   }
