@@ -313,7 +313,7 @@ TEST(LocWriterJson, EscapesAndNegatedIds) {
   lvlw::Json json;
   std::string error;
   ASSERT_TRUE(lvlw::Json::Parse(R"({"negate": true, "header": ["0xFF00FF00", 5],
-      "languages": [{"texts": {"232": "A\\x90\\x09B", "-3": "x"}, "subtitles": "01020304"}]})", &json, &error)) << error;
+      "languages": [{"texts": {"232": "A\\x90\\x09B\u00e9", "-3": "x"}, "subtitles": "01020304"}]})", &json, &error)) << error;
   hudw::LocDesc d;
   ASSERT_TRUE(hudw::LocFromJson(json, &d, &error)) << error;
   EXPECT_EQ(d.flags, LOC_FLAG_NEGATED);
@@ -322,10 +322,10 @@ TEST(LocWriterJson, EscapesAndNegatedIds) {
   ASSERT_EQ(d.languages.size(), 1u);
   ASSERT_EQ(d.languages[0].entries.size(), 2u);
   EXPECT_EQ(d.languages[0].entries[0].id, -232);
-  EXPECT_EQ(d.languages[0].entries[0].text, "A\x90\x09" "B");
+  EXPECT_EQ(d.languages[0].entries[0].text, "A\x90\x09" "B\xE9") << "Latin-1 from UTF-8";
   EXPECT_EQ(d.languages[0].subtitles, (std::vector<uint8_t>{1, 2, 3, 4}));
   for (const char* bad : {R"({"languages": [{"texts": {"x1": "a"}}]})", R"({"languages": [{"texts": {"1": "\\x9"}}]})",
-                          R"({"languages": 3})"}) {
+                          R"({"languages": 3})", R"({"languages": [{"texts": {"1": "\u20ac"}}]})"}) {
     ASSERT_TRUE(lvlw::Json::Parse(bad, &json, &error));
     EXPECT_FALSE(hudw::LocFromJson(json, &d, &error)) << bad;
   }

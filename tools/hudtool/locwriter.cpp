@@ -31,8 +31,16 @@ bool Unescape(const std::string& text, std::string* out) {
       if (hi < 0 || lo < 0) return false;
       out->push_back(char(hi * 16 + lo));
       i += 3;
-    } else {
+    } else if (uint8_t(text[i]) < 0x80) {
       out->push_back(text[i]);
+    } else {
+      // UTF-8 of the description into the HUD's single-byte (Latin-1) character set.
+      const uint8_t c = uint8_t(text[i]);
+      if ((c & 0xE0) != 0xC0 || i + 1 >= text.size() || (uint8_t(text[i + 1]) & 0xC0) != 0x80) return false;
+      const uint32_t code = (c & 0x1Fu) << 6 | (uint8_t(text[i + 1]) & 0x3Fu);
+      if (code > 0xFF) return false;
+      out->push_back(char(code));
+      ++i;
     }
   }
   return true;

@@ -37,10 +37,12 @@ struct LocLayout {
 
 bool BuildLoc(const LocDesc& desc, std::vector<uint8_t>* out, std::string* error, LocLayout* layout = nullptr);
 // The description from JSON: {"flags", "header": [8 colours], "negate": main ids stored negated,
-// "languages": [{"texts": {"id": "text"...}, "subtitles": "hex bytes"}]}. Texts are UTF-8 with
+// "languages": [{"texts": {"id": "text"...}, "subtitles": "hex bytes"}]}. Texts are UTF-8 (stored as
+// Latin-1) with
 // "\\xNN" (a backslash, x and two hex digits in the text itself) for the inline code bytes.
 bool LocFromJson(const lvlw::Json& json, LocDesc* desc, std::string* error);
-// "\\xNN" escapes turned into bytes; false on a malformed escape.
+// UTF-8 text into Latin-1 bytes and "\\xNN" escapes into raw bytes; false on a malformed escape
+// or a character outside Latin-1.
 bool Unescape(const std::string& text, std::string* out);
 
 }  // namespace hudw
