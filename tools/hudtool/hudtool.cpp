@@ -2,7 +2,9 @@
 //   hudtool loc SRC.json OUT      a localisation database
 //   hudtool font SRC.json OUTDIR  both fonts: font0.gim, font1.gim and their glyph tables
 //                                 font0.gly, font1.gly
+//   hudtool view DISC OUT.png ID... main-database texts of a disc, one a line, drawn by the game
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,13 +12,15 @@
 #include <vector>
 
 #include "tools/hudtool/fontwriter.h"
+#include "tools/hudtool/hudview.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n");
+  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n"
+               "       hudtool view DISC OUT.png ID...\n");
   return 2;
 }
 
@@ -72,6 +76,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hudtool: cannot write %s\n", base.c_str());
         return 1;
       }
+    }
+    return 0;
+  }
+  if (std::strcmp(argv[1], "view") == 0 && argc >= 5) {
+    std::vector<int32_t> ids;
+    for (int i = 4; i < argc; ++i) {
+      char* end = nullptr;
+      const long id = std::strtol(argv[i], &end, 10);
+      if (!end || *end) return Usage();
+      ids.push_back(int32_t(id));
+    }
+    if (!hudw::ViewTexts(argv[2], argv[3], ids, &error)) {
+      std::fprintf(stderr, "hudtool: %s\n", error.c_str());
+      return 1;
     }
     return 0;
   }
