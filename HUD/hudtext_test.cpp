@@ -13,6 +13,7 @@
 #include "ENGINE/texture.h"
 #include "HUD/hud_list_walk.h"
 #include "HUD/locdb.h"
+#include "platform/ge/ge_test_scene.h"
 #include "platform/gu/gu.h"
 #include "platform/memmap/memmap.h"
 #include "tools/hudtool/fontwriter.h"
@@ -380,6 +381,93 @@ TEST(HudFonts, WrittenFontsRegisterAndReadBack) {
   hudw::FontDesc wrong;
   wrong.baseline = 20;
   EXPECT_FALSE(hudw::BuildFont(wrong, &font, &error));
+}
+
+// A page of text drawn by the GE against the font picture itself: every pixel of every glyph box
+// is the glyph's coverage times the colour over the black screen, and nothing lies outside.
+TEST(HudTextDrawn, PageMatchesTheFontPicture) {
+  hudw::FontBuild font;
+  std::string error;
+  ASSERT_TRUE(hudw::BuildFont(hudw::FontDesc{}, &font, &error)) << error;
+  uint32_t entries[256];
+  ASSERT_TRUE(hudw::ReadGlyphFile(font.glyphs, entries));
+  static uint32_t tables[2][256];
+  std::memcpy(tables[0], entries, sizeof entries);
+  std::memcpy(tables[1], entries, sizeof entries);
+  static LauncherBlock block;
+  block.font0Glyphs = uint32_t(uintptr_t(tables[0]));
+  block.font1Glyphs = uint32_t(uintptr_t(tables[1]));
+  LAUNCH_SetBlock(&block);
+  getest::Scene scene;
+  scene.Begin(0xFF000000u);
+  auto* place = static_cast<uint8_t*>(plat::Ptr(0x08C00000u));
+  std::memcpy(place, font.gim.data(), font.gim.size());
+  TEX_Reset();
+  HUD_FontSlot[0] = HUD_FontSlot[1] = TEX_RegisterData(place, 0x10420, false, false, false);
+  HUD_SetTextColor(0xFFFFFFFFu);
+  HUD_EnableColorCodes(true);
+  HUD_ResetTextState();
+  HUD_ResetDrawState();
+  HUD_Begin2D();
+  HUD_ResetClip();
+  struct Line {
+    int32_t x, y;
+    const char* text;
+    bool right;
+  };
+  const Line lines[] = {{10, 30, "Hello, \x90\x09W\x90\x0Borld", false}, {470, 60, "right \x90\x0A" "aligned", true},
+                        {10, 90, "\xC9t\xE9 \xAD", false}};
+  for (const Line& l : lines) l.right ? HUD_DrawTextRight(l.x, l.y, l.text) : HUD_DrawText(l.x, l.y, l.text);
+  scene.Run();
+  ASSERT_TRUE(getest::Reports().empty()) << getest::Reports()[0];
+  // The expected page, glyph by glyph, from the font's coverage.
+  std::vector<uint32_t> want(480 * 272, 0xFF000000u);
+  auto put = [&](uint8_t ch, int32_t x, int32_t y, uint32_t colour) {
+    const uint32_t w = entries[ch] >> 16 & 0xFF;
+    const int32_t drop = int8_t(entries[ch] >> 24);
+    for (int32_t j = 0; j < 16; ++j)
+      for (uint32_t i = 0; i < w; ++i) {
+        const uint32_t a = font.alpha[((ch >> 4) * 16 + uint32_t(j)) * 256 + (ch & 15) * 16 + i] & 0xF0;
+        const uint32_t a4 = a | a >> 4;  // the palette holds 4 alpha bits
+        uint32_t px = 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) px |= (((colour >> sh) & 0xFF) * a4 / 255) << sh;
+        want[size_t(y + drop - 16 + j) * 480 + size_t(x) + i] = px;
+      }
+    return int32_t(w);
+  };
+  int32_t x = 10;
+  uint32_t colour = 0xFFFFFFFFu;
+  for (const char* p = lines[0].text; *p; ++p) {
+    if (uint8_t(*p) == 0x90) {
+      colour = HUD_Palette[uint8_t(p[1])];
+      ++p;
+      continue;
+    }
+    x += put(uint8_t(*p), x, 30, colour);
+  }
+  x = 470;
+  const std::string right = "right aligned";
+  for (int i = int(right.size()) - 1; i >= 0; --i) {
+    const uint8_t ch = uint8_t(right[size_t(i)]);
+    x -= int32_t(entries[ch] >> 16 & 0xFF);
+    put(ch, x, 60, i >= 6 ? 0xFFFFFFFFu : HUD_Palette[10]);
+  }
+  x = 10;
+  for (const char* p = lines[2].text; *p; ++p) x += put(uint8_t(*p), x, 90, 0xFFFFFFFFu);
+  int wrong = 0, lit = 0;
+  for (uint32_t w : want) lit += w != 0xFF000000u;
+  EXPECT_GT(lit, 300) << "the page shows its glyphs";
+  for (int py = 0; py < 272; ++py)
+    for (int px = 0; px < 480; ++px) {
+      const uint32_t got = getest::Scene::Pixel(px, py), exp = want[size_t(py) * 480 + size_t(px)];
+      for (int sh = 0; sh < 24; sh += 8)
+        if (std::abs(int(got >> sh & 0xFF) - int(exp >> sh & 0xFF)) > 3) {
+          if (wrong++ < 5) ADD_FAILURE() << "pixel " << px << "," << py << ": " << std::hex << got << " not " << exp;
+          break;
+        }
+    }
+  EXPECT_EQ(wrong, 0);
+  LAUNCH_SetBlock(nullptr);
 }
 
 }  // namespace
