@@ -11,6 +11,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "ENGINE/controller.h"
 #include "HUD/hud_stubs.h"

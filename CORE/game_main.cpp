@@ -25,6 +25,7 @@
 #include "ENGINE/view.h"
 #include "ENGINE/world_stubs.h"
 #include "ENGINE/moby_dump.h"
+#include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"

@@ -95,7 +95,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
-                          "HUD_ResetDrawState", "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
+                          "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
   Calls names;

@@ -10,7 +10,9 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"
+#include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

@@ -192,8 +192,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D", "DRAW_FlipVertexBuffers"}),
-              (Calls{"FADE_Draw", "HUD_ResetDrawState", "HUD_Begin2D"}))
+    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "DRAW_FlipVertexBuffers"}), (Calls{"FADE_Draw"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
 
@@ -217,7 +216,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
   const Calls watched = {"BREAKABLE_UpdateSoundTimer",
-                         "DRAW_FlipVertexBuffers", "FADE_Start", "LOCDBAS_GetString", "HUD_ShowOneLiner"};
+                         "DRAW_FlipVertexBuffers", "FADE_Start", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -227,7 +226,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "LOCDBAS_GetString(1749)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
+       {"FADE_Start(-1610612736,3)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
        11},
   };
   for (const Case& c : cases) {

@@ -25,6 +25,8 @@
 #include "ENGINE/tie.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/hudtext.h"
+#include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
@@ -55,9 +57,9 @@ constexpr uint32_t kLightweightInstances = 0x200;
 constexpr uint16_t kTieGridFlags = 0x4202, kShrubGridFlags = 0x4204, kHiddenGridFlag = 0x20;
 
 // The text databases.
-constexpr const char* kMainTexts = "CODE\\HUD\\DATA\\localdat_e.bin";
-constexpr const char* kHelpTexts = "CODE\\HUD\\DATA\\helplocaldat_e.bin";
-constexpr uint32_t kMainTextBytes = 0x26000, kHelpTextBytes = 0x8000;
+constexpr const char* kMainTexts = LOC_MAIN_FILE;
+constexpr const char* kHelpTexts = LOC_HELP_FILE;
+constexpr uint32_t kMainTextBytes = LOC_MAIN_BYTES, kHelpTextBytes = LOC_HELP_BYTES;
 constexpr uint32_t kTextBufferCategory = 0;
 
 constexpr uint32_t kVacuumCannon = 12;  // its ammunition is emptied at every level load

@@ -21,6 +21,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/loader.h"
@@ -364,17 +365,16 @@ TEST_F(LevelTest, RestartWithoutBackupLoadsTheLevelAfresh) {
 // bit, a parked level-up armed again.
 TEST_F(LevelTest, HudTextsPrepareTheGameStateForTheLevel) {
   GS_SetFlag(144, 8, 0xFF);
-  recording_.answers["LOCDBAS_LoadDatabase"] = 1;
-  recording_.answers["LOCDBAS_GetHeaderWords"] = 0x55;
   GAME_SetSaveOnExit(0);
   LEVEL_EnterLevel();  // as the boot does before
   LEVEL_LoadHudText();
   EXPECT_EQ(OwnedWeapons(), (std::vector<int32_t>{2, 4, 16}));
   EXPECT_EQ(VendorWeapons(), (std::vector<int32_t>{2, 4, 16, 6, 21, 24})) << "owned weapons join the vendor's list";
-  EXPECT_EQ(Only(recording_.calls, {"LOCDBAS_InitDatabase", "LOCDBAS_LoadDatabase"}),
-            (Calls{"LOCDBAS_InitDatabase(155648)", "LOCDBAS_LoadDatabase(0,1)", "LOCDBAS_InitDatabase(32768)",
-                   "LOCDBAS_LoadDatabase(0,0)"}));
-  EXPECT_EQ(HUD_TextColourTable()[7], 0x55u);
+  // Both databases are set up on their files and buffers (the fixture has no text files).
+  EXPECT_STREQ(LOCDBAS_MainDatabase()->fileName, LOC_MAIN_FILE);
+  EXPECT_EQ(LOCDBAS_MainDatabase()->bufferSize, LOC_MAIN_BYTES);
+  EXPECT_STREQ(LOCDBAS_HelpDatabase()->fileName, LOC_HELP_FILE);
+  EXPECT_EQ(LOCDBAS_HelpDatabase()->bufferSize, LOC_HELP_BYTES);
   EXPECT_TRUE(GS_IsLevelDone(6));
   EXPECT_TRUE(GAME_GetSaveOnExit());
   EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), 8) << "the level-up parked by the last level exit";

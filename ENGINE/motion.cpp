@@ -12,6 +12,7 @@
 #include "ENGINE/moby.h"
 #include "HUD/hud_stubs.h"
 #include "MOBYS/EnemyController/EnemyController.h"
+#include "HUD/locdb.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/geom_capsules.h"
 

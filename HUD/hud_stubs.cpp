@@ -21,8 +21,6 @@ uint8_t HUD_MenuArgument() { return uint8_t(STUB_Call("HUD_MenuArgument")); }
 void HUD_SetQuickSelectDelay(int32_t frames) { STUB_Call("HUD_SetQuickSelectDelay", frames); }
 bool HUD_Update() { return STUB_Call("HUD_Update") != 0; }
 void HUD_Draw() { STUB_Call("HUD_Draw"); }
-void HUD_ResetDrawState() { STUB_Call("HUD_ResetDrawState"); }
-void HUD_Begin2D() { STUB_Call("HUD_Begin2D"); }
 void HUD_Begin2DFrame() { STUB_Call("HUD_Begin2DFrame"); }
 void HUD_Begin2DFrameB() { STUB_Call("HUD_Begin2DFrameB"); }
 void HUD_ShowOneLinerId(const char*, int32_t textId) { STUB_Call("HUD_ShowOneLinerId", textId); }
@@ -43,10 +41,6 @@ void FADE_Update() { STUB_Call("FADE_Update"); }
 bool FADE_IsDone() { return STUB_Recorder ? STUB_Call("FADE_IsDone") != 0 : true; }
 void FADE_Draw() { STUB_Call("FADE_Draw"); }
 
-const char* LOCDBAS_GetString(int32_t id) {
-  // A test may answer with the address of its text (addresses are 32 bits wide here).
-  return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(STUB_Call("LOCDBAS_GetString", id))));
-}
 
 void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
 void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_SetRequestBlock"); }
@@ -72,21 +66,7 @@ void MUTEX_Unlock(MUTEX_Guard*, int) {}
 
 void HUD_Load() { STUB_Call("HUD_Load"); }
 void HUD_Reset(const VEC4*) { STUB_Call("HUD_Reset"); }
-LocDb* LOCDBAS_MainDatabase() { return nullptr; }
-LocDb* LOCDBAS_HelpDatabase() { return nullptr; }
-bool LOCDBAS_InitDatabase(LocDb*, void*, const char*, uint32_t size) {
-  return STUB_Call("LOCDBAS_InitDatabase", int32_t(size)) != 0;
-}
-bool LOCDBAS_LoadDatabase(LocDb*, int32_t language, uint8_t subtitles) {
-  return STUB_Call("LOCDBAS_LoadDatabase", language, subtitles) != 0;
-}
-void LOCDBAS_GetHeaderWords(LocDb*, uint32_t out[8]) {
-  for (int i = 0; i < 8; ++i) out[i] = uint32_t(STUB_Call("LOCDBAS_GetHeaderWords", i));
-}
-uint32_t* HUD_TextColourTable() {
-  static uint32_t table[8];
-  return table;
-}
+void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table != nullptr); }
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }
 
 void HUD_ClearHelpText() { STUB_Call("HUD_ClearHelpText"); }

@@ -26,8 +26,6 @@ uint8_t HUD_MenuArgument();
 void HUD_SetQuickSelectDelay(int32_t frames);
 bool HUD_Update();
 void HUD_Draw();
-void HUD_ResetDrawState();
-void HUD_Begin2D();
 void HUD_Begin2DFrame();
 void HUD_Begin2DFrameB();
 // True while the HUD draws the screen fader itself (quick select shown over play), so that the
@@ -47,9 +45,6 @@ void FADE_Start(uint32_t colour, int32_t riseStep, int32_t fallStep, int32_t hol
 void FADE_Update();
 bool FADE_IsDone();
 void FADE_Draw();
-
-// Localised texts.
-const char* LOCDBAS_GetString(int32_t id);
 
 // Save requests, and the request records of the save worker and of the background texture
 // streamer inside the launcher's block.
@@ -81,17 +76,11 @@ struct MUTEX_Guard {
 void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
 void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 
-// Level load: the HUD file, the reset of every widget, the text databases and the save icon.
-struct LocDb;
+// Level load: the HUD file, the reset of every widget and the save icon.
 void HUD_Load();
 void HUD_Reset(const VEC4* heroPosition);
-LocDb* LOCDBAS_MainDatabase();
-LocDb* LOCDBAS_HelpDatabase();
-bool LOCDBAS_InitDatabase(LocDb* database, void* buffer, const char* file, uint32_t size);
-bool LOCDBAS_LoadDatabase(LocDb* database, int32_t language, uint8_t subtitles);
-void LOCDBAS_GetHeaderWords(LocDb* database, uint32_t out[8]);
-// The HUD's text colour table (8 words), filled from the main database's header.
-uint32_t* HUD_TextColourTable();
+// The subtitle module takes the loaded language's subtitle table (null: none).
+void SUBTITLE_SetTable(const void* table);
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
 void HUD_ClearHelpText();

@@ -24,6 +24,7 @@
 #include "platform/ge/ge.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
+#include "launcher/hudtables.h"
 #include "launcher/save.h"
 #include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
@@ -656,6 +657,9 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   lwatch::Leave();
   if (why[0] != '\0') std::printf("launcher: global archive left out: %s\n", why);
   if (globals > 0) std::printf("launcher: %d global archive(s) loaded\n", globals);
+  std::string hudWhy;
+  LAUNCHER_LoadHudTables(objects.block, WadHostMemory{SysHeapAlloc, SysHeapRelease, &sysHeap}, &hudWhy);
+  if (!hudWhy.empty()) std::printf("launcher: HUD tables: %s\n", hudWhy.c_str());
   int status = LAUNCHER_OK;
   for (int run = 1; run <= options.runs; ++run) {
     RunOutcome r = PlayOneRun(options, objects, run, cameraLog);

@@ -8,6 +8,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/locdb.h"
 
 namespace {
 

@@ -162,6 +162,7 @@ TEST_F(Weapons, Mods) {
 TEST_F(Weapons, Texts) {
   g_texts = {{32, "Blaster"}, {35, "Dual Blaster"}, {143, "Lv4 %s"}, {145, "%s %d %s %x%%"}, {810, "Level one"},
              {701, "%s L5"}, {697, "%d shots of %s"}, {705, "%d bolt"}};
+  UseTexts();
   char buf[64];
   std::memset(buf, 'X', sizeof buf);
   WEAPON_GetText(nullptr, buf, 2, 8, 60);
@@ -188,6 +189,7 @@ TEST_F(Weapons, Texts) {
   WEAPON_FormatAmmoText(nullptr, buf, 2, 5, 3);
   EXPECT_STREQ(buf, "3 shots of Dual Blaster");
   g_texts[6].second = "%s: %d";
+  UseTexts();
   for (uint32_t language : {8u, 9u}) {
     block->language = language;
     WEAPON_FormatAmmoText(nullptr, buf, 2, 5, 3);
@@ -198,6 +200,7 @@ TEST_F(Weapons, Texts) {
   // A text longer than the default bound is cut at 255 characters.
   std::string longText(400, 'a');
   g_texts.push_back({811, longText});
+  UseTexts();
   W(2).level = 1;
   char big[300];
   std::memset(big, 'X', sizeof big);

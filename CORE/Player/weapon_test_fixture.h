@@ -11,6 +11,8 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_fixture.h"
 #include "CORE/stub_recorder.h"
+#include "HUD/locdb.h"
+#include "tools/hudtool/locwriter.h"
 
 namespace weapontest {
 
@@ -27,9 +29,25 @@ inline const Pristine& Start() {
   return p;
 }
 
-// Texts by id for the recorder's LOCDBAS_GetString, and the calls seen.
+// Texts by id, and the calls seen.
 inline std::vector<std::string> g_calls;
 inline std::vector<std::pair<int32_t, std::string>> g_texts;
+
+// Loads g_texts as the main localisation database, in memory (one language), so that
+// LOCDBAS_GetString answers them.
+inline void UseTexts() {
+  static uint8_t buffer[64 * 1024];
+  hudw::LocDesc desc;
+  desc.languages.resize(1);
+  for (auto& [id, text] : g_texts) desc.languages[0].entries.push_back({id, text});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(hudw::BuildLoc(desc, &bytes, &error)) << error;
+  ASSERT_LE(bytes.size(), sizeof buffer);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  LOCDBAS_InitDatabase(LOCDBAS_MainDatabase(), buffer, nullptr, sizeof buffer);
+  ASSERT_TRUE(LOCDBAS_LoadDatabase(LOCDBAS_MainDatabase(), 0, 0));
+}
 inline int32_t Recorder(const char* name, int32_t argc, int32_t a, int32_t b) {
   std::string call = name;
   if (argc > 0) call += "(" + std::to_string(a) + (argc > 1 ? "," + std::to_string(b) : "") + ")";

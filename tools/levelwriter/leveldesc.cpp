@@ -14,6 +14,8 @@
 #include "tools/animwriter/animwriter.h"
 #include "tools/colwriter/colwriter.h"
 #include "tools/gimwriter/gimwriter.h"
+#include "tools/hudtool/fontwriter.h"
+#include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
@@ -134,7 +136,22 @@ class Builder {
     out_->assets.push_back(std::move(a));
   }
 
+  // By name, or by signature under a label naming it.
+  void AddSignedAsset(const std::string& name, uint32_t signature, uint32_t type, std::vector<uint8_t> data) {
+    if (signature == 0) return AddAsset(name, type, std::move(data));
+    char label[32];
+    std::snprintf(label, sizeof label, "asset 0x%08X", unsigned(signature));
+    AddAsset(label, type, std::move(data), signature);
+  }
   bool Textures(const Json* list);
+  bool Hud(const Json* hud);
+  bool ReadJson(const std::string& where, const std::string& name, Json* out) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(where, name, &bytes)) return false;
+    std::string why;
+    if (!Json::Parse(std::string(bytes.begin(), bytes.end()), out, &why)) return Fail(where, why);
+    return true;
+  }
   bool Shape(const Json& obj, const std::string& where, GdeStrips* out);
   bool Materials(const Json& model, const std::string& where, GdeModel* m);
   bool Model(const std::string& name, const Json& obj);
@@ -215,6 +232,44 @@ bool Builder::Textures(const Json* list) {
       AddAsset(label, kTypeTextures, std::move(data), signature);
     } else {
       AddAsset(name, kTypeTextures, std::move(data));
+    }
+  }
+  return true;
+}
+
+// The HUD's data: both text databases and the glyph tables as disc files, the fonts as data
+// assets 124 and 125.
+bool Builder::Hud(const Json* hud) {
+  if (!hud) return true;
+  std::string texts, helpTexts, fonts;
+  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts"}) || !Text(*hud, "texts", "hud", false, &texts) ||
+      !Text(*hud, "helpTexts", "hud", false, &helpTexts) || !Text(*hud, "fonts", "hud", false, &fonts)) {
+    return false;
+  }
+  const std::pair<const std::string*, const char*> databases[] = {{&texts, "CODE\\HUD\\DATA\\localdat_e.bin"},
+                                                                  {&helpTexts, "CODE\\HUD\\DATA\\helplocaldat_e.bin"}};
+  for (const auto& [file, gamePath] : databases) {
+    if (file->empty()) continue;
+    Json json;
+    hudw::LocDesc desc;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadJson("hud " + *file, *file, &json)) return false;
+    if (!hudw::LocFromJson(json, &desc, &why) || !hudw::BuildLoc(desc, &bytes, &why)) return Fail("hud " + *file, why);
+    out_->discFiles.emplace_back(gamePath, std::move(bytes));
+  }
+  if (!fonts.empty()) {
+    Json json;
+    std::vector<hudw::FontDesc> descs;
+    std::string why;
+    if (!ReadJson("hud fonts", fonts, &json)) return false;
+    if (!hudw::FontsFromJson(json, &descs, &why)) return Fail("hud fonts", why);
+    for (uint32_t i = 0; i < 2; ++i) {
+      hudw::FontBuild font;
+      if (!hudw::BuildFont(descs[i], &font, &why)) return Fail("hud fonts", why);
+      AddSignedAsset("", 124 + i, 11, std::move(font.gim));
+      out_->discFiles.emplace_back(i ? "CODE\\HUD\\DATA\\FONT1.GLY" : "CODE\\HUD\\DATA\\FONT0.GLY",
+                                   std::move(font.glyphs));
     }
   }
   return true;
@@ -1106,7 +1161,7 @@ bool Builder::Sounds(const Json* list) {
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
                                  "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
-                                 "sounds", "skins"})) {
+                                 "sounds", "skins", "hud"})) {
     return false;
   }
   if (!Skins(root.Get("skins"))) return false;
@@ -1139,17 +1194,22 @@ bool Builder::Build(const Json& root) {
     for (size_t i = 0; i < assets->size(); i++) {
       const Json& a = (*assets)[i];
       std::string where = "assets[" + std::to_string(i) + "]", name, file;
-      uint32_t type;
-      if (!Known(a, where, {"name", "type", "file"}) || !Text(a, "name", where, true, &name) ||
-          !Text(a, "file", where, true, &file) || !U32(a, "type", where, 0, &type, 11)) {
+      uint32_t type, signature = 0;
+      if (!Known(a, where, {"name", "signature", "type", "file"}) || !Text(a, "name", where, false, &name) ||
+          !U32(a, "signature", where, 0, &signature) || !Text(a, "file", where, true, &file) ||
+          !U32(a, "type", where, 0, &type, 11)) {
         return false;
       }
+      // Assets the game asks for by number carry a signature in place of a name.
+      if ((a.Get("signature") != nullptr) == !name.empty() || (a.Get("signature") && signature == 0))
+        return Fail(where, "needs either \"name\" or a \"signature\" other than 0");
       std::vector<uint8_t> data;
       if (!ReadFile(where, file, &data)) return false;
-      AddAsset(name, type, std::move(data));
+      AddSignedAsset(name, signature, type, std::move(data));
     }
   }
   if (!Sounds(root.Get("sounds"))) return false;
+  if (!Hud(root.Get("hud"))) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {
@@ -1261,6 +1321,12 @@ bool WriteLevelDisc(const LevelBuild& level, const std::string& discDir, std::st
                         std::vector<uint8_t>(list.begin(), list.end()))) {
     *error = "cannot write the skin list into " + discDir;
     return false;
+  }
+  for (const auto& [gamePath, bytes] : level.discFiles) {
+    if (!WriteWithFolders(DiscFile(discDir, gamePath.c_str()), bytes)) {
+      *error = "cannot write " + gamePath + " into " + discDir;
+      return false;
+    }
   }
   return true;
 }

@@ -30,6 +30,8 @@ struct LevelBuild {
   std::vector<wadw::Asset> assets;   // everything the archive holds
   BogLevel bog;                      // the level description as written into the BOG asset
   std::map<std::string, uint32_t> mobyIndex;  // placed moby name -> index into bog.mobys
+  // Further files of the disc by the game's path (the HUD's text databases and glyph tables).
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> discFiles;
 };
 
 // baseDir: where file names in the description are counted from. False with a message that names

@@ -473,3 +473,42 @@ TEST(LevelDescription, InstanceLightsBecomeLightRecords) {
 }
 
 }  // namespace
+
+// The demo's HUD data: both text databases and the glyph tables as disc files, the fonts as data
+// assets 124 and 125 at their registered size; assets by signature.
+TEST(LevelDescription, HudMemberAndAssetsBySignature) {
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levels/demo/level.json", &level, &error)) << error;
+  std::vector<std::string> files;
+  for (const auto& f : level.discFiles) files.push_back(f.first);
+  EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
+                                             "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY"}));
+  int fonts = 0;
+  for (const wadw::Asset& a : level.assets) {
+    if (a.signature == 124 || a.signature == 125) {
+      ++fonts;
+      EXPECT_EQ(a.type, 11u);
+      EXPECT_EQ(a.data.size(), 0x10420u);
+    }
+  }
+  EXPECT_EQ(fonts, 2);
+  const struct { const char* assets; const char* message; } cases[] = {
+      {R"([{"signature": 7, "type": 11, "file": "/dev/null"}])", nullptr},
+      {R"([{"name": "a", "signature": 7, "type": 11, "file": "/dev/null"}])", "assets[0]: needs either"},
+      {R"([{"signature": 0, "type": 11, "file": "/dev/null"}])", "assets[0]: needs either"},
+      {R"([{"type": 11, "file": "/dev/null"}])", "assets[0]: needs either"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assets);
+    Json root;
+    ASSERT_TRUE(Json::Parse(std::string(R"({"assets": )") + c.assets + "}", &root, &error)) << error;
+    const bool ok = lvlw::BuildLevel(root, ".", &level, &error);
+    EXPECT_EQ(ok, c.message == nullptr) << error;
+    if (c.message) EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  Json root;
+  ASSERT_TRUE(Json::Parse(R"({"hud": {"texts": "missing.json"}})", &root, &error));
+  EXPECT_FALSE(lvlw::BuildLevel(root, ".", &level, &error));
+  EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+}

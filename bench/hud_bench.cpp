@@ -1,0 +1,78 @@
+// The HUD's text drawing built into a display list: 1,000 glyphs (wrapped in boxes, coloured,
+// scaled and right-aligned lines) and two scrolling text boxes, per frame, as a ratio to the
+// console's frame budget of 33.3 ms ("budget_ratio": 1 is one whole frame).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "CORE/launch.h"
+#include "ENGINE/texture.h"
+#include "HUD/hudtext.h"
+#include "platform/gu/gu.h"
+
+namespace {
+
+constexpr double kFrameBudget = 1.0 / 30.0;
+using Clock = std::chrono::steady_clock;
+
+void BM_HudText(benchmark::State& st) {
+  static uint32_t glyphs[2][256];
+  for (int ch = 0; ch < 256; ++ch) glyphs[0][ch] = glyphs[1][ch] = (6u + ch % 5) << 16 | uint32_t(ch % 3) << 24;
+  static LauncherBlock block;
+  block.font0Glyphs = uint32_t(uintptr_t(glyphs[0]));
+  block.font1Glyphs = uint32_t(uintptr_t(glyphs[1]));
+  LAUNCH_SetBlock(&block);
+  TEX_Reset();
+  static uint8_t junk[32];
+  HUD_FontSlot[0] = TEX_RegisterData(junk, 16, false, false, false);
+  HUD_FontSlot[1] = TEX_RegisterData(junk + 16, 16, false, false, false);
+  HUD_ComputeMaxGlyphDrop();
+  // 48 glyphs a line, 16 lines of four kinds; the rest in the wrapped boxes.
+  std::string line;
+  for (int i = 0; i < 10; ++i) line += i % 4 == 0 ? "\x90\x0B" "Abcd " : "wxyz ";
+  std::string wrapped;
+  for (int i = 0; i < 25; ++i) wrapped += "word\x90\x09" "s ok ";
+  static std::string scroller(400, 'S');
+  HudBox boxes[2];
+  HUD_InitBox(&boxes[0], 120, 136, 200, 200, 0x80000000u);
+  HUD_InitBox(&boxes[1], 360, 136, 200, 80, 0x80000000u);
+  boxes[0].flags = 0x85 | 0x800;
+  boxes[1].flags = 0x85 | 0x200;
+  boxes[0].text = scroller.c_str();
+  boxes[1].text = wrapped.c_str();
+  alignas(16) static uint32_t list[1 << 18];
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    sceGuStart(GU_CALL, list, sizeof list);
+    HUD_ResetDrawState();
+    HUD_Begin2D();
+    for (int row = 0; row < 4; ++row) {
+      HUD_DrawText(0, 20 + 64 * row, line.c_str());
+      HUD_DrawTextScaled(0, 36 + 64 * row, line.c_str(), 1.1f, 1.1f);
+      HUD_DrawTextRight(470, 52 + 64 * row, line.c_str());
+      HUD_DrawTextRightScaled(470, 68 + 64 * row, line.c_str(), 0.8f, 0.8f);
+    }
+    for (HudBox& b : boxes) HUD_DrawTextBox(&b);
+    const auto* end = static_cast<const uint32_t*>(sceGuGetCursor());
+    benchmark::DoNotOptimize(sceGuFinish());
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    if (frames++ == 0) {
+      // Sprites in the list (glyphs, icons, backgrounds), counted once outside the timing.
+      int64_t sprites = 0;
+      for (const uint32_t* p = list; p < end; ++p) {
+        if (*p >> 24 == 0x08) p = reinterpret_cast<const uint32_t*>(uintptr_t(*p & 0xFFFFFF) | (uintptr_t(p[-1] & 0x1F0000) << 8)) - 1;
+        else if (*p >> 24 == 0x04) ++sprites;
+      }
+      st.counters["sprites"] = double(sprites);
+    }
+  }
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+  LAUNCH_SetBlock(nullptr);
+}
+BENCHMARK(BM_HudText);
+
+}  // namespace
