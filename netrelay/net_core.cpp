@@ -15,6 +15,15 @@ std::atomic<bool> g_initialised{false};
 // until the thread has left it, so neither the record nor its queued message vanish under it.
 const NetSocket* g_busy = nullptr;
 bool g_threadStarted = false;
+// The idle wait: sends count themselves in g_sendCount and wake the thread only while g_idle says
+// it waits, so a busy thread costs them nothing more than the count.
+std::atomic<uint32_t> g_sendCount{0};
+std::atomic<bool> g_idle{false};
+// Set by the update thread's passes when something waits on the transport itself (a message it
+// would not take, a readable socket without room in its queue): no later event announces it.
+bool g_stalled = false;
+// With a poll delay of 0 an idle wait that nothing ends still gives up after this long.
+constexpr uint32_t kZeroDelayWaitUs = 1000;
 
 int32_t LoadCount() { return __atomic_load_n(&g_state.socketCount, __ATOMIC_ACQUIRE); }
 
@@ -59,11 +68,13 @@ void Release(NetSocket* s) {
 void Shutdown() {
   if (!g_state.lock) return;
   if (g_state.thread > 0) {
+    netrelayTransportWake();  // the flag is clear: an idle thread sees it now, not after the delay
     if (g_threadStarted) netrelayOsWaitThreadEnd(g_state.thread);
     g_threadStarted = false;
     netrelayOsDeleteThread(g_state.thread);
     g_state.thread = 0;
   }
+  netrelayTransportStop();
   Lock();
   // Sockets still open at termination are closed here, so no transport handle outlives us.
   while (g_state.sockets) Release(g_state.sockets);
@@ -73,8 +84,24 @@ void Shutdown() {
   std::memset(&g_state, 0, sizeof g_state);
 }
 
+// After a pass that moved nothing: wait at most the poll delay, ended early by a send or by a
+// socket turning readable. A send that counted itself after `seen` was read gets its pass at once.
+void IdleWait(uint32_t seen) {
+  uint32_t delay = g_state.pollDelay;
+  if (delay == 0 && g_stalled) {
+    netrelayOsDelay(0);
+    return;
+  }
+  g_idle.store(true);
+  if (g_sendCount.load() == seen && g_initialised.load(std::memory_order_acquire))
+    netrelayTransportWait(delay ? delay : kZeroDelayWaitUs);
+  g_idle.store(false);
+}
+
 int UpdateThread(uint32_t, void*) {
   while (g_initialised.load(std::memory_order_acquire)) {
+    uint32_t seen = g_sendCount.load();
+    g_stalled = false;
     int32_t received = netrelayFillRecvQueues();
     int32_t sent = 0;
     // Send pass: each socket's queue leaves in order; a message the transport refuses stays first.
@@ -98,13 +125,16 @@ int UpdateThread(uint32_t, void*) {
             restart = true;
             break;
           }
-          if (!ok) break;
+          if (!ok) {
+            g_stalled = true;
+            break;
+          }
         }
         s = restart ? g_state.sockets : s->next;
       }
       Unlock();
     }
-    if (!received && !sent) netrelayOsDelay(g_state.pollDelay);
+    if (!received && !sent) IdleWait(seen);
   }
   return 0;
 }
@@ -112,6 +142,8 @@ int UpdateThread(uint32_t, void*) {
 }  // namespace
 
 NetState* netrelayGetState() { return &g_state; }
+
+void netrelayNoteStall() { g_stalled = true; }
 
 NetSocket* netrelaySocketCreate(uint32_t kind, int32_t handle) {
   if (!g_initialised.load()) return nullptr;
@@ -182,13 +214,16 @@ int32_t netrelayQueueSend(NetSocket* socket, NetMsgHeader* header, const NetGath
   if (!netrelayLockSocket(socket, &result)) return result;
   result = netrelayQueueInsertEntries(&socket->sendQueue, netrelayQueueTail(&socket->sendQueue), entries, count + 1);
   Unlock();
-  if (result == kNetOk) *sent = static_cast<uint32_t>(total);
+  if (result == kNetOk) {
+    *sent = static_cast<uint32_t>(total);
+    g_sendCount.fetch_add(1);
+    if (g_idle.load() && g_idle.exchange(false)) netrelayTransportWake();
+  }
   return result == kNetErrFull ? kNetOk : result;
 }
 
 int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), const void* context) {
   if (LoadCount() == 0) return 0;
-  uint8_t buffer[kNetRecvBuffer];
   int32_t moved = 0;
   Lock();
   NetSocket* s = g_state.sockets;
@@ -197,26 +232,30 @@ int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), 
     while (!readable || readable(s, context)) {
       // Read only when the whole block fits: the queue has the room and a pool run is reserved,
       // so a caller's sends cannot take it meanwhile. Otherwise the data waits in the transport.
-      if (s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes) break;
-      void* reserved = netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes);
-      if (!reserved) break;
+      // The transport reads straight into the reserved block, which is then trimmed and queued.
+      NetMsg* block = s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes
+                          ? nullptr
+                          : static_cast<NetMsg*>(netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes));
+      if (!block) {
+        g_stalled = true;
+        break;
+      }
       int32_t lastError = s->lastError;
-      NetMsgHeader header{};
+      NetMsgHeader* header = reinterpret_cast<NetMsgHeader*>(block->payload());
       g_busy = s;
       Unlock();
-      int32_t got = netrelayRecvOne(s, &header, buffer, &lastError);
+      int32_t got = netrelayRecvOne(s, header, block->payload() + sizeof(NetMsgHeader), &lastError);
       Lock();
       g_busy = nullptr;
-      netrelayPoolFree(&g_state.pool, reserved);
+      if (!Listed(s) || !got) netrelayPoolFree(&g_state.pool, block);
       if (!Listed(s)) {
         restart = true;
         break;
       }
       s->lastError = lastError;
       if (!got) break;
-      header.readOffset = 0;
-      NetGatherEntry entries[2] = {{buffer, header.length}, {&header, sizeof header}};
-      netrelayQueueInsertEntries(&s->recvQueue, netrelayQueueTail(&s->recvQueue), entries, 2);
+      header->readOffset = 0;
+      netrelayQueueAppendRun(&s->recvQueue, block, sizeof(NetMsgHeader) + header->length);
       moved = 1;
     }
     s = restart ? g_state.sockets : s->next;

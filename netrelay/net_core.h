@@ -47,6 +47,10 @@ int32_t netrelayQueueSend(NetSocket* socket, NetMsgHeader* header, const NetGath
 // Validates a caller's gather list of at most `maxEntries`; *total = the bytes it holds.
 int32_t netrelayGatherTotal(const NetGather* gather, uint32_t maxEntries, uint64_t* total);
 
+// Update thread only: a pass saw work it could not do that no event will announce (so a poll
+// delay of 0 looks again at once rather than waiting).
+void netrelayNoteStall();
+
 // Receive pass over the sockets: `readable(socket)` says whether to read it (null: every socket).
 int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), const void* context);
 
@@ -56,3 +60,9 @@ int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg);
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError);
 int32_t netrelayFillRecvQueues();
 void netrelayTransportClose(NetSocket* socket);
+// The update thread's idle wait: at most `microseconds`, ended early by netrelayTransportWake
+// (any thread) or, where the transport can tell, by data arriving for a socket.
+void netrelayTransportWait(uint32_t microseconds);
+void netrelayTransportWake();
+// After the update thread has ended: frees what the wait used.
+void netrelayTransportStop();

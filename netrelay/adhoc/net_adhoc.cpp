@@ -41,6 +41,18 @@ int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer
 // No readiness query here: every socket is polled on every pass.
 int32_t netrelayFillRecvQueues() { return netrelayReceiveSockets(nullptr, nullptr); }
 
+namespace {
+
+uint32_t g_eventsSeen = 0;  // update thread only
+
+}  // namespace
+
+// The datagram layer counts every arrival at a PDP of this process: the wait ends on the first
+// one after the last wait (a pass of polling comes between), or on a send queued meanwhile.
+void netrelayTransportWait(uint32_t microseconds) { plat::AdhocWaitEvent(&g_eventsSeen, microseconds); }
+void netrelayTransportWake() { plat::AdhocSignalEvent(); }
+void netrelayTransportStop() {}
+
 extern "C" {
 
 int32_t netrelayOpenDatagram(NetSocket** out, uint16_t* port) {

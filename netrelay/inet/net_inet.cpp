@@ -2,8 +2,10 @@
 // datagram sockets, and the socket error table.
 #include "netrelay/inet/net_inet.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "netrelay/net_os.h"
 #include "platform/net/inet.h"
 
 namespace {
@@ -29,9 +31,35 @@ void NoteError(int32_t* lastError) {
   *lastError = code == kNetErrWouldBlock ? 0 : code;
 }
 
-bool Readable(const NetSocket* s, const void* set) {
-  const SceNetInetFdSet* r = static_cast<const SceNetInetFdSet*>(set);
-  return s->handle > 0 && s->handle < SCE_NET_INET_FD_MAX && (r->bits[s->handle / 32] >> (s->handle % 32) & 1u);
+bool InSet(const SceNetInetFdSet& set, int h) { return h > 0 && h < SCE_NET_INET_FD_MAX && (set.bits[h / 32] >> (h % 32) & 1u); }
+void AddToSet(SceNetInetFdSet* set, int h) { set->bits[h / 32] |= 1u << (h % 32); }
+
+bool Readable(const NetSocket* s, const void* set) { return InSet(*static_cast<const SceNetInetFdSet*>(set), s->handle); }
+
+// The update thread's wake handle: a datagram socket on loopback sending to itself. A send
+// queued while the thread waits writes one byte to it, which ends the thread's select.
+std::atomic<int> g_wake{0};
+// Handles the last receive pass found readable without taking anything from them (a stream at
+// its end, a socket in error, a reply that was not ours, a full queue): they would end every
+// wait at once, so the wait leaves them to the next pass after the delay. Update thread only.
+SceNetInetFdSet g_quiet;
+
+int OpenWake() {
+  int h = sceNetInetSocket(SCE_NET_INET_AF_INET, SCE_NET_INET_SOCK_DGRAM, 0);
+  if (h <= 0) return 0;
+  SceNetInetSockaddrIn self{sizeof self, SCE_NET_INET_AF_INET, 0, 0, {}};
+  const uint8_t loopback[4] = {127, 0, 0, 1};
+  std::memcpy(&self.sin_addr, loopback, 4);
+  uint32_t len = sizeof self;
+  int one = 1;
+  if (h >= SCE_NET_INET_FD_MAX || sceNetInetBind(h, Generic(&self), sizeof self) < 0 ||
+      sceNetInetGetsockname(h, reinterpret_cast<SceNetInetSockaddr*>(&self), &len) < 0 ||
+      sceNetInetConnect(h, Generic(&self), sizeof self) < 0 ||
+      sceNetInetSetsockopt(h, SCE_NET_INET_SOL_SOCKET, SCE_NET_INET_SO_NBIO, &one, sizeof one) < 0) {
+    sceNetInetClose(h);
+    return 0;
+  }
+  return h;
 }
 
 }  // namespace
@@ -94,6 +122,7 @@ int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer
 
 int32_t netrelayFillRecvQueues() {
   NetState* st = netrelayGetState();
+  g_quiet = SceNetInetFdSet{};
   if (__atomic_load_n(&st->socketCount, __ATOMIC_ACQUIRE) == 0) return 0;
   SceNetInetFdSet set{};
   int highest = 0;
@@ -113,7 +142,62 @@ int32_t netrelayFillRecvQueues() {
     return 0;
   }
   if (ready == 0) return 0;
-  return netrelayReceiveSockets(Readable, &set);
+  int32_t moved = netrelayReceiveSockets(Readable, &set);
+  if (!moved) {
+    g_quiet = set;
+    netrelayNoteStall();
+  }
+  return moved;
+}
+
+void netrelayTransportWait(uint32_t microseconds) {
+  NetState* st = netrelayGetState();
+  int wake = g_wake.load();
+  if (wake == 0 && __atomic_load_n(&st->socketCount, __ATOMIC_ACQUIRE) != 0) {
+    wake = OpenWake();  // the socket layer is up once a socket is open
+    g_wake.store(wake);
+  }
+  SceNetInetFdSet set{};
+  int highest = wake;
+  if (wake) AddToSet(&set, wake);
+  netrelayLock();
+  for (NetSocket* s = st->sockets; s; s = s->next) {
+    // A full queue takes nothing until the caller reads: such a socket does not end the wait.
+    if (s->handle <= 0 || s->handle >= SCE_NET_INET_FD_MAX || InSet(g_quiet, s->handle) ||
+        s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes)
+      continue;
+    AddToSet(&set, s->handle);
+    if (s->handle > highest) highest = s->handle;
+  }
+  netrelayUnlock();
+  if (highest == 0) {
+    netrelayOsDelay(microseconds);
+    return;
+  }
+  SceNetInetTimeval timeout{static_cast<int32_t>(microseconds / 1000000), static_cast<int32_t>(microseconds % 1000000)};
+  int ready = sceNetInetSelect(highest + 1, &set, nullptr, nullptr, &timeout);
+  if (ready < 0) {
+    netrelayMapErrno();  // a socket closed meanwhile: this wait becomes the plain delay
+    netrelayOsDelay(microseconds);
+    return;
+  }
+  if (wake && InSet(set, wake)) {
+    uint8_t drain[16];
+    while (sceNetInetRecv(wake, drain, sizeof drain, 0) > 0) {
+    }
+  }
+}
+
+void netrelayTransportWake() {
+  if (int wake = g_wake.load()) {
+    uint8_t one = 1;
+    sceNetInetSend(wake, &one, 1, 0);
+  }
+}
+
+void netrelayTransportStop() {
+  if (int wake = g_wake.exchange(0)) sceNetInetClose(wake);
+  g_quiet = SceNetInetFdSet{};
 }
 
 extern "C" int32_t netrelayOpenDatagram(NetSocket** out, uint16_t* port) {

@@ -354,8 +354,14 @@ int sceNetInetSelect(int count, SceNetInetFdSet* read, SceNetInetFdSet* write, S
       handles[n++] = h;
     }
   }
-  int ms = timeout ? timeout->tv_sec * 1000 + timeout->tv_usec / 1000 : -1;
-  int r = poll(fds, n, ms);
+  // Microseconds are kept: a wait of a fraction of a millisecond neither spins nor oversleeps.
+  timespec ts{};
+  if (timeout) {
+    int64_t us = int64_t(timeout->tv_sec) * 1000000 + timeout->tv_usec;
+    if (us < 0) us = 0;
+    ts = timespec{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000 * 1000)};
+  }
+  int r = ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
   if (r < 0) return FailHost();
   for (SceNetInetFdSet* set : {read, write, except}) {
     if (set) std::memset(set, 0, sizeof *set);
