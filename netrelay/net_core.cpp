@@ -24,6 +24,11 @@ std::atomic<bool> g_idle{false};
 bool g_stalled = false;
 // With a poll delay of 0 an idle wait that nothing ends still gives up after this long.
 constexpr uint32_t kZeroDelayWaitUs = 1000;
+// Right after a pass that moved data the thread first watches for work this long without
+// sleeping: an answer usually follows within it, and a sleeping thread takes long to wake.
+constexpr uint32_t kWatchUs = 50;
+bool g_moved = false;  // the last pass moved data (update thread only)
+constexpr uint32_t kSendRun = 16;  // messages handed to the transport per release of the lock
 
 int32_t LoadCount() { return __atomic_load_n(&g_state.socketCount, __ATOMIC_ACQUIRE); }
 
@@ -92,9 +97,19 @@ void IdleWait(uint32_t seen) {
     netrelayOsDelay(0);
     return;
   }
+  uint32_t left = delay ? delay : kZeroDelayWaitUs;
+  if (g_moved) {
+    g_moved = false;
+    const uint32_t watch = left < kWatchUs ? left : kWatchUs;
+    const uint64_t start = netrelayOsNowUs();
+    for (uint64_t spent = 0; spent < watch; spent = netrelayOsNowUs() - start) {
+      if (g_sendCount.load() != seen || netrelayTransportWait(0)) return;
+    }
+    left -= watch;
+    if (left == 0) return;
+  }
   g_idle.store(true);
-  if (g_sendCount.load() == seen && g_initialised.load(std::memory_order_acquire))
-    netrelayTransportWait(delay ? delay : kZeroDelayWaitUs);
+  if (g_sendCount.load() == seen && g_initialised.load(std::memory_order_acquire)) netrelayTransportWait(left);
   g_idle.store(false);
 }
 
@@ -105,27 +120,32 @@ int UpdateThread(uint32_t, void*) {
     int32_t received = netrelayFillRecvQueues();
     int32_t sent = 0;
     // Send pass: each socket's queue leaves in order; a message the transport refuses stays first.
+    // The messages at the head of a queue are handed over a run at a time under one release of
+    // the lock: they stay queued meanwhile (a caller only appends behind them, and a close waits
+    // for the thread), and those sent leave the queue when the lock is taken back.
     if (LoadCount() != 0) {
       Lock();
       NetSocket* s = g_state.sockets;
       while (s) {
         bool restart = false;
-        NetMsg* m;
-        while ((m = s->sendQueue.head) && m->size != 0) {
+        for (;;) {
+          NetMsg* run[kSendRun];
+          uint32_t count = 0;
+          for (NetMsg* m = s->sendQueue.head; m && m->size != 0 && count < kSendRun; m = m->next) run[count++] = m;
+          if (count == 0) break;
           g_busy = s;
           Unlock();
-          int32_t ok = netrelaySendOne(s, m);
+          uint32_t done = 0;
+          while (done < count && netrelaySendOne(s, run[done])) ++done;
           Lock();
           g_busy = nullptr;
-          if (ok) {
-            netrelayQueueRemove(&s->sendQueue, m);
-            sent = 1;
-          }
+          for (uint32_t i = 0; i < done; ++i) netrelayQueueRemove(&s->sendQueue, run[i]);
+          if (done) sent = 1;
           if (!Listed(s)) {  // closed meanwhile: its link no longer leads anywhere
             restart = true;
             break;
           }
-          if (!ok) {
+          if (done < count) {
             g_stalled = true;
             break;
           }
@@ -134,7 +154,11 @@ int UpdateThread(uint32_t, void*) {
       }
       Unlock();
     }
-    if (!received && !sent) IdleWait(seen);
+    if (!received && !sent) {
+      IdleWait(seen);
+    } else {
+      g_moved = true;
+    }
   }
   return 0;
 }

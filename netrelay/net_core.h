@@ -61,8 +61,9 @@ int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer
 int32_t netrelayFillRecvQueues();
 void netrelayTransportClose(NetSocket* socket);
 // The update thread's idle wait: at most `microseconds`, ended early by netrelayTransportWake
-// (any thread) or, where the transport can tell, by data arriving for a socket.
-void netrelayTransportWait(uint32_t microseconds);
+// (any thread) or, where the transport can tell, by data arriving for a socket. True when it
+// ended early (0 microseconds: only looks).
+bool netrelayTransportWait(uint32_t microseconds);
 void netrelayTransportWake();
 // After the update thread has ended: frees what the wait used.
 void netrelayTransportStop();

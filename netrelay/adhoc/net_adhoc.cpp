@@ -49,7 +49,7 @@ uint32_t g_eventsSeen = 0;  // update thread only
 
 // The datagram layer counts every arrival at a PDP of this process: the wait ends on the first
 // one after the last wait (a pass of polling comes between), or on a send queued meanwhile.
-void netrelayTransportWait(uint32_t microseconds) { plat::AdhocWaitEvent(&g_eventsSeen, microseconds); }
+bool netrelayTransportWait(uint32_t microseconds) { return plat::AdhocWaitEvent(&g_eventsSeen, microseconds); }
 void netrelayTransportWake() { plat::AdhocSignalEvent(); }
 void netrelayTransportStop() {}
 

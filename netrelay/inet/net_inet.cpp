@@ -43,6 +43,14 @@ std::atomic<int> g_wake{0};
 // its end, a socket in error, a reply that was not ours, a full queue): they would end every
 // wait at once, so the wait leaves them to the next pass after the delay. Update thread only.
 SceNetInetFdSet g_quiet;
+// What a wait that ended early found readable: the receive pass right after it takes this
+// answer rather than asking again. Update thread only.
+SceNetInetFdSet g_woken;
+bool g_wokenValid = false;
+// Every socket handle as the last receive pass listed them: a look without waiting uses these
+// rather than taking the lock the caller's operations only try. Update thread only.
+SceNetInetFdSet g_listed;
+int g_listedHighest = 0;
 
 int OpenWake() {
   int h = sceNetInetSocket(SCE_NET_INET_AF_INET, SCE_NET_INET_SOCK_DGRAM, 0);
@@ -134,9 +142,18 @@ int32_t netrelayFillRecvQueues() {
     if (s->handle > highest) highest = s->handle;
   }
   netrelayUnlock();
+  g_listed = set;
+  g_listedHighest = highest;
   if (highest == 0) return 0;
-  SceNetInetTimeval zero{0, 0};
-  int ready = sceNetInetSelect(highest + 1, &set, nullptr, nullptr, &zero);
+  int ready;
+  if (g_wokenValid) {
+    g_wokenValid = false;
+    ready = 0;
+    for (uint32_t i = 0; i < SCE_NET_INET_FD_MAX / 32; ++i) ready |= (set.bits[i] &= g_woken.bits[i]) != 0;
+  } else {
+    SceNetInetTimeval zero{0, 0};
+    ready = sceNetInetSelect(highest + 1, &set, nullptr, nullptr, &zero);
+  }
   if (ready < 0) {
     netrelayMapErrno();  // noted and dropped: the next pass asks again
     return 0;
@@ -150,7 +167,7 @@ int32_t netrelayFillRecvQueues() {
   return moved;
 }
 
-void netrelayTransportWait(uint32_t microseconds) {
+bool netrelayTransportWait(uint32_t microseconds) {
   NetState* st = netrelayGetState();
   int wake = g_wake.load();
   if (wake == 0 && __atomic_load_n(&st->socketCount, __ATOMIC_ACQUIRE) != 0) {
@@ -158,34 +175,45 @@ void netrelayTransportWait(uint32_t microseconds) {
     g_wake.store(wake);
   }
   SceNetInetFdSet set{};
-  int highest = wake;
-  if (wake) AddToSet(&set, wake);
-  netrelayLock();
-  for (NetSocket* s = st->sockets; s; s = s->next) {
-    // A full queue takes nothing until the caller reads: such a socket does not end the wait.
-    if (s->handle <= 0 || s->handle >= SCE_NET_INET_FD_MAX || InSet(g_quiet, s->handle) ||
-        s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes)
-      continue;
-    AddToSet(&set, s->handle);
-    if (s->handle > highest) highest = s->handle;
+  int highest = 0;
+  if (microseconds == 0) {
+    for (uint32_t i = 0; i < SCE_NET_INET_FD_MAX / 32; ++i) set.bits[i] = g_listed.bits[i] & ~g_quiet.bits[i];
+    highest = g_listedHighest;
+  } else {
+    netrelayLock();
+    for (NetSocket* s = st->sockets; s; s = s->next) {
+      // A full queue takes nothing until the caller reads: such a socket does not end the wait.
+      if (s->handle <= 0 || s->handle >= SCE_NET_INET_FD_MAX || InSet(g_quiet, s->handle) ||
+          s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes)
+        continue;
+      AddToSet(&set, s->handle);
+      if (s->handle > highest) highest = s->handle;
+    }
+    netrelayUnlock();
   }
-  netrelayUnlock();
+  if (wake) AddToSet(&set, wake);
+  if (wake > highest) highest = wake;
   if (highest == 0) {
     netrelayOsDelay(microseconds);
-    return;
+    return false;
   }
   SceNetInetTimeval timeout{static_cast<int32_t>(microseconds / 1000000), static_cast<int32_t>(microseconds % 1000000)};
   int ready = sceNetInetSelect(highest + 1, &set, nullptr, nullptr, &timeout);
   if (ready < 0) {
     netrelayMapErrno();  // a socket closed meanwhile: this wait becomes the plain delay
     netrelayOsDelay(microseconds);
-    return;
+    return false;
   }
+  if (ready == 0) return false;  // the delay ran out: the next pass asks about every socket
   if (wake && InSet(set, wake)) {
+    // One signal per read: any left over end the next wait at once, which costs one empty pass.
     uint8_t drain[16];
-    while (sceNetInetRecv(wake, drain, sizeof drain, 0) > 0) {
-    }
+    sceNetInetRecv(wake, drain, sizeof drain, 0);
+    set.bits[wake / 32] &= ~(1u << (wake % 32));
   }
+  g_woken = set;
+  g_wokenValid = true;
+  return true;
 }
 
 void netrelayTransportWake() {
@@ -197,7 +225,9 @@ void netrelayTransportWake() {
 
 void netrelayTransportStop() {
   if (int wake = g_wake.exchange(0)) sceNetInetClose(wake);
-  g_quiet = SceNetInetFdSet{};
+  g_quiet = g_listed = SceNetInetFdSet{};
+  g_listedHighest = 0;
+  g_wokenValid = false;
 }
 
 extern "C" int32_t netrelayOpenDatagram(NetSocket** out, uint16_t* port) {
