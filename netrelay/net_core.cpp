@@ -28,7 +28,7 @@ constexpr uint32_t kZeroDelayWaitUs = 1000;
 // sleeping: an answer usually follows within it, and a sleeping thread takes long to wake.
 constexpr uint32_t kWatchUs = 50;
 bool g_moved = false;  // the last pass moved data (update thread only)
-constexpr uint32_t kSendRun = 16;  // messages handed to the transport per release of the lock
+constexpr uint32_t kSendRun = kNetSendRun;  // messages handed to the transport per release of the lock
 
 int32_t LoadCount() { return __atomic_load_n(&g_state.socketCount, __ATOMIC_ACQUIRE); }
 
@@ -135,8 +135,7 @@ int UpdateThread(uint32_t, void*) {
           if (count == 0) break;
           g_busy = s;
           Unlock();
-          uint32_t done = 0;
-          while (done < count && netrelaySendOne(s, run[done])) ++done;
+          uint32_t done = netrelaySendRun(s, run, count);
           Lock();
           g_busy = nullptr;
           for (uint32_t i = 0; i < done; ++i) netrelayQueueRemove(&s->sendQueue, run[i]);
@@ -168,6 +167,12 @@ int UpdateThread(uint32_t, void*) {
 NetState* netrelayGetState() { return &g_state; }
 
 void netrelayNoteStall() { g_stalled = true; }
+
+uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count && netrelaySendOne(socket, run[done])) ++done;
+  return done;
+}
 
 NetSocket* netrelaySocketCreate(uint32_t kind, int32_t handle) {
   if (!g_initialised.load()) return nullptr;

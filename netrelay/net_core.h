@@ -26,6 +26,7 @@ struct NetState {
 };
 
 constexpr uint32_t kNetQueueCapacity = 32768;
+constexpr uint32_t kNetSendRun = 16;  // most messages the send pass hands over per release of the lock
 constexpr uint32_t kNetRecvBuffer = 2048;
 // A received block as queued: the node's accounting bytes, the header and a full buffer.
 constexpr uint32_t kNetRecvMsgBytes = sizeof(NetMsg) + sizeof(NetMsgHeader) + kNetRecvBuffer;
@@ -56,6 +57,11 @@ int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), 
 
 // Provided by each transport.
 int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg);
+// The messages of `run` (the head of the socket's send queue, in order) handed over as far as the
+// transport takes them: how many may leave the queue. Each counts as netrelaySendOne would.
+uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count);
+// One message at a time: the form of a transport without a batched send.
+uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count);
 // Fills header and buffer; 1 when data arrived. May update *lastError (written back under the lock).
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError);
 int32_t netrelayFillRecvQueues();

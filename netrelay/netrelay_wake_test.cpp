@@ -195,4 +195,43 @@ TEST(NetrelayInetWake, QueuedSendLeavesAndArrivalIsQueuedWithoutTheDelay) {
   sceNetInetTerm();
 }
 
+// The platform pieces the wait and the send pass stand on.
+TEST(NetrelayPlatform, BatchedSendKeepsOrderAndStopsAtABadAddress) {
+  sceNetInetInit();
+  HostSocket host;
+  int s = sceNetInetSocket(SCE_NET_INET_AF_INET, SCE_NET_INET_SOCK_DGRAM, 0);
+  ASSERT_GT(s, 0);
+  SceNetInetSockaddrIn to{sizeof to, SCE_NET_INET_AF_INET, host.addr.sin_port, host.addr.sin_addr.s_addr, {}};
+  SceNetInetSockaddrIn bad = to;
+  bad.sin_family = 99;
+  auto* good = reinterpret_cast<const SceNetInetSockaddr*>(&to);
+  const char a[] = "first", b[] = "second", c[] = "third";
+  plat::NetInetDatagram list[3] = {{a, sizeof a, good, sizeof to}, {b, sizeof b, good, sizeof to}, {c, sizeof c, good, sizeof to}};
+  EXPECT_EQ(plat::NetInetSendtoMany(s, list, 3), 3);
+  list[1].to = reinterpret_cast<const SceNetInetSockaddr*>(&bad);
+  EXPECT_EQ(plat::NetInetSendtoMany(s, list, 3), 1);  // the bad address ends the run
+  EXPECT_EQ(plat::NetInetSendtoMany(s, list + 1, 2), -1);
+  EXPECT_EQ(sceNetInetGetErrno(), SCE_NET_INET_EINVAL);
+  char got[16];
+  for (const char* want : {a, b, c, a}) {
+    ASSERT_GT(recv(host.fd, got, sizeof got, 0), 0);
+    EXPECT_STREQ(got, want);
+  }
+  sceNetInetClose(s);
+  sceNetInetTerm();
+}
+
+TEST(NetrelayPlatform, AdhocEventWaitKeepsEachWaitersOwnMark) {
+  uint32_t first = 0, second = 0;
+  plat::AdhocWaitEvent(&first, 0);
+  plat::AdhocWaitEvent(&second, 0);
+  EXPECT_FALSE(plat::AdhocWaitEvent(&first, 1000));
+  plat::AdhocSignalEvent();  // before either waits: neither misses it
+  auto t0 = Clock::now();
+  EXPECT_TRUE(plat::AdhocWaitEvent(&first, 5000000));
+  EXPECT_TRUE(plat::AdhocWaitEvent(&second, 5000000));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
+  EXPECT_FALSE(plat::AdhocWaitEvent(&first, 1000));
+}
+
 }  // namespace

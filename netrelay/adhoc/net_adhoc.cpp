@@ -20,6 +20,10 @@ int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg) {
                             h->length, 0, 1) == 0;
 }
 
+uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  return netrelaySendEach(socket, run, count);
+}
+
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError) {
   *header = NetMsgHeader{};
   int length = static_cast<int>(kNetRecvBuffer);

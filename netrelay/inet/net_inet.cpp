@@ -104,6 +104,21 @@ int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg) {
   return sceNetInetSendto(socket->handle, data, h->length, 0, Generic(&to), sizeof to) > 0;
 }
 
+// Datagrams of a run leave in one batched host call; other kinds one message at a time.
+uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  if (socket->kind != kNetKindDatagram || count < 2) return netrelaySendEach(socket, run, count);
+  SceNetInetSockaddrIn to[kNetSendRun];
+  plat::NetInetDatagram list[kNetSendRun];
+  if (count > kNetSendRun) count = kNetSendRun;
+  for (uint32_t i = 0; i < count; ++i) {
+    const NetMsgHeader* h = reinterpret_cast<const NetMsgHeader*>(run[i]->payload());
+    to[i] = Sockaddr(h->address, h->port);
+    list[i] = plat::NetInetDatagram{run[i]->payload() + sizeof(NetMsgHeader), h->length, Generic(&to[i]), sizeof to[i]};
+  }
+  int n = plat::NetInetSendtoMany(socket->handle, list, static_cast<int>(count));
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError) {
   if (socket->kind == kNetKindEcho) return netrelayEchoRecvOne(socket, header, buffer, lastError);
   *header = NetMsgHeader{};
