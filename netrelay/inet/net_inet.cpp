@@ -191,6 +191,7 @@ bool netrelayTransportWait(uint32_t microseconds) {
   }
   SceNetInetFdSet set{};
   int highest = 0;
+  bool everySocket = microseconds != 0;  // the wait asks about every socket the next pass would
   if (microseconds == 0) {
     for (uint32_t i = 0; i < SCE_NET_INET_FD_MAX / 32; ++i) set.bits[i] = g_listed.bits[i] & ~g_quiet.bits[i];
     highest = g_listedHighest;
@@ -199,8 +200,10 @@ bool netrelayTransportWait(uint32_t microseconds) {
     for (NetSocket* s = st->sockets; s; s = s->next) {
       // A full queue takes nothing until the caller reads: such a socket does not end the wait.
       if (s->handle <= 0 || s->handle >= SCE_NET_INET_FD_MAX || InSet(g_quiet, s->handle) ||
-          s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes)
+          s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes) {
+        everySocket = false;
         continue;
+      }
       AddToSet(&set, s->handle);
       if (s->handle > highest) highest = s->handle;
     }
@@ -219,7 +222,13 @@ bool netrelayTransportWait(uint32_t microseconds) {
     netrelayOsDelay(microseconds);
     return false;
   }
-  if (ready == 0) return false;  // the delay ran out: the next pass asks about every socket
+  if (ready == 0) {
+    // The delay ran out with nothing readable: when the wait asked about every socket, that is
+    // the next pass's answer too; otherwise the pass asks about them all.
+    g_woken = SceNetInetFdSet{};
+    g_wokenValid = everySocket;
+    return false;
+  }
   if (wake && InSet(set, wake)) {
     // One signal per read: any left over end the next wait at once, which costs one empty pass.
     uint8_t drain[16];
