@@ -15,6 +15,20 @@ std::atomic<bool> g_initialised{false};
 // until the thread has left it, so neither the record nor its queued message vanish under it.
 const NetSocket* g_busy = nullptr;
 bool g_threadStarted = false;
+// The idle wait: sends count themselves in g_sendCount and wake the thread only while g_idle says
+// it waits, so a busy thread costs them nothing more than the count.
+std::atomic<uint32_t> g_sendCount{0};
+std::atomic<bool> g_idle{false};
+// Set by the update thread's passes when something waits on the transport itself (a message it
+// would not take, a readable socket without room in its queue): no later event announces it.
+bool g_stalled = false;
+// With a poll delay of 0 an idle wait that nothing ends still gives up after this long.
+constexpr uint32_t kZeroDelayWaitUs = 1000;
+// Right after a pass that moved data the thread first watches for work this long without
+// sleeping: an answer usually follows within it, and a sleeping thread takes long to wake.
+constexpr uint32_t kWatchUs = 50;
+bool g_moved = false;  // the last pass moved data (update thread only)
+constexpr uint32_t kSendRun = kNetSendRun;  // messages handed to the transport per release of the lock
 
 int32_t LoadCount() { return __atomic_load_n(&g_state.socketCount, __ATOMIC_ACQUIRE); }
 
@@ -59,11 +73,13 @@ void Release(NetSocket* s) {
 void Shutdown() {
   if (!g_state.lock) return;
   if (g_state.thread > 0) {
+    netrelayTransportWake();  // the flag is clear: an idle thread sees it now, not after the delay
     if (g_threadStarted) netrelayOsWaitThreadEnd(g_state.thread);
     g_threadStarted = false;
     netrelayOsDeleteThread(g_state.thread);
     g_state.thread = 0;
   }
+  netrelayTransportStop();
   Lock();
   // Sockets still open at termination are closed here, so no transport handle outlives us.
   while (g_state.sockets) Release(g_state.sockets);
@@ -73,38 +89,75 @@ void Shutdown() {
   std::memset(&g_state, 0, sizeof g_state);
 }
 
+// After a pass that moved nothing: wait at most the poll delay, ended early by a send or by a
+// socket turning readable. A send that counted itself after `seen` was read gets its pass at once.
+void IdleWait(uint32_t seen) {
+  uint32_t delay = g_state.pollDelay;
+  if (delay == 0 && g_stalled) {
+    netrelayOsDelay(0);
+    return;
+  }
+  uint32_t left = delay ? delay : kZeroDelayWaitUs;
+  if (g_moved) {
+    g_moved = false;
+    const uint32_t watch = left < kWatchUs ? left : kWatchUs;
+    const uint64_t start = netrelayOsNowUs();
+    for (uint64_t spent = 0; spent < watch; spent = netrelayOsNowUs() - start) {
+      if (g_sendCount.load() != seen || netrelayTransportWait(0)) return;
+    }
+    left -= watch;
+    if (left == 0) return;
+  }
+  g_idle.store(true);
+  if (g_sendCount.load() == seen && g_initialised.load(std::memory_order_acquire)) netrelayTransportWait(left);
+  g_idle.store(false);
+}
+
 int UpdateThread(uint32_t, void*) {
   while (g_initialised.load(std::memory_order_acquire)) {
+    uint32_t seen = g_sendCount.load();
+    g_stalled = false;
     int32_t received = netrelayFillRecvQueues();
     int32_t sent = 0;
     // Send pass: each socket's queue leaves in order; a message the transport refuses stays first.
+    // The messages at the head of a queue are handed over a run at a time under one release of
+    // the lock: they stay queued meanwhile (a caller only appends behind them, and a close waits
+    // for the thread), and those sent leave the queue when the lock is taken back.
     if (LoadCount() != 0) {
       Lock();
       NetSocket* s = g_state.sockets;
       while (s) {
         bool restart = false;
-        NetMsg* m;
-        while ((m = s->sendQueue.head) && m->size != 0) {
+        for (;;) {
+          NetMsg* run[kSendRun];
+          uint32_t count = 0;
+          for (NetMsg* m = s->sendQueue.head; m && m->size != 0 && count < kSendRun; m = m->next) run[count++] = m;
+          if (count == 0) break;
           g_busy = s;
           Unlock();
-          int32_t ok = netrelaySendOne(s, m);
+          uint32_t done = netrelaySendRun(s, run, count);
           Lock();
           g_busy = nullptr;
-          if (ok) {
-            netrelayQueueRemove(&s->sendQueue, m);
-            sent = 1;
-          }
+          for (uint32_t i = 0; i < done; ++i) netrelayQueueRemove(&s->sendQueue, run[i]);
+          if (done) sent = 1;
           if (!Listed(s)) {  // closed meanwhile: its link no longer leads anywhere
             restart = true;
             break;
           }
-          if (!ok) break;
+          if (done < count) {
+            g_stalled = true;
+            break;
+          }
         }
         s = restart ? g_state.sockets : s->next;
       }
       Unlock();
     }
-    if (!received && !sent) netrelayOsDelay(g_state.pollDelay);
+    if (!received && !sent) {
+      IdleWait(seen);
+    } else {
+      g_moved = true;
+    }
   }
   return 0;
 }
@@ -112,6 +165,14 @@ int UpdateThread(uint32_t, void*) {
 }  // namespace
 
 NetState* netrelayGetState() { return &g_state; }
+
+void netrelayNoteStall() { g_stalled = true; }
+
+uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count && netrelaySendOne(socket, run[done])) ++done;
+  return done;
+}
 
 NetSocket* netrelaySocketCreate(uint32_t kind, int32_t handle) {
   if (!g_initialised.load()) return nullptr;
@@ -182,13 +243,16 @@ int32_t netrelayQueueSend(NetSocket* socket, NetMsgHeader* header, const NetGath
   if (!netrelayLockSocket(socket, &result)) return result;
   result = netrelayQueueInsertEntries(&socket->sendQueue, netrelayQueueTail(&socket->sendQueue), entries, count + 1);
   Unlock();
-  if (result == kNetOk) *sent = static_cast<uint32_t>(total);
+  if (result == kNetOk) {
+    *sent = static_cast<uint32_t>(total);
+    g_sendCount.fetch_add(1);
+    if (g_idle.load() && g_idle.exchange(false)) netrelayTransportWake();
+  }
   return result == kNetErrFull ? kNetOk : result;
 }
 
 int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), const void* context) {
   if (LoadCount() == 0) return 0;
-  uint8_t buffer[kNetRecvBuffer];
   int32_t moved = 0;
   Lock();
   NetSocket* s = g_state.sockets;
@@ -197,26 +261,30 @@ int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), 
     while (!readable || readable(s, context)) {
       // Read only when the whole block fits: the queue has the room and a pool run is reserved,
       // so a caller's sends cannot take it meanwhile. Otherwise the data waits in the transport.
-      if (s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes) break;
-      void* reserved = netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes);
-      if (!reserved) break;
+      // The transport reads straight into the reserved block, which is then trimmed and queued.
+      NetMsg* block = s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes
+                          ? nullptr
+                          : static_cast<NetMsg*>(netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes));
+      if (!block) {
+        g_stalled = true;
+        break;
+      }
       int32_t lastError = s->lastError;
-      NetMsgHeader header{};
+      NetMsgHeader* header = reinterpret_cast<NetMsgHeader*>(block->payload());
       g_busy = s;
       Unlock();
-      int32_t got = netrelayRecvOne(s, &header, buffer, &lastError);
+      int32_t got = netrelayRecvOne(s, header, block->payload() + sizeof(NetMsgHeader), &lastError);
       Lock();
       g_busy = nullptr;
-      netrelayPoolFree(&g_state.pool, reserved);
+      if (!Listed(s) || !got) netrelayPoolFree(&g_state.pool, block);
       if (!Listed(s)) {
         restart = true;
         break;
       }
       s->lastError = lastError;
       if (!got) break;
-      header.readOffset = 0;
-      NetGatherEntry entries[2] = {{buffer, header.length}, {&header, sizeof header}};
-      netrelayQueueInsertEntries(&s->recvQueue, netrelayQueueTail(&s->recvQueue), entries, 2);
+      header->readOffset = 0;
+      netrelayQueueAppendRun(&s->recvQueue, block, sizeof(NetMsgHeader) + header->length);
       moved = 1;
     }
     s = restart ? g_state.sockets : s->next;

@@ -26,6 +26,7 @@ struct NetState {
 };
 
 constexpr uint32_t kNetQueueCapacity = 32768;
+constexpr uint32_t kNetSendRun = 16;  // most messages the send pass hands over per release of the lock
 constexpr uint32_t kNetRecvBuffer = 2048;
 // A received block as queued: the node's accounting bytes, the header and a full buffer.
 constexpr uint32_t kNetRecvMsgBytes = sizeof(NetMsg) + sizeof(NetMsgHeader) + kNetRecvBuffer;
@@ -47,12 +48,28 @@ int32_t netrelayQueueSend(NetSocket* socket, NetMsgHeader* header, const NetGath
 // Validates a caller's gather list of at most `maxEntries`; *total = the bytes it holds.
 int32_t netrelayGatherTotal(const NetGather* gather, uint32_t maxEntries, uint64_t* total);
 
+// Update thread only: a pass saw work it could not do that no event will announce (so a poll
+// delay of 0 looks again at once rather than waiting).
+void netrelayNoteStall();
+
 // Receive pass over the sockets: `readable(socket)` says whether to read it (null: every socket).
 int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), const void* context);
 
 // Provided by each transport.
 int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg);
+// The messages of `run` (the head of the socket's send queue, in order) handed over as far as the
+// transport takes them: how many may leave the queue. Each counts as netrelaySendOne would.
+uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count);
+// One message at a time: the form of a transport without a batched send.
+uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count);
 // Fills header and buffer; 1 when data arrived. May update *lastError (written back under the lock).
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError);
 int32_t netrelayFillRecvQueues();
 void netrelayTransportClose(NetSocket* socket);
+// The update thread's idle wait: at most `microseconds`, ended early by netrelayTransportWake
+// (any thread) or, where the transport can tell, by data arriving for a socket. True when it
+// ended early (0 microseconds: only looks).
+bool netrelayTransportWait(uint32_t microseconds);
+void netrelayTransportWake();
+// After the update thread has ended: frees what the wait used.
+void netrelayTransportStop();

@@ -27,3 +27,4 @@ int32_t netrelayOsWaitThreadEnd(int32_t thread) { return sceKernelWaitThreadEnd(
 int32_t netrelayOsDeleteThread(int32_t thread) { return sceKernelDeleteThread(thread); }
 
 void netrelayOsDelay(uint32_t microseconds) { sceKernelDelayThread(microseconds); }
+uint64_t netrelayOsNowUs() { return sceKernelGetSystemTimeWide(); }

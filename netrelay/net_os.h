@@ -20,3 +20,5 @@ int32_t netrelayOsWaitThreadEnd(int32_t thread);
 int32_t netrelayOsDeleteThread(int32_t thread);
 
 void netrelayOsDelay(uint32_t microseconds);
+// The system clock in microseconds.
+uint64_t netrelayOsNowUs();

@@ -110,17 +110,39 @@ void* netrelayPoolAlloc(NetPool* pool, uint32_t size) {
   return pool->memory + (end + 1 - k) * pool->blockSize;
 }
 
-void netrelayPoolFree(NetPool* pool, void* p) {
-  if (!pool || !p || !pool->memory) return;
-  uint8_t* b = static_cast<uint8_t*>(p);
-  if (b < pool->memory || b >= pool->memory + pool->blockCount * pool->blockSize) return;
+namespace {
+
+// The first block of the run at p, or -1 when p does not start a run of the pool.
+int64_t RunAt(const NetPool* pool, const void* p) {
+  if (!pool || !p || !pool->memory) return -1;
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  if (b < pool->memory || b >= pool->memory + pool->blockCount * pool->blockSize) return -1;
   uint32_t off = static_cast<uint32_t>(b - pool->memory);
-  if (off % pool->blockSize != 0) return;
+  if (off % pool->blockSize != 0) return -1;
   uint32_t i = off / pool->blockSize;
-  if (!StartsRun(pool, i)) return;
+  return StartsRun(pool, i) ? int64_t(i) : -1;
+}
+
+}  // namespace
+
+void netrelayPoolFree(NetPool* pool, void* p) {
+  int64_t i = RunAt(pool, p);
+  if (i < 0) return;
   uint32_t k = pool->map[i] & 0x7F;
   __atomic_store_n(&pool->usedBlocks, pool->usedBlocks - k, __ATOMIC_RELAXED);
   std::memset(pool->map + i, 0, k);
+}
+
+bool netrelayPoolShrink(NetPool* pool, void* p, uint32_t size) {
+  int64_t i = RunAt(pool, p);
+  if (i < 0 || size == 0) return false;
+  uint32_t k = pool->map[i] & 0x7F;
+  uint32_t j = (size + pool->blockSize - 1) / pool->blockSize;
+  if (j > k) return false;
+  for (uint32_t d = 0; d < j; ++d) pool->map[i + d] = static_cast<uint8_t>(0x80 + j - d);
+  std::memset(pool->map + i + j, 0, k - j);
+  __atomic_store_n(&pool->usedBlocks, pool->usedBlocks - (k - j), __ATOMIC_RELAXED);
+  return true;
 }
 
 int32_t netrelayQueueInit(NetQueue* queue, NetPool* pool, uint32_t capacity) {
@@ -170,6 +192,24 @@ int32_t netrelayQueueInsertEntries(NetQueue* queue, NetMsg* after, const NetGath
 int32_t netrelayQueueInsert(NetQueue* queue, NetMsg* after, const NetGather* gather) {
   if (!gather || gather->count > 8) return kNetErrArgument;
   return netrelayQueueInsertEntries(queue, after, gather->entries, gather->count);
+}
+
+int32_t netrelayQueueAppendRun(NetQueue* queue, NetMsg* msg, uint32_t size) {
+  if (!QueueReady(queue) || !msg || size == 0) return kNetErrArgument;
+  if (uint64_t(queue->capacity - queue->used) < uint64_t(size) + kNetMsgOverhead ||
+      !netrelayPoolShrink(queue->pool, msg, size + sizeof(NetMsg))) {
+    netrelayPoolFree(queue->pool, msg);
+    return kNetErrFull;
+  }
+  msg->size = size;
+  msg->next = nullptr;
+  if (NetMsg* tail = netrelayQueueTail(queue)) {
+    tail->next = msg;
+  } else {
+    queue->head = msg;
+  }
+  queue->used += size + kNetMsgOverhead;
+  return kNetOk;
 }
 
 int32_t netrelayQueueRemove(NetQueue* queue, NetMsg* msg) {

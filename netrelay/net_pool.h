@@ -54,6 +54,9 @@ int32_t netrelayPoolDestroy(NetPool* pool);
 int32_t netrelayPoolGetStats(const NetPool* pool, uint32_t* usedBytes, uint32_t* peakBytes);
 void* netrelayPoolAlloc(NetPool* pool, uint32_t size);
 void netrelayPoolFree(NetPool* pool, void* p);
+// Gives the blocks of a run beyond `size` bytes back to the pool; false (nothing changed) when p
+// does not start a run or the run is shorter than `size`.
+bool netrelayPoolShrink(NetPool* pool, void* p, uint32_t size);
 
 // Queue.
 int32_t netrelayQueueInit(NetQueue* queue, NetPool* pool, uint32_t capacity);
@@ -63,6 +66,10 @@ int32_t netrelayQueueInsert(NetQueue* queue, NetMsg* after, const NetGather* gat
 // The same from a plain list of entries (the library's own sends, which may add a header to a
 // full caller list). Copies the entries last first; the total is counted from the entries.
 int32_t netrelayQueueInsertEntries(NetQueue* queue, NetMsg* after, const NetGatherEntry* entries, uint32_t count);
+// Queues at the tail a run taken with netrelayPoolAlloc whose payload already holds `size`
+// bytes, trimming the run to them (a receive reads straight into its block). When the queue
+// has no room the run goes back to the pool and the result is 301.
+int32_t netrelayQueueAppendRun(NetQueue* queue, NetMsg* msg, uint32_t size);
 int32_t netrelayQueueRemove(NetQueue* queue, NetMsg* msg);
 NetMsg* netrelayQueueTail(NetQueue* queue);
 int32_t netrelayQueuePushFront(NetQueue* queue, const NetGather* gather);

@@ -166,6 +166,39 @@ TEST(NetQueue, GrowMsgKeepsItsPlaceAndItsPrefix) {
   EXPECT_EQ(pool.p.usedBlocks, 0u);
 }
 
+// A receive reads into a full-size run, then keeps only the blocks its message needs: the rest
+// is free again (first fit finds it) and the queue counts the message as an inserted one.
+TEST(NetQueue, AppendRunTrimsTheRunAndQueuesAtTheTail) {
+  Pool pool(8192);
+  NetQueue q;
+  ASSERT_EQ(netrelayQueueInit(&q, &pool.p, 1000), kNetOk);
+  uint32_t v = 1;
+  NetGather g = Gather({{&v, 4}});
+  ASSERT_EQ(netrelayQueueInsert(&q, nullptr, &g), kNetOk);
+  NetMsg* run = static_cast<NetMsg*>(netrelayPoolAlloc(&pool.p, 600));  // 10 blocks
+  ASSERT_NE(run, nullptr);
+  EXPECT_FALSE(netrelayPoolShrink(&pool.p, reinterpret_cast<uint8_t*>(run) + 64, 8));  // not a run's start
+  EXPECT_FALSE(netrelayPoolShrink(&pool.p, run, 641));                                 // longer than the run
+  EXPECT_EQ(pool.p.usedBlocks, 11u);
+  std::memcpy(run->payload(), "abcdefghij", 10);
+  ASSERT_EQ(netrelayQueueAppendRun(&q, run, 70), kNetOk);  // 78 bytes: 2 blocks
+  EXPECT_EQ(pool.p.usedBlocks, 3u);
+  EXPECT_EQ(q.used, 12u + 78u);
+  ASSERT_EQ(q.head->next, run);
+  EXPECT_EQ(netrelayQueueTail(&q), run);
+  EXPECT_EQ(std::memcmp(run->payload(), "abcdefghij", 10), 0);
+  // The freed tail is one run of 8 free blocks right behind the message.
+  EXPECT_EQ(netrelayPoolAlloc(&pool.p, 8 * 64), reinterpret_cast<uint8_t*>(run) + 128);
+  // Without room in the queue the run goes back to the pool.
+  NetMsg* big = static_cast<NetMsg*>(netrelayPoolAlloc(&pool.p, 1200));
+  ASSERT_NE(big, nullptr);
+  uint32_t before = pool.p.usedBlocks;
+  EXPECT_EQ(netrelayQueueAppendRun(&q, big, 1000), kNetErrFull);
+  EXPECT_EQ(pool.p.usedBlocks, before - 19);
+  EXPECT_EQ(netrelayQueueTail(&q), run);
+  netrelayQueueDestroy(&q);
+}
+
 TEST(NetMem, AlignedHolderAndHooks) {
   NetAlignedHolder h;
   ASSERT_EQ(netrelayMemAllocAlignedZeroed(&h, 100, 256), kNetOk);

@@ -20,6 +20,10 @@ int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg) {
                             h->length, 0, 1) == 0;
 }
 
+uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  return netrelaySendEach(socket, run, count);
+}
+
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError) {
   *header = NetMsgHeader{};
   int length = static_cast<int>(kNetRecvBuffer);
@@ -40,6 +44,18 @@ int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer
 
 // No readiness query here: every socket is polled on every pass.
 int32_t netrelayFillRecvQueues() { return netrelayReceiveSockets(nullptr, nullptr); }
+
+namespace {
+
+uint32_t g_eventsSeen = 0;  // update thread only
+
+}  // namespace
+
+// The datagram layer counts every arrival at a PDP of this process: the wait ends on the first
+// one after the last wait (a pass of polling comes between), or on a send queued meanwhile.
+bool netrelayTransportWait(uint32_t microseconds) { return plat::AdhocWaitEvent(&g_eventsSeen, microseconds); }
+void netrelayTransportWake() { plat::AdhocSignalEvent(); }
+void netrelayTransportStop() {}
 
 extern "C" {
 

@@ -72,6 +72,19 @@ std::condition_variable g_holdChanged;
 bool g_holdSends = false;
 int g_heldSends = 0;
 
+// Arrivals and library signals for AdhocWaitEvent: a count under its own small lock.
+std::mutex g_eventLock;
+std::condition_variable g_eventChanged;
+uint32_t g_events = 0;
+
+void SignalEvent() {
+  {
+    std::lock_guard<std::mutex> g(g_eventLock);
+    ++g_events;
+  }
+  g_eventChanged.notify_all();
+}
+
 bool g_macSet = false;
 uint8_t g_mac[6];
 thread_local bool t_macSet = false;
@@ -121,13 +134,16 @@ void Deliver(const std::vector<uint8_t>& bytes) {
       if (broadcast ? std::memcmp(p.mac, w.srcMac, 6) != 0 : std::memcmp(p.mac, w.dstMac, 6) == 0) to.push_back(p.host);
     }
   }
+  bool delivered = false;
   for (const sockaddr_in& a : to) {
     if (sendto(g_relayFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a) >= 0) {
       g_delivered.fetch_add(1);
+      delivered = true;
     } else {
       g_dropped.fetch_add(1);
     }
   }
+  if (delivered) SignalEvent();
 }
 
 void RelayLoop() {
@@ -209,6 +225,15 @@ void AdhocHoldSends(bool hold) {
   g_holdSends = hold;
   g_holdChanged.notify_all();
 }
+
+bool AdhocWaitEvent(uint32_t* seen, uint32_t timeoutUs) {
+  std::unique_lock<std::mutex> g(g_eventLock);
+  bool woken = g_eventChanged.wait_for(g, std::chrono::microseconds(timeoutUs), [&] { return g_events != *seen; });
+  *seen = g_events;
+  return woken;
+}
+
+void AdhocSignalEvent() { SignalEvent(); }
 
 int AdhocHeldSends() {
   std::lock_guard<std::mutex> g(g_lock);

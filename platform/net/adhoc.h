@@ -68,6 +68,13 @@ void AdhocFailRecvs(int count, int error, uint16_t port = 0);
 // middle of a send). AdhocHeldSends counts the calls waiting now.
 void AdhocHoldSends(bool hold);
 int AdhocHeldSends();
+// A wakeable wait for a thread that polls its PDPs. Every datagram the relay hands to a PDP, and
+// every AdhocSignalEvent, counts one event. The wait ends after `timeoutUs`, or at once when an
+// event came after the one *seen (the caller's own mark, updated here), so no event between a
+// poll and the next wait is lost and waiters do not take events from one another. True when it
+// ended on an event.
+bool AdhocWaitEvent(uint32_t* seen, uint32_t timeoutUs);
+void AdhocSignalEvent();
 // Datagrams the relay has delivered and dropped since the layer started.
 uint32_t AdhocDelivered();
 uint32_t AdhocDropped();

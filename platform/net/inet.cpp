@@ -163,6 +163,31 @@ int NetInetErrnoFromHost(int e) {
   }
 }
 
+int NetInetSendtoMany(int s, const NetInetDatagram* list, int count) {
+  int fd = HostFd(s);
+  if (fd < 0) return -1;
+  constexpr int kMost = 64;
+  if (count < 0 || count > kMost || (count && !list)) return Fail(SCE_NET_INET_EINVAL);
+  sockaddr_in to[kMost];
+  iovec data[kMost];
+  mmsghdr msgs[kMost] = {};
+  for (int i = 0; i < count; ++i) {
+    if (!ToHost(list[i].to, list[i].toLength, &to[i])) {
+      if (i == 0) return Fail(SCE_NET_INET_EINVAL);
+      count = i;  // the bad address ends the run
+      break;
+    }
+    data[i] = iovec{const_cast<void*>(list[i].data), list[i].length};
+    msgs[i].msg_hdr.msg_name = &to[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof to[i];
+    msgs[i].msg_hdr.msg_iov = &data[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  if (count == 0) return 0;
+  int n = sendmmsg(fd, msgs, static_cast<unsigned>(count), MSG_NOSIGNAL);
+  return n >= 0 ? n : FailHost();
+}
+
 void NetApctlConfigure(const char* ip, const char* dns1, const char* dns2) {
   std::lock_guard<std::mutex> g(g_apctl.lock);
   g_apctl.Load();
@@ -354,8 +379,14 @@ int sceNetInetSelect(int count, SceNetInetFdSet* read, SceNetInetFdSet* write, S
       handles[n++] = h;
     }
   }
-  int ms = timeout ? timeout->tv_sec * 1000 + timeout->tv_usec / 1000 : -1;
-  int r = poll(fds, n, ms);
+  // Microseconds are kept: a wait of a fraction of a millisecond neither spins nor oversleeps.
+  timespec ts{};
+  if (timeout) {
+    int64_t us = int64_t(timeout->tv_sec) * 1000000 + timeout->tv_usec;
+    if (us < 0) us = 0;
+    ts = timespec{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000 * 1000)};
+  }
+  int r = ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
   if (r < 0) return FailHost();
   for (SceNetInetFdSet* set : {read, write, except}) {
     if (set) std::memset(set, 0, sizeof *set);

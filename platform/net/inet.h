@@ -115,6 +115,16 @@ void NetApctlSetLinkDown(bool down);
 // Host file read by the resolver (default /etc/hosts; DPX_NET_HOSTS overrides).
 void NetResolverSetHostsFile(const char* path);
 int NetResolverLiveCount();
+// Several datagrams on one socket in one host call (the host's batched send), each to its own
+// address. Returns how many were sent, in order; the first one refused ends the run, and when it
+// is the first of all the result is -1 with the error number set as sceNetInetSendto sets it.
+struct NetInetDatagram {
+  const void* data;
+  uint32_t length;
+  const SceNetInetSockaddr* to;
+  uint32_t toLength;
+};
+int NetInetSendtoMany(int s, const NetInetDatagram* list, int count);
 // Host socket errno -> the console's number (SCE_NET_INET_EOTHER when the console has no name).
 int NetInetErrnoFromHost(int hostErrno);
 
