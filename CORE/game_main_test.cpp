@@ -38,11 +38,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "PLAYER_FrameStart", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame", "SORT_BeginFrame",
+      "DRAW_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", WithStep("PLAYER_FrameUpdate"),
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
       "DRAW_SetCamera",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
@@ -55,13 +54,13 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
       "MOBY_DrawHeroShadow",
-      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
+      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
-      "SORT_DrawBuckets(0,1)", "LW_DrawOpaque",
-      "DRAW_DrawLayers(8,9)", "MODEL_DrawWorld(-1,0)", "SORT_DrawBuckets(2,3)",
-      "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
-      "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
-      "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
+      "LW_DrawOpaque",
+      "DRAW_DrawLayers(8,9)",
+      "LW_DrawTranslucent", "LW_BeginFrame",
+      "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
+      "DRAW_DrawLayers(13,14)", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
   };
   Calls withoutShadows;

@@ -143,9 +143,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock", "HEROSKIN_BeginLoadSinglePlayerSkin(-3,0)",
       "PLAYER_InitHero",
-      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
-      "SORT_DiscardCallList", "HEROSKIN_Finish",
-      "TEXSIG_ResolveAll",  // the level load
+      "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel", "HEROSKIN_Finish",
       "HUD_Load",           // the HUD texts
   };
   std::vector<std::string> names;
