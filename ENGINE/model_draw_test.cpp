@@ -208,3 +208,61 @@ TEST(ModelTable, TheTwoHundredFiftySeventhLoadGetsNoSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three vertices of one strip at x = -1, 1, 1 (model matrix: stored value = world unit).
+struct ClipFixture {
+  alignas(16) uint8_t vertices[48] = {};
+  alignas(16) uint32_t list[5];
+  FRUSTUM frustum;
+  MATRIX4 model{};
+  ClipFixture() {
+    const int16_t pos[3][3] = {{-1, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    for (int i = 0; i < 3; ++i) std::memcpy(vertices + 16 * i + 10, pos[i], 6);
+    const uint32_t a = uint32_t(reinterpret_cast<uintptr_t>(vertices));
+    list[0] = 0x10000000u | ((a >> 8) & 0x001F0000u);
+    list[1] = 0x01000000u | (a & 0x00FFFFFFu);
+    list[2] = 0x04040003u;
+    list[3] = 0x0B000000u;
+    list[4] = 0;
+    for (VEC4& p : frustum.plane) p = VEC4{0, 0, 0, 1};
+    model.m[0] = model.m[5] = model.m[10] = 32768.0f;
+    model.m[15] = 1.0f;
+  }
+};
+
+TEST(ModelClipList, UnclippedStripsKeepTheOwnListClippedOnesAreCopiedAndFullListsFallBack) {
+  alignas(16) static uint32_t big[4096];
+  static ClipFixture f;  // in the console's memory: list addresses are 29 bits
+  bool clipped = true;
+  sceGuStart(GU_CALL, big, sizeof big);
+  EXPECT_EQ(MODEL_ClipList(f.list, &f.frustum, &clipped, &f.model), f.list) << "nothing to clip";
+  EXPECT_FALSE(clipped);
+
+  f.frustum.plane[FRUSTUM_VIEW_LEFT] = VEC4{1, 0, 0, 0.5f};   // crossing the view side
+  f.frustum.plane[FRUSTUM_WIDE_LEFT] = VEC4{1, 0, 0, 0.5f};   // and the wide guard band
+  f.frustum.plane[FRUSTUM_GE_LEFT] = VEC4{1, 0, 0, 0.5f};     // cut at x = -0.5
+  const uint32_t* out = MODEL_ClipList(f.list, &f.frustum, &clipped, &f.model);
+  ASSERT_TRUE(clipped);
+  ASSERT_NE(out, f.list);
+  EXPECT_EQ(out[0], 0x120001FFu) << "clipped vertices are floats";
+  EXPECT_EQ(out[3], 0x04050004u) << "the triangle became a fan of four";
+  EXPECT_EQ(out[4], 0x12000136u) << "the world's vertex type is restored";
+  const auto* v = reinterpret_cast<const MODEL_ClipVertex*>(out + 7);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(v[i].x * 32768.0f, -0.5f - 1e-3f) << i;
+  sceGuFinish();
+
+  alignas(16) static uint32_t tiny[24];
+  sceGuStart(GU_CALL, tiny, sizeof tiny);
+  EXPECT_EQ(MODEL_ClipList(f.list, &f.frustum, &clipped, &f.model), f.list) << "no room: drawn unclipped";
+  EXPECT_FALSE(clipped);
+  sceGuFinish();
+
+  f.frustum.plane[FRUSTUM_VIEW_LEFT] = VEC4{1, 0, 0, -5.0f};  // wholly outside a side plane
+  sceGuStart(GU_CALL, big, sizeof big);
+  EXPECT_EQ(MODEL_ClipList(f.list, &f.frustum, &clipped, &f.model), f.list) << "nothing left to clip";
+  sceGuFinish();
+}
+
+}  // namespace
