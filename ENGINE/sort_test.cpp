@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "SHARED/WAD/loadCharacter.h"
+#include "ENGINE/texture.h"
 #include "SHARED/WAD/loadGde.h"
+#include "SHARED/WAD/loader.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+#include "tools/gimwriter/gimwriter.h"
+#include "tools/levelwriter/levelfixture.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -194,6 +200,23 @@ TEST_F(SortTest, KnownTexturesNoArchiveHoldsKeepTexturingOff) {
   EXPECT_STREQ(TEXSIG_Name(0), "known_000");
   EXPECT_STREQ(TEXSIG_Name(201), "known_201");
   EXPECT_EQ(TEXSIG_Name(202), nullptr);
+}
+
+TEST(KnownTextures, ALevelPictureOfAKnownNameTakesItsIndex) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  TEX_Reset();
+  std::string error;
+  WadImage* image = lvlw::MakePoolImage({lvlw::MakeAsset("known_003", 9, gimw::GreyPicture()),
+                                         lvlw::MakeAsset("not_known", 9, gimw::GreyPicture())},
+                                        &error);
+  ASSERT_NE(image, nullptr) << error;
+  LOADER_SetLevelWad(image);
+  TEXSIG_ResolveAll();
+  LOADER_SetLevelWad(nullptr);
+  EXPECT_NE(TEXSIG_Slot(3), TEXSIG_NONE);
+  EXPECT_EQ(TEX_SlotCount(), 1u + 1u) << "the grey slot and the one known picture";
+  EXPECT_EQ(TEXSIG_Slot(2), TEXSIG_NONE);
+  EXPECT_EQ(TEXSIG_Slot(4), TEXSIG_NONE);
 }
 
 }  // namespace
