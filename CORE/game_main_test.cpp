@@ -38,11 +38,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame", "SORT_BeginFrame",
+      "DRAW_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "PAR_UpdateLayers(0,29)",
-      "SORT_EndCallList",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
       "DRAW_SetCamera",
       "PAR_DrawAll(0,29)", "DRAW_SortItems",
@@ -55,13 +54,13 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
       "MOBY_DrawHeroShadow",
-      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "MODEL_DrawWorld(-1,1)", "DRAW_DrawLayers(2,3)",
+      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "DRAW_DrawLayers(2,3)",
       "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
-      "SORT_DrawBuckets(0,1)", "LW_DrawOpaque",
-      "DRAW_DrawLayers(8,9)", "MODEL_DrawWorld(-1,0)", "SORT_DrawBuckets(2,3)",
-      "LW_DrawTranslucent", "LW_BeginFrame", "SORT_ClearBuckets",
-      "SORT_DrawTranslucentQueue", "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
-      "DRAW_DrawLayers(13,14)", "SORT_RunCallList", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
+      "LW_DrawOpaque",
+      "DRAW_DrawLayers(8,9)",
+      "LW_DrawTranslucent", "LW_BeginFrame",
+      "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
+      "DRAW_DrawLayers(13,14)", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
       "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
   };
   Calls withoutShadows;
@@ -231,7 +230,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
       if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
-      if (name == "SORT_DiscardCallList") lockedDuringBoot = block_->powerLockCount > 0;
+      if (name == "RENDEREFFECT_SelectForLevel") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;

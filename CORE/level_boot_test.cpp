@@ -156,9 +156,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
-      "SORT_ResetBuckets", "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
-      "SORT_DiscardCallList",
-      "TEXSIG_ResolveAll",  // the level load
+      "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
       "HUD_Load",           // the HUD texts
   };
   std::vector<std::string> names;

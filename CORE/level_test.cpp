@@ -191,7 +191,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "TEXSIG_ResolveAll", "DRAW_ResetReservations", "DRAW_Reserve(512,262144)", "PAR_ClearMemoryRequest",
+      "DRAW_ResetReservations", "DRAW_Reserve(512,262144)", "PAR_ClearMemoryRequest",
       "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
       "BREAKABLE_Init",
@@ -245,15 +245,6 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   EXPECT_GE(world->worldModelId, 0);
   ASSERT_EQ(world->skyCount, 3);
   for (int i = 0; i < 3; ++i) EXPECT_GE(world->sky[i].modelId, 0) << i;
-
-  // Every sky layer, then the world mesh.
-  recording_.calls.clear();
-  LEVEL_DrawSkyAndWorld();
-  EXPECT_EQ(Only(recording_.calls, {"MODEL_DrawSky", "MODEL_DrawWorld"}),
-            (Calls{"MODEL_DrawSky(" + std::to_string(world->sky[0].modelId) + ")",
-                   "MODEL_DrawSky(" + std::to_string(world->sky[1].modelId) + ")",
-                   "MODEL_DrawSky(" + std::to_string(world->sky[2].modelId) + ")",
-                   "MODEL_DrawWorld(" + std::to_string(world->worldModelId) + ",1)"}));
 }
 
 // A restart brings back every placed moby but those gone before the last continue point, and

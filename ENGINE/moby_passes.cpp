@@ -520,7 +520,7 @@ int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour) {
     MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), static_cast<const uint32_t*>(moby->palette),
                       moby->mixer->lod, moby->groupMask, false, moby->material, 0.0f, 0.0f);
   else
-    MODEL_DrawRigid(moby, model, 0, uint16_t(~moby->groupMask));
+    MODEL_DrawRigid(moby, model, 0, uint16_t(~moby->groupMask), false);
   return 1;
 }
 

@@ -10,6 +10,8 @@
 #include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/maths.h"
+#include "ENGINE/model_draw.h"
+#include "ENGINE/sort.h"
 
 // Draw queue.
 void DRAW_BeginFrame();
@@ -17,16 +19,6 @@ void DRAW_SetCamera(const MATRIX4* camera, const MATRIX4* view, const MATRIX4* p
 void DRAW_SortItems();
 void DRAW_FlipVertexBuffers();
 void DRAW_DrawLayers(int32_t first, int32_t last);
-
-// Sort buckets and the frame's call list.
-void SORT_BeginFrame();
-void SORT_EndCallList();
-void SORT_RunCallList();
-void SORT_DrawBuckets(int32_t first, int32_t last);
-void SORT_ClearBuckets();
-void SORT_DrawTranslucentQueue(const MATRIX4* view);
-void SORT_ResetBuckets();
-void SORT_DiscardCallList();
 
 // The draw queue's merge signature: the next batch after it pushes a new item.
 void MATERIAL_InvalidateCache();
@@ -51,16 +43,8 @@ void RENDEREFFECT_Update(float dt);
 
 struct GDE_Model;
 
-// One of 16 per-frame frustum records, null when they are all taken this frame.
-void* SORT_AllocFrustum();
 
 
-// Records (lod | opaque << 8 | extra << 9, colour).
-void MODEL_QueueRigid(const void* instance, GDE_Model* model, uint32_t lod, uint32_t groupMask, uint32_t colour,
-                      uint32_t zero, uint8_t opaque, uint8_t extra, void* frustum, uint8_t texU, uint8_t texV,
-                      uint32_t drawWord, void* lights, uint8_t material);
-void MODEL_DrawRigid(const void* instance, GDE_Model* model, uint32_t lod, uint16_t groupMask);
-void MODEL_DrawShadowReceiver(const void* instance, GDE_Model* model, uint32_t groupMask);
 
 
 void RENDEREFFECT_InitDistortion();
@@ -68,7 +52,6 @@ void RENDEREFFECT_SelectForLevel();
 
 // Level load and start: texture signatures, the draw queue's reservations and buffers, the
 // lightweight models' instance blocks and query ring, and the world and sky mesh draws.
-void TEXSIG_ResolveAll();
 void DRAW_ResetReservations();
 void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t bufferB);
 void DRAW_AllocBuffers();
@@ -78,9 +61,6 @@ void LW_ReserveInstances(uint32_t count);
 void LW_AllocInstanceBlocks();
 void LW_InitQueryQueue();
 void LW_ClearQueryQueue();
-void MODEL_DrawSky(const MATRIX4* matrix, int32_t modelId, uint32_t colour);
-void MODEL_DrawWorld(const MATRIX4* matrix, int32_t modelId, uint32_t groupMask, uint8_t a, uint8_t b, uint8_t firstPass,
-                     int32_t last);
 
 // Hero shadow, lightweight-model light and the material flag of a moby's first material.
 void RENDEREFFECT_HeroShadowOn(int32_t on);

@@ -1,6 +1,7 @@
 // test-labels: moby grid
 #include "ENGINE/tie.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ENGINE/scenery_test_world.h"
 #include "ENGINE/material.h"
 #include "ENGINE/shadow.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/view_test_frusta.h"
 #include "platform/gu/gu.h"
@@ -68,11 +70,39 @@ class TieTest : public testing::Test {
   SceneryTestWorld world{16, 16};
 };
 
-// (lod | opaque << 8, alpha) of each queued level.
+// Two rows of one submesh each, so that queued rows become bucket items that name their row.
+alignas(16) uint32_t g_rowList[2][2] = {{0, 0x0B000000u}, {0, 0x0B000000u}};
+alignas(16) uint8_t g_submeshes[2][16];
+void GiveRows(FakeModel& m) {
+  FakeModel::Put(m.data, 0x04, uint32_t(2));
+  for (int r = 0; r < 2; ++r) {
+    std::memset(g_submeshes[r], 0, 16);
+    FakeModel::Put(g_submeshes[r], 12, &g_rowList[r][0]);
+    FakeModel::Put(m.data, 8 + 48 * r + 24, uint32_t(1));
+    FakeModel::Put(m.data, 8 + 48 * r + 28, g_submeshes[r]);
+  }
+  FakeModel::Put(m.data, 8 + 4, 1.0f);
+  FakeModel::Put(m.data, 8 + 48 + 4, 1.0f);
+}
+
+// (lod | opaque << 8, alpha) of each queued level, in queue order: the row from the submesh list
+// of the bucket item, opaque from its list (0 and 1 are the first lists).
 std::vector<std::pair<int32_t, uint32_t>> Queued() {
   std::vector<std::pair<int32_t, uint32_t>> out;
-  for (auto& c : CallsOf("MODEL_QueueRigid")) out.push_back({c.first & 0x1FF, uint32_t(c.second) >> 24});
+  for (uint32_t i = 0; i < SORT_ItemCount(); ++i) {
+    const SORT_Item* it = SORT_GetItem(i);
+    const int32_t row = it->displayList == &g_rowList[1][0] ? 1 : 0;
+    out.push_back({row | int32_t((it->key >> 30) < 2) << 8, it->colour >> 24});
+  }
   return out;
+}
+// The calls of row 0's submesh list written since the list was opened.
+uint32_t RowZeroCalls() {
+  uint32_t n = 0;
+  const uint32_t low = uint32_t(reinterpret_cast<uintptr_t>(&g_rowList[0][0])) & 0x00FFFFFFu;
+  for (const uint32_t* w = g_list; w < static_cast<const uint32_t*>(sceGuGetCursor()); ++w)
+    n += *w == (0x0A000000u | low);
+  return n;
 }
 
 TEST_F(TieTest, LevelsOfDetailCrossFadeOverTheFadeLength) {
@@ -115,19 +145,23 @@ TEST_F(TieTest, DrawAllQueuesVisibleTiesOfTheFrameGroupsAndDefersReceivers) {
   TieInstance* t4 = TIE_NextInstance(t3);
   t4->flags = 0;     // not visible
   world.Install();
+  GiveRows(rigid);
+  OpenList();
+  SORT_ResetBuckets();
   VEC3 origin{0, 0, 0};
   TIE_DrawAll(&origin, 0x1);
   EXPECT_EQ(Queued(), (std::vector<std::pair<int32_t, uint32_t>>{{0x100, 255}, {0x001, 128}, {0x100, 255}, {0x101, 255}}));
-  g.calls.clear();
+  OpenList();
   TIE_DrawDeferred();
-  EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver").size(), 1u) << "only the tie within its near distance";
-  EXPECT_EQ(CallsOf("MODEL_DrawShadowReceiver")[0].first, int32_t(reinterpret_cast<intptr_t>(t1)));
-  g.calls.clear();
+  EXPECT_EQ(RowZeroCalls(), 1u) << "only the tie within its near distance is drawn again";
+  SORT_ClearBuckets();
+  OpenList();
   FRUSTUM_SetCurrent(TestFrustumNothing());
   TIE_DrawAll(&origin, 0xFFFFFFFF);
   EXPECT_TRUE(Queued().empty()) << "outside the view";
   TIE_DrawDeferred();
-  EXPECT_TRUE(CallsOf("MODEL_DrawShadowReceiver").empty()) << "the queue is emptied by each draw";
+  EXPECT_EQ(RowZeroCalls(), 0u) << "the queue is emptied by each draw";
+  sceGuFinish();
 }
 
 TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {

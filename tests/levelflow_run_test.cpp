@@ -138,7 +138,7 @@ TEST_F(DemoRunTest, TracedFrameHoldsTheShrubsLightingBlocks) {
 }
 
 // The frames the launcher writes while the demo plays decode, with a reader of our own, to whole
-// pictures, each at most a fifth of the picture's raw size.
+// pictures, each at most half the picture's raw size (the textured world compresses less than the clear colour).
 TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
   const std::string png = root_ + "/png";
   RunResult r = RunLauncher(WriteDisc() + " --frames 90 --png-dir " + png + " --png-every 30");
@@ -155,7 +155,7 @@ TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
     EXPECT_EQ(p.width, 480u);
     EXPECT_EQ(p.height, 272u);
     EXPECT_EQ(p.colourType, 2);
-    EXPECT_LE(size, 272u * (480u * 3u + 1u) / 5u) << name;
+    EXPECT_LE(size, 272u * (480u * 3u + 1u) / 2u) << name;
   }
   EXPECT_GE(frames, 2);
 }

@@ -330,7 +330,8 @@ bool WriteStatic(Writer& w, const GdeModel& m, uint32_t td) {
   }
   float step = maxc > 0 ? maxc / 32767.0f : 1.0f / 32767.0f;
   b.Put32(td, MeshVersion(m, kStaticVersion));
-  b.PutF(td + 4, step);
+  // Stored x 100: the level's world and sky matrices carry the factor 0.01, as tie matrices do.
+  b.PutF(td + 4, step * 100.0f);
   // Quadtree first, so that items know their node.
   std::vector<uint32_t> itemNode(boxes.size(), 0);
   uint32_t nodesAt = 0;

@@ -348,7 +348,7 @@ bool Builder::Materials(const Json& model, const std::string& where, GdeModel* m
 bool Builder::Model(const std::string& name, const Json& obj) {
   std::string where = "models \"" + name + "\"";
   if (!Known(obj, where, {"kind", "materials", "shape", "material", "textureScale", "rows", "debris", "items", "tiles",
-                          "patches", "sphere", "shadowSize", "quadtree"})) {
+                          "patches", "sphere", "shadowSize", "quadtree", "pane"})) {
     return false;
   }
   std::string kind;
@@ -428,6 +428,36 @@ bool Builder::Model(const std::string& name, const Json& obj) {
       m.rows = {{{sub}, {}, {}}, {{sub}, {}, {}}};  // near and far alike
     }
     if (m.rows.empty() || m.rows.size() > kGdeTieRows) return Fail(where, "a tie has 1 to 6 rows");
+    if (const Json* pane = obj.Get("pane")) {
+      // A translucent rectangle in the tie's x-y plane, on every row, drawn through the depth-sorted
+      // queue. Its positions are stored x 100: the queue draws pieces under the tie's matrix x 0.01.
+      std::string pw = where + " pane";
+      const float one[2] = {1, 1};
+      float size[2];
+      uint32_t mat, group, colour;
+      if (!Known(*pane, pw, {"size", "material", "group", "colour"}) || !Floats(*pane, "size", pw, 2, one, size) ||
+          !U32(*pane, "material", pw, material, &mat, uint32_t(m.materials.size() - 1)) ||
+          !U32(*pane, "group", pw, 0, &group, 31) || !U32(*pane, "colour", pw, 0x8FFF, &colour, 0xFFFF)) {
+        return false;
+      }
+      GdePiece piece;
+      piece.material = uint8_t(mat);
+      piece.groupBit = uint8_t(group);
+      const float hx = 50.0f * size[0], hy = 50.0f * size[1];
+      const float corner[4][4] = {{-hx, -hy, 0, 0}, {hx, -hy, 1, 0}, {-hx, hy, 0, 1}, {hx, hy, 1, 1}};
+      for (int t : {0, 1, 2, 1, 3, 2}) {
+        GdeVertex v;
+        v.x = corner[t][0];
+        v.y = corner[t][1];
+        v.u = corner[t][2];
+        v.v = corner[t][3];
+        v.colour = uint16_t(colour);
+        v.ny = 0;
+        v.nz = 127;
+        piece.triangles.push_back(v);
+      }
+      for (GdeTieRow& row : m.rows) row.pieces.push_back(piece);
+    }
     if (const Json* debris = obj.Get("debris")) {
       for (size_t i = 0; i < debris->size(); i++) {
         GdeDebris d;
