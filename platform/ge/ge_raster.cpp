@@ -647,16 +647,21 @@ void Record(PrimKind kind, const RVert* v, int count) {
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
   float lo = v[0].y, hi = v[0].y;
+  bool nan = false;
   for (int i = 0; i < count; ++i) {
     p.v[i] = v[i];
     lo = std::min(lo, v[i].y);
     hi = std::max(hi, v[i].y);
+    nan |= std::isnan(v[i].y);
   }
-  lo = std::max(lo, -65536.f);
-  hi = std::min(hi, 65536.f);
-  p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
-  p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
-  if (!(lo <= hi)) p.y0 = S.sy0, p.y1 = S.sy1 - 1;  // NaN: every row
+  if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
+    p.y0 = S.sy0, p.y1 = S.sy1 - 1;
+  } else {
+    lo = std::max(lo, -65536.f);
+    hi = std::min(hi, 65536.f);
+    p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
+    p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
+  }
   g_prims.push_back(p);
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
