@@ -13,6 +13,7 @@
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
 #include "SHARED/WAD/loadCharacter.h"
+#include "bench/bench_data.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 #include "tools/animwriter/animwriter.h"
@@ -43,15 +44,7 @@ std::string Description() {
   return d;
 }
 
-WadAsset* PoolAsset(const std::vector<uint8_t>& data, const char* name) {
-  auto* rec = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(WAD_RECORD_SIZE + data.size()), 0, "bench", 1));
-  std::memset(rec, 0, WAD_RECORD_SIZE);
-  auto* asset = reinterpret_cast<WadAsset*>(rec);
-  asset->dataSize = uint32_t(data.size());
-  std::strcpy(asset->name, name);
-  std::memcpy(rec + WAD_RECORD_SIZE, data.data(), data.size());
-  return asset;
-}
+using benchdata::PoolAsset;
 
 void BM_PoseTwoBlendedTracks(benchmark::State& state) {
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);

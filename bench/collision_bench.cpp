@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SHARED/Collision/collision.h"
+#include "bench/bench_data.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 #include "tools/colwriter/colwriter.h"
@@ -50,13 +51,7 @@ World& Get() {
   colw::WriteStd({s}, &std, &error);
   colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-  COL_Reset();
-  void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "bench", __LINE__);
-  std::memcpy(stdFile, std.data(), std.size());
-  COL_Init(stdFile, uint32_t(std.size()));
-  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "bench", __LINE__);
-  std::memcpy(colFile, col.data(), col.size());
-  w.mesh = COL_LoadMesh(colFile, uint32_t(col.size()));
+  w.mesh = benchdata::LoadCollision(std, col);
   COL_SetWorldMesh(w.mesh);
   uint32_t r = 12345;
   for (int i = 0; i < 4096; i++) {

@@ -20,6 +20,7 @@
 #include "ENGINE/anim_types.h"
 #include "ENGINE/animation.h"
 #include "SHARED/WAD/loadCharacter.h"
+#include "bench/bench_data.h"
 #include "tools/animwriter/animwriter.h"
 #include "ENGINE/coll_test_world.h"
 #include "SHARED/Collision/collision.h"
@@ -35,15 +36,7 @@ constexpr int kMobys = 2000;
 
 float Height(float x, float z) { return 1.5f * std::sin(x * 0.05f) * std::cos(z * 0.03f) + 0.5f * std::sin(z * 0.11f); }
 
-WadAsset* PoolAsset(const std::vector<uint8_t>& data, const char* name) {
-  auto* rec = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(WAD_RECORD_SIZE + data.size()), 0, "bench", 1));
-  std::memset(rec, 0, WAD_RECORD_SIZE);
-  auto* asset = reinterpret_cast<WadAsset*>(rec);
-  asset->dataSize = uint32_t(data.size());
-  std::strcpy(asset->name, name);
-  std::memcpy(rec + WAD_RECORD_SIZE, data.data(), data.size());
-  return asset;
-}
+using benchdata::PoolAsset;
 
 // The demo hero's skeleton (105 joints) playing its run animation.
 bool LoadHeroPose(ANIM_Mixer* mixer, ANIM_JointTransform* saved) {
@@ -101,13 +94,7 @@ Bench& Get() {
   colw::WriteStd({s}, &std, &error);
   colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
   b.world = new colltest::World(kMobys + 8, 0x1800000u);
-  COL_Reset();
-  void* stdFile = MEM_Alloc(uint32_t(std.size()), 0, "bench", __LINE__);
-  std::memcpy(stdFile, std.data(), std.size());
-  COL_Init(stdFile, uint32_t(std.size()));
-  void* colFile = MEM_AllocAligned(64, uint32_t(col.size()), 0, "bench", __LINE__);
-  std::memcpy(colFile, col.data(), col.size());
-  COL_SetWorldMesh(COL_LoadMesh(colFile, uint32_t(col.size())));
+  COL_SetWorldMesh(benchdata::LoadCollision(std, col));
   // Mobys scattered over the level: crates of one sphere each.
   MobyType* t = b.world->Type(kMobys, 0);
   uint32_t r = 12345;

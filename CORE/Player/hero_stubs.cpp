@@ -19,7 +19,6 @@ float PLAYER_AimHeightAboveGround(const Player*) {
   std::memcpy(&height, &bits, sizeof height);
   return height;
 }
-int32_t PLAYER_ReturnZero(uint32_t, Moby*) { return 0; }
 
 bool PLAYER_InFirstPersonView(const Player*) { return STUB_Call("PLAYER_InFirstPersonView") != 0; }
 void PLAYER_EnterFirstPerson(Player*) { STUB_Call("PLAYER_EnterFirstPerson"); }

@@ -30,9 +30,6 @@ int8_t ALTCHAR_GetAnimEvent();
 int32_t PLAYER_IsFreeControl(const Player* player);
 float PLAYER_AimHeightAboveGround(const Player* player);
 
-// The hero side's filter of area damage to the class MOTION_IsClass tests: gives 0 (skip).
-int32_t PLAYER_ReturnZero(uint32_t privateWord, Moby* source);
-
 // Movement modes, combat, hurt and the other hero code whose states have table rows but no
 // behaviour yet: those states run only the default update meanwhile.
 bool PLAYER_InFirstPersonView(const Player* p);

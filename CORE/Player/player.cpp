@@ -350,6 +350,7 @@ void PLAYER_AddHealthPowerup(Player* p) {
 bool PLAYER_HasPersistData(const Player* p) { return p->initStamp != 0; }
 float PLAYER_GetTuningValue9() { return 180.0f; }
 int32_t PLAYER_ReturnZero(void*) { return 0; }
+int32_t PLAYER_ReturnZero(uint32_t, Moby*) { return 0; }
 
 bool PLAYER_GiveBolts(int32_t count) {
   bool doubled = CHEAT_IsOn(6);

@@ -361,7 +361,10 @@ bool PLAYER_HealthNotFull(const Player* p);
 void PLAYER_AddHealthPowerup(Player* p);
 bool PLAYER_HasPersistData(const Player* p);
 float PLAYER_GetTuningValue9();
+// Callbacks that always answer 0: the one-argument hero callback, and area damage's filter of the
+// class MOTION_IsClass tests (private word, source), which so skips every such moby.
 int32_t PLAYER_ReturnZero(void*);
+int32_t PLAYER_ReturnZero(uint32_t privateWord, Moby* source);
 bool PLAYER_GiveBolts(int32_t count);
 int32_t PLAYER_GetControlOption();
 void PLAYER_SetHeading(Player* p, const VEC3* d);
@@ -424,6 +427,8 @@ void AIM_InsertCandidate(Moby* item, uint8_t tag, int32_t position, Moby** items
 void PLAYER_FrameStart();
 void PLAYER_FrameUpdate(float step);
 void PLAYER_Update(Player* p, float step);
+// One update pass of the state machine (the hero frame runs two, with the weapons after each).
+void PLAYER_UpdatePass(Player* p, float step);
 void PLAYER_ClearFrameFlags(Player* p);
 void PLAYER_PreUpdate(Player* p);
 void PLAYER_SetStateAbilities(Player* p);

@@ -207,11 +207,7 @@ TEST_F(HeroGround, StickUpRunsAlongZ) {
   p.moveAmount = 1.0f;
   for (int i = 0; i < 60; ++i) {
     PLAYER_FirstPass = true;
-    PLAYER_ClearFrameFlags(&p);
-    PLAYER_PreUpdate(&p);
-    PLAYER_SetStateAbilities(&p);
-    PLAYER_UpdateState(&p);
-    PLAYER_PostUpdate(&p, 1.0f / 30.0f);
+    PLAYER_UpdatePass(&p, 1.0f / 30.0f);
   }
   EXPECT_EQ(p.state, 2);
   EXPECT_GT(p.matrix.row[3].z, 3.0f);

@@ -607,6 +607,14 @@ void RecordRun(Player* p) {
 
 }  // namespace
 
+void PLAYER_UpdatePass(Player* p, float step) {
+  PLAYER_ClearFrameFlags(p);
+  PLAYER_PreUpdate(p);
+  PLAYER_SetStateAbilities(p);
+  PLAYER_UpdateState(p);
+  PLAYER_PostUpdate(p, step);
+}
+
 void PLAYER_Update(Player* p, float step) {
   activePlayer = p;
   BoltActor_SetCollectPoint2(VEC3{0.0f, 10000.0f, 0.0f});
@@ -624,11 +632,7 @@ void PLAYER_Update(Player* p, float step) {
     float walked = 0.0f;
     for (int pass = 0; pass < 2; ++pass) {
       PLAYER_FirstPass = pass == 0;
-      PLAYER_ClearFrameFlags(p);
-      PLAYER_PreUpdate(p);
-      PLAYER_SetStateAbilities(p);
-      PLAYER_UpdateState(p);
-      PLAYER_PostUpdate(p, step);
+      PLAYER_UpdatePass(p, step);
       WEAPON_Update(p, step);
       walked += p->frameGroundDist;
     }

@@ -160,11 +160,7 @@ TEST_F(HeroStates, DeathWaitsUntilTheRailIsLeft) {
   EXPECT_EQ(p.requestedState, -1);
   p.state = 0;  // the rail lets go
   PLAYER_FirstPass = true;
-  PLAYER_ClearFrameFlags(&p);
-  PLAYER_PreUpdate(&p);
-  PLAYER_SetStateAbilities(&p);
-  PLAYER_UpdateState(&p);
-  PLAYER_PostUpdate(&p, 1.0f / 30.0f);
+  PLAYER_UpdatePass(&p, 1.0f / 30.0f);
   EXPECT_EQ(p.state, 0);
   EXPECT_EQ(p.requestedState, 42) << "requested at the end of the pass";
   PLAYER_PostUpdate(&p, 1.0f / 30.0f);

@@ -1,5 +1,5 @@
 // For the weapon tests: a fresh game state in level 6, the weapon records as the module starts
-// with them, and a stub recorder that answers LOCDBAS_GetString from a list of texts.
+// with them, a stub recorder of the calls seen, and texts loaded as the localisation database.
 #pragma once
 #include <cstring>
 #include <string>
@@ -52,9 +52,6 @@ inline int32_t Recorder(const char* name, int32_t argc, int32_t a, int32_t b) {
   std::string call = name;
   if (argc > 0) call += "(" + std::to_string(a) + (argc > 1 ? "," + std::to_string(b) : "") + ")";
   g_calls.push_back(call);
-  if (std::strcmp(name, "LOCDBAS_GetString") == 0)
-    for (auto& t : g_texts)
-      if (t.first == a) return int32_t(reinterpret_cast<uintptr_t>(t.second.c_str()));
   return 0;
 }
 
