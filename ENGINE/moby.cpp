@@ -9,11 +9,14 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Blaster/Blaster.h"
+#include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/WeaponModels/WeaponModels.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -33,14 +36,24 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
+    Entry(AcidGloveHUD_Class),
+    Entry(Blaster_Class),
+    Entry(BlasterAkimbo_Class),
+    Entry(BlasterShot_Class),
     Entry(BustyNurse_Class),
     Entry(DemoChimer_Class),
+    Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
+    Entry(HiveMineGloveHUD_Class),
+    Entry(MapScannerGadget_Class),
+    Entry(PDA_Class),
     Entry(Rotorpack_Class),
+    Entry(ShrinkRayGadwick_Class),
+    Entry(StaticBarrierBelt_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
