@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CORE/build_level.h"
+#include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/Player/hero_stubs.h"
@@ -185,7 +186,9 @@ Moby* MOBY_SpawnMoby(MobyType* type, Signature formSignature, const MATRIX4* mat
     if (sameFormOnly && moby->form != formIndex) continue;
     if (!CanCreate(moby)) return nullptr;
     moby->form = uint8_t(formIndex);
-    return MOBY_InitInstance(moby, matrix, state) ? moby : nullptr;
+    if (!MOBY_InitInstance(moby, matrix, state)) return nullptr;
+    if (type->mobyClass) GAME_HostCountSpawn(type->mobyClass->name);
+    return moby;
   }
   return nullptr;
 }
