@@ -1,5 +1,6 @@
 #include "CORE/game_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CORE/Player/hero_stubs.h"
@@ -357,6 +358,21 @@ void GAME_UpdateMobyEffects() {
   GLOW_Update();
   MobyFlame_Update();
   MobyPoison_Update();
+}
+
+void GAME_HostCountSpawn(const char* className) {
+  if (!className) return;
+  GAME_HostRun& run = GAME_HostRunRecord;
+  for (uint32_t i = 0; i < run.spawnTypes; ++i) {
+    if (std::strncmp(run.spawns[i].name, className, sizeof run.spawns[i].name - 1) == 0) {
+      ++run.spawns[i].count;
+      return;
+    }
+  }
+  if (run.spawnTypes >= GAME_HOST_SPAWN_TYPES) return;
+  GAME_HostRun::Spawns& s = run.spawns[run.spawnTypes++];
+  std::snprintf(s.name, sizeof s.name, "%s", className);
+  s.count = 1;
 }
 
 void GAME_MainModuleReset() {

@@ -59,3 +59,26 @@ void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_Emi
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
 void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
 void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }
+void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
+void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
+void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
+  *fireState = 3;
+  STUB_Call("WEAPONFX_StartFire", count);
+}
+void WEAPONFX_Update(Moby*, MuzzleFlash*) { STUB_Call("WEAPONFX_Update"); }
+void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONFX_UpdateFlash", STUB_FloatBits(spread)); }
+void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
+void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
+void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
+void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
+uint32_t FX_RegisterClassRec44(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec44")); }
+uint32_t FX_RegisterEffectSpriteClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterEffectSpriteClass")); }
+void FX_EmitB(uint32_t particleClass, const void*, int32_t count) { STUB_Call("FX_EmitB", int32_t(particleClass), count); }
+void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
+  STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);
+}
+Particle* PAR_Spawn(int32_t* got, uint32_t particleClass, int32_t) {
+  *got = 0;
+  STUB_Call("PAR_Spawn", int32_t(particleClass));
+  return nullptr;
+}

@@ -75,3 +75,49 @@ int32_t MobyGlow_Stop(Moby* moby);
 struct VEC3;
 void FX_InitEffectType(int32_t type);
 void FX_SpawnEffect(int32_t type, const VEC3* position);
+
+// The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
+// the shared weapon effect classes and the emitters the shots use.
+struct MuzzleFlash {
+  float flashTime;
+  uint32_t lightColour;
+  float lightFadeStep;
+  float lightRadius;
+  VEC3 lightPosition;
+  float flashAngle;
+  int32_t shotCount;
+};
+static_assert(sizeof(MuzzleFlash) == 36);
+struct WeaponGlow {
+  void* sprites[8];
+  float phaseTime;
+  uint8_t phase;
+  uint8_t pad[3];
+};
+static_assert(sizeof(WeaponGlow) == 40);
+void WEAPONFX_Clear(WeaponGlow* glow);
+void WEAPONFX_InitLight(MuzzleFlash* flash);
+// The stand-in still sets the fire animation state word to 3, as the real one does.
+void WEAPONFX_StartFire(Moby* moby, int32_t* fireState, MuzzleFlash* flash, int32_t count);
+void WEAPONFX_Update(Moby* moby, MuzzleFlash* flash);
+void WEAPONFX_UpdateFlash(Moby* moby, WeaponGlow* glow, float spread);
+void WEAPONFX_UpdateLight(MuzzleFlash* flash);
+void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
+void WEAPONFX_BindTextures();
+void EFFECT_InitClasses();
+uint32_t FX_RegisterClassRec44(uint32_t key);
+uint32_t FX_RegisterEffectSpriteClass(uint32_t key);
+void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
+void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
+// The fields a spawner fills in a new particle.
+struct Particle {
+  VEC3 position;
+  VEC3 velocity;
+  float startSize, endSize;
+  uint32_t colour;
+  float life, fade, alphaStep;  // frames, frames, alpha a frame
+  float rollSin, rollCos;
+  float spinSin, spinCos;       // turn a frame
+};
+// The first of up to count new particles of the class (null when none), their number in *got.
+Particle* PAR_Spawn(int32_t* got, uint32_t particleClass, int32_t count);

@@ -45,3 +45,10 @@ void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
 void RENDEREFFECT_HeroShadowOn(int32_t) { STUB_Call("RENDEREFFECT_HeroShadowOn"); }
 void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
+uint32_t DRAW_VertexBytesFree() { return uint32_t(STUB_Call("DRAW_VertexBytesFree")); }
+void* DRAW_AllocVertices(uint32_t bytes) {
+  STUB_Call("DRAW_AllocVertices", int32_t(bytes));
+  return nullptr;
+}
+void DRAW_PushItem(uint32_t key, const void*, int32_t vertexCount) { STUB_Call("DRAW_PushItem", int32_t(key), vertexCount); }
+uint32_t TEX_LevelTextureIndex(int32_t slot) { return uint32_t(STUB_Call("TEX_LevelTextureIndex", slot)); }

@@ -70,3 +70,4 @@ void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }
 
 void HUD_ClearHelpText() { STUB_Call("HUD_ClearHelpText"); }
+void SCREEN_Open(int32_t screen, int32_t option) { STUB_Call("SCREEN_Open", screen, option); }

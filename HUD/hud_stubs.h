@@ -84,3 +84,5 @@ void SUBTITLE_SetTable(const void* table);
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
 void HUD_ClearHelpText();
+// Opens a menu screen straight from play (the vendor's second entry is screen 18).
+void SCREEN_Open(int32_t screen, int32_t option);

@@ -183,6 +183,7 @@ class Builder {
   std::map<std::string, uint32_t> typeIndex_;
   std::vector<PvarsLayout> layouts_;
   std::vector<std::string> typeNames_;
+  std::vector<uint32_t> reserves_;  // inactive instances each type asks for
   std::map<std::string, uint32_t> curves_, triggers_;
   uint32_t tieInstances_ = 0, shrubInstances_ = 0;
   struct PendingLink {
@@ -901,7 +902,8 @@ bool Builder::MobyTypes(const Json* list) {
     const Json& type = (*list)[t];
     std::string name, text;
     std::string where = "mobyTypes[" + std::to_string(t) + "]";
-    if (!Known(type, where, {"name", "pvars", "pvarsSize", "defaults", "kind", "defaultState", "thirdTrack", "experience", "forms"}) ||
+    if (!Known(type, where, {"name", "pvars", "pvarsSize", "defaults", "kind", "defaultState", "thirdTrack", "experience", "forms",
+                           "reserve"}) ||
         !Text(type, "name", where, true, &name) || !Text(type, "pvars", where, false, &text)) {
       return false;
     }
@@ -924,6 +926,8 @@ bool Builder::MobyTypes(const Json* list) {
         !U32(type, "thirdTrack", where, 0, &third, 1)) {
       return false;
     }
+    uint32_t reserve;
+    if (!U32(type, "reserve", where, 0, &reserve, 1024)) return false;
     mt.kind = uint8_t(kind);
     mt.defaultState = uint8_t(state);
     mt.thirdTrack = uint8_t(third);
@@ -995,6 +999,7 @@ bool Builder::MobyTypes(const Json* list) {
     }
     typeIndex_[name] = uint32_t(out_->bog.mobyTypes.size());
     typeNames_.push_back(name);
+    reserves_.push_back(reserve);
     layouts_.push_back(layout);
     out_->bog.mobyTypes.push_back(mt);
   }
@@ -1055,6 +1060,19 @@ bool Builder::Mobys(const Json* list) {
     }
     out_->mobyIndex[name] = uint32_t(out_->bog.mobys.size());
     out_->bog.mobys.push_back(m);
+  }
+  // Reserved instances: inactive records with no name, for the type's code to spawn into.
+  for (uint32_t t = 0; t < reserves_.size(); t++) {
+    const BogMobyType& mt = out_->bog.mobyTypes[t];
+    for (uint32_t k = 0; k < reserves_[t]; k++) {
+      BogMoby m;
+      m.type = int32_t(t);
+      m.flags = 0;
+      m.state = mt.defaultState;
+      m.hasPvars = mt.pvarsSize != 0;
+      m.pvars = mt.defaultPvars;
+      out_->bog.mobys.push_back(m);
+    }
   }
   for (const PendingLink& l : mobyLinks_) {
     auto it = out_->mobyIndex.find(l.target);

@@ -372,6 +372,31 @@ TEST(LevelDescription, PlacementTurnsAboutY) {
   EXPECT_EQ(m[14], 3.0f);
 }
 
+// A type's reserve becomes that many inactive, nameless instances after the placed mobys; a
+// reserve out of range is refused with its place.
+TEST(LevelDescription, ReserveWritesInactiveInstances) {
+  auto build = [](const std::string& reserve, lvlw::LevelBuild* level, std::string* error) {
+    const std::string s = R"({"mobyTypes": [{"name": "Shot", "defaultState": 4, "reserve": )" + reserve +
+                          R"(}, {"name": "Gun"}], "mobys": [{"name": "g", "type": "Gun"}, {"name": "s", "type": "Shot"}]})";
+    lvlw::Json root;
+    return lvlw::Json::Parse(s, &root, error) && lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build("3", &level, &error)) << error;
+  ASSERT_EQ(level.bog.mobys.size(), 5u);
+  for (size_t i = 2; i < 5; ++i) {
+    const lvlw::BogMoby& m = level.bog.mobys[i];
+    EXPECT_EQ(m.type, 0);
+    EXPECT_EQ(m.flags, 0u);
+    EXPECT_EQ(m.uid, 0u);
+    EXPECT_EQ(m.state, 4);
+  }
+  EXPECT_FALSE(build("1025", &level, &error));
+  EXPECT_NE(error.find("mobyTypes[0] \"Shot\""), std::string::npos) << error;
+  EXPECT_FALSE(build("-1", &level, &error));
+}
+
 // Navigate and Launch records by their fields' names: values at their offsets in the record,
 // links at their place in the pvars block, and unknown fields refused.
 TEST(LevelDescription, EmbeddedRecordsByFieldName) {
