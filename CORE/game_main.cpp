@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
 #include "CORE/build_level.h"
 #include "CORE/cheat.h"
 #include "CORE/frame_timing.h"
@@ -84,6 +85,7 @@ VEC3 HeroPosition() {
 
 int GAME_Main(int argc, char** argv) {
   // The module's static initialisers have run when the loader started the module.
+  PLAYER_InitTuning();
   MEM_ReportMemoryMap("Level");
   GAME_ParseArgs(argc, argv, nullptr);
   if (!LAUNCH_GetBlock()) {

@@ -16,3 +16,8 @@ void UPGRADE_InitResources();
 uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType);
 uint32_t LEVEL_GetTextureWord(int32_t entry);
 bool GS_IsArmorHidden();
+
+// The bouncy sprout's hooks when the hero lands on it and when it throws the hero early.
+struct Moby;
+void LEVEL_SproutEnterHook(Moby* sprout);
+void LEVEL_SproutBounceHook(Moby* sprout);

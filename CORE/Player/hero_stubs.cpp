@@ -47,7 +47,6 @@ void PLAYER_AttachOverlayAnim(Player*, int32_t) { STUB_Call("PLAYER_AttachOverla
 void PLAYER_SetOverlayAnim(Player*, int32_t, void*, int32_t) { STUB_Call("PLAYER_SetOverlayAnim"); }
 void PLAYER_UpdateOtherState(Player*, int32_t) { STUB_Call("PLAYER_UpdateOtherState"); }
 void PLAYER_UpdateHazardMeter(Player*) { STUB_Call("PLAYER_UpdateHazardMeter"); }
-void PLAYER_TryAirHookshot(Player*) { STUB_Call("PLAYER_TryAirHookshot"); }
 int32_t PLAYER_TakeDamage(Player*, int32_t, int32_t, const VEC4*, Moby*, float) { return int32_t(STUB_Call("PLAYER_TakeDamage")); }
 void DEATH_EnterVanish(Player*) { STUB_Call("DEATH_EnterVanish"); }
 void DEATH_Enter(Player*, int32_t) { STUB_Call("DEATH_Enter"); }
@@ -106,7 +105,8 @@ void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
 void HOOKSHOT_Enter(Player*, float) { STUB_Call("HOOKSHOT_Enter"); }
 void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
 void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
-void SPROUT_Enter(Player*) { STUB_Call("SPROUT_Enter"); }
+bool HOOKSHOT_FindTarget(Player*, int32_t) { return STUB_Call("HOOKSHOT_FindTarget") != 0; }
+bool HOOKSHOT_StartRope(Player*, float) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
 int32_t ARMOR_FindFullSet() { return int32_t(STUB_Call("ARMOR_FindFullSet")); }
 void ARMOR_AnnounceSet(int32_t, uint8_t) { STUB_Call("ARMOR_AnnounceSet"); }
 void ARMOR_LoadSounds() { STUB_Call("ARMOR_LoadSounds"); }

@@ -59,7 +59,6 @@ void PLAYER_AttachOverlayAnim(Player* p, int32_t anim);
 void PLAYER_SetOverlayAnim(Player* p, int32_t anim, void* option, int32_t group);
 void PLAYER_UpdateOtherState(Player* p, int32_t state);
 void PLAYER_UpdateHazardMeter(Player* p);
-void PLAYER_TryAirHookshot(Player* p);
 int32_t PLAYER_TakeDamage(Player* p, int32_t kind, int32_t amountKind, const VEC4* contact, Moby* source, float amount);
 void DEATH_EnterVanish(Player* p);
 void DEATH_Enter(Player* p, int32_t state);
@@ -118,7 +117,8 @@ void LAUNCH_Update(Player* p);
 void HOOKSHOT_Enter(Player* p, float param);
 void HOOKSHOT_Update(Player* p);
 void HOOKSHOT_Exit(Player* p);
-void SPROUT_Enter(Player* p);
+bool HOOKSHOT_FindTarget(Player* p, int32_t mode);
+bool HOOKSHOT_StartRope(Player* p, float param);
 // Armor.
 int32_t ARMOR_FindFullSet();
 void ARMOR_AnnounceSet(int32_t set, uint8_t hint);

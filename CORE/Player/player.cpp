@@ -117,6 +117,10 @@ void PLAYER_InitBody(Player* p) {
   MTX3_Identity(&p->platformRotation);
   const float constants[6] = {0.17f, 0.08f, 0.3f, 0.03f, -0.012f, -0.002f};
   std::memcpy(p->moveConst, constants, sizeof constants);
+  p->jumpSpeed = 0.17f;
+  p->doubleJumpSpeed = 0.08f;
+  p->gravity = -0.012f;
+  p->rotorGravity = -0.002f;
   p->airPhase = 0;
   p->hazardMeterFull = 100.0f;
   MOTION_Init(&p->groundHeight, 0.0f, 0.1f, 0.2f, 100000.0f);

@@ -153,7 +153,10 @@ struct Player {
   float slideCountdown;
   float turnAmount, turnSign;
   int32_t comboHitDone;
-  float moveSpare[12];
+  // The wall jump: the wall's normal (w 0), the point on the wall it moves to and where it began.
+  VEC4 wallNormal;
+  VEC3 wallJumpTarget;
+  VEC4 wallJumpStart;
   // 6. Motion springs.
   MotionVecSpring headingBackup;
   MotionVecSpring heading;
@@ -472,6 +475,37 @@ int32_t PLAYER_ProbeFloorAt(float* drop, const VEC3* point, float height);
 void PLAYER_GroundProbe(Player* p, bool footEffects);
 bool PLAYER_PredictLanding(Player* p);
 bool PLAYER_JumpFallCheckLanding(Player* p);
+
+// ---- The air states ----
+// The limit of the jump lift that holding cross adds to gravity (set by PLAYER_InitTuning).
+extern float PLAYER_JumpLiftLimit;
+// Start-up tuning of the locomotion tables and the jump lift, once when the module starts.
+void PLAYER_InitTuning();
+// A window of passes: false when closed, else one pass of it is used up.
+bool PLAYER_ConsumeWindow(int32_t* window);
+bool PLAYER_TryCoyoteJump(Player* p);
+bool PLAYER_TryWallJump(Player* p);
+bool PLAYER_TryDoubleJump(Player* p);
+bool PLAYER_TryAirHookshot(Player* p);
+bool PLAYER_TryAirAttack(Player* p);
+bool PLAYER_TryRotorpackHover(Player* p);
+void PLAYER_UpdateJumpHold(Player* p);
+void PLAYER_DecayJumpLift(Player* p);
+void PLAYER_AirWeaponPose(Player* p, bool allowDraw);
+void PLAYER_UpdateJump(Player* p);        // 3, 53, 71
+void PLAYER_UpdateFall(Player* p);        // 4, 64
+void PLAYER_UpdateDoubleJump(Player* p);  // 6
+void PLAYER_UpdateLongJump(Player* p);    // 14
+void PLAYER_UpdateHover(Player* p);       // 15
+void PLAYER_UpdateAirAttack(Player* p);   // 16, 17, 18
+void PLAYER_UpdateWallJump(Player* p);    // 58
+void PLAYER_UpdateHoverJump(Player* p);   // 73
+
+// ---- Bouncy sprouts ----
+void SPROUT_Enter(Player* p);               // the enter action of 70
+void PLAYER_UpdateBouncySprout(Player* p);  // 70
+// The level-8 bounce counter of a running challenge: one up, or cleared; reported; the count.
+int32_t PLAYER_CountBounce(const Player* p, int32_t level, bool clear);
 void PLAYER_UpdateLanding(Player* p);
 void PLAYER_UpdateSlamLanding(Player* p);
 void PLAYER_UpdateSliding(Player* p);

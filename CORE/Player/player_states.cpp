@@ -472,6 +472,23 @@ void PLAYER_UpdateState(Player* p) {
     case 5: PLAYER_UpdateLanding(p); break;
     case 19: PLAYER_UpdateSlamLanding(p); break;
     case 54: PLAYER_UpdateSliding(p); break;
+    case 3:
+    case 53:
+    case 71: PLAYER_UpdateJump(p); break;
+    case 4:
+    case 64: PLAYER_UpdateFall(p); break;
+    case 6: PLAYER_UpdateDoubleJump(p); break;
+    case 14: PLAYER_UpdateLongJump(p); break;
+    case 15: PLAYER_UpdateHover(p); break;
+    case 16:
+    case 17:
+    case 18: PLAYER_UpdateAirAttack(p); break;
+    case 58: PLAYER_UpdateWallJump(p); break;
+    case 73: PLAYER_UpdateHoverJump(p); break;
+    case 70: PLAYER_UpdateBouncySprout(p); break;
+    case 39:
+      if (PLAYER_IsAnimDone(p, 0)) p->requestedState = 38;
+      break;
     case 13: RIDE_Update(p); return;
     case 22:
       if (WrenchHeld(p) && MOBY_GetCurrentAnimId(p->heldWeapon) != 4 && !MOBY_HasSecondaryAnim(p->heldWeapon))
