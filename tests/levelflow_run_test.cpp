@@ -171,7 +171,7 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
   EXPECT_GE(std::stof(m[1]), 25.0f);
   EXPECT_GE(std::stof(m[2]), 0.35f) << "up on the step";
-  EXPECT_EQ(m[3].str(), "2, 0, 2, 0");
+  EXPECT_EQ(m[3].str(), "2, 0, 2, 0, 3, 6, 15");
   EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:60 4:5 16:0")
       << "the wrench in the hand; the starting weapons filled by the new game";
   RunResult b = RunLauncher(args);
