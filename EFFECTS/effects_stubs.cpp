@@ -82,3 +82,32 @@ Particle* PAR_Spawn(int32_t* got, uint32_t particleClass, int32_t) {
   STUB_Call("PAR_Spawn", int32_t(particleClass));
   return nullptr;
 }
+
+// The colour is reported with the kind, so that a test can follow what was spawned.
+FX_Particle* FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t, int32_t,
+                              int32_t, float, float, float, int32_t, float, float, int32_t, int32_t, int32_t) {
+  STUB_Call("FX_SpawnParticle", kind, int32_t(colour));
+  return nullptr;
+}
+FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3*, const VEC3*, int32_t, uint32_t colour, uint32_t, int32_t,
+                            int32_t, float, float, int32_t, int32_t, int32_t, int32_t) {
+  STUB_Call("FX_SpawnStreak", kind, int32_t(colour));
+  return nullptr;
+}
+FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t,
+                                     int32_t, int32_t, float, float, float, float, float, int32_t, int32_t, int32_t,
+                                     int32_t) {
+  STUB_Call("FX_SpawnBallisticSprite", kind, int32_t(colour));
+  return nullptr;
+}
+FX_Particle* FX_SpawnGlowParticle(int32_t a, const VEC3*, int32_t, int32_t, int32_t d, int32_t, int32_t, int32_t,
+                                  float) {
+  STUB_Call("FX_SpawnGlowParticle", a, d);
+  return nullptr;
+}
+void FX_UpdateBallisticSprite(FX_Particle*) { STUB_Call("FX_UpdateBallisticSprite"); }
+void FX_UpdateStreak(FX_Particle*) { STUB_Call("FX_UpdateStreak"); }
+void FX_SetUpdate(FX_Particle*, FX_FollowFn, float, float) { STUB_Call("FX_SetUpdate"); }
+void FX_SetStreakFade(FX_Particle*, FX_FadeFn, float, int16_t) { STUB_Call("FX_SetStreakFade"); }
+void FX_SetParticleXZ(FX_Particle*, float, float) { STUB_Call("FX_SetParticleXZ"); }
+void FX_StepStreakByte(FX_Particle*, int16_t) { STUB_Call("FX_StepStreakByte"); }

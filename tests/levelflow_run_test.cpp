@@ -160,18 +160,19 @@ TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
   EXPECT_GE(frames, 2);
 }
 
-// The demo's pad script walks the hero: forward over the low step, a stop, sideways, a stop.
+// The demo's pad script walks the hero: forward over the low step, a stop, sideways, a stop; a
+// jump, a double jump, the Rotorpack's hover and the landing; a run up the ramp and off the ledge.
 TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   const std::string args =
-      WriteDisc() + " --frames 300 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+      WriteDisc() + " --frames 720 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   std::smatch m;
   const std::regex line("hero: start \\(0\\.00, 0\\.00, 0\\.00\\) end \\([^)]*\\) walked ([0-9.]+) highest y ([0-9.]+); states ([^;\n]*); ([^\n]*)");
   ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
   EXPECT_GE(std::stof(m[1]), 25.0f);
-  EXPECT_GE(std::stof(m[2]), 0.35f) << "up on the step";
-  EXPECT_EQ(m[3].str(), "2, 0, 2, 0, 3, 6, 15");
+  EXPECT_GE(std::stof(m[2]), 3.9f) << "up on the ledge";
+  EXPECT_EQ(m[3].str(), "2, 0, 2, 0, 3, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0");
   EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:60 4:5 16:0")
       << "the wrench in the hand; the starting weapons filled by the new game";
   RunResult b = RunLauncher(args);

@@ -31,12 +31,6 @@ void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCross
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
 void WRENCH_PlaySwingSound(Moby*) { STUB_Call("WRENCH_PlaySwingSound"); }
 void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
-void PLAYER_ShowArmor(Player*, bool) { STUB_Call("PLAYER_ShowArmor"); }
-void PLAYER_SetArmorHidden(bool) { STUB_Call("PLAYER_SetArmorHidden"); }
-void PLAYER_SetArmor(Player*, int32_t, Signature) { STUB_Call("PLAYER_SetArmor"); }
-void PLAYER_DetachArmor(Player*, int32_t) { STUB_Call("PLAYER_DetachArmor"); }
-void PLAYER_AttachHeldItems(Moby*) { STUB_Call("PLAYER_AttachHeldItems"); }
-int32_t PLAYER_AttachedAnimCallback(Moby*) { return int32_t(STUB_Call("PLAYER_AttachedAnimCallback")); }
 void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
 void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
 void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
@@ -51,9 +45,6 @@ int32_t PLAYER_TakeDamage(Player*, int32_t, int32_t, const VEC4*, Moby*, float) 
 void DEATH_EnterVanish(Player*) { STUB_Call("DEATH_EnterVanish"); }
 void DEATH_Enter(Player*, int32_t) { STUB_Call("DEATH_Enter"); }
 void DEATH_Update(Player*) { STUB_Call("DEATH_Update"); }
-void LEGADAPT_Init(Player*) { STUB_Call("LEGADAPT_Init"); }
-void LEGADAPT_Register(Player*) { STUB_Call("LEGADAPT_Register"); }
-void LEGADAPT_Step(Player*, bool) { STUB_Call("LEGADAPT_Step"); }
 void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
 bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
 void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
@@ -92,14 +83,13 @@ bool GRIND_CameraFrozen() { return STUB_Call("GRIND_CameraFrozen") != 0; }
 void GRINDLOCK_Enter(Player*, int32_t) { STUB_Call("GRINDLOCK_Enter"); }
 void GRINDLOCK_Update(Player*, int32_t) { STUB_Call("GRINDLOCK_Update"); }
 void GRINDLOCK_Exit(Player*, int32_t) { STUB_Call("GRINDLOCK_Exit"); }
-void LEVELUP_Init(Player*) { STUB_Call("LEVELUP_Init"); }
-void LEVELUP_Update(Player*) { STUB_Call("LEVELUP_Update"); }
-void LEVELUP_Start(Player*) { STUB_Call("LEVELUP_Start"); }
 void ALTCHAR_Init(Player*) { STUB_Call("ALTCHAR_Init"); }
 void ALTCHAR_Enter(Player*) { STUB_Call("ALTCHAR_Enter"); }
 void ALTCHAR_Update(Player*) { STUB_Call("ALTCHAR_Update"); }
 void ALTCHAR_CheckRequest(Player*) { STUB_Call("ALTCHAR_CheckRequest"); }
 void ALTCHAR_Takeover(Player*) { STUB_Call("ALTCHAR_Takeover"); }
+void ALTCHAR_Hide(Player*) { STUB_Call("ALTCHAR_Hide"); }
+void LAUNCH_PoseStep(Player*) { STUB_Call("LAUNCH_PoseStep"); }
 void LAUNCH_Enter(Player*) { STUB_Call("LAUNCH_Enter"); }
 void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
 void HOOKSHOT_Enter(Player*, float) { STUB_Call("HOOKSHOT_Enter"); }

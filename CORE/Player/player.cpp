@@ -163,7 +163,7 @@ void PLAYER_InitBody(Player* p) {
     p->rideObject = nullptr;
   }
   if (p->heroMoby) p->heroMoby->flags &= ~0x8u;
-  LEGADAPT_Init(p);
+  PLAYER_InitLegs(p);
   p->posedThisFrame = 0;
   p->cameraBlend = p->cameraBlendRate = 0.0f;
   p->comboHitDone = 0;

@@ -8,10 +8,12 @@
 
 #include "CORE/hero_target.h"
 #include "CORE/Player/hero_run.h"
+#include "ENGINE/anim_types.h"
 #include "ENGINE/collision_result.h"
 #include "ENGINE/grid.h"
 #include "ENGINE/motion.h"
 #include "SHARED/maths.h"
+#include "SHARED/signature.h"
 
 struct Moby;
 struct MobyType;
@@ -110,6 +112,25 @@ struct PlayerFirstPerson {
 // A joint manipulator record of the hero moby's mixer (head, torso, arm).
 struct PlayerManipulator {
   alignas(16) uint8_t bytes[64];
+};
+
+// Ground adaption of one leg: the settings block, then what the probe and the angles keep, and
+// the three joint overrides (thigh, shin, ankle) of the hero moby's mixer.
+struct LegAdaptSettings {
+  int32_t footJoint, thighJoint, shinJoint, ankleJoint;
+  VEC3 thighAxis, ankleAxis, shinAxis;
+  float bendMax, bendMin, tiltMax, tiltMin, bendRate, tiltRate;
+  VEC3 sideAxis;
+};
+struct LegAdapt {
+  LegAdaptSettings settings;
+  float bend, gap;
+  VEC3 footPoint, footOffset;
+  float tilt, slope;
+  MATRIX4 footMatrix;
+  MATRIX3 footFrame;
+  ANIM_Manipulator thighOverride, shinOverride, ankleOverride;
+  uint8_t poseMissing;  // the skeleton last posed has no foot joint
 };
 
 struct Player {
@@ -212,7 +233,7 @@ struct Player {
   Moby* backItemC;
   void* attachSpare;
   // 12. Leg adaption records (left, right).
-  uint8_t legAdapt[2][128];
+  LegAdapt legAdapt[2];
   // 13. Flags and vitals.
   uint32_t flags;
   uint32_t flags2;
@@ -500,6 +521,74 @@ void PLAYER_UpdateHover(Player* p);       // 15
 void PLAYER_UpdateAirAttack(Player* p);   // 16, 17, 18
 void PLAYER_UpdateWallJump(Player* p);    // 58
 void PLAYER_UpdateHoverJump(Player* p);   // 73
+
+// ---- Attachments and armor sub-mobys ----
+void PLAYER_AttachArmor(Player* p, int32_t slot, Signature classSig, Signature form);
+void PLAYER_DetachArmor(Player* p, int32_t slot);
+void PLAYER_SetArmor(Player* p, int32_t slot, Signature form);
+void PLAYER_SetArmorDrawFlags(Player* p, int32_t slot, bool attached);
+bool PLAYER_HasSpecialBoots(const Player* p);
+bool PLAYER_HasHandArmor(const Player* p);
+// Hides (false) or shows the hand a weapon replaces; true with hand armor worn.
+bool PLAYER_SetSubMobyHidden(Player* p, bool show);
+// Show (true) or hide (false); the global forms act on heroObject.
+void PLAYER_ShowHeroMoby(Player* p, bool show);
+void PLAYER_ShowCogsyPack(Player* p, bool show);
+void PLAYER_SetCogsyPackHidden(bool show);
+void PLAYER_ShowRotorpack(Player* p, bool show);
+void PLAYER_SetRotorpackHidden(bool show);
+void PLAYER_ShowArmor(Player* p, bool show);
+void PLAYER_SetArmorHidden(bool show);
+void PLAYER_SetVisible(Player* p, bool show);
+void PLAYER_SetAllHidden(bool show);
+// The hero moby's pose callback: every attached moby placed on the hero's joints.
+void PLAYER_AttachHeldItems(Moby* heroMoby);
+// The armor on its joints, on the hero moby matrix, or on a base matrix (the HUD's preview).
+void PLAYER_PlaceArmor(Player* p, const MATRIX4* a, const MATRIX4* base);
+void PLAYER_PlaceHeadAttachment(Player* p);
+void PLAYER_PlaceBackItems(Player* p);
+void PLAYER_FootstepDust(Player* p, int32_t joint);
+int32_t PLAYER_AttachedAnimCallback(Moby* moby);
+
+// ---- Leg adaption ----
+void LEGADAPT_Init(LegAdapt* r, const LegAdaptSettings* settings);
+void LEGADAPT_Register(LegAdapt* r, ANIM_Mixer* mixer);
+// From the pose callback: the foot's place from the pose of its joint, the hero matrix and scale.
+void LEGADAPT_UpdateFoot(LegAdapt* r, const MATRIX4* hero, float scale, float lift);
+bool LEGADAPT_Probe(LegAdapt* r);
+void LEGADAPT_Integrate(LegAdapt* r, float step);
+void LEGADAPT_Relax(LegAdapt* r, float step);
+void LEGADAPT_Apply(LegAdapt* r);
+// Turning off succeeds only once both angles are back near 0.
+bool LEGADAPT_SetActive(LegAdapt* r, bool on);
+bool LEGADAPT_IsActive(const LegAdapt* r);
+void LEGADAPT_Step(LegAdapt* r, bool on, float step);
+// The pelvis lift from both records (left, then right).
+void LEGADAPT_UpdateLift(LegAdapt* left, float* lift, float step);
+void PLAYER_InitLegs(Player* p);
+void PLAYER_RegisterLegs(Player* p);
+// One pass of both legs, on or off.
+void PLAYER_StepLegs(Player* p, bool on);
+
+// ---- The level-up effect ----
+struct FX_Particle;
+// Phase 0 idle, 1 gathering, 2 flying to the camera, 3 sparkles; the timers count steps left.
+struct LevelUpState {
+  int32_t phase;
+  float timer, flyTimer, sparkles;
+  GDE_Sound* sound;
+  uint8_t altStreak;
+  float lastAlpha;       // the alpha scale of the last ring emission
+  uint32_t soundStarts;  // how often the sound was started
+};
+const LevelUpState& LEVELUP_GetState();
+void LEVELUP_SetSound(GDE_Sound* sound);
+void LEVELUP_Init(Player* p);
+void LEVELUP_Start(Player* p);
+void LEVELUP_Update(Player* p);
+void LEVELUP_EmitRing(const VEC3& centre, const VEC3& forward, float alpha);
+void LEVELUP_ParticleFollow(FX_Particle* particle, float offsetX, float offsetZ);
+void LEVELUP_ParticleFade(FX_Particle* streak, int16_t step);
 
 // ---- Bouncy sprouts ----
 void SPROUT_Enter(Player* p);               // the enter action of 70

@@ -157,7 +157,7 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
                      "for the level.");
     }
   }
-  LEGADAPT_Register(p);
+  PLAYER_RegisterLegs(p);
   PLAYER_AttachOverlayAnim(p, 52);
   PLAYER_SetOverlayAnim(p, 0, nullptr, 52);
   auto* head = reinterpret_cast<ANIM_Manipulator*>(&p->headTurn);

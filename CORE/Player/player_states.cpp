@@ -569,7 +569,7 @@ void PLAYER_PostUpdate(Player* p, float step) {
   }
   if (p->flags & (PF_WADING | PF_FRAME_800000)) p->flags &= ~uint32_t(PF_FOOT_ADAPT);
   if (!(p->flags2 & PF2_CAM_NORMAL)) CAM_SetFollowFlag12();
-  LEGADAPT_Step(p, (p->flags & PF_FOOT_ADAPT) != 0);
+  PLAYER_StepLegs(p, (p->flags & PF_FOOT_ADAPT) != 0);
   PLAYER_UpdateOverlayAnim(p, false);
   p->cameraBlend = std::fmin(std::fmax(p->cameraBlend + p->cameraBlendRate, 0.0f), 1.0f);
   p->cameraBlendRate = -1.0f / 30.0f;
