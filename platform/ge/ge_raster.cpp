@@ -619,9 +619,14 @@ enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
 struct Prim {
   PrimKind kind;
   uint32_t state;
+  uint32_t setup;  // triangles: the index of their set-up, shared by the bands
   int y0, y1;
   RVert v[3];
 };
+// The triangles' set-ups, made once by the first band that draws them (see DrawRecordedTriangle).
+uint32_t g_triangles = 0;
+void PrepareSetups(uint32_t count);
+void DrawRecordedTriangle(const Prim& p);
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
 constexpr int kBands = 1024 / kBandRows;
@@ -645,6 +650,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   Prim p;
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
+  p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
   float lo = v[0].y, hi = v[0].y;
   bool nan = false;
   for (int i = 0; i < count; ++i) {
@@ -684,7 +690,7 @@ void DrawBand(int band, int bands) {
         S.direct = true;
       }
       switch (p.kind) {
-        case PrimKind::Triangle: RasterTriangle(p.v[0], p.v[1], p.v[2]); break;
+        case PrimKind::Triangle: DrawRecordedTriangle(p); break;
         case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
         case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
         case PrimKind::Point: RasterPoint(p.v[0]); break;
@@ -760,6 +766,7 @@ void FlushDraws() {
   if (g_prims.empty()) return;
   const DrawState mine = S;
   const bool minify = g_minify;
+  PrepareSetups(g_triangles);
   if (g_pendingPixels < kParallelPixels) {
     DrawBand(0, 1);
   } else {
@@ -771,6 +778,7 @@ void FlushDraws() {
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
   g_pendingPixels = 0;
+  g_triangles = 0;
 }
 
 void SetWorkers(int count) {
@@ -997,6 +1005,7 @@ struct TriSetup {
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
+  bool minify;  // the minification choice (g_minify) it made
 };
 
 // False when the triangle covers nothing. Sets the minification choice of the draw.
@@ -1117,7 +1126,7 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
 // The covered pixels of row y: the same as the reference's search, solved exactly. Every edge
 // value and step is an integer below 2^44 (positions are clamped to 2^20 sixteenths), so doubles
 // hold them exactly, as in the reference, and cost less than 64-bit integers on this target.
-inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
+[[gnu::always_inline]] inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   xl = T.x0;
   xr = T.x1;
   const double py = double(y) * 16 + 8;
@@ -1266,7 +1275,7 @@ template <bool kLinear>
 }
 
 // Compare in 32-bit lanes: all ones where the test passes.
-inline __m128i Compare4(int func, __m128i a, __m128i b) {
+[[gnu::always_inline]] inline __m128i Compare4(int func, __m128i a, __m128i b) {
   const __m128i ones = _mm_cmpeq_epi32(a, a);
   switch (func) {
     case TF_NEVER: return _mm_setzero_si128();
@@ -1318,7 +1327,7 @@ struct RowConsts {
     }
   }
   // RowStart in lanes: the same operations in the same order, so the same values.
-  void Start(int x, int y, __m128* out) const {
+  [[gnu::always_inline]] void Start(int x, int y, __m128* out) const {
     const __m128 cy = _mm_set1_ps(float(y) + 0.5f - fy0), cx = _mm_set1_ps(float(x) + 0.5f - fx0);
     for (int i = 0; i < 3; ++i) out[i] = _mm_add_ps(_mm_add_ps(val0[i], _mm_mul_ps(ddx[i], cx)), _mm_mul_ps(ddy[i], cy));
   }
@@ -1605,6 +1614,44 @@ TriFn PickSimdTriangle() {
   if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
   static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
   return kTable[LaneKey()];
+}
+
+void FastTriangle(const TriSetup& T);
+
+std::vector<TriSetup> g_setups;
+// Per set-up: 0 not made, 1 being made, 2 made, 3 covers nothing.
+std::unique_ptr<std::atomic<uint8_t>[]> g_setupState;
+uint32_t g_setupCapacity = 0;
+
+void PrepareSetups(uint32_t count) {
+  if (g_setups.size() < count) g_setups.resize(count);
+  if (g_setupCapacity < count) {
+    g_setupCapacity = std::max(count, 2 * g_setupCapacity);
+    g_setupState.reset(new std::atomic<uint8_t>[g_setupCapacity]);
+  }
+  for (uint32_t i = 0; i < count; ++i) g_setupState[i].store(0, std::memory_order_relaxed);
+}
+
+// A recorded triangle in the current band: the first thread to reach it makes its set-up for
+// all the bands; one that finds it being made makes its own (the same) rather than wait.
+void DrawRecordedTriangle(const Prim& p) {
+  std::atomic<uint8_t>& state = g_setupState[p.setup];
+  TriSetup& shared = g_setups[p.setup];
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+    const bool covers = SetupTriangle(p.v[0], p.v[1], p.v[2], shared);
+    shared.minify = g_minify;
+    state.store(covers ? 2 : 3, std::memory_order_release);
+    if (covers) FastTriangle(shared);
+    return;
+  }
+  if (seen == 2) {
+    g_minify = shared.minify;
+    return FastTriangle(shared);
+  }
+  if (seen == 3) return;
+  TriSetup T;
+  if (SetupTriangle(p.v[0], p.v[1], p.v[2], T)) FastTriangle(T);
 }
 
 void FastTriangle(const TriSetup& T) {
