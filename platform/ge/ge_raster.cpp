@@ -71,7 +71,7 @@ thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
 // kBandRows rows (band b belonging to worker b % workers).
-constexpr int kBandRows = 8;
+constexpr int kBandRows = 16;
 thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
 inline bool RowMine(int y) { return y >= t_rowLo && y <= t_rowHi; }
@@ -619,9 +619,14 @@ enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
 struct Prim {
   PrimKind kind;
   uint32_t state;
+  uint32_t setup;  // triangles: the index of their set-up, shared by the bands
   int y0, y1;
   RVert v[3];
 };
+// The triangles' set-ups, made once by the first band that draws them (see DrawRecordedTriangle).
+uint32_t g_triangles = 0;
+void PrepareSetups(uint32_t count);
+void DrawRecordedTriangle(const Prim& p);
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
 constexpr int kBands = 1024 / kBandRows;
@@ -645,6 +650,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   Prim p;
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
+  p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
   float lo = v[0].y, hi = v[0].y;
   bool nan = false;
   for (int i = 0; i < count; ++i) {
@@ -684,7 +690,7 @@ void DrawBand(int band, int bands) {
         S.direct = true;
       }
       switch (p.kind) {
-        case PrimKind::Triangle: RasterTriangle(p.v[0], p.v[1], p.v[2]); break;
+        case PrimKind::Triangle: DrawRecordedTriangle(p); break;
         case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
         case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
         case PrimKind::Point: RasterPoint(p.v[0]); break;
@@ -760,6 +766,7 @@ void FlushDraws() {
   if (g_prims.empty()) return;
   const DrawState mine = S;
   const bool minify = g_minify;
+  PrepareSetups(g_triangles);
   if (g_pendingPixels < kParallelPixels) {
     DrawBand(0, 1);
   } else {
@@ -771,6 +778,7 @@ void FlushDraws() {
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
   g_pendingPixels = 0;
+  g_triangles = 0;
 }
 
 void SetWorkers(int count) {
@@ -992,12 +1000,12 @@ constexpr int kTriN = 2 + A_COUNT;
 struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
-  int64_t iA[3], iB[3], iC[3];  // the same, as integers
   double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
   int bias[3];
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
+  bool minify;  // the minification choice (g_minify) it made
 };
 
 // False when the triangle covers nothing. Sets the minification choice of the draw.
@@ -1038,9 +1046,6 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
     T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
     T.qStep[i] = -16 * dx * inv;
-    T.iA[i] = -int64_t(Y[j] - Y[i]);
-    T.iB[i] = int64_t(X[j] - X[i]);
-    T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -1118,27 +1123,28 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
   }
 }
 
-// The covered pixels of row y: the same as the reference's search, solved exactly in integers
-// (every edge value is an integer well below 2^53, so the reference's doubles are exact too).
-inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
+// The covered pixels of row y: the same as the reference's search, solved exactly. Every edge
+// value and step is an integer below 2^44 (positions are clamped to 2^20 sixteenths), so doubles
+// hold them exactly, as in the reference, and cost less than 64-bit integers on this target.
+[[gnu::always_inline]] inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   xl = T.x0;
   xr = T.x1;
-  const int64_t py = int64_t(y) * 16 + 8;
+  const double py = double(y) * 16 + 8;
   const int lo = T.x0 - 1, hi = T.x1 + 1;
   for (int i = 0; i < 3; ++i) {
-    const int64_t A = T.iA[i];
-    const int64_t K = T.iB[i] * py + T.iC[i] + T.bias[i];
+    const double A = T.A[i];
+    const double K = T.B[i] * py + T.C[i] + T.bias[i];
     if (A == 0) {
       if (K < 0) return false;
       continue;
     }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps of E by 16 A.
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A.
     double q = (T.qBase[i] + T.qStep[i] * double(y));
     q = std::min(std::max(q, double(lo)), double(hi));
     int xm = int(q);
     if (q < double(xm)) --xm;
-    const int64_t step = 16 * A;
-    int64_t e = step * xm + 8 * A + K;
+    const double step = 16 * A;
+    double e = step * xm + 8 * A + K;
     if (A > 0) {  // the first x inside (hi: none in the box)
       while (xm > lo && e - step >= 0) --xm, e -= step;
       while (xm < hi && e < 0) ++xm, e += step;
@@ -1229,7 +1235,7 @@ template <bool kLinear>
     const uint8_t* base = tx.base;
     const uint32_t row = uint32_t(tx.rowBytes);
     __m128i px[4];
-    auto one4 = [&](int k, __m128i wt, __m128i wb) {
+    auto one4 = [&](int k, __m128i wt, __m128i wb) __attribute__((always_inline)) {
       const uint8_t* col = base + uint32_t(ii[k]) * 4;
       const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(ja4[k]) * row)), zero);
       const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(jb4[k]) * row)), zero);
@@ -1269,7 +1275,7 @@ template <bool kLinear>
 }
 
 // Compare in 32-bit lanes: all ones where the test passes.
-inline __m128i Compare4(int func, __m128i a, __m128i b) {
+[[gnu::always_inline]] inline __m128i Compare4(int func, __m128i a, __m128i b) {
   const __m128i ones = _mm_cmpeq_epi32(a, a);
   switch (func) {
     case TF_NEVER: return _mm_setzero_si128();
@@ -1299,39 +1305,181 @@ inline __m128i Load4x16(const uint16_t* p, int n) {
   return _mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0);
 }
 
-// The state of one triangle's rows, gathered once.
+// The state of one triangle's rows, gathered once; the attribute planes in lanes of four.
 struct RowConsts {
   SpanConsts c;
-  bool linear, alphaBlend, projective, affine;
+  bool alphaBlend, projective, affine;
   uint32_t* fb;
   uint16_t* zb;
   int fbStride, zbStride;
+  float fx0, fy0;
+  __m128 val0[3], ddx[3], ddy[3];
   RowConsts(const TriSetup& T, bool ztest)
-      : c(0, ztest), linear(g_minify ? S.t.minLinear : S.t.magLinear),
-        alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective), affine(T.affine),
-        fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)), fbStride(S.fbStride),
-        zbStride(S.zbStride) {}
+      : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
+        affine(T.affine), fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)),
+        fbStride(S.fbStride), zbStride(S.zbStride), fx0(T.fx0), fy0(T.fy0) {
+    alignas(16) float v[12] = {}, dx[12] = {}, dy[12] = {};
+    for (int k = 0; k < kTriN; ++k) v[k] = T.val0[k], dx[k] = T.ddx[k], dy[k] = T.ddy[k];
+    for (int i = 0; i < 3; ++i) {
+      val0[i] = _mm_load_ps(v + 4 * i);
+      ddx[i] = _mm_load_ps(dx + 4 * i);
+      ddy[i] = _mm_load_ps(dy + 4 * i);
+    }
+  }
+  // RowStart in lanes: the same operations in the same order, so the same values.
+  [[gnu::always_inline]] void Start(int x, int y, __m128* out) const {
+    const __m128 cy = _mm_set1_ps(float(y) + 0.5f - fy0), cx = _mm_set1_ps(float(x) + 0.5f - fx0);
+    for (int i = 0; i < 3; ++i) out[i] = _mm_add_ps(_mm_add_ps(val0[i], _mm_mul_ps(ddx[i], cx)), _mm_mul_ps(ddy[i], cy));
+  }
 };
+
+// The modulated texture on four pixels' colours (RG: red and green lanes, BA: blue and alpha), as
+// the reference's texture function, colour doubling included. Lanes not in ok may hold anything.
+template <bool kLinear>
+[[gnu::always_inline]] inline void Modulate4(const SpanConsts& c, __m128 SU, __m128 SV, __m128i ok, __m128i& RG,
+                                             __m128i& BA) {
+  __m128i T;
+  if (!Sample4<kLinear>(c.t, SU, SV, T)) {
+    alignas(16) float su[4], sv[4];
+    alignas(16) int32_t okl[4];
+    _mm_store_ps(su, SU);
+    _mm_store_ps(sv, SV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
+    uint32_t tc[4];
+    for (int i = 0; i < 4; ++i) tc[i] = okl[i] ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+    T = _mm_setr_epi32(int(tc[0]), int(tc[1]), int(tc[2]), int(tc[3]));
+  }
+  const __m128i m8 = _mm_set1_epi32(255), c255 = _mm_set1_epi16(255);
+  const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
+  const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+  RG = Mul8x8(RG, TRG);
+  const __m128i mba = Mul8x8(BA, TBA);
+  const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+  BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
+  if (c.tdouble) {
+    RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
+    BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
+                      _mm_and_si128(alphaLanes, BA));
+  }
+}
+
+// The alpha test on four pixels: ok keeps the lanes that pass.
+[[gnu::always_inline]] inline __m128i AlphaTest4(const SpanConsts& c, __m128i BA, __m128i ok) {
+  const __m128i a = _mm_and_si128(_mm_unpackhi_epi16(BA, _mm_setzero_si128()), _mm_set1_epi32(c.amask));
+  return _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
+}
+
+// The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
+// pixels x to x + n - 1): with neither stencil test nor a blend other than the usual one, blending,
+// depth and colour writes in lanes and the four pixels written at once; else pixel by pixel in
+// Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
+// and stored the depth buffer's values (read when the depth test is on).
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
+                                          int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+  if (!c.stest && (!kBlend || alphaBlend)) {
+    if (!_mm_movemask_epi8(ok)) return;
+    const __m128i D = Load4x32(fp + x, n);
+    if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+      const __m128i m8 = _mm_set1_epi32(255);
+      const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
+      const __m128i DB = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), zero);
+      const __m128i A16 = _mm_unpackhi_epi64(BA, BA), IA = _mm_sub_epi16(c255, A16);
+      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DB, IA)), c255);
+    }
+    // Channels to bytes r, g, b, a per pixel.
+    const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
+    const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
+    const __m128i bytes = _mm_packus_epi16(rg, ba);
+    const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i out = _mm_or_si128(_mm_and_si128(D, alphaMask), _mm_andnot_si128(alphaMask, C));
+    const __m128i res = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, D));
+    __m128i z16 = zero;
+    if (kZtest && c.zwrite) {
+      const __m128i bias = _mm_set1_epi32(32768);
+      const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
+      const __m128i ok16 = _mm_packs_epi32(ok, ok);
+      // Low half the new depths where they pass, the stored ones elsewhere.
+      z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(ok16, zn), _mm_andnot_si128(ok16, _mm_unpackhi_epi64(zn, zn))),
+                          _mm_set1_epi16(int16_t(0x8000)));
+    }
+    if (n == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
+      if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+    } else {
+      alignas(16) uint32_t px[4];
+      alignas(16) uint16_t pz[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
+      _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
+      for (int i = 0; i < n; ++i) {
+        fp[x + i] = px[i];
+        if (kZtest && c.zwrite) zp[x + i] = pz[i];
+      }
+    }
+    return;
+  }
+  alignas(16) int16_t rg[8], ba[8];
+  alignas(16) int32_t zv[4], okl[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
+  _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
+  _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
+  for (int i = 0; i < n; ++i) {
+    if (!okl[i]) continue;
+    int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
+    if (c.stest) {
+      const uint32_t dst = fp[x + i];
+      const int cur = int(dst >> 24);
+      int op = -1;
+      if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
+      else if (kZtest && !Compare(c.zfunc, zv[i], zp[x + i])) op = c.sopZfail;
+      if (op >= 0) {
+        const int ns = StencilOpApply(op, cur);
+        if (ns != cur) fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
+        continue;
+      }
+      if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
+      const int stencil = StencilOpApply(c.sopPass, cur);
+      if (kBlend) {
+        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+        else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      }
+      fp[x + i] = Pack(r, g, b, stencil);
+      continue;
+    }
+    if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
+    const uint32_t dst = fp[x + i];
+    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+    fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+// DepthOf in lanes: round, then clamp to 0..65535 (a conversion out of range gives INT_MIN, so 0).
+inline __m128i Depth4(__m128 zf) {
+  __m128i z = _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f)));
+  z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+  const __m128i zmax = _mm_set1_epi32(65535);
+  const __m128i over = _mm_cmpgt_epi32(z, zmax);
+  return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
+}
 
 // One row, four pixels at a time: the attributes are stepped exactly as the reference steps them
 // (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation, the alpha
-// and depth tests and the usual blend run on four pixels in SSE2 lanes and the pixels are written
-// together. With the stencil test or another blend the writes go pixel by pixel in the reference's
-// order. Every byte is the one the reference writes.
+// and depth tests and the usual blend run on four pixels in SSE2 lanes (see Write4). Every byte is
+// the one the reference writes.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-void SimdRow(const RowConsts& rc, int y, int xl, int xr, const float* valIn, const float* ddxIn) {
-  alignas(16) float in[12] = {}, step[12] = {};
-  for (int k = 0; k < kTriN; ++k) {
-    in[k] = valIn[k];
-    step[k] = ddxIn[k];
-  }
-  __m128 v0 = _mm_load_ps(in), v1 = _mm_load_ps(in + 4), v2 = _mm_load_ps(in + 8);
-  const __m128 d0 = _mm_load_ps(step), d1 = _mm_load_ps(step + 4), d2 = _mm_load_ps(step + 8);
+[[gnu::always_inline]] inline void SimdRow(const RowConsts& rc, int y, int xl, int xr) {
+  __m128 start[3];
+  rc.Start(xl, y, start);
+  __m128 v0 = start[0], v1 = start[1], v2 = start[2];
+  const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1], d2 = rc.ddx[2];
   const SpanConsts& c = rc.c;
   uint32_t* const fp = rc.fb + size_t(y) * rc.fbStride;
   uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
   const bool projective = rc.projective, affine = rc.affine;
-  const bool vectorWrite = !c.stest && (!kBlend || rc.alphaBlend);
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
   alignas(16) float P[4][12];
@@ -1348,12 +1496,7 @@ void SimdRow(const RowConsts& rc, int y, int xl, int xr, const float* valIn, con
     __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
     __m128i z = zero, stored = zero;
     if (kZtest) {
-      // DepthOf: round, then clamp to 0..65535 (a conversion out of range gives INT_MIN, so 0).
-      z = _mm_cvttps_epi32(_mm_add_ps(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]), half));
-      z = _mm_andnot_si128(_mm_cmplt_epi32(z, zero), z);
-      const __m128i zmax = _mm_set1_epi32(65535);
-      const __m128i over = _mm_cmpgt_epi32(z, zmax);
-      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
+      z = Depth4(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]));
       stored = Load4x16(zp + x, n);
       // With the stencil test the depth test comes after it, one pixel at a time (a failing
       // pixel still runs the stencil's depth-fail operation).
@@ -1377,113 +1520,73 @@ void SimdRow(const RowConsts& rc, int y, int xl, int xr, const float* valIn, con
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
-      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
-      __m128i T;
-      if (!Sample4<kLinear>(c.t, SU, SV, T)) {
-        alignas(16) float su[4], sv[4];
-        alignas(16) int32_t okl[4];
-        _mm_store_ps(su, SU);
-        _mm_store_ps(sv, SV);
-        _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
-        uint32_t tc[4];
-        for (int i = 0; i < 4; ++i) tc[i] = okl[i] ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
-        T = _mm_setr_epi32(int(tc[0]), int(tc[1]), int(tc[2]), int(tc[3]));
-      }
-      const __m128i m8 = _mm_set1_epi32(255);
-      const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
-      const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
-      RG = Mul8x8(RG, TRG);
-      const __m128i mba = Mul8x8(BA, TBA);
-      const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
-      BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
-      if (c.tdouble) {
-        RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
-        BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
-                          _mm_and_si128(alphaLanes, BA));
-      }
+      Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
     }
-    if (kAtest) {
-      const __m128i a = _mm_and_si128(_mm_unpackhi_epi16(BA, zero), _mm_set1_epi32(c.amask));
-      ok = _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
-    }
-    if (vectorWrite) {
-      if (!_mm_movemask_epi8(ok)) continue;
-      const __m128i D = Load4x32(fp + x, n);
-      if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
-        const __m128i m8 = _mm_set1_epi32(255);
-        const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
-        const __m128i DB = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), zero);
-        const __m128i A16 = _mm_unpackhi_epi64(BA, BA), IA = _mm_sub_epi16(c255, A16);
-        RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
-        BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DB, IA)), c255);
+    if (kAtest) ok = AlphaTest4(c, BA, ok);
+    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
+  }
+}
+
+// A sprite's rows for SimdSprite: the covered pixels and the values RasterSprite computes.
+struct SpriteRows {
+  int x0, y0, x1, y1, r, g, b, a, z;
+  float u0, fx0, dudx, t0, fy0, dvdy;
+};
+
+// A sprite in the states of SpriteRow, four pixels at a time: the sprite's one colour and depth,
+// and the texture coordinate stepped pixel by pixel as the reference steps it.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+void SimdSprite(const SpriteRows& sp) {
+  const SpanConsts c(0, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  const __m128i RG0 = _mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g),
+                                     int16_t(sp.g), int16_t(sp.g), int16_t(sp.g));
+  const __m128i BA0 = _mm_setr_epi16(int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.a),
+                                     int16_t(sp.a), int16_t(sp.a), int16_t(sp.a));
+  const __m128i z = _mm_set1_epi32(sp.z), lane = _mm_setr_epi32(0, 1, 2, 3);
+  const float dudx = sp.dudx;
+  for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y) {
+    t_fragments += uint64_t(sp.x1 - sp.x0 + 1);
+    const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
+    float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * dudx;
+    const __m128 SV = _mm_set1_ps(tv);
+    uint32_t* const fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
+    uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
+    for (int x = sp.x0; x <= sp.x1; x += 4) {
+      const int n = std::min(4, sp.x1 - x + 1);
+      const float u0 = tu, u1 = u0 + dudx, u2 = u1 + dudx, u3 = u2 + dudx;
+      tu = u3 + dudx;
+      __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
+      if (kZtest) {
+        stored = Load4x16(zp + x, n);
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) continue;
       }
-      // Channels to bytes r, g, b, a per pixel.
-      const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
-      const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
-      const __m128i bytes = _mm_packus_epi16(rg, ba);
-      const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
-      const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-      const __m128i out = _mm_or_si128(_mm_and_si128(D, alphaMask), _mm_andnot_si128(alphaMask, C));
-      const __m128i res = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, D));
-      __m128i z16 = zero;
-      if (c.zwrite) {
-        const __m128i bias = _mm_set1_epi32(32768);
-        const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
-        const __m128i ok16 = _mm_packs_epi32(ok, ok);
-        // Low half the new depths where they pass, the stored ones elsewhere.
-        z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(ok16, zn), _mm_andnot_si128(ok16, _mm_unpackhi_epi64(zn, zn))),
-                            _mm_set1_epi16(int16_t(0x8000)));
-      }
-      if (n == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
-        if (c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
-      } else {
-        alignas(16) uint32_t px[4];
-        alignas(16) uint16_t pz[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
-        for (int i = 0; i < n; ++i) {
-          fp[x + i] = px[i];
-          if (c.zwrite) zp[x + i] = pz[i];
-        }
-      }
-      continue;
-    }
-    alignas(16) int16_t rg[8], ba[8];
-    alignas(16) int32_t zv[4], okl[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
-    _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
-    _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
-    for (int i = 0; i < n; ++i) {
-      if (!okl[i]) continue;
-      int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
-      if (c.stest) {  // Fragment's order: stencil test, depth test, the pass operation, blending
-        const uint32_t dst = fp[x + i];
-        const int cur = int(dst >> 24);
-        int op = -1;
-        if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
-        else if (kZtest && !Compare(c.zfunc, zv[i], zp[x + i])) op = c.sopZfail;
-        if (op >= 0) {
-          const int ns = StencilOpApply(op, cur);
-          if (ns != cur) fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
-          continue;
-        }
-        if (c.zwrite) zp[x + i] = uint16_t(zv[i]);
-        const int stencil = StencilOpApply(c.sopPass, cur);
-        if (kBlend) {
-          if (rc.alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
-          else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-        }
-        fp[x + i] = Pack(r, g, b, stencil);
-        continue;
-      }
-      if (c.zwrite) zp[x + i] = uint16_t(zv[i]);
-      const uint32_t dst = fp[x + i];
-      if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-      fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+      __m128i RG = RG0, BA = BA0;
+      if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
+      if (kAtest) ok = AlphaTest4(c, BA, ok);
+      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
     }
   }
+}
+
+using SpriteRowsFn = void (*)(const SpriteRows&);
+
+template <int... I>
+constexpr std::array<SpriteRowsFn, sizeof...(I)> SimdSprites(std::integer_sequence<int, I...>) {
+  return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+// The key of the lane routines: texture, blend, alpha test, depth test, linear filtering.
+inline int LaneKey() {
+  const bool linear = S.tex && (g_minify ? S.t.minLinear : S.t.magLinear);
+  return (S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0);
+}
+
+SpriteRowsFn PickSimdSprite() {
+  if (S.aliased || !PickFastSpan()) return nullptr;
+  static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
+  return kTable[LaneKey()];
 }
 
 // A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
@@ -1494,10 +1597,8 @@ void SimdTriangle(const TriSetup& T) {
   for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
     if (!SpanOfRow(T, y, xl, xr)) continue;
-    float val[kTriN];
-    RowStart(T, xl, y, val);
     t_fragments += uint64_t(xr - xl + 1);
-    SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr, val, T.ddx);
+    SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
 }
 
@@ -1512,8 +1613,45 @@ TriFn PickSimdTriangle() {
   if (S.aliased || S.clear || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
   if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
   static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
-  const bool linear = S.tex && (g_minify ? S.t.minLinear : S.t.magLinear);
-  return kTable[(S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0)];
+  return kTable[LaneKey()];
+}
+
+void FastTriangle(const TriSetup& T);
+
+std::vector<TriSetup> g_setups;
+// Per set-up: 0 not made, 1 being made, 2 made, 3 covers nothing.
+std::unique_ptr<std::atomic<uint8_t>[]> g_setupState;
+uint32_t g_setupCapacity = 0;
+
+void PrepareSetups(uint32_t count) {
+  if (g_setups.size() < count) g_setups.resize(count);
+  if (g_setupCapacity < count) {
+    g_setupCapacity = std::max(count, 2 * g_setupCapacity);
+    g_setupState.reset(new std::atomic<uint8_t>[g_setupCapacity]);
+  }
+  for (uint32_t i = 0; i < count; ++i) g_setupState[i].store(0, std::memory_order_relaxed);
+}
+
+// A recorded triangle in the current band: the first thread to reach it makes its set-up for
+// all the bands; one that finds it being made makes its own (the same) rather than wait.
+void DrawRecordedTriangle(const Prim& p) {
+  std::atomic<uint8_t>& state = g_setupState[p.setup];
+  TriSetup& shared = g_setups[p.setup];
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+    const bool covers = SetupTriangle(p.v[0], p.v[1], p.v[2], shared);
+    shared.minify = g_minify;
+    state.store(covers ? 2 : 3, std::memory_order_release);
+    if (covers) FastTriangle(shared);
+    return;
+  }
+  if (seen == 2) {
+    g_minify = shared.minify;
+    return FastTriangle(shared);
+  }
+  if (seen == 3) return;
+  TriSetup T;
+  if (SetupTriangle(p.v[0], p.v[1], p.v[2], T)) FastTriangle(T);
 }
 
 void FastTriangle(const TriSetup& T) {
@@ -1653,6 +1791,10 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
+  if (g_path == RasterPath::Fast) {
+    if (const SpriteRowsFn simd = PickSimdSprite())
+      return simd(SpriteRows{px0, py0, px1, py1, r, g, b, a, z, u0, fx0, dudx, t0, fy0, dvdy});
+  }
   const SpriteFn fast = g_path == RasterPath::Fast ? PickSpriteRow() : nullptr;
   for (int y = std::max(py0, t_rowLo), ye = std::min(py1, t_rowHi); y <= ye; ++y) {
     t_fragments += uint64_t(px1 - px0 + 1);
