@@ -74,6 +74,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            // the seven hero sounds, the wrench and the companion pack the demo level does not hold
            "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
+           // the hero's set-up spawns its rotorpack; the Blaster waits for the wrench to be taken out
+           "launcher: run 1: spawned: Rotorpack 1",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;

@@ -39,13 +39,14 @@ class BlasterTest : public weaponrig::Rig {
     for (uint32_t f = 1; f <= n; ++f) {
       hero().padHeld = pad(f);
       const int32_t before = W().ammo;
-      Step(1);
+      Step(1, subSteps_);
       if (W().ammo != before) out.push_back(f);
     }
     return out;
   }
   static BlasterPrivate* P(Moby* m) { return static_cast<BlasterPrivate*>(m->privateData); }
   static BlasterShotPrivate* S(Moby* m) { return static_cast<BlasterShotPrivate*>(m->privateData); }
+  uint32_t subSteps_ = 1;
   MobyType* blaster_ = nullptr;
   MobyType* akimboType_ = nullptr;
   MobyType* shotType_ = nullptr;
@@ -72,18 +73,22 @@ TEST_F(BlasterTest, HeldFireVolleysOnTheRefireClock) {
     const char* what;
     int32_t level;
     std::vector<uint32_t> volleys;
+    uint32_t subSteps = 1;
   };
   const Case cases[] = {
       // 1/3 s after Init, then 1.0 s in float steps.
       {"level 0", 0, {10, 40, 70}},
       // One gun (no BlasterAkimbo type) at level 3: 0.5 s.
       {"level 3", 3, {10, 26, 42, 58}},
+      // Two hero sub-steps a frame run the Update twice: the clock counts Updates, not frames.
+      {"two sub-steps", 0, {5, 20, 35}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
     Ready(c.level);
+    subSteps_ = c.subSteps;
     Moby* m = Take();
     EXPECT_EQ(P(m)->secondGun, nullptr);
     EXPECT_EQ(VolleyFrames(c.volleys.back() + 2, [](uint32_t) { return kFire; }), c.volleys);

@@ -106,3 +106,34 @@ TEST(WeaponModels, PdaOpensTheVendorOncePerPress) {
 }
 
 }  // namespace
+
+#include "MOBYS/weapon_test_rig.h"
+
+namespace {
+
+// The held gadgets are taken out like any held weapon, and each keeps the owner the weapon
+// selection writes into its private block.
+class HeldGadgets : public weaponrig::Rig {};
+
+TEST_F(HeldGadgets, TakeTheirOwner) {
+  struct Row {
+    int32_t weapon;
+    const MobyClass* cls;
+  };
+  for (const Row& r : {Row{23, &MapScannerGadget_Class}, Row{20, &ShrinkRayGadwick_Class}}) {
+    SCOPED_TRACE(r.cls->name);
+    TearDown();
+    SetUp();
+    const WeaponLevel* l = WEAPON_GetLevelInfo(uint32_t(r.weapon), -1);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->mobyClass, SIG_CalcCaseInsensitiveSignature(r.cls->name));
+    AddWeaponType(*r.cls, 1, l->mobyForm);
+    Build();
+    Moby* m = Hold(r.weapon);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->privateData, nullptr);
+    EXPECT_EQ(static_cast<GadgetPrivate*>(m->privateData)->owner, &hero());
+  }
+}
+
+}  // namespace
