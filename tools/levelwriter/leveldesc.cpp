@@ -27,7 +27,8 @@ namespace lvlw {
 namespace {
 
 constexpr uint32_t kTypeWorld = 0, kTypeSky = 1, kTypeWorldCollision = 2, kTypeBog = 3, kTypeSounds = 4, kTypeForms = 5;
-constexpr uint32_t kTypeTies = 6, kTypeShrubs = 7, kTypeTextures = 8;
+constexpr uint32_t kTypeTies = 6, kTypeShrubs = 7, kTypeTextures = 8, kTypeKnownTextures = 9;
+constexpr uint32_t kKnownTextures = 202;  // known_000 to known_201
 constexpr uint32_t kSoundListMagic = 0xAABBCCDDu;
 
 // Reads the description, naming the place of every fault ("mobys[2] \"door\": ...").
@@ -154,6 +155,8 @@ class Builder {
   }
   bool Shape(const Json& obj, const std::string& where, GdeStrips* out);
   bool Materials(const Json& model, const std::string& where, GdeModel* m);
+  bool Pane(const Json& pane, const std::string& where, uint32_t material, const GdeModel& m, bool placed,
+            GdePiece* out);
   bool Model(const std::string& name, const Json& obj);
   bool UseModel(const std::string& where, const std::string& name, uint32_t type, uint32_t* signature);
   bool Placement(const Json& obj, const std::string& where, Matrix* out);
@@ -205,9 +208,19 @@ bool Builder::Textures(const Json* list) {
     std::string where = "textures[" + std::to_string(i) + "]";
     std::string name, file;
     uint32_t signature = 0;
-    if (!Known(t, where, {"name", "signature", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
+    if (!Known(t, where, {"name", "signature", "known", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
         !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
       return false;
+    }
+    // A known texture by its index: a type-9 picture of that index's name (known-textures.md).
+    const bool known = t.Get("known") != nullptr;
+    if (known) {
+      uint32_t index;
+      if (!name.empty() || t.Get("signature")) return Fail(where, "\"known\" stands in place of \"name\" and \"signature\"");
+      if (!U32(t, "known", where, 0, &index, kKnownTextures - 1)) return false;
+      char knownName[16];
+      std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(index));
+      name = knownName;
     }
     // Textures that game code asks for by number carry a signature in place of a name.
     const bool bySignature = t.Get("signature") != nullptr;
@@ -232,7 +245,7 @@ bool Builder::Textures(const Json* list) {
       std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
       AddAsset(label, kTypeTextures, std::move(data), signature);
     } else {
-      AddAsset(name, kTypeTextures, std::move(data));
+      AddAsset(name, known ? kTypeKnownTextures : kTypeTextures, std::move(data));
     }
   }
   return true;
@@ -298,6 +311,43 @@ bool Builder::Shape(const Json& obj, const std::string& where, GdeStrips* out) {
   return Fail(where, "a shape needs \"box\" or \"sheet\"");
 }
 
+// A translucent rectangle facing +z, drawn through the depth-sorted queue: on a tie around its
+// origin, on a static mesh's entry at its "position". Its positions are stored x 100: the queue
+// draws pieces under the tie's or the level's matrix x 0.01.
+bool Builder::Pane(const Json& pane, const std::string& pw, uint32_t material, const GdeModel& m, bool placed,
+                   GdePiece* out) {
+  const float one[2] = {1, 1}, origin[3] = {0, 0, 0};
+  float size[2], at[3] = {0, 0, 0};
+  uint32_t mat, group, colour;
+  const bool keys = placed ? Known(pane, pw, {"size", "material", "group", "colour", "position"})
+                           : Known(pane, pw, {"size", "material", "group", "colour"});
+  if (!keys || !Floats(pane, "size", pw, 2, one, size) ||
+      !U32(pane, "material", pw, material, &mat, uint32_t(m.materials.size() - 1)) ||
+      !U32(pane, "group", pw, 0, &group, 31) || !U32(pane, "colour", pw, 0x8FFF, &colour, 0xFFFF) ||
+      (placed && !Floats(pane, "position", pw, 3, origin, at))) {
+    return false;
+  }
+  GdePiece piece;
+  piece.material = uint8_t(mat);
+  piece.groupBit = uint8_t(group);
+  const float hx = 50.0f * size[0], hy = 50.0f * size[1];
+  const float corner[4][4] = {{-hx, -hy, 0, 0}, {hx, -hy, 1, 0}, {-hx, hy, 0, 1}, {hx, hy, 1, 1}};
+  for (int t : {0, 1, 2, 1, 3, 2}) {
+    GdeVertex v;
+    v.x = corner[t][0] + 100.0f * at[0];
+    v.y = corner[t][1] + 100.0f * at[1];
+    v.z = 100.0f * at[2];
+    v.u = corner[t][2];
+    v.v = corner[t][3];
+    v.colour = uint16_t(colour);
+    v.ny = 0;
+    v.nz = 127;
+    piece.triangles.push_back(v);
+  }
+  *out = std::move(piece);
+  return true;
+}
+
 bool Builder::Materials(const Json& model, const std::string& where, GdeModel* m) {
   const Json* list = model.Get("materials");
   std::map<std::string, uint16_t> index;
@@ -349,7 +399,7 @@ bool Builder::Materials(const Json& model, const std::string& where, GdeModel* m
 bool Builder::Model(const std::string& name, const Json& obj) {
   std::string where = "models \"" + name + "\"";
   if (!Known(obj, where, {"kind", "materials", "shape", "material", "textureScale", "rows", "debris", "items", "tiles",
-                          "patches", "sphere", "shadowSize", "quadtree", "pane"})) {
+                          "patches", "sphere", "shadowSize", "quadtree", "pane", "panes"})) {
     return false;
   }
   std::string kind;
@@ -399,6 +449,13 @@ bool Builder::Model(const std::string& name, const Json& obj) {
       }
     }
     if (!shape.strips.empty()) section.items.push_back({shape});
+    if (const Json* panes = obj.Get("panes")) {
+      for (size_t i = 0; i < panes->size(); i++) {
+        GdePiece piece;
+        if (!Pane((*panes)[i], where + " panes[" + std::to_string(i) + "]", material, m, true, &piece)) return false;
+        section.pieces.push_back(std::move(piece));
+      }
+    }
     group.sections.push_back(std::move(section));
     m.groups.push_back(std::move(group));
   } else if (kind == "shrub") {
@@ -430,33 +487,8 @@ bool Builder::Model(const std::string& name, const Json& obj) {
     }
     if (m.rows.empty() || m.rows.size() > kGdeTieRows) return Fail(where, "a tie has 1 to 6 rows");
     if (const Json* pane = obj.Get("pane")) {
-      // A translucent rectangle in the tie's x-y plane, on every row, drawn through the depth-sorted
-      // queue. Its positions are stored x 100: the queue draws pieces under the tie's matrix x 0.01.
-      std::string pw = where + " pane";
-      const float one[2] = {1, 1};
-      float size[2];
-      uint32_t mat, group, colour;
-      if (!Known(*pane, pw, {"size", "material", "group", "colour"}) || !Floats(*pane, "size", pw, 2, one, size) ||
-          !U32(*pane, "material", pw, material, &mat, uint32_t(m.materials.size() - 1)) ||
-          !U32(*pane, "group", pw, 0, &group, 31) || !U32(*pane, "colour", pw, 0x8FFF, &colour, 0xFFFF)) {
-        return false;
-      }
       GdePiece piece;
-      piece.material = uint8_t(mat);
-      piece.groupBit = uint8_t(group);
-      const float hx = 50.0f * size[0], hy = 50.0f * size[1];
-      const float corner[4][4] = {{-hx, -hy, 0, 0}, {hx, -hy, 1, 0}, {-hx, hy, 0, 1}, {hx, hy, 1, 1}};
-      for (int t : {0, 1, 2, 1, 3, 2}) {
-        GdeVertex v;
-        v.x = corner[t][0];
-        v.y = corner[t][1];
-        v.u = corner[t][2];
-        v.v = corner[t][3];
-        v.colour = uint16_t(colour);
-        v.ny = 0;
-        v.nz = 127;
-        piece.triangles.push_back(v);
-      }
+      if (!Pane(*pane, where + " pane", material, m, false, &piece)) return false;
       for (GdeTieRow& row : m.rows) row.pieces.push_back(piece);
     }
     if (const Json* debris = obj.Get("debris")) {
