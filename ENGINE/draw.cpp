@@ -69,14 +69,32 @@ void Reported(const char* what) {
   ERR_Report("draw queue: the pool cannot give the %s; nothing is queued this level", what);
 }
 
-int CompareItems(const void* a, const void* b) {
-  const DRAW_Item& x = *static_cast<const DRAW_Item*>(a);
-  const DRAW_Item& y = *static_cast<const DRAW_Item*>(b);
-  if (x.key != y.key) return x.key < y.key ? -1 : 1;
-  if (x.subKey != y.subKey) return x.subKey < y.subKey ? -1 : 1;
-  if (x.vertsPerPrim != y.vertsPerPrim) return x.vertsPerPrim < y.vertsPerPrim ? -1 : 1;
-  if (x.stateFlags != y.stateFlags) return x.stateFlags < y.stateFlags ? -1 : 1;
-  return int(x.sequence) - int(y.sequence);
+// Items order by key (unsigned), subKey, vertsPerPrim and stateFlags, then push order; the order
+// is total, so any sort gives the same result.
+inline uint64_t SortWord(const DRAW_Item& x) {
+  return uint64_t(x.key) << 32 | uint32_t(x.subKey) << 16 | uint32_t(x.vertsPerPrim) << 8 | x.stateFlags;
+}
+
+// The items stand in push order, so a stable sort by the other fields gives the order: a radix sort
+// of the 64-bit sort word a byte at a time, leaving out bytes that every item shares.
+void RadixSort(DRAW_Item* items, DRAW_Item* scratch, uint32_t n) {
+  if (n < 2) return;
+  DRAW_Item* from = items;
+  DRAW_Item* to = scratch;
+  for (uint32_t shift = 0; shift < 64; shift += 8) {
+    uint32_t count[256] = {};
+    for (uint32_t i = 0; i < n; ++i) ++count[(SortWord(from[i]) >> shift) & 0xFF];
+    if (count[(SortWord(from[0]) >> shift) & 0xFF] == n) continue;
+    uint32_t start = 0;
+    for (uint32_t& c : count) {
+      const uint32_t k = c;
+      c = start;
+      start += k;
+    }
+    for (uint32_t i = 0; i < n; ++i) to[count[(SortWord(from[i]) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items) std::memcpy(items, from, n * sizeof(DRAW_Item));
 }
 
 int CompareCallbacks(const void* a, const void* b) {
@@ -142,7 +160,7 @@ void DRAW_AllocBuffers() {
   auto* command = static_cast<uint8_t*>(
       g_draw.commandHalf ? MEM_AllocUncached(2 * g_draw.commandHalf, kDataCategory, kSource, __LINE__) : nullptr);
   auto* items = static_cast<DRAW_Item*>(
-      g_draw.reservedItems ? MEM_Alloc(g_draw.reservedItems * sizeof(DRAW_Item), 0, kSource, __LINE__) : nullptr);
+      g_draw.reservedItems ? MEM_Alloc(2 * g_draw.reservedItems * sizeof(DRAW_Item), 0, kSource, __LINE__) : nullptr);
   uint32_t defaultWords = 0;
   for (uint32_t f = 1; f < 16; ++f) defaultWords += StateBlockWords(f);
   auto* defaults = static_cast<uint32_t*>(MEM_Alloc(defaultWords * 4, 0, kSource, __LINE__));
@@ -156,6 +174,7 @@ void DRAW_AllocBuffers() {
   g_draw.command[0] = command;
   g_draw.command[1] = command + g_draw.commandHalf;
   g_draw.items = items;
+  g_draw.sortScratch = items + g_draw.reservedItems;
   g_draw.itemEnd = g_draw.reservedItems;
   g_draw.copySprites = static_cast<DrawCopyVertex*>(copies);
   DRAW_BuildCopySprites();
@@ -346,7 +365,7 @@ void DRAW_SortItems() {
   }
   const uint32_t n = g_draw.itemCount;
   g_draw.sortedCount = n;
-  if (n) std::qsort(g_draw.items, n, sizeof(DRAW_Item), CompareItems);
+  RadixSort(g_draw.items, g_draw.sortScratch, n);
   g_draw.multiplyNeeded = false;
   uint32_t filled = 0;
   for (uint32_t i = 0; i < n; ++i) {

@@ -53,6 +53,7 @@ struct DrawQueue {
   uint32_t* commandCursor = nullptr;
   uint32_t* commandLimit = nullptr;
   DRAW_Item* items = nullptr;
+  DRAW_Item* sortScratch = nullptr;  // as many items again, for the sort
   uint32_t itemCount = 0, itemEnd = 0, sortedCount = 0;
   // Merge signature and where the batch it names ends.
   uint32_t mergeKey = 0xFFFFFFFFu, mergeSubKey = 0;
