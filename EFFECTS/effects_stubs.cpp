@@ -59,3 +59,20 @@ void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_Emi
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
 void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
 void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }
+
+void* PAR_CurrentParticle = nullptr;
+void PAR_InitClassDesc(ParticleClassDesc*, uint32_t key, PAR_DrawCallback, uint16_t particleSize, uint8_t, int32_t,
+                       PAR_UpdateCallback) {
+  STUB_Call("PAR_InitClassDesc", int32_t(key), particleSize);
+}
+int32_t PAR_FindClass(const ParticleClassDesc*) { return STUB_Call("PAR_FindClass") - 1; }
+void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted) {
+  STUB_Call("PAR_Spawn", classIndex, wanted);
+  if (count) *count = 0;
+  return nullptr;
+}
+void* PAR_SpawnSingle(int32_t classIndex) {
+  STUB_Call("PAR_SpawnSingle", classIndex);
+  return nullptr;
+}
+

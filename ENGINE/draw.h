@@ -168,6 +168,16 @@ struct DRAW_BlendWords {
 extern const DRAW_BlendWords DRAW_BlendModes[8];
 
 // ---- Draw primitives ----------------------------------------------------------------------------
+// A world point through a view: false when w is below the near limit 0.1.
+struct DRAW_Projection {
+  float inv;     // 1 / w
+  float px, py;  // from the screen centre, pixels
+  float sx, sy;  // screen position
+  int32_t depth;
+};
+bool DRAW_ProjectPoint(const DRAW_View* view, const VEC3* point, DRAW_Projection* out);
+// depth + bias within 0..65535.
+uint16_t DRAW_ClampDepth(int32_t depth, int32_t bias);
 void DRAW_Billboard(DRAW_View* view, const VEC3* position, uint32_t key, uint32_t colour, int32_t depthBias,
                     float halfWidth, float halfHeight);
 void DRAW_ProjectedQuad(DRAW_View* view, const VEC3* position, uint32_t key, uint32_t colour, int32_t depthBias,

@@ -11,29 +11,11 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-struct Projected {
-  float inv, px, py, sx, sy;
-  int32_t depth;
-};
-
+using Projected = DRAW_Projection;
 float Column(const MATRIX4& m, const VEC3& p, int c) { return p.x * m.m[c] + p.y * m.m[4 + c] + p.z * m.m[8 + c] + m.m[12 + c]; }
+bool Project(const DRAW_View* v, const VEC3* p, Projected* out) { return DRAW_ProjectPoint(v, p, out); }
 
-bool Project(const DRAW_View* v, const VEC3* p, Projected* out) {
-  const float w = Column(v->screen, *p, 3);
-  if (!(w >= 0.1f)) return false;
-  out->inv = 1.0f / w;
-  out->px = Column(v->screen, *p, 0) * out->inv;
-  out->py = Column(v->screen, *p, 1) * out->inv;
-  out->sx = out->px + v->centreX;
-  out->sy = out->py + v->centreY;
-  out->depth = int32_t(Column(v->screen, *p, 2) * out->inv + v->depthCentre);
-  return true;
-}
-
-int16_t Depth(int32_t depth, int32_t bias) {
-  const int64_t z = int64_t(depth) + bias;
-  return int16_t(uint16_t(z < 0 ? 0 : z > 65535 ? 65535 : z));
-}
+int16_t Depth(int32_t depth, int32_t bias) { return int16_t(DRAW_ClampDepth(depth, bias)); }
 
 uint32_t WithKindAndFormat(uint32_t key, uint32_t kind, uint32_t format) {
   return (key & ~0x3Fu) | kind | (format << DRAW_KEY_FORMAT_SHIFT);
@@ -184,6 +166,23 @@ void SphereMesh(void* out, uint32_t vertexCount, uint32_t bands, uint32_t segmen
 }
 
 }  // namespace
+
+bool DRAW_ProjectPoint(const DRAW_View* v, const VEC3* p, DRAW_Projection* out) {
+  const float w = Column(v->screen, *p, 3);
+  if (!(w >= 0.1f)) return false;
+  out->inv = 1.0f / w;
+  out->px = Column(v->screen, *p, 0) * out->inv;
+  out->py = Column(v->screen, *p, 1) * out->inv;
+  out->sx = out->px + v->centreX;
+  out->sy = out->py + v->centreY;
+  out->depth = int32_t(Column(v->screen, *p, 2) * out->inv + v->depthCentre);
+  return true;
+}
+
+uint16_t DRAW_ClampDepth(int32_t depth, int32_t bias) {
+  const int64_t z = int64_t(depth) + bias;
+  return uint16_t(z < 0 ? 0 : z > 65535 ? 65535 : z);
+}
 
 void DRAW_Billboard(DRAW_View* view, const VEC3* position, uint32_t key, uint32_t colour, int32_t depthBias,
                     float halfWidth, float halfHeight) {
