@@ -267,7 +267,9 @@ void GAME_UpdatePlay() {
   GAME_PowerTickOnInput();                                    // 32
   CAM_BuildView();                                            // 33
   CHEAT_CameraMirror(&s_view, &s_projection);                 // 34
-  DRAW_SetCamera(CAM_GetViewCamera(), &s_view, &s_projection);  // 35
+  MATRIX4 worldToClip;
+  VIEW_MulMatrix(&worldToClip, &s_projection, &s_view);
+  DRAW_SetCamera(CAM_GetViewCamera(), &s_projection, &worldToClip);  // 35
   ANIM_EndFrame();                                            // 36
   ACTOR_DrawAll();                                            // 37
   MOBY_BuildDrawLists();                                      // 38

@@ -38,13 +38,11 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   const Calls expected = {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "PAR_UpdateLayers(0,29)",
-      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
-      "DRAW_SetCamera",
-      "PAR_DrawAll(0,29)", "DRAW_SortItems",
+      "LW_ConsumeQueryBudget", "HUD_Update",
+      "PAR_DrawAll(0,29)",
   };
   EXPECT_EQ(recording_.calls, expected);
 }
@@ -54,14 +52,9 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = {
       "MOBY_DrawHeroShadow",
-      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "DRAW_DrawLayers(2,3)",
-      "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
       "LW_DrawOpaque",
-      "DRAW_DrawLayers(8,9)",
       "LW_DrawTranslucent", "LW_BeginFrame",
-      "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
-      "DRAW_DrawLayers(13,14)", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
-      "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
+      "HUD_Draw",
   };
   Calls withoutShadows;
   for (const std::string& c : withShadows)
@@ -93,7 +86,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "HUD_Draw",
                           "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "FADE_Draw", "HUD_Begin2DFrameB",
                           "VID_Update"};
@@ -230,7 +223,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
       if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
-      if (name == "RENDEREFFECT_SelectForLevel") lockedDuringBoot = block_->powerLockCount > 0;
+      if (name == "CRANK_Init") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;

@@ -26,7 +26,7 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "DRAW_FlipVertexBuffers", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "LW_DrawOpaque", "BREAKABLE_UpdateSoundTimer",
                          "VID_Update"};
   GAME_RequestStart();
   Frame();
@@ -41,7 +41,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
-  EXPECT_EQ(Count(recording_.calls, "DRAW_FlipVertexBuffers"), 1);
+  EXPECT_EQ(Count(recording_.calls, "LW_DrawOpaque"), 1);
 }
 
 TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
@@ -192,7 +192,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
               (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "DRAW_FlipVertexBuffers"}), (Calls{"FADE_Draw"}))
+    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "LW_DrawOpaque"}), (Calls{"FADE_Draw"}))
         << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
 
@@ -216,7 +216,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
   const Calls watched = {"BREAKABLE_UpdateSoundTimer",
-                         "DRAW_FlipVertexBuffers", "FADE_Start", "HUD_ShowOneLiner"};
+                         "LW_DrawOpaque", "FADE_Start", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -226,7 +226,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
+       {"FADE_Start(-1610612736,3)", "HUD_ShowOneLiner(0,90)", "LW_DrawOpaque"},
        11},
   };
   for (const Case& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
-      "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
+
       "HUD_Load",           // the HUD texts
   };
   std::vector<std::string> names;

@@ -77,11 +77,6 @@ void FX_EmitB(uint32_t particleClass, const void*, int32_t count) { STUB_Call("F
 void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
   STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);
 }
-Particle* PAR_Spawn(int32_t* got, uint32_t particleClass, int32_t) {
-  *got = 0;
-  STUB_Call("PAR_Spawn", int32_t(particleClass));
-  return nullptr;
-}
 
 // The colour is reported with the kind, so that a test can follow what was spawned.
 FX_Particle* FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t, int32_t,
@@ -111,3 +106,20 @@ void FX_SetUpdate(FX_Particle*, FX_FollowFn, float, float) { STUB_Call("FX_SetUp
 void FX_SetStreakFade(FX_Particle*, FX_FadeFn, float, int16_t) { STUB_Call("FX_SetStreakFade"); }
 void FX_SetParticleXZ(FX_Particle*, float, float) { STUB_Call("FX_SetParticleXZ"); }
 void FX_StepStreakByte(FX_Particle*, int16_t) { STUB_Call("FX_StepStreakByte"); }
+
+void* PAR_CurrentParticle = nullptr;
+void PAR_InitClassDesc(ParticleClassDesc*, uint32_t key, PAR_DrawCallback, uint16_t particleSize, uint8_t, int32_t,
+                       PAR_UpdateCallback) {
+  STUB_Call("PAR_InitClassDesc", int32_t(key), particleSize);
+}
+int32_t PAR_FindClass(const ParticleClassDesc*) { return STUB_Call("PAR_FindClass") - 1; }
+void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted) {
+  STUB_Call("PAR_Spawn", classIndex, wanted);
+  if (count) *count = 0;
+  return nullptr;
+}
+void* PAR_SpawnSingle(int32_t classIndex) {
+  STUB_Call("PAR_SpawnSingle", classIndex);
+  return nullptr;
+}
+

@@ -119,8 +119,6 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// The first of up to count new particles of the class (null when none), their number in *got.
-Particle* PAR_Spawn(int32_t* got, uint32_t particleClass, int32_t count);
 // Transient particles of the game's effects (sprites, streaks, ballistic sprites, the screen glow)
 // and the per-particle hooks their owners install. The particle record is the particle system's.
 struct FX_Particle;
@@ -144,3 +142,34 @@ void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float of
 void FX_SetStreakFade(FX_Particle* streak, FX_FadeFn fn, float fade, int16_t step);
 void FX_SetParticleXZ(FX_Particle* particle, float x, float z);
 void FX_StepStreakByte(FX_Particle* streak, int16_t step);
+// The particle system's class descriptors, emitter blocks and spawning, which the effect
+// primitives use.
+struct PAR_Block {
+  PAR_Block* next;  // a ring headed by the emitter
+  void* data;
+  uint16_t first;   // the first live particle
+  uint16_t live;    // live particles from there
+};
+struct DRAW_View;
+struct PAR_ClassInfo {
+  DRAW_View* view;
+  uint16_t textureWidth, textureHeight;
+};
+typedef uint32_t (*PAR_DrawCallback)(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
+typedef void (*PAR_UpdateCallback)(void* particle);
+struct ParticleClassDesc {
+  uint32_t key;
+  uint16_t particleSize;
+  uint8_t flags;  // bit 0 reusable
+  int8_t vertsPerPrim;
+  PAR_DrawCallback draw;
+  PAR_UpdateCallback update;
+};
+// The current-particle slot: a particle's own function clears it to remove its particle.
+extern void* PAR_CurrentParticle;
+void PAR_InitClassDesc(ParticleClassDesc* desc, uint32_t key, PAR_DrawCallback draw, uint16_t particleSize,
+                       uint8_t flags, int32_t vertsPerPrim, PAR_UpdateCallback update);
+int32_t PAR_FindClass(const ParticleClassDesc* desc);
+void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted);
+void* PAR_SpawnSingle(int32_t classIndex);
+

@@ -12,16 +12,8 @@
 #include "SHARED/maths.h"
 #include "ENGINE/model_draw.h"
 #include "ENGINE/sort.h"
-
-// Draw queue.
-void DRAW_BeginFrame();
-void DRAW_SetCamera(const MATRIX4* camera, const MATRIX4* view, const MATRIX4* projection);
-void DRAW_SortItems();
-void DRAW_FlipVertexBuffers();
-void DRAW_DrawLayers(int32_t first, int32_t last);
-
-// The draw queue's merge signature: the next batch after it pushes a new item.
-void MATERIAL_InvalidateCache();
+#include "ENGINE/draw.h"
+#include "ENGINE/rendereffect.h"
 
 void MOBY_DrawHeroShadow();
 
@@ -33,9 +25,6 @@ void LW_BeginFrame();
 void LW_DrawOpaque();
 void LW_DrawTranslucent();
 
-// Render effects; the distortion switch is the third of the screen-effect parameters.
-extern uint8_t RENDEREFFECT_DistortionOn;
-void RENDEREFFECT_Update(float dt);
 
 // ---- What the moby, tie and shrub drawing calls ----------------------------------------------
 // Each records its name (and a summary of its arguments) with the stub recorder; the recorder's
@@ -47,23 +36,15 @@ struct GDE_Model;
 
 
 
-void RENDEREFFECT_InitDistortion();
-void RENDEREFFECT_SelectForLevel();
 
-// Level load and start: texture signatures, the draw queue's reservations and buffers, the
-// lightweight models' instance blocks and query ring, and the world and sky mesh draws.
-void DRAW_ResetReservations();
-void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t bufferB);
-void DRAW_AllocBuffers();
-void DRAW_PostInit();
+// Level load and start: the lightweight models' instance blocks and query ring.
 void LW_LevelReset();
 void LW_ReserveInstances(uint32_t count);
 void LW_AllocInstanceBlocks();
 void LW_InitQueryQueue();
 void LW_ClearQueryQueue();
 
-// Hero shadow, lightweight-model light and the material flag of a moby's first material.
-void RENDEREFFECT_HeroShadowOn(int32_t on);
+// Lightweight-model light and the material flag of a moby's first material.
 struct VEC3;
 void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;

@@ -312,7 +312,7 @@ void BlasterShot_Impact(Moby* moby) {
   }
   if (!look.flashOn || s_flashClass == -1) return;
   int32_t got = 0;
-  Particle* f = PAR_Spawn(&got, uint32_t(s_flashClass), 1);
+  Particle* f = static_cast<Particle*>(PAR_Spawn(&got, int32_t(s_flashClass), 1));
   if (!f || got < 1) return;
   f->position = V3MulAdd(at, lifted, 0.25f);
   f->velocity = VEC3{0.0f, 0.0f, 0.0f};
