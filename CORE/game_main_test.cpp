@@ -17,6 +17,8 @@
 #include "SHARED/mempool.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
+#include <algorithm>
+
 #include "CORE/cheat.h"
 #include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
@@ -35,27 +37,26 @@ class FrameTest : public shelltest::ShellTest {};
 TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   Enter(GAME_STATE_PLAY);
   GAME_UpdatePlay();
-  const Calls expected = {
+  const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "PAR_UpdateLayers(0,29)",
-      "LW_ConsumeQueryBudget", "HUD_Update",
+      "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls(), {
       "PAR_DrawAll(0,29)",
-  };
+  }});
   EXPECT_EQ(recording_.calls, expected);
 }
 
 // The world draw in its order, with and without the shadow passes that the grind-rail camera
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
-  const Calls withShadows = {
+  const Calls withShadows = shelltest::Joined({{
       "MOBY_DrawHeroShadow",
       "LW_DrawOpaque",
       "LW_DrawTranslucent", "LW_BeginFrame",
-      "HUD_Draw",
-  };
+      }, shelltest::HudDrawCalls()});
   Calls withoutShadows;
   for (const std::string& c : withShadows)
     if (c != "MOBY_DrawHeroShadow") withoutShadows.push_back(c);
@@ -86,20 +87,23 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "HUD_Draw",
-                          "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
-                          "FADE_Draw", "HUD_Begin2DFrameB",
-                          "VID_Update"};
+  // The HUD draw (its help box last), the first 2-D pass (the dialog box first), the fader
+  // unless the HUD draws it, the second pass (the save indicator without the dialog box).
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "HUD_FaderHidden", "HUD_HelpDraw",
+                          "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
+                          "HUD_FaderHidden", "HUD_SaveIndicatorDraw", "VID_Update"};
   Calls names;
-  for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
+  for (const std::string& e : expected)
+    if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
+      names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
   EXPECT_EQ(got, expected);
 
-  // The HUD may draw the fader itself (quick select over play): the play draw leaves it out.
+  // The HUD may draw the fader itself (quick select over play): the HUD draws quick select.
   recording_.calls.clear();
   recording_.answers["HUD_FaderHidden"] = 1;
   Frame();
-  EXPECT_EQ(Count(recording_.calls, "FADE_Draw"), 0);
+  EXPECT_EQ(Count(recording_.calls, "QUICKSELECT_Draw"), 1);
 }
 
 // Mirror mode: the update half of a frame sees 0, the draw half 1.
@@ -109,7 +113,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
     if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
-    if (name == "HUD_Draw") seenInDraw = GAME_MirrorThisFrame;
+    if (name == "HUD_HelpDraw") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();
   EXPECT_EQ(seenInUpdate, 0);

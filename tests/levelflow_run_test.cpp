@@ -69,7 +69,7 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
   for (const char* line : {
            "launcher: run 1: level archive ART/LEVELS/level06/DATA/level06.mb.wad loaded",
            "launcher: frame 300 reached, the game leaves the level",
-           "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
+           "launcher: run 1 ended: 309 frames, 1 value packets, result 0, play time 298 frames",  // 8 frames of fade-out
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
            // the seven hero sounds, the wrench and the companion pack the demo level does not hold
            "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",

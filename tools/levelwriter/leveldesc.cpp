@@ -16,6 +16,7 @@
 #include "tools/gimwriter/gimwriter.h"
 #include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
+#include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
@@ -251,15 +252,18 @@ bool Builder::Textures(const Json* list) {
   return true;
 }
 
-// The HUD's data: both text databases and the glyph tables as disc files, the fonts as data
-// assets 124 and 125.
+// The HUD's data: both text databases, the glyph tables and the window file as disc files, the
+// sprite package as data asset 123 and the fonts as data assets 124 and 125.
 bool Builder::Hud(const Json* hud) {
   if (!hud) return true;
-  std::string texts, helpTexts, fonts;
-  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts"}) || !Text(*hud, "texts", "hud", false, &texts) ||
-      !Text(*hud, "helpTexts", "hud", false, &helpTexts) || !Text(*hud, "fonts", "hud", false, &fonts)) {
+  std::string texts, helpTexts, fonts, layout, sprites;
+  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts", "layout", "sprites"}) ||
+      !Text(*hud, "texts", "hud", false, &texts) || !Text(*hud, "helpTexts", "hud", false, &helpTexts) ||
+      !Text(*hud, "fonts", "hud", false, &fonts) || !Text(*hud, "layout", "hud", false, &layout) ||
+      !Text(*hud, "sprites", "hud", false, &sprites)) {
     return false;
   }
+  std::vector<uint8_t> glyphs;  // font 0's glyph picture, for the glyphs that pictures draw
   const std::pair<const std::string*, const char*> databases[] = {{&texts, "CODE\\HUD\\DATA\\localdat_e.bin"},
                                                                   {&helpTexts, "CODE\\HUD\\DATA\\helplocaldat_e.bin"}};
   for (const auto& [file, gamePath] : databases) {
@@ -281,10 +285,29 @@ bool Builder::Hud(const Json* hud) {
     for (uint32_t i = 0; i < 2; ++i) {
       hudw::FontBuild font;
       if (!hudw::BuildFont(descs[i], &font, &why)) return Fail("hud fonts", why);
+      if (i == 0) glyphs = font.alpha;
       AddSignedAsset("", 124 + i, 11, std::move(font.gim));
       out_->discFiles.emplace_back(i ? "CODE\\HUD\\DATA\\FONT1.GLY" : "CODE\\HUD\\DATA\\FONT0.GLY",
                                    std::move(font.glyphs));
     }
+  }
+  if (!layout.empty()) {
+    Json json;
+    hudw::W3dDesc desc;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadJson("hud layout", layout, &json)) return false;
+    if (!hudw::W3dFromJson(json, glyphs, &desc, &why) || !hudw::BuildW3d(desc, &bytes, &why))
+      return Fail("hud layout", why);
+    out_->discFiles.emplace_back("CODE\\HUD\\DATA\\MainHud.w3d", std::move(bytes));
+  }
+  if (!sprites.empty()) {
+    Json json;
+    std::vector<std::vector<uint8_t>> files;
+    std::string why;
+    if (!ReadJson("hud sprites", sprites, &json)) return false;
+    if (!hudw::SpritesFromJson(json, glyphs, &files, &why)) return Fail("hud sprites", why);
+    AddSignedAsset("", 123, 11, hudw::BuildPakk(files));
   }
   return true;
 }

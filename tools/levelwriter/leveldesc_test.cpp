@@ -572,7 +572,8 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   std::vector<std::string> files;
   for (const auto& f : level.discFiles) files.push_back(f.first);
   EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
-                                             "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY"}));
+                                             "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
+                                             "CODE\\HUD\\DATA\\MainHud.w3d"}));
   int fonts = 0;
   for (const wadw::Asset& a : level.assets) {
     if (a.signature == 124 || a.signature == 125) {
@@ -582,6 +583,9 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
     }
   }
   EXPECT_EQ(fonts, 2);
+  int sprites = 0;
+  for (const wadw::Asset& a : level.assets) sprites += a.signature == 123 && a.type == 11 && a.data.size() > 16;
+  EXPECT_EQ(sprites, 1) << "the sprite package";
   const struct { const char* assets; const char* message; } cases[] = {
       {R"([{"signature": 7, "type": 11, "file": "/dev/null"}])", nullptr},
       {R"([{"name": "a", "signature": 7, "type": 11, "file": "/dev/null"}])", "assets[0]: needs either"},
