@@ -45,3 +45,9 @@ void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
 void RENDEREFFECT_HeroShadowOn(int32_t) { STUB_Call("RENDEREFFECT_HeroShadowOn"); }
 void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
+void DRAW_AddLayerCallback(DrawLayerCallback, void*, uint32_t key) { STUB_Call("DRAW_AddLayerCallback", int32_t(key)); }
+void DRAW_ProjectedQuadEx(const ViewRecord*, const VEC3*, uint32_t key, uint32_t, float, float, float, float, float,
+                          float, float, float, float) {
+  STUB_Call("DRAW_ProjectedQuadEx", int32_t(key));
+}
+uint32_t TEXSIG_LevelTexture(uint32_t slot) { return uint32_t(STUB_Call("TEXSIG_LevelTexture", int32_t(slot))); }

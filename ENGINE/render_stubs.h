@@ -68,3 +68,12 @@ struct VEC3;
 void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
+
+// Layer callbacks of the sorted draw pass and the projected quads they draw; level texture
+// slots of draw keys.
+struct ViewRecord;
+typedef void (*DrawLayerCallback)(const ViewRecord* view, void* user);
+void DRAW_AddLayerCallback(DrawLayerCallback callback, void* user, uint32_t sortKey);
+void DRAW_ProjectedQuadEx(const ViewRecord* view, const VEC3* point, uint32_t key, uint32_t colour, float depthBias,
+                          float width, float height, float cosA, float sinA, float u0, float u1, float v0, float v1);
+uint32_t TEXSIG_LevelTexture(uint32_t slot);
