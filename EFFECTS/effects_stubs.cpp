@@ -123,3 +123,29 @@ void* PAR_SpawnSingle(int32_t classIndex) {
   return nullptr;
 }
 
+void FX_SpawnGlowParticle(int32_t kind, const VEC3*, uint32_t, uint32_t, int32_t, const VEC3*, float, float, float) {
+  STUB_Call("FX_SpawnGlowParticle", kind);
+}
+void FX_SpawnFadingSprite(int32_t kind, const VEC3*, const VEC3*, uint32_t, uint32_t, const MATRIX4*, int32_t, int32_t,
+                          float, float size, float, float, float) {
+  STUB_Call("FX_SpawnFadingSprite", kind, STUB_FloatBits(size));
+}
+void FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t, int32_t, int32_t, int32_t, uint8_t, int16_t,
+                      float, float, float, float, float, float, float, float) {
+  STUB_Call("FX_SpawnParticle", kind);
+}
+void FX_EmitTrail(const VEC3*, const VEC3*, const FX_TrailDesc*, float*) { STUB_Call("FX_EmitTrail"); }
+void FX_SpawnBurstSprite(const VEC3*, const VEC3*, const FX_BurstDesc*, uint8_t) { STUB_Call("FX_SpawnBurstSprite"); }
+void FX_SpawnSpriteBurst(const VEC3*, const FX_BurstDesc*, uint8_t) { STUB_Call("FX_SpawnSpriteBurst"); }
+int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, const VEC3*) {
+  const int32_t made = STUB_Call("FX_SpawnGlowSprites");
+  for (int32_t i = 0; handles && desc && i < made && uint32_t(i) < desc->count; ++i)
+    handles[i] = reinterpret_cast<Sprite*>(uintptr_t(0x1000 + i));
+  return made;
+}
+void PAR_Free(Sprite* sprite) { STUB_Call("PAR_Free", int32_t(reinterpret_cast<uintptr_t>(sprite))); }
+Sprite* PAR_GlobalSprite() { return reinterpret_cast<Sprite*>(uintptr_t(STUB_Call("PAR_GlobalSprite"))); }
+void PAR_ForgetGlobalSprite() { STUB_Call("PAR_ForgetGlobalSprite"); }
+void GLOW_AddPreset(Moby*, uint32_t colour, int32_t kind, uint8_t) {
+  STUB_Call("GLOW_AddPreset", int32_t(colour), kind);
+}

@@ -173,3 +173,52 @@ int32_t PAR_FindClass(const ParticleClassDesc* desc);
 void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted);
 void* PAR_SpawnSingle(int32_t classIndex);
 
+// Sprite effects, glow and particles that the level's robots, their shots and debris spawn.
+// Descriptions of sprite bursts, smoke trails and muzzle glow sprites (their owners' build data).
+struct FX_BurstDesc {
+  uint32_t minCount, maxCount;
+  float minElevation, maxElevation;
+  uint32_t startColour, endColour;
+  float minSpeed, maxSpeed, tailLength, width, gravity, minLife, maxLife, groundHeight;
+  uint8_t splash, splashCount, kind, pad;
+};
+static_assert(sizeof(FX_BurstDesc) == 60);
+struct FX_TrailDesc {
+  uint32_t startColour[2], endColour[2];
+  uint32_t minLife, maxLife;
+  float minSpeed, maxSpeed, rate;
+  float startSize[2], endSize[2], spin[2];
+  float coneHalfAngle;
+  float damping[2];
+  uint8_t kind, textureSlot, pad[2];
+};
+static_assert(sizeof(FX_TrailDesc) == 76);
+struct FX_GlowSpriteDesc {
+  float minLength, maxLength, minHeadWidth, maxHeadWidth, minTailWidth, maxTailWidth, minScroll, maxScroll;
+  uint32_t minHold, maxHold;
+  float minFade, maxFade, coneHalfAngle;
+  uint32_t count;
+};
+static_assert(sizeof(FX_GlowSpriteDesc) == 56);
+struct Sprite;
+void FX_SpawnGlowParticle(int32_t kind, const VEC3* position, uint32_t colour, uint32_t endAlpha, int32_t textureSlot,
+                          const VEC3* follow, float size, float shrink, float life);
+void FX_SpawnFadingSprite(int32_t kind, const VEC3* position, const VEC3* direction, uint32_t startColour,
+                          uint32_t endColour, const MATRIX4* frame, int32_t blend, int32_t textureSlot, float speed,
+                          float size, float life, float shrink, float spin);
+void FX_SpawnParticle(int32_t kind, const VEC3* position, const VEC3* velocity, uint32_t colour, int32_t blend,
+                      int32_t textureSlot, int32_t spare, uint8_t nearLayers, int16_t depthBias, float size,
+                      float gravity, float lifeFrames, float fadeFrames, float spin, float sizeStep, float damping,
+                      float startDelay);
+void FX_EmitTrail(const VEC3* position, const VEC3* direction, const FX_TrailDesc* desc, float* accumulator);
+void FX_SpawnBurstSprite(const VEC3* position, const VEC3* direction, const FX_BurstDesc* desc, uint8_t nearLayers);
+void FX_SpawnSpriteBurst(const VEC3* position, const FX_BurstDesc* desc, uint8_t nearLayers);
+// Glow sprites: each one made is written to its handle slot, and the slot is cleared when the
+// sprite ends by itself, so the owner never frees an ended sprite.
+int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, const VEC3* position);
+void PAR_Free(Sprite* sprite);
+// The particle system's remembered global sprite, or null.
+Sprite* PAR_GlobalSprite();
+void PAR_ForgetGlobalSprite();
+// Tints a moby for a moment (presets 0 to 2).
+void GLOW_AddPreset(Moby* moby, uint32_t colour, int32_t kind, uint8_t black);

@@ -18,6 +18,13 @@
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
+#include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/RobotShrapnel/RobotShrapnel.h"
+#include "MOBYS/SentryTurret01/SentryTurret01.h"
+#include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
+#include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/TieManipulator/TieManipulator.h"
+#include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -49,12 +56,22 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
+    Entry(GenericTieForm_Class),
+    Entry(HeadShrapnel_Class),
+    Entry(HeavyTorso01_Class),
+    Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
     Entry(MapScannerGadget_Class),
     Entry(PDA_Class),
+    Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
+    Entry(SentryTurret01_Class),
+    Entry(SentryTurret01Shot_Class),
+    Entry(SentryTurret01Trigger_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(StaticBarrierBelt_Class),
+    Entry(TieManipulator_Class),
+    Entry(TorsoRocket_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

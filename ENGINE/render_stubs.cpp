@@ -35,3 +35,9 @@ void* DRAW_AllocVertices(uint32_t bytes) {
 }
 void DRAW_PushItem(uint32_t key, const void*, int32_t vertexCount) { STUB_Call("DRAW_PushItem", int32_t(key), vertexCount); }
 uint32_t TEX_LevelTextureIndex(int32_t slot) { return uint32_t(STUB_Call("TEX_LevelTextureIndex", slot)); }
+void DRAW_AddLayerCallback(DrawLayerCallback, void*, uint32_t key) { STUB_Call("DRAW_AddLayerCallback", int32_t(key)); }
+void DRAW_ProjectedQuadEx(const ViewRecord*, const VEC3*, uint32_t key, uint32_t, float, float, float, float, float,
+                          float, float, float, float) {
+  STUB_Call("DRAW_ProjectedQuadEx", int32_t(key));
+}
+uint32_t TEXSIG_LevelTexture(uint32_t slot) { return uint32_t(STUB_Call("TEXSIG_LevelTexture", int32_t(slot))); }

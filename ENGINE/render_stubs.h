@@ -57,3 +57,11 @@ void* DRAW_AllocVertices(uint32_t bytes);
 void DRAW_PushItem(uint32_t key, const void* vertices, int32_t vertexCount);
 // The texture index the level's texture-remap table gives for a level slot.
 uint32_t TEX_LevelTextureIndex(int32_t slot);
+// Layer callbacks of the sorted draw pass and the projected quads they draw; level texture
+// slots of draw keys.
+struct ViewRecord;
+typedef void (*DrawLayerCallback)(const ViewRecord* view, void* user);
+void DRAW_AddLayerCallback(DrawLayerCallback callback, void* user, uint32_t sortKey);
+void DRAW_ProjectedQuadEx(const ViewRecord* view, const VEC3* point, uint32_t key, uint32_t colour, float depthBias,
+                          float width, float height, float cosA, float sinA, float u0, float u1, float v0, float v1);
+uint32_t TEXSIG_LevelTexture(uint32_t slot);

@@ -999,13 +999,15 @@ bool Builder::MobyTypes(const Json* list) {
       const Json& form = (*forms)[f];
       std::string fw = where + " forms[" + std::to_string(f) + "]";
       std::string formName, model, character;
-      if (!Known(form, fw, {"name", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
+      uint32_t formSignature = 0;
+      if (!Known(form, fw, {"name", "signature", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
           !Text(form, "name", fw, true, &formName) || !Text(form, "model", fw, false, &model) ||
-          !Text(form, "character", fw, false, &character)) {
+          !Text(form, "character", fw, false, &character) || !U32(form, "signature", fw, 0, &formSignature)) {
         return false;
       }
       BogForm bf;
-      bf.nameSignature = wadw::NameSignature(formName);
+      // Game code spawns some forms by a signature of its own: "signature" gives it in place of the name's.
+      bf.nameSignature = formSignature ? formSignature : wadw::NameSignature(formName);
       if (!model.empty() == !character.empty()) return Fail(fw, "a form has either a \"model\" or a \"character\"");
       if (!model.empty()) {
         if (!UseModel(fw, model, kTypeForms, &bf.modelSignature)) return false;
@@ -1152,10 +1154,29 @@ bool Builder::Curves(const Json* list) {
       const Json& p = (*points)[k];
       if (!p.IsArray() || (p.size() != 3 && p.size() != 4)) return Fail(where, "a point is 3 or 4 numbers");
       std::array<float, 4> v = {0, 0, 0, 0};
+      std::vector<float> values;
+      bool hasValues = false;
       for (size_t n = 0; n < p.size(); n++) {
+        if (n == 3 && p[n].IsObject()) {
+          // The fourth word may carry the point's data values instead of a number.
+          const Json* list = p[n].Get("values");
+          if (!Known(p[n], where, {"values"}) || !list || !list->IsArray() || list->size() == 0 || list->size() > 255)
+            return Fail(where, "a point's \"values\" must be a list of 1 to 255 numbers");
+          for (size_t k = 0; k < list->size(); k++) {
+            if (!(*list)[k].IsNumber()) return Fail(where, "a point's \"values\" must be a list of 1 to 255 numbers");
+            values.push_back(float((*list)[k].number()));
+          }
+          hasValues = true;
+          continue;
+        }
         if (!p[n].IsNumber()) return Fail(where, "a point is 3 or 4 numbers");
         v[n] = float(p[n].number());
       }
+      if (k > 0 && hasValues != !curve.values.empty())
+        return Fail(where, "either every point of a curve gives \"values\" or none does");
+      if (hasValues && !curve.values.empty() && values.size() != curve.values[0].size())
+        return Fail(where, "every point of a curve gives the same number of values");
+      if (hasValues) curve.values.push_back(values);
       curve.points.push_back(v);
     }
     out_->bog.curves.push_back(curve);

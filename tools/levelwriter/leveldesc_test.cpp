@@ -605,3 +605,28 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   EXPECT_FALSE(lvlw::BuildLevel(root, ".", &level, &error));
   EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
 }
+
+// A curve's points may carry data values in place of their fourth word: the same count for
+// every point, or none at all.
+TEST(LevelDescription, CurvePointValues) {
+  auto build = [](const std::string& points, lvlw::LevelBuild* level, std::string* error) {
+    lvlw::Json root;
+    const std::string s = R"({"curves": [{"name": "path", "points": )" + points + "}]}";
+    return lvlw::Json::Parse(s, &root, error) && lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build(R"([[0, 0, 0, {"values": [1.5, 2]}], [3, 0, 4, {"values": [2.5, 3]}]])", &level, &error))
+      << error;
+  ASSERT_EQ(level.bog.curves.size(), 1u);
+  const lvlw::BogCurve& c = level.bog.curves[0];
+  ASSERT_EQ(c.values.size(), 2u);
+  EXPECT_EQ(c.values[1], (std::vector<float>{2.5f, 3.0f}));
+  EXPECT_EQ(c.points[1][3], 0.0f);
+  for (const char* bad : {R"([[0, 0, 0, {"values": [1]}], [1, 0, 0, 1]])",
+                          R"([[0, 0, 0, {"values": [1]}], [1, 0, 0, {"values": [1, 2]}]])",
+                          R"([[0, 0, 0, {"values": []}]])", R"([[0, 0, 0, {"value": [1]}]])"}) {
+    lvlw::LevelBuild other;
+    EXPECT_FALSE(build(bad, &other, &error)) << bad;
+  }
+}
