@@ -78,12 +78,6 @@ void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
   STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);
 }
 
-// The colour is reported with the kind, so that a test can follow what was spawned.
-FX_Particle* FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t, int32_t,
-                              int32_t, float, float, float, int32_t, float, float, int32_t, int32_t, int32_t) {
-  STUB_Call("FX_SpawnParticle", kind, int32_t(colour));
-  return nullptr;
-}
 FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3*, const VEC3*, int32_t, uint32_t colour, uint32_t, int32_t,
                             int32_t, float, float, int32_t, int32_t, int32_t, int32_t) {
   STUB_Call("FX_SpawnStreak", kind, int32_t(colour));
@@ -93,11 +87,6 @@ FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3*, const VEC3*, uin
                                      int32_t, int32_t, float, float, float, float, float, int32_t, int32_t, int32_t,
                                      int32_t) {
   STUB_Call("FX_SpawnBallisticSprite", kind, int32_t(colour));
-  return nullptr;
-}
-FX_Particle* FX_SpawnGlowParticle(int32_t a, const VEC3*, int32_t, int32_t, int32_t d, int32_t, int32_t, int32_t,
-                                  float) {
-  STUB_Call("FX_SpawnGlowParticle", a, d);
   return nullptr;
 }
 void FX_UpdateBallisticSprite(FX_Particle*) { STUB_Call("FX_UpdateBallisticSprite"); }
@@ -130,9 +119,10 @@ void FX_SpawnFadingSprite(int32_t kind, const VEC3*, const VEC3*, uint32_t, uint
                           float, float size, float, float, float) {
   STUB_Call("FX_SpawnFadingSprite", kind, STUB_FloatBits(size));
 }
-void FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t, int32_t, int32_t, int32_t, uint8_t, int16_t,
-                      float, float, float, float, float, float, float, float) {
-  STUB_Call("FX_SpawnParticle", kind);
+// The colour is reported with the kind, so that a test can follow what was spawned.
+void FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t, int32_t, uint8_t,
+                      int16_t, float, float, float, float, float, float, float, float) {
+  STUB_Call("FX_SpawnParticle", kind, int32_t(colour));
 }
 void FX_EmitTrail(const VEC3*, const VEC3*, const FX_TrailDesc*, float*) { STUB_Call("FX_EmitTrail"); }
 void FX_SpawnBurstSprite(const VEC3*, const VEC3*, const FX_BurstDesc*, uint8_t) { STUB_Call("FX_SpawnBurstSprite"); }

@@ -124,9 +124,6 @@ struct Particle {
 struct FX_Particle;
 typedef void (*FX_FollowFn)(FX_Particle* particle, float offsetX, float offsetZ);
 typedef void (*FX_FadeFn)(FX_Particle* streak, int16_t step);
-FX_Particle* FX_SpawnParticle(int32_t kind, const VEC3* at, const VEC3* velocity, uint32_t colour, int32_t blend,
-                              int32_t life, int32_t a, int32_t b, float size, float c, float value, int32_t d,
-                              float grow, float fade, int32_t e, int32_t f, int32_t g);
 FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3* from, const VEC3* to, int32_t a, uint32_t colour,
                             uint32_t endColour, int32_t b, int32_t c, float width, float life, int32_t d,
                             int32_t value, int32_t e, int32_t f);
@@ -134,8 +131,6 @@ FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3* at, const VEC3* v
                                      int32_t blend, int32_t value, int32_t a, int32_t b, float size, float c,
                                      float life, float fadeFrom, float grow, int32_t d, int32_t e, int32_t f,
                                      int32_t g);
-FX_Particle* FX_SpawnGlowParticle(int32_t a, const VEC3* at, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-                                  int32_t g, float h);
 void FX_UpdateBallisticSprite(FX_Particle* particle);
 void FX_UpdateStreak(FX_Particle* streak);
 void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float offsetZ);
