@@ -51,8 +51,15 @@ struct Tables {
   alignas(16) uint8_t overlayCopy[16384] = {};
 };
 
+struct Film {
+  bool built = false;
+  RENDEREFFECT_Hair hairs[5] = {};  // four dust hairs and the extra one
+  RENDEREFFECT_Scratch scratches[4] = {};
+};
+
 Saved s_saved;
 Tables s_tables;
+Film s_film;
 // The distortion's carried values live for the run.
 float s_carriedX = 1.0f, s_carriedY = 1.0f;
 
@@ -128,7 +135,90 @@ void ScreenCopyLayer() {
   DRAW_DrawLayers(12, 12);
 }
 
+void BuildHair(RENDEREFFECT_Hair& hair, int32_t period, int32_t points) {
+  const uint32_t n = uint32_t(points < 0 ? 0 : points > 63 ? 63 : points);
+  hair.count = n;
+  if (!n) return;
+  float x = float(Random() % 448 + 16), y = float(Random() % 240 + 16);
+  float h = float(Random() % 628) / 100.0f;
+  hair.points[0] = {int16_t(x), int16_t(y), 0};
+  for (uint32_t i = 1; i < n; ++i) {
+    if (i % uint32_t(period)) h += float(Random() % 628) / 10000.0f - 0.0628f;
+    else h += float(Random() % 628) / 400.0f;
+    x = float(int32_t(x + 3.0f * std::cos(h)));
+    y = float(int32_t(y + 3.0f * std::sin(h)));
+    hair.points[i] = {int16_t(x), int16_t(y), 0};
+  }
+}
+
+void BuildScratch(RENDEREFFECT_Scratch& s, bool first) {
+  const int16_t x = int16_t((Random() >> 4) % 480);
+  const uint32_t g = uint32_t((Random() >> 4) % 255);
+  uint32_t alpha = 0;
+  if ((Random() >> 4) % 8 == 0) alpha = uint32_t((Random() >> 4) % (first ? 128 : 64) + 32);
+  s = {{x, 0, 0}, {x, 272, 0}, alpha << 24 | g * 0x010101u};
+}
+
+void JitterHair(RENDEREFFECT_Hair& hair) {
+  const float ox = float((Random() >> 4) % 1000) / 500.0f - 0.9f;
+  const float oy = float((Random() >> 4) % 1000) / 500.0f - 0.9f;
+  const bool small = hair.count < 12;
+  for (uint32_t i = 0; i < hair.count; ++i) {
+    RENDEREFFECT_Point& p = hair.points[i];
+    const float jx = small ? float((Random() >> 4) % 1000) / 500.0f - 0.5f : float((Random() >> 4) % 1000) / 1000.0f - 0.25f;
+    const float jy = small ? float((Random() >> 4) % 1000) / 500.0f - 0.5f : float((Random() >> 4) % 1000) / 1000.0f - 0.25f;
+    p.x = int16_t(int32_t(float(p.x) + ox + jx));
+    p.y = int16_t(int32_t(float(p.y) + oy + jy));
+  }
+}
+
 }  // namespace
+
+const RENDEREFFECT_Hair* RENDEREFFECT_FilmHair(uint32_t index) { return index < 5 ? &s_film.hairs[index] : nullptr; }
+const RENDEREFFECT_Scratch* RENDEREFFECT_FilmScratch(uint32_t index) {
+  return index < 4 ? &s_film.scratches[index] : nullptr;
+}
+
+void RENDEREFFECT_DrawFilmLook() {
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+  if (!s_film.built) {
+    s_film.built = true;
+    for (int i = 0; i < 4; ++i) BuildHair(s_film.hairs[i], Random() % 32 + 8, Random() % 32 + 16);
+    for (auto& sc : s_film.scratches) BuildScratch(sc, true);
+  }
+  BuildHair(s_film.hairs[(Random() >> 4) & 3], Random() % 32 + 8, Random() % 8 + 4);
+  BuildScratch(s_film.scratches[(Random() >> 4) & 3], false);
+  if ((Random() >> 4) % 16 == 0) {
+    if (s_film.hairs[4].count) s_film.hairs[4].count = 0;
+    else BuildHair(s_film.hairs[4], Random() % 32 + 12, Random() % 32 + 32);
+  }
+  sceGuEnable(GU_BLEND);
+  sceGuDisable(GU_DEPTH_TEST);
+  sceGuDisable(GU_LIGHTING);
+  for (int l = GU_LIGHT0; l <= GU_LIGHT3; ++l) sceGuDisable(l);
+  sceGuDisable(GU_TEXTURE_2D);
+  constexpr uint32_t kLineType = 0x800100;
+  for (auto& sc : s_film.scratches) {
+    const int16_t dx = int16_t(((Random() >> 4) % 200 - 100) / 50);
+    sc.from.x = int16_t(sc.from.x + dx);
+    sc.to.x = int16_t(sc.to.x + dx);
+    auto* v = static_cast<RENDEREFFECT_Point*>(sceGuGetMemory(2 * int(sizeof(RENDEREFFECT_Point))));
+    if (!v) return;
+    v[0] = sc.from;
+    v[1] = sc.to;
+    sceGuColor(sc.colour);
+    sceGuDrawArray(GU_LINES, kLineType, 2, nullptr, v);
+  }
+  for (auto& hair : s_film.hairs) {
+    JitterHair(hair);
+    if (!hair.count) continue;
+    auto* v = static_cast<RENDEREFFECT_Point*>(sceGuGetMemory(int(hair.count * sizeof(RENDEREFFECT_Point))));
+    if (!v) return;
+    std::memcpy(v, hair.points, hair.count * sizeof(RENDEREFFECT_Point));
+    sceGuColor(hair.count < 12 ? 0x4F000000u : 0x2F000000u);
+    sceGuDrawArray(GU_LINE_STRIP, kLineType, int(hair.count), nullptr, v);
+  }
+}
 
 float RENDEREFFECT_Sin(float angle) { return s_tables.sine[TableIndex(angle, 0.0f)]; }
 float RENDEREFFECT_Cos(float angle) { return s_tables.sine[TableIndex(angle, 32.0f)]; }
@@ -145,6 +235,7 @@ const void* RENDEREFFECT_BloomRecording(uint32_t which) { return which < 2 ? s_t
 
 void RENDEREFFECT_Reset() {
   s_tables = Tables{};
+  s_film = Film{};
   s_saved = Saved{RENDEREFFECT_OverlayAlpha, RENDEREFFECT_TintOn, RENDEREFFECT_DistortionOn};
   s_carriedX = s_carriedY = 1.0f;
 }
@@ -296,6 +387,7 @@ void RENDEREFFECT_Update(float dt) {
     RENDEREFFECT_DrawGlow(255, 1);
     RENDEREFFECT_DrawOverlay(220);
     RENDEREFFECT_DrawTint(kFilmTints[(Random() >> 4) & 3]);
+    RENDEREFFECT_DrawFilmLook();
   } else if (RENDEREFFECT_GlowAlpha) {
     RENDEREFFECT_DrawGlow(RENDEREFFECT_GlowAlpha, RENDEREFFECT_GlowForce);
   }

@@ -35,6 +35,7 @@ void RENDEREFFECT_DrawGlow(uint8_t alpha, uint8_t force);
 void RENDEREFFECT_DrawDistortion(float time);
 void RENDEREFFECT_DrawTint(uint32_t colour);
 void RENDEREFFECT_DrawOverlay(uint8_t alpha);
+void RENDEREFFECT_DrawFilmLook();
 void RENDEREFFECT_SaveParams();
 void RENDEREFFECT_RestoreParams();
 void RENDEREFFECT_ClearParams();
@@ -50,3 +51,18 @@ uint8_t RENDEREFFECT_Falloff(uint32_t column, uint32_t row);
 // The alpha nibble of a distortion vertex for falloff f.
 uint32_t RENDEREFFECT_AlphaNibble(uint32_t falloff);
 const void* RENDEREFFECT_BloomRecording(uint32_t which);  // 0 built from the frame target, 1 the screen
+
+// The old film's dust hairs (0..3, 4 the extra hair) and scratches (0..3).
+struct RENDEREFFECT_Point {
+  int16_t x, y, z;
+};
+struct RENDEREFFECT_Hair {
+  uint32_t count;
+  RENDEREFFECT_Point points[63];
+};
+struct RENDEREFFECT_Scratch {
+  RENDEREFFECT_Point from, to;
+  uint32_t colour;
+};
+const RENDEREFFECT_Hair* RENDEREFFECT_FilmHair(uint32_t index);
+const RENDEREFFECT_Scratch* RENDEREFFECT_FilmScratch(uint32_t index);

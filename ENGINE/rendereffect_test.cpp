@@ -2,6 +2,7 @@
 #include "ENGINE/rendereffect.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,48 @@ TEST_F(ScreenFxTest, TablesFalloffAlphaRampAndWrappingSines) {
   uint32_t strips = 0;
   for (uint32_t w : Since(before)) strips += w == 0x04040046u;
   EXPECT_EQ(strips, 48u);
+}
+
+TEST_F(ScreenFxTest, TheFilmLookDrawsHairsAndScratchesFromAFixedRandomSequence) {
+  auto run = [&](std::vector<uint32_t>* words) {
+    RENDEREFFECT_Reset();
+    std::srand(7);
+    const uint32_t before = Cursor();
+    RENDEREFFECT_DrawFilmLook();
+    *words = Since(before);
+  };
+  std::vector<uint32_t> first, second;
+  run(&first);
+  std::vector<RENDEREFFECT_Hair> hairs;
+  for (uint32_t i = 0; i < 5; ++i) hairs.push_back(*RENDEREFFECT_FilmHair(i));
+  run(&second);
+  EXPECT_EQ(first.size(), second.size()) << "the same sequence draws the same film";
+  uint32_t shortHairs = 0, lines = 0, strips = 0;
+  for (uint32_t i = 0; i < 5; ++i) {
+    const RENDEREFFECT_Hair& h = *RENDEREFFECT_FilmHair(i);
+    EXPECT_EQ(h.count, hairs[i].count) << i;
+    for (uint32_t p = 0; p < h.count; ++p) EXPECT_EQ(h.points[p].x, hairs[i].points[p].x);
+    EXPECT_LE(h.count, 63u);
+    if (i < 4) {
+      EXPECT_GE(h.count, 4u);
+      shortHairs += h.count < 12;
+    }
+  }
+  EXPECT_GE(shortHairs, 1u) << "one hair is rebuilt with 4 to 11 points every frame";
+  for (uint32_t i = 0; i < 4; ++i) {
+    const RENDEREFFECT_Scratch& sc = *RENDEREFFECT_FilmScratch(i);
+    EXPECT_EQ(sc.from.x, sc.to.x);
+    EXPECT_EQ(sc.from.y, 0);
+    EXPECT_EQ(sc.to.y, 272);
+  }
+  for (uint32_t w : second) {
+    lines += (w & 0xFFFF0000u) == 0x04010000u;
+    strips += (w & 0xFFFF0000u) == 0x04020000u;
+  }
+  uint32_t withPoints = 0;
+  for (uint32_t i = 0; i < 5; ++i) withPoints += RENDEREFFECT_FilmHair(i)->count > 0;
+  EXPECT_EQ(lines, 4u);
+  EXPECT_EQ(strips, withPoints);
 }
 
 TEST(ScreenFxLevels, TheRecordedBloomServesItsSevenLevels) {

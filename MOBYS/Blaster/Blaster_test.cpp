@@ -16,13 +16,12 @@ constexpr uint32_t kFire = 0x2000;
 class BlasterTest : public weaponrig::Rig {
  protected:
   // The Blaster's level, its types and the hero holding it; `akimbo` adds the second gun's type.
-  Moby* Ready(int32_t level, bool akimbo = false, uint32_t shots = 8) {
+  void Ready(int32_t level, bool akimbo = false, uint32_t shots = 8) {
     WEAPON_SetLevel(BLASTER_WEAPON, uint32_t(level), -1);
     W().ammo = 50;
     blaster_ = AddWeaponType(Blaster_Class, 1, BLASTER_SIG);
     if (akimbo) akimboType_ = AddWeaponType(BlasterAkimbo_Class, 1, BLASTER_SIG);
     shotType_ = AddWeaponType(BlasterShot_Class, shots, BLASTER_SHOT_SIG);
-    return nullptr;
   }
   Moby* Take() {
     Build();
