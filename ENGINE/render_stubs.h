@@ -50,13 +50,6 @@ void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
 
-// The frame's shared vertex buffer and the layered draw queue, as the shots draw into them: the
-// bytes still free, room for that many bytes (null when there is none), and one item pushed.
-uint32_t DRAW_VertexBytesFree();
-void* DRAW_AllocVertices(uint32_t bytes);
-void DRAW_PushItem(uint32_t key, const void* vertices, int32_t vertexCount);
-// The texture index the level's texture-remap table gives for a level slot.
-uint32_t TEX_LevelTextureIndex(int32_t slot);
 // Layer callbacks of the sorted draw pass and the projected quads they draw; level texture
 // slots of draw keys.
 struct ViewRecord;

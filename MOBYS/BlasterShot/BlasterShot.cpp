@@ -9,9 +9,11 @@
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/coll_query.h"
+#include "ENGINE/draw.h"
 #include "ENGINE/grid_handle.h"
 #include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/weapon_common.h"
@@ -57,12 +59,17 @@ constexpr ShotLook kLooks[8] = {
     kHigh, kHigh, kHigh, kHigh, kHigh,
 };
 
-// Draw keys: the bolt's three quads and the two trail strips; their texture fields (bits 16 to
-// 26) are filled at type load.
-constexpr uint32_t kKeyBase = 0x00003045;
+// Draw keys: the bolt's three quads (pairs of one-triangle fans) and the two trail strips, in
+// the full-resolution effect layer with float texture coordinates, colour and position; their
+// texture fields (bits 16 to 26) are filled at type load.
+constexpr uint32_t kShotFormat = 8;
+constexpr uint32_t kShotLayer = 19;
+constexpr uint32_t kShotKeyBits = (kShotLayer << DRAW_KEY_LAYER_SHIFT) | DRAW_KEY_ALPHA_TEST | DRAW_KEY_CLAMP |
+                                  (1u << DRAW_KEY_BLEND_SHIFT) | (kShotFormat << DRAW_KEY_FORMAT_SHIFT);
+constexpr uint32_t kBoltKey = kShotKeyBits | 2u, kTrailKey = kShotKeyBits | 1u;
 constexpr uint32_t kTextureField = 0x07FF0000;
-uint32_t s_boltKeys[3] = {kKeyBase, kKeyBase, kKeyBase};
-uint32_t s_trailKeys[2] = {kKeyBase, kKeyBase};
+uint32_t s_boltKeys[3] = {kBoltKey, kBoltKey, kBoltKey};
+uint32_t s_trailKeys[2] = {kTrailKey, kTrailKey};
 int32_t s_sparkClass = -1, s_burstClass = -1, s_flashClass = -1;
 GDE_Sound* s_impactSound;
 
@@ -80,13 +87,8 @@ struct BurstDesc {
   uint32_t colour;
 };
 
-// A vertex of the bolt and trail: texture coordinates, colour, position.
-struct ShotVertex {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-static_assert(sizeof(ShotVertex) == 24);
+// A vertex of the bolt and trail: float texture coordinates, colour, float position.
+using ShotVertex = DRAW_Vertex8;
 
 BlasterShotPrivate* Priv(Moby* m) { return static_cast<BlasterShotPrivate*>(m->privateData); }
 VEC3 Pos(const Moby* m) { return VEC3{m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]}; }
@@ -97,6 +99,7 @@ bool SmallCounts(const BlasterShotPrivate* s) {
   return s->smallBurst && WEAPON_HasMod(BLASTER_WEAPON, 1, s->owner ? s->owner->playerSlot : -1);
 }
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }
+uint32_t LevelTexture(uint32_t index) { return uint32_t(TEXSIG_Slot(index)); }
 uint32_t WithSlot(uint32_t key, uint32_t slot) { return (key & ~kTextureField) | ((slot << 16) & kTextureField); }
 
 MATRIX4 CameraMatrix() {
@@ -207,28 +210,28 @@ void BlasterShot_Update(Moby* moby, float) {
 }
 
 void BlasterShot_DrawBolt(Moby* moby) {
-  if (DRAW_VertexBytesFree() < kBoltBytes) return;
-  auto* v = static_cast<ShotVertex*>(DRAW_AllocVertices(kBoltBytes));
+  if (DRAW_DataRemaining() < kBoltBytes) return;
+  auto* v = static_cast<ShotVertex*>(DRAW_ReserveVertices(kBoltBytes / sizeof(ShotVertex), kShotFormat));
   if (!v) return;
   BlasterShotPrivate* s = Priv(moby);
   const ShotLook& look = Look(s);
   const MATRIX4 cam = CameraMatrix();
   const VEC3 c = Pos(moby), a = V3Scale(Row(cam, 0), look.halfSize), b = V3Scale(Row(cam, 1), look.halfSize);
   PutQuad(v, c, a, b, WithAlpha(look.core, 0xC8));
-  DRAW_PushItem(s_boltKeys[0], v, 6);
+  DRAW_PushItem(v, 6, s_boltKeys[0], 3, 0, nullptr);
   const float cs = std::cos(s->spinAngle), sn = std::sin(s->spinAngle);
   const VEC3 ta = V3Add(V3Scale(a, cs), V3Scale(b, sn)), tb = V3Sub(V3Scale(b, cs), V3Scale(a, sn));
   PutQuad(v + 6, c, V3Scale(ta, 0.6f), V3Scale(tb, 0.6f), WithAlpha(look.bolt, 0xFF));
-  DRAW_PushItem(s_boltKeys[1], v + 6, 6);
+  DRAW_PushItem(v + 6, 6, s_boltKeys[1], 3, 0, nullptr);
   s->spinAngle += 1.0f;
   if (s->spinAngle >= kTwoPi) s->spinAngle -= kTwoPi;
   PutQuad(v + 12, c, V3Scale(ta, 0.9f), V3Scale(tb, 0.9f), WithAlpha(look.bolt, 0xFF));
-  DRAW_PushItem(s_boltKeys[2], v + 12, 6);
+  DRAW_PushItem(v + 12, 6, s_boltKeys[2], 3, 0, nullptr);
 }
 
 void BlasterShot_DrawTrail(Moby* moby) {
-  if (DRAW_VertexBytesFree() < kTrailBytes) return;
-  auto* v = static_cast<ShotVertex*>(DRAW_AllocVertices(kTrailBytes));
+  if (DRAW_DataRemaining() < kTrailBytes) return;
+  auto* v = static_cast<ShotVertex*>(DRAW_ReserveVertices(12, kShotFormat));
   if (!v) return;
   BlasterShotPrivate* s = Priv(moby);
   const ShotLook& look = Look(s);
@@ -258,7 +261,7 @@ void BlasterShot_DrawTrail(Moby* moby) {
       *o++ = ShotVertex{tex, side < 0 ? 0.0f : 1.0f, colour, q.x, q.y, q.z};
     }
   }
-  DRAW_PushItem(s_trailKeys[0], v, 8);
+  DRAW_PushItem(v, 8, s_trailKeys[0], 0, 0, nullptr);
   s->trailScroll += 0.2f;
   if (s->trailScroll > 1.0f) s->trailScroll -= 1.0f;
   // Strip 2: one quad back for the trail length.
@@ -270,7 +273,7 @@ void BlasterShot_DrawTrail(Moby* moby) {
       *o++ = ShotVertex{t, side < 0 ? 0.0f : 1.0f, colour, q.x, q.y, q.z};
     }
   }
-  DRAW_PushItem(s_trailKeys[1], v + 8, 4);
+  DRAW_PushItem(v + 8, 4, s_trailKeys[1], 0, 0, nullptr);
   s->trailLength += 2.0f;
 }
 
@@ -330,15 +333,15 @@ void BlasterShot_Impact(Moby* moby) {
 }
 
 void BlasterShot_TypeLoad(MobyType*) {
-  s_boltKeys[0] = WithSlot(s_boltKeys[0], TEX_LevelTextureIndex(31));
-  s_boltKeys[1] = WithSlot(s_boltKeys[1], TEX_LevelTextureIndex(12));
-  s_boltKeys[2] = WithSlot(s_boltKeys[2], TEX_LevelTextureIndex(83));
-  s_trailKeys[0] = WithSlot(s_trailKeys[0], TEX_LevelTextureIndex(30));
-  s_trailKeys[1] = WithSlot(s_trailKeys[1], TEX_LevelTextureIndex(30));
-  const uint32_t sparkKey = WithSlot(0x90003045u, TEX_LevelTextureIndex(60));
+  s_boltKeys[0] = WithSlot(s_boltKeys[0], LevelTexture(31));
+  s_boltKeys[1] = WithSlot(s_boltKeys[1], LevelTexture(12));
+  s_boltKeys[2] = WithSlot(s_boltKeys[2], LevelTexture(83));
+  s_trailKeys[0] = WithSlot(s_trailKeys[0], LevelTexture(30));
+  s_trailKeys[1] = WithSlot(s_trailKeys[1], LevelTexture(30));
+  const uint32_t sparkKey = WithSlot(0x90003045u, LevelTexture(60));
   if (s_sparkClass == -1) s_sparkClass = int32_t(FX_RegisterClassRec44(sparkKey));
   if (s_burstClass == -1) s_burstClass = int32_t(FX_RegisterEffectSpriteClass(sparkKey));
-  if (s_flashClass == -1) s_flashClass = int32_t(FX_RegisterClassRec80(WithSlot(0xA0003045u, TEX_LevelTextureIndex(15))));
+  if (s_flashClass == -1) s_flashClass = int32_t(FX_RegisterClassRec80(WithSlot(0xA0003045u, LevelTexture(15))));
   s_impactSound = LOADER_FixupSound(BLASTER_SHOT_IMPACT_SOUND);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ENGINE/damage.h"
+#include "ENGINE/draw.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/weapon_test_rig.h"
 
@@ -247,3 +248,49 @@ TEST_F(ShotTest, NoTypeOrNoFreeInstanceGivesNoShot) {
 }
 
 }  // namespace
+
+// The bolt's three quads (two one-triangle fans each) and the two trail strips go into the
+// frame's draw queue; without the room for them the shot draws nothing.
+TEST_F(ShotTest, DrawsItsBoltAndTrailIntoTheDrawQueue) {
+  struct Shape {
+    uint32_t kind, count, vertsPerPrim;
+  };
+  const Shape shapes[] = {{2, 6, 3}, {2, 6, 3}, {2, 6, 3}, {1, 8, 0}, {1, 4, 0}};
+  for (uint32_t dataBytes : {0x8000u, 600u}) {
+    SCOPED_TRACE(dataBytes);
+    TearDown();
+    SetUp();
+    Types();
+    Build();
+    DRAW_Shutdown();
+    DRAW_ResetReservations();
+    DRAW_Reserve(64, dataBytes, 0x2000);
+    DRAW_AllocBuffers();
+    DRAW_BeginFrame();
+    Moby* s = Fire(nullptr);
+    ASSERT_NE(s, nullptr);
+    Step(1);
+    if (dataBytes < 2 * 432) {
+      EXPECT_EQ(DRAW_ItemCount(), 0u);
+      DRAW_Shutdown();
+      continue;
+    }
+    ASSERT_EQ(DRAW_ItemCount(), 5u);
+    const DRAW_Item* items = DRAW_Items();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(DRAW_KeyKind(items[i].key), shapes[i].kind) << i;
+      EXPECT_EQ(items[i].count, shapes[i].count) << i;
+      EXPECT_EQ(items[i].vertsPerPrim, shapes[i].vertsPerPrim) << i;
+      EXPECT_EQ(DRAW_KeyFormat(items[i].key), 8u) << "float texture coordinates, colour and position";
+      EXPECT_EQ(DRAW_KeyLayer(items[i].key), 19u);
+    }
+    const auto* core = static_cast<const DRAW_Vertex8*>(items[0].data);
+    EXPECT_EQ(core[0].colour >> 24, 0xC8u) << "the core quad's alpha";
+    // The second strip starts at the shot, its two head vertices either side of it.
+    const auto* strip = static_cast<const DRAW_Vertex8*>(items[4].data);
+    EXPECT_NEAR((strip[0].x + strip[1].x) / 2, s->matrix.m[12], 1e-4f);
+    EXPECT_NEAR((strip[0].y + strip[1].y) / 2, s->matrix.m[13], 1e-4f);
+    EXPECT_NEAR((strip[0].z + strip[1].z) / 2, s->matrix.m[14], 1e-4f);
+    DRAW_Shutdown();
+  }
+}
