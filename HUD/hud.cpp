@@ -37,10 +37,7 @@ struct Frame {
 };
 Frame s;
 
-void Warn(int line, const char* format, const char* a, uint32_t b = 0, uint32_t c = 0) {
-  ERR_SetContext(ERR_WARNING, "HUD_Load", kSrc, line, "");
-  ERR_Report(format, a, b, c);
-}
+void Warning(int line) { ERR_SetContext(ERR_WARNING, "HUD_Load", kSrc, line, ""); }
 
 int OpenLayout() {
   int stream = WOB_fopen(HUD_LAYOUT_FILE, "r");
@@ -53,13 +50,18 @@ int OpenLayout() {
 void LoadLayout() {
   const int stream = OpenLayout();
   if (!stream) {
-    if (!s.layout || !HUD_LayoutFile()) Warn(__LINE__, "Unable to open %s; the HUD has no layout", HUD_LAYOUT_FILE);
+    if (!s.layout || !HUD_LayoutFile()) {
+      Warning(__LINE__);
+      ERR_Report("Unable to open %s; the HUD has no layout", HUD_LAYOUT_FILE);
+    }
     return;
   }
   if (!s.layout) s.layout = static_cast<uint8_t*>(MEM_Alloc(HUD_LAYOUT_BUFFER_BYTES, 0, "Code/HUD/hud", 5167));
   if (!s.layout) {
     WOB_fclose(stream);
-    return Warn(__LINE__, "No memory for %s", HUD_LAYOUT_FILE);
+    Warning(__LINE__);
+    ERR_Report("No memory for %s", HUD_LAYOUT_FILE);
+    return;
   }
   // The buffer is read over: the layout it held is gone.
   HUD_UnloadLayout();
@@ -76,17 +78,23 @@ void LoadSprites(WadAsset* asset) {
   const uint32_t size = asset->dataSize;
   if (size < 16 || !PAKK_IsValid(data) || reinterpret_cast<uint32_t*>(data)[2] > size) {
     s.sprites = {};
-    return Warn(__LINE__, "The HUD sprite package %s is not a package that fits its asset", "123");
+    Warning(__LINE__);
+    ERR_Report("The HUD sprite package (asset %u) is not a package that fits its asset", HUD_SPRITE_ASSET);
+    return;
   }
   if (!PAKK_Attach(&s.sprites, data)) return;
   const int32_t count = PAKK_GetCount(&s.sprites);
-  if (count > kMaxSprites) Warn(__LINE__, "The HUD sprite package %s holds %u sprites; %u are used", "123", count, kMaxSprites);
+  if (count > kMaxSprites) {
+    Warning(__LINE__);
+    ERR_Report("The HUD sprite package holds %d sprites; the first %d are used", count, kMaxSprites);
+  }
   for (int32_t n = 1; n <= std::min(count, kMaxSprites); ++n) {
     auto* entry = static_cast<uint8_t*>(PAKK_GetEntry(&s.sprites, n));
     const uint32_t bytes = PAKK_GetEntrySize(&s.sprites, n);
     const uint32_t at = uint32_t(entry - data);
     if (at > size || bytes > size - at) {
-      Warn(__LINE__, "HUD sprite %s%u lies outside its package", "", uint32_t(n));
+      Warning(__LINE__);
+      ERR_Report("HUD sprite %d lies outside its package", n);
       continue;
     }
     HUD_SpriteTable[n] = TEX_RegisterData(entry, bytes, true, true, false);

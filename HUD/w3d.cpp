@@ -357,7 +357,7 @@ const uint32_t* HUD_DecodeLayoutRect(const uint32_t* words, int32_t* x0, int32_t
   if (!(words[0] & W3D_KEYED)) return words + 2;
   const int32_t k = HUD_ToFixed(key);
   int32_t* p[4] = {x0, y0, x1, y1};
-  for (int i = 0; i < 4; ++i) *p[i] += (k * (int32_t(words[2 + i]) - *p[i])) >> 11;
+  for (int i = 0; i < 4; ++i) *p[i] += int32_t((int64_t(k) * (int64_t(int32_t(words[2 + i])) - *p[i])) >> 11);
   return words + 6;
 }
 

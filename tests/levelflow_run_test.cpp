@@ -219,6 +219,20 @@ TEST_F(DemoRunTest, HeroSkinListAndDamagedSkins) {
 
 // Broken archives: the level boots with its fallbacks, or the boot fails cleanly with the message
 // and the launcher's failure status. Nothing crashes.
+// Without its window file the HUD reports the missing file once and the level plays to its end.
+TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
+  const std::string args = WriteDisc() + " --frames 30";
+  ASSERT_EQ(std::remove((root_ + "/disc/PSP_GAME/USRDIR/CODE/HUD/DATA/MAINHUD.W3D").c_str()), 0);
+  const RunResult r = RunLauncher(args);
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string line = "Unable to open CODE\\HUD\\DATA\\MainHud.w3d; the HUD has no layout";
+  const size_t at = r.output.find(line);
+  EXPECT_NE(at, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
+  EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 10 warnings, 0 fatal"), std::string::npos) << r.output;
+}
+
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {
   using Edit = std::function<void(std::vector<wadw::Asset>*)>;
   auto onBog = [](std::function<void(std::vector<uint8_t>&)> f) {
