@@ -135,21 +135,23 @@ int32_t TrySide(Moby* m, const VEC3& centre, float sx, float sz, VEC3* candidate
   const float dist = kStrafeMin + Random01() * kStrafeRange;
   VEC3 c{centre.x + sx / len * dist, centre.y, centre.z + sz / len * dist};
   const VEC3 from{m->matrix.m[12], m->matrix.m[13] + 0.5f, m->matrix.m[14]};
+  // The lines end 0.5 above the candidate, as they start: one ending on the ground there would
+  // meet the ground itself and block every side.
   MarkOut(m, true);
-  const float hit = LineHit(from, c);
+  const float hit = LineHit(from, {c.x, c.y + 0.5f, c.z});
   if (hit >= 0.0f && hit < kStrafeBlocked) {
     MarkOut(m, false);
     return 0;
   }
   if (hit >= 0.0f) {
-    VEC3 d{c.x - from.x, c.y - from.y, c.z - from.z};
+    VEC3 d{c.x - from.x, c.y + 0.5f - from.y, c.z - from.z};
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const float keep = (hit - kStrafePullBack) / l;
     c = {from.x + d.x * keep, c.y, from.z + d.z * keep};
   }
   const VEC3 hero = Hero();
   const VEC3 eye{hero.x, hero.y + 0.5f, hero.z};
-  const bool heroBlocked = LineHit(eye, c) >= 0.0f;
+  const bool heroBlocked = LineHit(eye, {c.x, c.y + 0.5f, c.z}) >= 0.0f;
   MarkOut(m, false);
   if (heroBlocked) return 0;
   *candidate = c;

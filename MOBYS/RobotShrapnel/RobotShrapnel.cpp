@@ -63,6 +63,11 @@ Moby* DEBRIS_SpawnPiece(MobyType* type, Moby* source, Signature form, int32_t jo
   if (len > 0.0f) {
     dx /= len;
     dz /= len;
+  } else {
+    // A piece right above the robot's origin still flies out at its elevation, in some direction.
+    const float a = -kPi + 2.0f * kPi * Random01();
+    dx = std::cos(a);
+    dz = std::sin(a);
   }
   const VEC3 direction{dx * std::cos(e), std::sin(e), dz * std::cos(e)};
   DebrisPiece* debris = static_cast<DebrisPiece*>(piece->privateData);
