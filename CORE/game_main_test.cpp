@@ -40,7 +40,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "DRAW_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
+      "BREAKABLE_UpdateSoundTimer", "FX_Update",
       "PAR_UpdateLayers(0,29)",
       "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
       "DRAW_SetCamera",

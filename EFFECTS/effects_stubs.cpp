@@ -59,3 +59,11 @@ void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_Emi
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
 void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
 void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }
+void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
+void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
+void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
+// Until the orbits are built: the rates as steps and the band's middle as the size.
+void FX_RandomOrbit(FX_Orbit* o, float firstRate, float bandMin, float bandMax, float secondRate) {
+  STUB_Call("FX_RandomOrbit");
+  *o = FX_Orbit{0.0f, firstRate, 0.0f, secondRate, 0.5f * (bandMin + bandMax), 0.5f * (bandMax - bandMin), 0.0f};
+}

@@ -75,3 +75,14 @@ int32_t MobyGlow_Stop(Moby* moby);
 struct VEC3;
 void FX_InitEffectType(int32_t type);
 void FX_SpawnEffect(int32_t type, const VEC3* position);
+// The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones)
+// and the random orbit of a pulsing glow (angle, step, pulse angle, pulse step, size centre, size
+// half-band, one more word).
+void BoltActorFx_Init();
+void BoltActorFx_Spawn(const VEC3* at);
+void BoltActorFx_SpawnB(const VEC3* at);
+struct FX_Orbit {
+  float angle, angleStep, pulse, pulseStep, size, halfBand, spare;
+};
+static_assert(sizeof(FX_Orbit) == 28);
+void FX_RandomOrbit(FX_Orbit* orbit, float firstRate, float bandMin, float bandMax, float secondRate);

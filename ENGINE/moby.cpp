@@ -9,11 +9,14 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/PowerupAmmo/PowerupAmmo.h"
+#include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -33,6 +36,9 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
+    Entry(Bolt_Class),
+    Entry(BoltController_Class),
+    Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
     Entry(DemoChimer_Class),
     Entry(EnemyController_Class),
@@ -40,7 +46,9 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
+    Entry(PowerupAmmo_Class),
     Entry(Rotorpack_Class),
+    Entry(WeaponPickup_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
@@ -236,6 +244,15 @@ int32_t MOBY_GetDeathCount(Moby* moby, uint32_t* slot) {
   }
   ERR_SetContext(ERR_WARNING, "MOBY_GetDeathCount", kPath, __LINE__, "");
   ERR_Report("Limit of %d moby deaths per level exceeded.", int(kDeathSlots));
+  return 0;
+}
+
+int32_t MOBY_PeekDeathCount(const Moby* moby) {
+  if (!moby->type || moby->type->kind != MOBY_KIND_ENEMY || moby->uid == 0) return 0;
+  const uint32_t* uids = DeathUids();
+  const uint8_t* counters = DeathCounters();
+  for (uint32_t i = 0; uids && i < kDeathSlots && uids[i] != 0; ++i)
+    if (uids[i] == moby->uid) return (i & 1) ? counters[i / 2] >> 4 : counters[i / 2] & 0xF;
   return 0;
 }
 

@@ -45,3 +45,15 @@ void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
 void RENDEREFFECT_HeroShadowOn(int32_t) { STUB_Call("RENDEREFFECT_HeroShadowOn"); }
 void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
+int32_t DRAW_PushItem(const void*, int32_t count, uint32_t, int32_t, int32_t, const void*) {
+  STUB_Call("DRAW_PushItem", count);
+  return 1;
+}
+void LW_ModelCreate(float*, GDE_Model*, uint32_t) { STUB_Call("LW_ModelCreate"); }
+void LW_BuildInstanceBlock(void*, const void*, const float*, const float*, uint32_t colour) {
+  STUB_Call("LW_BuildInstanceBlock", int32_t(colour));
+}
+void LW_QueueModel(int32_t list, GDE_Model*, void*, int32_t count) { STUB_Call("LW_QueueModel", list, count); }
+void DRAW_AllocQuadEx(const VEC3*, uint32_t key, uint32_t, float, float, float, float, float) {
+  STUB_Call("DRAW_AllocQuadEx", int32_t(key));
+}

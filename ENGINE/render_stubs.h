@@ -68,3 +68,14 @@ struct VEC3;
 void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
+// Draw items and lightweight models of the bolts: an item of vertices under a draw key, a model
+// set up from a mesh (its bounding radius written), one instance block and a queued run of them.
+int32_t DRAW_PushItem(const void* vertices, int32_t count, uint32_t key, int32_t perPrimitive, int32_t second,
+                      const void* state);
+void LW_ModelCreate(float* radiusOut, GDE_Model* mesh, uint32_t partMask);
+void LW_BuildInstanceBlock(void* block, const void* unused, const float* rows, const float* translation,
+                           uint32_t colour);
+void LW_QueueModel(int32_t list, GDE_Model* model, void* firstBlock, int32_t count);
+// A camera-facing rotated sprite for this frame.
+void DRAW_AllocQuadEx(const VEC3* position, uint32_t key, uint32_t colour, float depthBias, float width, float height,
+                      float cosine, float sine);

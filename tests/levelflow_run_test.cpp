@@ -71,8 +71,9 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // the seven hero sounds, the wrench and the companion pack the demo level does not hold
-           "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
+           // the seven hero sounds, the wrench and the companion pack the demo level does not hold,
+           // and the global "AmmoPickup" sound the demo disc does not hold
+           "launcher: run 1: reports: 10 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: no next level; done",
        }) {

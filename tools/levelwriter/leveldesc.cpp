@@ -940,13 +940,14 @@ bool Builder::MobyTypes(const Json* list) {
       const Json& form = (*forms)[f];
       std::string fw = where + " forms[" + std::to_string(f) + "]";
       std::string formName, model, character;
-      if (!Known(form, fw, {"name", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
+      if (!Known(form, fw, {"name", "signature", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
           !Text(form, "name", fw, true, &formName) || !Text(form, "model", fw, false, &model) ||
           !Text(form, "character", fw, false, &character)) {
         return false;
       }
       BogForm bf;
-      bf.nameSignature = wadw::NameSignature(formName);
+      // A form known to the game only by its signature gives it in place of its name's.
+      if (!U32(form, "signature", fw, wadw::NameSignature(formName), &bf.nameSignature)) return false;
       if (!model.empty() == !character.empty()) return Fail(fw, "a form has either a \"model\" or a \"character\"");
       if (!model.empty()) {
         if (!UseModel(fw, model, kTypeForms, &bf.modelSignature)) return false;
