@@ -139,3 +139,11 @@ void PAR_ForgetGlobalSprite() { STUB_Call("PAR_ForgetGlobalSprite"); }
 void GLOW_AddPreset(Moby*, uint32_t colour, int32_t kind, uint8_t) {
   STUB_Call("GLOW_AddPreset", int32_t(colour), kind);
 }
+void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
+void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
+void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
+// Until the orbits are built: the rates as steps and the band's middle as the size.
+void FX_RandomOrbit(FX_Orbit* o, float firstRate, float bandMin, float bandMax, float secondRate) {
+  STUB_Call("FX_RandomOrbit");
+  *o = FX_Orbit{0.0f, firstRate, 0.0f, secondRate, 0.5f * (bandMin + bandMax), 0.5f * (bandMax - bandMin), 0.0f};
+}

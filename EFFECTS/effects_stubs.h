@@ -217,3 +217,14 @@ Sprite* PAR_GlobalSprite();
 void PAR_ForgetGlobalSprite();
 // Tints a moby for a moment (presets 0 to 2).
 void GLOW_AddPreset(Moby* moby, uint32_t colour, int32_t kind, uint8_t black);
+// The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones)
+// and the random orbit of a pulsing glow (angle, step, pulse angle, pulse step, size centre, size
+// half-band, one more word).
+void BoltActorFx_Init();
+void BoltActorFx_Spawn(const VEC3* at);
+void BoltActorFx_SpawnB(const VEC3* at);
+struct FX_Orbit {
+  float angle, angleStep, pulse, pulseStep, size, halfBand, spare;
+};
+static_assert(sizeof(FX_Orbit) == 28);
+void FX_RandomOrbit(FX_Orbit* orbit, float firstRate, float bandMin, float bandMax, float secondRate);

@@ -12,19 +12,22 @@
 #include "ENGINE/moby_internal.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
+#include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
-#include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
+#include "MOBYS/WeaponModels/WeaponModels.h"
+#include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -48,6 +51,9 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Blaster_Class),
     Entry(BlasterAkimbo_Class),
     Entry(BlasterShot_Class),
+    Entry(Bolt_Class),
+    Entry(BoltController_Class),
+    Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
@@ -63,6 +69,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HiveMineGloveHUD_Class),
     Entry(MapScannerGadget_Class),
     Entry(PDA_Class),
+    Entry(PowerupAmmo_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
     Entry(SentryTurret01_Class),
@@ -72,6 +79,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(StaticBarrierBelt_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
+    Entry(WeaponPickup_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
@@ -269,6 +277,15 @@ int32_t MOBY_GetDeathCount(Moby* moby, uint32_t* slot) {
   }
   ERR_SetContext(ERR_WARNING, "MOBY_GetDeathCount", kPath, __LINE__, "");
   ERR_Report("Limit of %d moby deaths per level exceeded.", int(kDeathSlots));
+  return 0;
+}
+
+int32_t MOBY_PeekDeathCount(const Moby* moby) {
+  if (!moby->type || moby->type->kind != MOBY_KIND_ENEMY || moby->uid == 0) return 0;
+  const uint32_t* uids = DeathUids();
+  const uint8_t* counters = DeathCounters();
+  for (uint32_t i = 0; uids && i < kDeathSlots && uids[i] != 0; ++i)
+    if (uids[i] == moby->uid) return (i & 1) ? counters[i / 2] >> 4 : counters[i / 2] & 0xF;
   return 0;
 }
 

@@ -311,6 +311,8 @@ void MOBY_CallDeathCallback(Moby* moby);
 // unchanged when the uid was only entered.
 int32_t MOBY_GetDeathCount(Moby* moby, uint32_t* slot);
 void MOBY_SetDeathCount(uint32_t slot, int32_t count);
+// The same count without entering an unknown uid (0 for it).
+int32_t MOBY_PeekDeathCount(const Moby* moby);
 int32_t MOBY_GetExperience(Moby* moby);
 float MOBY_GetKillExperience(Moby* moby, int32_t damageResult);
 

@@ -1,6 +1,7 @@
 #include "ENGINE/moby_dump.h"
 
 #include "CORE/hero_target.h"
+#include "CORE/level_backup.h"
 #include "ENGINE/moby.h"
 #include "SHARED/signature.h"
 
@@ -8,8 +9,8 @@ void MOBY_PrintDump(uint32_t frame, FILE* out) {
   if (!out) out = stdout;
   VEC4 hero;
   HERO_GetPosition(&hero);
-  std::fprintf(out, "moby-dump frame %u hero %.3f %.3f %.3f\n", unsigned(frame), double(hero.x), double(hero.y),
-               double(hero.z));
+  std::fprintf(out, "moby-dump frame %u hero %.3f %.3f %.3f bolts %u %u\n", unsigned(frame), double(hero.x),
+               double(hero.y), double(hero.z), unsigned(LEVEL_GetBoltsSpawned()), unsigned(LEVEL_GetBoltsCollected()));
   const MobyLevel* level = MOBY_GetLevel();
   for (uint32_t i = 0; level && i < level->mobyCount; ++i) {
     const Moby& m = level->mobys[i];

@@ -28,9 +28,8 @@ void LW_InitQueryQueue() { STUB_Call("LW_InitQueryQueue"); }
 void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
 void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
-void DRAW_AddLayerCallback(DrawLayerCallback, void*, uint32_t key) { STUB_Call("DRAW_AddLayerCallback", int32_t(key)); }
-void DRAW_ProjectedQuadEx(const ViewRecord*, const VEC3*, uint32_t key, uint32_t, float, float, float, float, float,
-                          float, float, float, float) {
-  STUB_Call("DRAW_ProjectedQuadEx", int32_t(key));
+void LW_ModelCreate(float*, GDE_Model*, uint32_t) { STUB_Call("LW_ModelCreate"); }
+void LW_BuildInstanceBlock(void*, const void*, const float*, const float*, uint32_t colour) {
+  STUB_Call("LW_BuildInstanceBlock", int32_t(colour));
 }
-uint32_t TEXSIG_LevelTexture(uint32_t slot) { return uint32_t(STUB_Call("TEXSIG_LevelTexture", int32_t(slot))); }
+void LW_QueueModel(int32_t list, GDE_Model*, void*, int32_t count) { STUB_Call("LW_QueueModel", list, count); }

@@ -50,11 +50,9 @@ void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
 
-// Layer callbacks of the sorted draw pass and the projected quads they draw; level texture
-// slots of draw keys.
-struct ViewRecord;
-typedef void (*DrawLayerCallback)(const ViewRecord* view, void* user);
-void DRAW_AddLayerCallback(DrawLayerCallback callback, void* user, uint32_t sortKey);
-void DRAW_ProjectedQuadEx(const ViewRecord* view, const VEC3* point, uint32_t key, uint32_t colour, float depthBias,
-                          float width, float height, float cosA, float sinA, float u0, float u1, float v0, float v1);
-uint32_t TEXSIG_LevelTexture(uint32_t slot);
+// Draw items and lightweight models of the bolts: an item of vertices under a draw key, a model
+// set up from a mesh (its bounding radius written), one instance block and a queued run of them.
+void LW_ModelCreate(float* radiusOut, GDE_Model* mesh, uint32_t partMask);
+void LW_BuildInstanceBlock(void* block, const void* unused, const float* rows, const float* translation,
+                           uint32_t colour);
+void LW_QueueModel(int32_t list, GDE_Model* model, void* firstBlock, int32_t count);

@@ -42,6 +42,8 @@ int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames) {
 void HUD_ShowAmmoPanel(int32_t) {}
 void HUD_SetWeaponPanel(int32_t count, int32_t total) { STUB_Call("HUD_SetWeaponPanel", count, total); }
 void HUD_ShowWeaponPanel(int32_t frames) { STUB_Call("HUD_ShowWeaponPanel", frames); }
+void HUD_SetWeaponPanelCount(int32_t count) { STUB_Call("HUD_SetWeaponPanelCount", count); }
+void HUD_ClearOneLiner() { STUB_Call("HUD_ClearOneLiner"); }
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
 void SAVE_ClearFlag13() {}

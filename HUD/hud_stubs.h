@@ -50,6 +50,9 @@ void HUD_ShowAmmoPanel(int32_t ticks);
 // The weapon panel: its ammunition count and total, and showing it for a number of frames.
 void HUD_SetWeaponPanel(int32_t count, int32_t total);
 void HUD_ShowWeaponPanel(int32_t frames);
+void HUD_SetWeaponPanelCount(int32_t count);
+// Takes the one-line message off the screen.
+void HUD_ClearOneLiner();
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
 void SAVE_ClearFlag13();

@@ -17,6 +17,7 @@
 #include "ENGINE/world_stubs.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/BoltController/BoltActor.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
 

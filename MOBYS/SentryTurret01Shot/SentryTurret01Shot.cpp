@@ -6,6 +6,8 @@
 #include "CORE/enemy_tier.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/coll_query.h"
+#include "ENGINE/draw.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/render_stubs.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
@@ -131,19 +133,19 @@ void SentryTurret01Shot_Update(Moby* m, float) {
   if (SentryTurret01Shot_CheckHit(m)) MOBY_DestroyMoby(m, 1);
 }
 
-void SentryTurret01Shot_Draw(const ViewRecord* view, void* user) {
+void SentryTurret01Shot_Draw(DRAW_View* view, void* user) {
   const Moby* m = static_cast<const Moby*>(user);
   const VEC3 at = Pos(m), f = Row2(m);
   const VEC3 p{at.x + f.x * 0.2f, at.y + f.y * 0.2f, at.z + f.z * 0.2f};
   for (int i = 0; i < 3; ++i) {
     const float w = Between(0.5f, 0.75f), h = Between(0.2f, 0.5f), a = Between(-kPi, kPi);
-    DRAW_ProjectedQuadEx(view, &p, s_DrawKey, 0xFFFFFFFFu, 0.0f, w, h, std::cos(a), std::sin(a), 0.0f, 1.0f, 0.0f,
+    DRAW_ProjectedQuadEx(view, &p, s_DrawKey, 0xFFFFFFFFu, 0, w, h, std::cos(a), std::sin(a), 0.0f, 1.0f, 0.0f,
                          0.5f);
   }
 }
 
 void SentryTurret01Shot_TypeLoad(MobyType*) {
-  s_DrawKey = (s_DrawKey & ~kKeyTextureBits) | ((TEXSIG_LevelTexture(183) << 16) & kKeyTextureBits);
+  s_DrawKey = (s_DrawKey & ~kKeyTextureBits) | ((uint32_t(TEXSIG_Slot(183)) << 16) & kKeyTextureBits);
 }
 
 uint32_t SentryTurret01Shot_DrawKey() { return s_DrawKey; }

@@ -9,7 +9,7 @@
 #include "ENGINE/moby.h"
 
 struct Particle;
-struct ViewRecord;
+struct DRAW_View;
 
 // "Particle *pLength; Particle *pSphere; Moby *pController; Moby *pParent; f32 distTravelled;
 // f32 collDist; u32 pad[2];"
@@ -34,6 +34,6 @@ void SentryTurret01Shot_Update(Moby* shot, float dt);
 int32_t SentryTurret01Shot_Damage(Moby* shot, int32_t kind, int32_t weapon, const VEC4* point, const VEC4* direction,
                                   Moby* source, float amount);
 int32_t SentryTurret01Shot_CheckHit(Moby* shot);
-void SentryTurret01Shot_Draw(const ViewRecord* view, void* shot);
+void SentryTurret01Shot_Draw(DRAW_View* view, void* shot);
 void SentryTurret01Shot_TypeLoad(MobyType* type);
 uint32_t SentryTurret01Shot_DrawKey();
