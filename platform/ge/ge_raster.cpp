@@ -800,6 +800,8 @@ struct DecodedTexture {
   bool swizzled;
   int uses;
   std::vector<uint32_t> texels;
+  bool inVram;  // then the VRAM bytes it was decoded from
+  uint64_t vramOff, vramLen;
 };
 std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
 size_t g_decodedTexels = 0;
@@ -807,7 +809,10 @@ size_t g_decodedTexels = 0;
 constexpr int kDecodeAtOnce = 128 * 128;
 constexpr size_t kDecodedBudget = 4u << 20;
 
-void UseDecodedTexels(Tex& t, uint32_t addr) {
+// True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
+// after the recorded draws are drawn (they may render into it), and is forgotten (see
+// ForgetCopiesUnder) before any later draw renders over it.
+bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t vramLen) {
   DecodedTexture* d = nullptr;
   for (auto& e : g_decoded)
     if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
@@ -817,15 +822,17 @@ void UseDecodedTexels(Tex& t, uint32_t addr) {
       break;
     }
   if (!d) {
-    if (g_decoded.size() >= 256) return;
-    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{
-        addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt, t.clutShift, t.clutMask, t.clutStart, t.swizzled, 0, {}}));
+    if (g_decoded.size() >= 256) return false;
+    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt,
+                                                                        t.clutShift, t.clutMask, t.clutStart,
+                                                                        t.swizzled, 0, {}, inVram, vramOff, vramLen}));
     d = g_decoded.back().get();
   }
   ++d->uses;
   const size_t texels = size_t(t.w) * size_t(t.h);
   if (d->texels.empty()) {
-    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return;
+    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return false;
+    if (inVram) FlushDraws();
     d->texels.resize(texels);
     for (int j = 0; j < t.h; ++j)
       for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
@@ -836,6 +843,21 @@ void UseDecodedTexels(Tex& t, uint32_t addr) {
   t.bpp = 32;
   t.swizzled = false;
   t.rowBytes = t.w * 4;
+  return true;
+}
+
+// Before a draw into the colour bytes [fbOff, + fbLen) (and the depth bytes, when it uses depth):
+// the copies of texels there are forgotten, after the recorded draws that may sample them.
+void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOff, uint64_t zbLen) {
+  auto under = [&](const std::unique_ptr<DecodedTexture>& d) {
+    return d->inVram && (VramOverlap(d->vramOff, d->vramLen, fbOff, fbLen) ||
+                         (depth && VramOverlap(d->vramOff, d->vramLen, zbOff, zbLen)));
+  };
+  if (std::none_of(g_decoded.begin(), g_decoded.end(), under)) return;
+  FlushDraws();
+  for (const auto& d : g_decoded)
+    if (under(d)) g_decodedTexels -= d->texels.size();
+  g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), under), g_decoded.end());
 }
 
 }  // namespace
@@ -885,6 +907,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
   const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
   bool texInVram = false;
+  if (g_path == RasterPath::Fast) ForgetCopiesUnder(fbStart, fbEnd - fbStart, needDepth, zbStart, zbEnd - zbStart);
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
@@ -962,12 +985,14 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutShift = (cm >> 2) & 31;
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
-    if (g_path == RasterPath::Fast && !texInVram && (t.fmt != PSM_8888 || t.swizzled)) UseDecodedTexels(t, addr);
-    if (texInVram) {
-      uint64_t texOff = addr - plat::kVramBase;
-      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
-                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
-    }
+    const uint64_t texOff = addr - plat::kVramBase;
+    const bool texAliased = texInVram && (VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
+                                          (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart)));
+    S.aliased |= texAliased;
+    // A texture the draw renders into is read as it changes: never from a copy.
+    if (g_path == RasterPath::Fast && !texAliased && (t.fmt != PSM_8888 || t.swizzled) &&
+        UseDecodedTexels(t, addr, texInVram, texOff, need))
+      texInVram = false;  // read from the copy, not from VRAM
     S.tfunc = r[CMD_TEX_FUNC] & 7;
     S.talpha = (r[CMD_TEX_FUNC] >> 8) & 1;
     S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
