@@ -297,6 +297,28 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
     sceGuTexMode(GU_PSM_8888, 0, 0, 0);
     sceGuTexImage(0, 8, 8, 8, plat::Ptr(plat::kVramBase + 0x180000));
     sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 6);  // white
+    // A 16-bit texture in VRAM (the fast path samples a decoded copy of it): drawn red and
+    // sampled, then drawn green over and sampled again.
+    TV* more = s.Alloc<TV>(4);
+    more[0] = TV{0, 0, 32, 0, 0};
+    more[1] = TV{8, 8, 40, 8, 0};
+    more[2] = TV{0, 0, 40, 0, 0};
+    more[3] = TV{8, 8, 48, 8, 0};
+    CV* fills = s.Alloc<CV>(4);
+    fills[0] = CV{0xFF0000FFu, 0, 0, 0, 0};
+    fills[1] = CV{0xFF0000FFu, 8, 8, 0, 0};
+    fills[2] = CV{0xFF00FF00u, 0, 0, 0, 0};
+    fills[3] = CV{0xFF00FF00u, 8, 8, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+      sceGuDisable(GU_TEXTURE_2D);
+      sceGuDrawBufferList(GU_PSM_5551, 0x1A0000, 8);
+      sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, fills + 2 * i);
+      sceGuDrawBufferList(GU_PSM_8888, 0, 512);
+      sceGuEnable(GU_TEXTURE_2D);
+      sceGuTexMode(GU_PSM_5551, 0, 0, 0);
+      sceGuTexImage(0, 8, 8, 8, plat::Ptr(plat::kVramBase + 0x1A0000));
+      sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, more + 2 * i);
+    }
     sceGuFinish();
     const int id = sceGeListEnQueue(plat::Ptr(kListAddr), stall, -1, nullptr);
     EXPECT_EQ(sceGeListSync(id, 1), GE_LIST_STALLING);
@@ -308,6 +330,8 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
     EXPECT_EQ(Scene::Pixel(11, 3), 0x00FF00u);
     EXPECT_EQ(Scene::Pixel(19, 3), 0xFF0000u);
     EXPECT_EQ(Scene::Pixel(27, 3), 0xFFFFFFu);
+    EXPECT_EQ(Scene::Pixel(35, 3), 0x0000FFu);
+    EXPECT_EQ(Scene::Pixel(43, 3), 0x00FF00u);
   }
 }
 

@@ -800,6 +800,8 @@ struct DecodedTexture {
   bool swizzled;
   int uses;
   std::vector<uint32_t> texels;
+  bool inVram;  // then the VRAM bytes it was decoded from
+  uint64_t vramOff, vramLen;
 };
 std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
 size_t g_decodedTexels = 0;
@@ -807,7 +809,10 @@ size_t g_decodedTexels = 0;
 constexpr int kDecodeAtOnce = 128 * 128;
 constexpr size_t kDecodedBudget = 4u << 20;
 
-void UseDecodedTexels(Tex& t, uint32_t addr) {
+// True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
+// after the recorded draws are drawn (they may render into it), and is forgotten (see
+// ForgetCopiesUnder) before any later draw renders over it.
+bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t vramLen) {
   DecodedTexture* d = nullptr;
   for (auto& e : g_decoded)
     if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
@@ -817,15 +822,17 @@ void UseDecodedTexels(Tex& t, uint32_t addr) {
       break;
     }
   if (!d) {
-    if (g_decoded.size() >= 256) return;
-    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{
-        addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt, t.clutShift, t.clutMask, t.clutStart, t.swizzled, 0, {}}));
+    if (g_decoded.size() >= 256) return false;
+    g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt,
+                                                                        t.clutShift, t.clutMask, t.clutStart,
+                                                                        t.swizzled, 0, {}, inVram, vramOff, vramLen}));
     d = g_decoded.back().get();
   }
   ++d->uses;
   const size_t texels = size_t(t.w) * size_t(t.h);
   if (d->texels.empty()) {
-    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return;
+    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return false;
+    if (inVram) FlushDraws();
     d->texels.resize(texels);
     for (int j = 0; j < t.h; ++j)
       for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
@@ -836,6 +843,21 @@ void UseDecodedTexels(Tex& t, uint32_t addr) {
   t.bpp = 32;
   t.swizzled = false;
   t.rowBytes = t.w * 4;
+  return true;
+}
+
+// Before a draw into the colour bytes [fbOff, + fbLen) (and the depth bytes, when it uses depth):
+// the copies of texels there are forgotten, after the recorded draws that may sample them.
+void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOff, uint64_t zbLen) {
+  auto under = [&](const std::unique_ptr<DecodedTexture>& d) {
+    return d->inVram && (VramOverlap(d->vramOff, d->vramLen, fbOff, fbLen) ||
+                         (depth && VramOverlap(d->vramOff, d->vramLen, zbOff, zbLen)));
+  };
+  if (std::none_of(g_decoded.begin(), g_decoded.end(), under)) return;
+  FlushDraws();
+  for (const auto& d : g_decoded)
+    if (under(d)) g_decodedTexels -= d->texels.size();
+  g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), under), g_decoded.end());
 }
 
 }  // namespace
@@ -885,6 +907,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
   const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
   bool texInVram = false;
+  if (g_path == RasterPath::Fast) ForgetCopiesUnder(fbStart, fbEnd - fbStart, needDepth, zbStart, zbEnd - zbStart);
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
@@ -962,12 +985,14 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutShift = (cm >> 2) & 31;
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
-    if (g_path == RasterPath::Fast && !texInVram && (t.fmt != PSM_8888 || t.swizzled)) UseDecodedTexels(t, addr);
-    if (texInVram) {
-      uint64_t texOff = addr - plat::kVramBase;
-      S.aliased |= VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
-                   (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart));
-    }
+    const uint64_t texOff = addr - plat::kVramBase;
+    const bool texAliased = texInVram && (VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
+                                          (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart)));
+    S.aliased |= texAliased;
+    // A texture the draw renders into is read as it changes: never from a copy.
+    if (g_path == RasterPath::Fast && !texAliased && (t.fmt != PSM_8888 || t.swizzled) &&
+        UseDecodedTexels(t, addr, texInVram, texOff, need))
+      texInVram = false;  // read from the copy, not from VRAM
     S.tfunc = r[CMD_TEX_FUNC] & 7;
     S.talpha = (r[CMD_TEX_FUNC] >> 8) & 1;
     S.tdouble = (r[CMD_TEX_FUNC] >> 16) & 1;
@@ -1369,25 +1394,87 @@ template <bool kLinear>
   return _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
 }
 
+// BlendFactor in 16-bit lanes (red and green lanes, blue and alpha lanes), for factor f of a slot
+// whose other colour is oRG, oBA; sa and da are the source and destination alphas in every lane.
+[[gnu::always_inline]] inline void Factor4(int f, __m128i oRG, __m128i oBA, __m128i sa, __m128i da, __m128i fixRG,
+                                           __m128i fixBA, __m128i& fRG, __m128i& fBA) {
+  const __m128i c255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+  switch (f) {
+    case 0: fRG = oRG, fBA = oBA; return;
+    case 1: fRG = _mm_sub_epi16(c255, oRG), fBA = _mm_sub_epi16(c255, oBA); return;
+    case 2: fRG = fBA = sa; return;
+    case 3: fRG = fBA = _mm_sub_epi16(c255, sa); return;
+    case 4: fRG = fBA = da; return;
+    case 5: fRG = fBA = _mm_sub_epi16(c255, da); return;
+    case 6: fRG = fBA = _mm_min_epi16(_mm_add_epi16(sa, sa), c255); return;
+    case 7: fRG = fBA = _mm_max_epi16(_mm_sub_epi16(c255, _mm_add_epi16(sa, sa)), zero); return;
+    case 8: fRG = fBA = _mm_min_epi16(_mm_add_epi16(da, da), c255); return;
+    case 9: fRG = fBA = _mm_max_epi16(_mm_sub_epi16(c255, _mm_add_epi16(da, da)), zero); return;
+    default: fRG = fixRG, fBA = fixBA; return;
+  }
+}
+
+// BlendColor in 16-bit lanes: the source colour (RG, BA) blended with the destination's (DRG,
+// DBA); the alpha lanes of the result mean nothing.
+[[gnu::always_inline]] inline void BlendColor4(const SpanConsts& c, __m128i& RG, __m128i& BA, __m128i DRG,
+                                               __m128i DBA, __m128i sa, __m128i da) {
+  const __m128i c255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+  __m128i outRG, outBA;
+  if (c.bop <= BOP_REVSUB) {
+    const __m128i fixaRG = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c.fixa[0])), _mm_set1_epi16(int16_t(c.fixa[1])));
+    const __m128i fixaBA = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c.fixa[2])), zero);
+    const __m128i fixbRG = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c.fixb[0])), _mm_set1_epi16(int16_t(c.fixb[1])));
+    const __m128i fixbBA = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c.fixb[2])), zero);
+    __m128i sRG, sBA, dRG, dBA;
+    Factor4(c.bsrc, DRG, DBA, sa, da, fixaRG, fixaBA, sRG, sBA);
+    Factor4(c.bdst, RG, BA, sa, da, fixbRG, fixbBA, dRG, dBA);
+    const __m128i svRG = Mul8x8(RG, sRG), svBA = Mul8x8(BA, sBA);
+    const __m128i dvRG = Mul8x8(DRG, dRG), dvBA = Mul8x8(DBA, dBA);
+    if (c.bop == BOP_ADD) {
+      outRG = _mm_min_epi16(_mm_add_epi16(svRG, dvRG), c255);
+      outBA = _mm_min_epi16(_mm_add_epi16(svBA, dvBA), c255);
+    } else if (c.bop == BOP_SUB) {
+      outRG = _mm_max_epi16(_mm_sub_epi16(svRG, dvRG), zero);
+      outBA = _mm_max_epi16(_mm_sub_epi16(svBA, dvBA), zero);
+    } else {
+      outRG = _mm_max_epi16(_mm_sub_epi16(dvRG, svRG), zero);
+      outBA = _mm_max_epi16(_mm_sub_epi16(dvBA, svBA), zero);
+    }
+  } else if (c.bop == BOP_MIN) {
+    outRG = _mm_min_epi16(RG, DRG), outBA = _mm_min_epi16(BA, DBA);
+  } else if (c.bop == BOP_MAX) {
+    outRG = _mm_max_epi16(RG, DRG), outBA = _mm_max_epi16(BA, DBA);
+  } else {  // absolute difference
+    outRG = _mm_max_epi16(_mm_sub_epi16(RG, DRG), _mm_sub_epi16(DRG, RG));
+    outBA = _mm_max_epi16(_mm_sub_epi16(BA, DBA), _mm_sub_epi16(DBA, BA));
+  }
+  RG = outRG;
+  BA = outBA;
+}
+
 // The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
-// pixels x to x + n - 1): with neither stencil test nor a blend other than the usual one, blending,
-// depth and colour writes in lanes and the four pixels written at once; else pixel by pixel in
-// Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
+// pixels x to x + n - 1): without the stencil test, blending, depth and colour writes in lanes and
+// the four pixels written at once; with it pixel by pixel in Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
 // and stored the depth buffer's values (read when the depth test is on).
 template <bool kBlend, bool kZtest>
 [[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
                                           int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
-  if (!c.stest && (!kBlend || alphaBlend)) {
+  if (!c.stest) {
     if (!_mm_movemask_epi8(ok)) return;
     const __m128i D = Load4x32(fp + x, n);
-    if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+    if (kBlend) {
       const __m128i m8 = _mm_set1_epi32(255);
       const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
-      const __m128i DB = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), zero);
-      const __m128i A16 = _mm_unpackhi_epi64(BA, BA), IA = _mm_sub_epi16(c255, A16);
-      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
-      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DB, IA)), c255);
+      const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
+      const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
+      if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+        const __m128i IA = _mm_sub_epi16(c255, A16);
+        RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+        BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
+      } else {
+        BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
+      }
     }
     // Channels to bytes r, g, b, a per pixel.
     const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
