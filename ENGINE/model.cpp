@@ -101,6 +101,6 @@ int32_t MODEL_CopyMeshDataToVram(void* row) {
   return 1;
 }
 
-int32_t MODEL_CopyRigidToVram(void* td) {
+int32_t MODEL_CopyShrubToVram(void* td) {
   return CopyDataAndCommands(Word(td, 56), Word(td, 52), Word(td, 48), Word(td, 44), Word(td, 40), Word(td, 36), kVramShrub);
 }

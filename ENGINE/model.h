@@ -32,6 +32,6 @@ int32_t MODEL_CopyTextureToVram(void* item);
 // MODEL_CopyMeshDataToVram: a tie row (+12 vertex size, +16 vertices, +20 vertices in use, +24
 // submesh count, +28 submeshes whose +4 size, +8 block, +12 block in use); 1 when copied.
 int32_t MODEL_CopyMeshDataToVram(void* row);
-// MODEL_CopyRigidToVram: shrub type data (+36 command size, +40 command block, +44 in use, +48
+// MODEL_CopyShrubToVram: shrub type data (+36 command size, +40 command block, +44 in use, +48
 // data size, +52 data block, +56 in use); 1 when copied.
-int32_t MODEL_CopyRigidToVram(void* typeData);
+int32_t MODEL_CopyShrubToVram(void* typeData);

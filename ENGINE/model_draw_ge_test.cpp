@@ -19,6 +19,7 @@
 #include "SHARED/mempool.h"
 #include "platform/ge/ge_test_scene.h"
 #include "tools/gimwriter/gimwriter.h"
+#include "tools/levelwriter/gdewriter.h"
 
 namespace {
 
@@ -210,22 +211,25 @@ TEST_F(ModelGe, AClippedWorldItemCoversItsUnclippedReference) {
 }
 
 TEST_F(ModelGe, AFlatPatchDrawsFlatWithTheEdgeTypesOfItsFlags) {
-  // 4 x 4 control points one unit apart in a plane facing the camera, 10 units ahead.
-  struct Patch {
-    MODEL_PatchNode node;
-    struct Point {
-      uint8_t u, v;
-      int16_t x, y, z;
-    } points[16];
-  };
-  static_assert(sizeof(Patch::Point) == 8);
-  auto* patch = scene.Alloc<Patch>(1);
+  // 4 x 4 control points one unit apart in a plane facing the camera, 10 units ahead, written by the
+  // patch-mesh writer and placed in memory with its offsets made addresses.
+  lvlw::GdePatch written;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i)
-      patch->points[j * 4 + i] = Patch::Point{uint8_t(i * 64), uint8_t(j * 64), int16_t((i - 1.5f) * 100),
-                                              int16_t((j - 1.5f) * 100), 0};
-  patch->node = MODEL_PatchNode{0, 0, 4, 4, nullptr};
-  const MODEL_PatchMesh mesh{1, &patch->node};
+      written.points.push_back(lvlw::GdePatchPoint{uint8_t(i * 64), uint8_t(j * 64), int16_t((i - 1.5f) * 100),
+                                                   int16_t((j - 1.5f) * 100), 0});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(lvlw::WritePatchMesh({written}, &bytes, &error)) << error;
+  uint8_t* file = scene.Alloc<uint8_t>(bytes.size());
+  std::memcpy(file, bytes.data(), bytes.size());
+  uint32_t first;
+  std::memcpy(&first, file + 4, 4);
+  ASSERT_EQ(first % 4, 0u);
+  auto* node = reinterpret_cast<MODEL_PatchNode*>(file + first);
+  ASSERT_EQ(node->next, nullptr) << "one patch: no next node";
+  ASSERT_EQ(node->uCount, 4u);
+  const MODEL_PatchMesh mesh{1, node};
   GDE_Model world{};  // the patch's material is the world's
   world.materialCount = 1;
   world.materials = &material;
@@ -240,7 +244,7 @@ TEST_F(ModelGe, AFlatPatchDrawsFlatWithTheEdgeTypesOfItsFlags) {
     sceGuEnable(GU_DEPTH_TEST);
     sceGuDepthFunc(GU_GEQUAL);
     sceGuDepthMask(0);
-    patch->node.flags = flags;
+    node->flags = flags;
     MODEL_DrawPatches(&m, &mesh, &world);
     const std::vector<uint32_t> words = RunList();
     EXPECT_NE(std::find(words.begin(), words.end(), 0x36000404u), words.end()) << "4 x 4 subdivision";

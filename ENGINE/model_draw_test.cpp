@@ -132,6 +132,17 @@ TEST_F(ModelDrawTest, DrawRigidWordsAndShadowReceiverSkipsFlaggedMaterials) {
   EXPECT_EQ(from[0], 0x1200013Au);
   EXPECT_EQ(from[1], 0u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(tie.Calls(i, from, to), 1u) << i;
+  // The model matrix scaled by row scale x 0.01 x 32768, texture wrap repeat and scale 16.
+  const float scale = 2.0f * 0.01f * 32768.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &scale, 4);
+  const uint32_t* world = std::find(from, to, 0x3A000000u);
+  ASSERT_NE(world, to) << "the model matrix is sent";
+  EXPECT_EQ(world[1], 0x3B000000u | (bits >> 8));
+  EXPECT_EQ(world[5], 0x3B000000u | (bits >> 8));
+  EXPECT_EQ(world[9], 0x3B000000u | (bits >> 8));
+  for (uint32_t w : {0xC7000000u, 0x48418000u, 0x49418000u})
+    EXPECT_NE(std::find(from, to, w), to) << std::hex << w;
   from = Cursor();
   MODEL_DrawRigid(&m, &tie.model, 1, 0x7, false);
   EXPECT_EQ(Cursor(), from) << "no row 1";

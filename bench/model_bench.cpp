@@ -1,6 +1,6 @@
 // Model drawing of a demo-sized level from four fixed views: the world mesh (64 tiles under a
 // quadtree, culled and clipped against the guard band), a sky sheet, 40 ties queued into the bucket
-// lists and drawn from them, and 8 translucent panes through the depth-sorted queue. "frame_pct"
+// lists and drawn from them, 12 shrubs, and 8 translucent panes through the depth-sorted queue. "frame_pct"
 // is the building of one view's lists as a share of the 33.3 ms frame on one core (goal: under 2);
 // "ge_frame_pct" is the engine's time for drawing those lists, per view, beside it.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include "ENGINE/model.h"
 #include "ENGINE/model_draw.h"
 #include "ENGINE/sort.h"
+#include "ENGINE/tie.h"
 #include "ENGINE/view.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/WAD/loadGde.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr uint32_t kList = 0x09000000u, kListSize = 0x200000u;
 constexpr uint32_t kData = 0x09300000u;
-constexpr int kTiles = 8, kDiv = 4, kTies = 40, kPanes = 8;
+constexpr int kTiles = 8, kDiv = 4, kTies = 40, kPanes = 8, kShrubs = 12;
 constexpr float kFrameMs = 1000.0f / 30.0f;
 
 uint32_t g_next = kData;
@@ -67,6 +68,11 @@ struct Scene {
   GDE_TieData tieData{};
   GDE_TieSubmesh submesh{};
   GDE_DrawRecord panes[kPanes]{};
+  GDE_Model shrub{};
+  GDE_ShrubData shrubData{};
+  ShrubType shrubType{};
+  ShrubInstance* shrubs = nullptr;
+  SceneryLevel scenery{};
   VEC4 centroids[2];
   MATRIX4 tieMatrices[kTies];
   MATRIX4 worldMatrix{};
@@ -157,6 +163,30 @@ struct Scene {
     }
     worldMatrix.m[0] = worldMatrix.m[5] = worldMatrix.m[10] = 0.01f;
     worldMatrix.m[15] = 1.0f;
+    // Shrubs: the tie's strip as a shrub model, placed round the level without baked lights.
+    shrubData.version = 2;
+    shrubData.vertexType = 0x13A;
+    shrubData.modelScale = 2.0f / 32767.0f * 32768.0f * 100.0f;
+    shrubData.textureScale = 1.0f;
+    shrubData.commandsInUse = submesh.commandsInUse;
+    Model(&shrub, &shrubData, 0x10000003u);  // the shrub type tag
+    shrubs = Take<ShrubInstance>(kShrubs);
+    for (int i = 0; i < kShrubs; ++i) {
+      ShrubInstance& b = shrubs[i];
+      b.matrix.m[0] = b.matrix.m[5] = b.matrix.m[10] = b.matrix.m[15] = 1.0f;
+      b.matrix.m[12] = float((i * 41) % 90 - 45);
+      b.matrix.m[14] = float((i * 29) % 90 - 45);
+      b.type = &shrubType;
+      b.colour = 0xFF808080u;
+      b.drawDistance = 60;
+      b.flags = SHRUB_FLAG_VISIBLE;
+    }
+    shrubType.instances = shrubs;
+    shrubType.instanceCount = kShrubs;
+    scenery.shrubTypes = &shrubType;
+    scenery.shrubTypeCount = 1;
+    scenery.shrubs = shrubs;
+    scenery.shrubCount = kShrubs;
   }
   void Model(GDE_Model* m, void* data, uint32_t tag) {
     m->version = 0x10011;
@@ -200,6 +230,8 @@ void DrawView(int v) {
   for (int i = 0; i < kTies; ++i)
     MODEL_QueueRigid(&s.tieMatrices[i], &s.tie, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 1, 0, nullptr, 0, 0, 0, nullptr, 0);
   SORT_DrawBuckets(0, 3);
+  const VEC3 eye{0, 2, 0};
+  SHRUB_DrawAll(&eye, 0xFFFFFFFFu, nullptr, 0);
   MODEL_DrawWorld(&s.worldMatrix, g_worldSlot, 0xFFFFFFFFu, 1, 0, 0, -1);
   for (int i = 0; i < kPanes; ++i) SORT_QueueTranslucent(&s.tieMatrices[i], &s.panes[i], 0, 0);
   SORT_ClearBuckets();
@@ -240,6 +272,9 @@ void BM_ModelDrawing(benchmark::State& state) {
   MODEL_SetSlot(g_worldSlot, &scene.world);
   g_skySlot = MODEL_NextSlot();
   MODEL_SetSlot(g_skySlot, &scene.sky);
+  scene.shrubType.modelId = MODEL_NextSlot();
+  MODEL_SetSlot(scene.shrubType.modelId, &scene.shrub);
+  TIE_SetLevel(&scene.scenery);
   SORT_ResetBuckets();
   double buildMs = 0, geMs = 0;
   for (auto _ : state) {

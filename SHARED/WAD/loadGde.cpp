@@ -433,7 +433,7 @@ void LoadShrub(uint8_t* base, GDE_Model* m, bool first) {
     Convert(base, &sd->commands);
     Convert(base, &sd->data);
   }
-  MODEL_CopyRigidToVram(sd);
+  MODEL_CopyShrubToVram(sd);
   WritePair(sd->commandsInUse, Addr(sd->dataInUse));
   WritePair(sd->commands, Addr(sd->data));
 }

@@ -551,4 +551,37 @@ GdeStrips MakeBox(float hx, float hy, float hz) {
   return s;
 }
 
+bool WritePatchMesh(const std::vector<GdePatch>& patches, std::vector<uint8_t>* out, std::string* error) {
+  Blob b;
+  b.Reserve(8, 4);
+  b.Put32(0, uint32_t(patches.size()));
+  uint32_t previous = 4;  // where the offset of the next node goes
+  for (size_t i = 0; i < patches.size(); i++) {
+    const GdePatch& p = patches[i];
+    if (p.uCount < 4 || p.vCount < 4 || p.uCount > 255 || p.vCount > 255 || p.points.size() != p.uCount * p.vCount) {
+      *error = "patch " + std::to_string(i) + ": needs 4 to 255 control points a side and u count x v count of them";
+      return false;
+    }
+    const uint32_t node = b.Reserve(20 + 8 * uint32_t(p.points.size()), 4);
+    b.PutOffset(previous, node);
+    b.Put32(node, p.flags);
+    b.Put32(node + 4, p.material);
+    b.Put32(node + 8, p.uCount);
+    b.Put32(node + 12, p.vCount);
+    b.Put32(node + 16, 0);
+    for (size_t k = 0; k < p.points.size(); k++) {
+      const GdePatchPoint& c = p.points[k];
+      const uint32_t at = node + 20 + 8 * uint32_t(k);
+      b.Put8(at, c.u);
+      b.Put8(at + 1, c.v);
+      b.PutS16(at + 2, c.x);
+      b.PutS16(at + 4, c.y);
+      b.PutS16(at + 6, c.z);
+    }
+    previous = node + 16;
+  }
+  *out = b.bytes();
+  return true;
+}
+
 }  // namespace lvlw

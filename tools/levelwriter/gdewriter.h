@@ -153,4 +153,19 @@ GdeStrips MakeSheet(float size, uint32_t n, float height = 0.0f);
 // A box of the given half extents as twelve triangles.
 GdeStrips MakeBox(float hx, float hy, float hz);
 
+// A patch of a patch mesh: u count x v count control points, row by row (u fastest).
+struct GdePatchPoint {
+  uint8_t u = 0, v = 0;
+  int16_t x = 0, y = 0, z = 0;
+};
+struct GdePatch {
+  uint32_t flags = 0;     // bit 0 closed in u, bit 1 closed in v
+  uint32_t material = 0;  // into the world model's materials
+  uint32_t uCount = 4, vCount = 4;
+  std::vector<GdePatchPoint> points;
+};
+// A patch mesh (gde.md, "Patch meshes"): offsets from its first byte; false with a message when a
+// patch has fewer than 4 or more than 255 points a side or not u count x v count points.
+bool WritePatchMesh(const std::vector<GdePatch>& patches, std::vector<uint8_t>* out, std::string* error);
+
 }  // namespace lvlw

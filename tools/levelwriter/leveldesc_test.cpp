@@ -22,6 +22,7 @@
 #include "platform/io/io.h"
 #include "platform/umd/umd.h"
 #include "tools/colwriter/colwriter.h"
+#include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/pvars.h"
 
@@ -630,3 +631,49 @@ TEST(LevelDescription, CurvePointValues) {
     EXPECT_FALSE(build(bad, &other, &error)) << bad;
   }
 }
+namespace {
+
+// The patch-mesh writer: nodes linked by offsets, control points inline; wrong counts refused.
+TEST(PatchMeshWriter, NodesLinkByOffsetAndBadCountsAreRefused) {
+  lvlw::GdePatch a, b;
+  a.flags = 1;
+  a.material = 2;
+  a.points.resize(16);
+  a.points[5] = lvlw::GdePatchPoint{7, 9, -3, 4, 5};
+  b.uCount = 5;
+  b.points.resize(20);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(lvlw::WritePatchMesh({a, b}, &bytes, &error)) << error;
+  auto u32 = [&](uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, &bytes.at(at + 3) - 3, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(0), 2u);
+  const uint32_t first = u32(4), second = u32(first + 16);
+  EXPECT_EQ(u32(first), 1u);
+  EXPECT_EQ(u32(first + 4), 2u);
+  EXPECT_EQ(u32(first + 8), 4u);
+  EXPECT_EQ(second, first + 20 + 16 * 8);
+  EXPECT_EQ(u32(second + 8), 5u);
+  EXPECT_EQ(u32(second + 16), 0u) << "the last node";
+  const uint8_t* p = &bytes.at(first + 20 + 5 * 8);
+  int16_t xyz[3];
+  std::memcpy(xyz, p + 2, 6);
+  EXPECT_EQ(p[0], 7);
+  EXPECT_EQ(p[1], 9);
+  EXPECT_EQ(xyz[0], -3);
+  EXPECT_EQ(xyz[2], 5);
+  lvlw::GdePatch small;
+  small.uCount = 3;
+  small.points.resize(12);
+  lvlw::GdePatch uneven;
+  uneven.points.resize(15);
+  for (const lvlw::GdePatch& bad : {small, uneven}) {
+    EXPECT_FALSE(lvlw::WritePatchMesh({a, bad}, &bytes, &error));
+    EXPECT_NE(error.find("patch 1"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
