@@ -131,6 +131,17 @@ struct LegAdapt {
   uint8_t poseMissing;  // the skeleton last posed has no foot joint
 };
 
+// The overlay animation block: the mixer layer, the animation playing, asked for and chained
+// next (PLAYER_OVERLAY_NONE for none), the bone set the layer is built on and the one wanted.
+constexpr int32_t PLAYER_OVERLAY_NONE = 0xFFFF;
+struct PlayerOverlay {
+  ANIM_Secondary layer;
+  int32_t anim, wanted, next;
+  int32_t boneSet, wantedBoneSet;
+  uint8_t active;  // the layer is playing
+  uint8_t held;    // somebody asked for the overlay in this pass
+};
+
 struct Player {
   // 1. Placement.
   MATRIX4 matrix;
@@ -203,7 +214,7 @@ struct Player {
   float floorTuning;  // 0.6
   int32_t currentAnim;
   // 8. Overlay animation, alternate character, stance and crank blocks.
-  uint8_t overlayBlock[64];
+  PlayerOverlay overlay;
   uint8_t altCharBlock[64];
   uint8_t stanceBlock[16];
   uint8_t crankBlock[32];
@@ -519,6 +530,13 @@ void PLAYER_UpdateHover(Player* p);       // 15
 void PLAYER_UpdateAirAttack(Player* p);   // 16, 17, 18
 void PLAYER_UpdateWallJump(Player* p);    // 58
 void PLAYER_UpdateHoverJump(Player* p);   // 73
+
+// ---- Overlay animation ----
+void PLAYER_InitOverlayAnim(Player* p);
+void PLAYER_AttachOverlayAnim(Player* p, int32_t boneSet);
+void PLAYER_HoldOverlayAnim(Player* p);
+void PLAYER_SetOverlayAnim(Player* p, int32_t anim, int32_t next, int32_t boneSet);
+void PLAYER_UpdateOverlayAnim(Player* p, bool force);
 
 // ---- Attachments and armor sub-mobys ----
 void PLAYER_AttachArmor(Player* p, int32_t slot, Signature classSig, Signature form);
