@@ -565,6 +565,10 @@ void PLAYER_PlaceHeadAttachment(Player* p);
 void PLAYER_PlaceBackItems(Player* p);
 void PLAYER_FootstepDust(Player* p, int32_t joint);
 int32_t PLAYER_AttachedAnimCallback(Moby* moby);
+// A back item let go: shown again and its slot cleared (A also stops its sound and the hero's glow).
+void PLAYER_ReleaseBackItemA(Player* p);
+void PLAYER_ReleaseBackItemB(Player* p);
+void PLAYER_ReleaseBackItemC(Player* p);
 
 // ---- Leg adaption ----
 void LEGADAPT_Init(LegAdapt* r, const LegAdaptSettings* settings);

@@ -297,3 +297,26 @@ int32_t PLAYER_AttachedAnimCallback(Moby* moby) {
   ANIM_ApplyManipulators(moby->mixer, true);
   return 1;
 }
+
+void PLAYER_ReleaseBackItemA(Player* p) {
+  if (Moby* m = p->backItemA) {
+    m->flags &= ~kHidden;
+    p->backItemA = nullptr;
+    if (p->backItemASound) MOBY_StopSound(p->backItemASound);
+  }
+  if (p->heroMoby) MobyGlow_Stop(p->heroMoby);
+}
+
+void PLAYER_ReleaseBackItemB(Player* p) {
+  if (Moby* m = p->backItemB) {
+    m->flags &= ~kHidden;
+    p->backItemB = nullptr;
+  }
+}
+
+void PLAYER_ReleaseBackItemC(Player* p) {
+  if (Moby* m = p->backItemC) {
+    m->flags &= ~kHidden;
+    p->backItemC = nullptr;
+  }
+}

@@ -164,4 +164,20 @@ TEST_F(HeroAttach, TheFirstPersonViewLeavesTheHerosOwnWeaponInPlace) {
   EXPECT_EQ(weapon_.matrix.row[3].x, -7.0f);
 }
 
+TEST_F(HeroAttach, ReleasedBackItemsAreShownAndTheirSlotsCleared) {
+  Player& p = Hero();
+  Moby a{}, b{};
+  a.flags = b.flags = 0x20;
+  p.backItemA = &a;
+  p.backItemB = &b;
+  PLAYER_ReleaseBackItemA(&p);
+  PLAYER_ReleaseBackItemB(&p);
+  EXPECT_EQ(p.backItemA, nullptr);
+  EXPECT_EQ(p.backItemB, nullptr);
+  EXPECT_EQ(a.flags & 0x20, 0u);
+  EXPECT_EQ(b.flags & 0x20, 0u);
+  PLAYER_ReleaseBackItemC(&p);  // an empty slot: nothing to do
+  EXPECT_EQ(p.backItemC, nullptr);
+}
+
 }  // namespace
