@@ -307,8 +307,8 @@ struct Player {
   GridNode gridEntry;
   int32_t (*damageOverride)(Player* p, int32_t kind, float amount);
   // 24. Joint arrays of the attached skinned mobys (48-byte joint transforms).
-  uint8_t heldWeaponJoints[32][48];
-  uint8_t armorJoints[6][32][48];
+  ANIM_JointTransform heldWeaponJoints[32];
+  ANIM_JointTransform armorJoints[6][32];
 
   // Records of the outside world that the hero keeps beside its own: the push of outside code
   // in this pass, the weapon wall record, the hero moby binding's aiming state.
@@ -565,6 +565,12 @@ void PLAYER_PlaceHeadAttachment(Player* p);
 void PLAYER_PlaceBackItems(Player* p);
 void PLAYER_FootstepDust(Player* p, int32_t joint);
 int32_t PLAYER_AttachedAnimCallback(Moby* moby);
+// The hero's pose shared with the skinned held weapon and armor: their joint sets copied from the
+// hero's pose into the Player's joint arrays, and the joint callbacks that pose them from there.
+int32_t PLAYER_ShareHeroJoints(Moby* heroMoby, Player* p);
+int32_t PLAYER_ApplyArmorAnims(Player* p, Moby* heroMoby);
+void PLAYER_HeldWeaponJointCallback(Moby* moby, uint32_t user, ANIM_Mixer* mixer);
+void PLAYER_GetArmorBoneMatrix(Moby* moby, uint32_t user, ANIM_Mixer* mixer);
 // A back item let go: shown again and its slot cleared (A also stops its sound and the hero's glow).
 void PLAYER_ReleaseBackItemA(Player* p);
 void PLAYER_ReleaseBackItemB(Player* p);
