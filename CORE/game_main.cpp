@@ -1,5 +1,6 @@
 #include "CORE/game_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CORE/Player/hero_stubs.h"
@@ -266,7 +267,9 @@ void GAME_UpdatePlay() {
   GAME_PowerTickOnInput();                                    // 32
   CAM_BuildView();                                            // 33
   CHEAT_CameraMirror(&s_view, &s_projection);                 // 34
-  DRAW_SetCamera(CAM_GetViewCamera(), &s_view, &s_projection);  // 35
+  MATRIX4 worldToClip;
+  VIEW_MulMatrix(&worldToClip, &s_projection, &s_view);
+  DRAW_SetCamera(CAM_GetViewCamera(), &s_projection, &worldToClip);  // 35
   ANIM_EndFrame();                                            // 36
   ACTOR_DrawAll();                                            // 37
   MOBY_BuildDrawLists();                                      // 38
@@ -359,6 +362,21 @@ void GAME_UpdateMobyEffects() {
   GLOW_Update();
   MobyFlame_Update();
   MobyPoison_Update();
+}
+
+void GAME_HostCountSpawn(const char* className) {
+  if (!className) return;
+  GAME_HostRun& run = GAME_HostRunRecord;
+  for (uint32_t i = 0; i < run.spawnTypes; ++i) {
+    if (std::strncmp(run.spawns[i].name, className, sizeof run.spawns[i].name - 1) == 0) {
+      ++run.spawns[i].count;
+      return;
+    }
+  }
+  if (run.spawnTypes >= GAME_HOST_SPAWN_TYPES) return;
+  GAME_HostRun::Spawns& s = run.spawns[run.spawnTypes++];
+  std::snprintf(s.name, sizeof s.name, "%s", className);
+  s.count = 1;
 }
 
 void GAME_MainModuleReset() {

@@ -20,15 +20,24 @@ extern uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2];
 extern uint32_t GAME_HostMobyDumpCount;
 // What a run did, for the host launcher, which reads it through the module's symbols once the
 // run has ended.
-enum { GAME_HOST_STATE_TRAIL = 16 };
+enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 16 };
 struct GAME_HostRun {
   char archive[40];                       // the level archive the boot loaded; empty when it did not load
   uint32_t stateChanges;                  // game-state changes applied
   int32_t states[GAME_HOST_STATE_TRAIL];  // the first states entered, in order
   uint32_t reports[3];                    // reports delivered: [1] warnings, [2] fatal, [0] others
   int32_t actorBlocks, actorBlockSize;    // the actor pool the level built (0, 0: none)
+  // The mobys spawned during the run, by class name in order of the first spawn (types beyond the
+  // table are not counted).
+  struct Spawns {
+    char name[24];
+    uint32_t count;
+  } spawns[GAME_HOST_SPAWN_TYPES];
+  uint32_t spawnTypes;
 };
 extern GAME_HostRun GAME_HostRunRecord;
+// Counts one spawn of the named class in the run record.
+void GAME_HostCountSpawn(const char* className);
 // The camera of the latest frame of play, for the host launcher, which reads it once a frame: the
 // view camera after the shake, its forward row and the follow camera's target. frame is the frame
 // number (0 until a frame has been played).

@@ -17,6 +17,8 @@
 #include "SHARED/mempool.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
+#include <algorithm>
+
 #include "CORE/cheat.h"
 #include "CORE/draw_groups.h"
 #include "CORE/shell_test_support.h"
@@ -35,34 +37,26 @@ class FrameTest : public shelltest::ShellTest {};
 TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   Enter(GAME_STATE_PLAY);
   GAME_UpdatePlay();
-  const Calls expected = {
+  const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
-      "DRAW_BeginFrame",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "PAR_UpdateLayers(0,29)",
-      "LW_ConsumeQueryBudget", "MATERIAL_InvalidateCache", "HUD_Update",
-      "DRAW_SetCamera",
-      "PAR_DrawAll(0,29)", "DRAW_SortItems",
-  };
+      "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls(), {
+      "PAR_DrawAll(0,29)",
+  }});
   EXPECT_EQ(recording_.calls, expected);
 }
 
 // The world draw in its order, with and without the shadow passes that the grind-rail camera
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
-  const Calls withShadows = {
+  const Calls withShadows = shelltest::Joined({{
       "MOBY_DrawHeroShadow",
-      "DRAW_FlipVertexBuffers", "DRAW_DrawLayers(0,1)", "DRAW_DrawLayers(2,3)",
-      "DRAW_DrawLayers(4,5)", "DRAW_DrawLayers(6,7)",
       "LW_DrawOpaque",
-      "DRAW_DrawLayers(8,9)",
       "LW_DrawTranslucent", "LW_BeginFrame",
-      "DRAW_DrawLayers(10,11)", WithStep("RENDEREFFECT_Update"),
-      "DRAW_DrawLayers(13,14)", "DRAW_DrawLayers(15,19)", "DRAW_DrawLayers(20,23)",
-      "DRAW_DrawLayers(24,27)", "DRAW_DrawLayers(28,29)", "HUD_Draw",
-  };
+      }, shelltest::HudDrawCalls()});
   Calls withoutShadows;
   for (const std::string& c : withShadows)
     if (c != "MOBY_DrawHeroShadow") withoutShadows.push_back(c);
@@ -93,20 +87,23 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "DRAW_FlipVertexBuffers", "HUD_Draw",
-                          "HUD_Begin2DFrame", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
-                          "FADE_Draw", "HUD_Begin2DFrameB",
-                          "VID_Update"};
+  // The HUD draw (its help box last), the first 2-D pass (the dialog box first), the fader
+  // unless the HUD draws it, the second pass (the save indicator without the dialog box).
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "HUD_FaderHidden", "HUD_HelpDraw",
+                          "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
+                          "HUD_FaderHidden", "HUD_SaveIndicatorDraw", "VID_Update"};
   Calls names;
-  for (const std::string& e : expected) names.push_back(e.substr(0, e.find('(')));
+  for (const std::string& e : expected)
+    if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
+      names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
   EXPECT_EQ(got, expected);
 
-  // The HUD may draw the fader itself (quick select over play): the play draw leaves it out.
+  // The HUD may draw the fader itself (quick select over play): the HUD draws quick select.
   recording_.calls.clear();
   recording_.answers["HUD_FaderHidden"] = 1;
   Frame();
-  EXPECT_EQ(Count(recording_.calls, "FADE_Draw"), 0);
+  EXPECT_EQ(Count(recording_.calls, "QUICKSELECT_Draw"), 1);
 }
 
 // Mirror mode: the update half of a frame sees 0, the draw half 1.
@@ -116,7 +113,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
     if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
-    if (name == "HUD_Draw") seenInDraw = GAME_MirrorThisFrame;
+    if (name == "HUD_HelpDraw") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();
   EXPECT_EQ(seenInUpdate, 0);
@@ -230,7 +227,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
       if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
-      if (name == "RENDEREFFECT_SelectForLevel") lockedDuringBoot = block_->powerLockCount > 0;
+      if (name == "CRANK_Init") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
       if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "CORE/Player/weapon.h"
+#include "HUD/fade.h"
+#include "HUD/hud.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/camera.h"
@@ -26,7 +28,7 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "DRAW_FlipVertexBuffers", "BREAKABLE_UpdateSoundTimer",
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "LW_DrawOpaque", "BREAKABLE_UpdateSoundTimer",
                          "VID_Update"};
   GAME_RequestStart();
   Frame();
@@ -41,7 +43,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
-  EXPECT_EQ(Count(recording_.calls, "DRAW_FlipVertexBuffers"), 1);
+  EXPECT_EQ(Count(recording_.calls, "LW_DrawOpaque"), 1);
 }
 
 TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
@@ -135,14 +137,14 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "HUD_Update") GAME_SetState(GAME_STATE_MENU, 2);
-    if (name == "HUD_Begin2DFrameB") stateAtEndFrame = State();  // the last step of the draw
+    if (name == "HUD_PanelsUpdate") GAME_SetState(GAME_STATE_MENU, 2);
+    if (name == "HUD_DialogDraw") stateAtEndFrame = State();  // the last step of the draw
   };
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode", "VID_Update"}),
-            (Calls{"HUD_Begin2DFrameB", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDraw", "SCREEN_EnterMenuMode", "VID_Update"}),
+            (Calls{"HUD_DialogDraw", "HUD_DialogDraw", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.
@@ -163,6 +165,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
   for (const Case& c : cases) {
     GAME_StateModuleReset();
     TIMER_ModuleReset();
+    FADE_Reset();
     block_->result = -1;
     Enter(GAME_STATE_PLAY);
     GAME_SetSaveOnExit(c.saveOnExit);
@@ -190,15 +193,20 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     CONTROLLER_SetEnabledMask(0x202);
     EXPECT_EQ(Frame(), 0) << "still fading";
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
-    EXPECT_EQ(Only(recording_.calls, {"FADE_Update", "FADE_Start", "FADE_IsDone"}),
-              (Calls{"FADE_Update", "FADE_Start(-16777216,3)", "FADE_IsDone"}));
-    EXPECT_EQ(Only(recording_.calls, {"FADE_Draw", "DRAW_FlipVertexBuffers"}), (Calls{"FADE_Draw"}))
-        << "the world is not drawn while leaving";
+    // The screen fader is renewed every frame towards opaque black, 32 a frame.
+    const FadeState* fader = FADE_ScreenFader();
+    EXPECT_EQ(fader->target, 255);
+    EXPECT_EQ(fader->hold, 3);
+    EXPECT_EQ(fader->colour, 0xFF000000u);
+    EXPECT_EQ(Count(recording_.calls, "LW_DrawOpaque"), 0) << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
-
-    recording_.answers["FADE_IsDone"] = 1;
-    recording_.calls.clear();
-    EXPECT_EQ(Frame(), 1);
+    int frames = 1;
+    while (Frame() == 0 && frames < 20) {
+      ++frames;
+      EXPECT_EQ(block_->result, -1);
+    }
+    EXPECT_EQ(frames, 8) << "eight frames of fading before the fade is done";
+    EXPECT_EQ(fader->alpha, 255);
     EXPECT_EQ(block_->result, c.level) << "the first request decides the next level";
     EXPECT_EQ(gs->continueValid, 0);
     gs->continueValid = 1;
@@ -207,7 +215,6 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(block_->result, -1) << "the result word is written once";
     EXPECT_EQ(gs->continueValid, 1);
-    recording_.answers.erase("FADE_IsDone");
     GAME_DisarmLevelUp();
   }
 }
@@ -216,7 +223,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
   const Calls watched = {"BREAKABLE_UpdateSoundTimer",
-                         "DRAW_FlipVertexBuffers", "FADE_Start", "HUD_ShowOneLiner"};
+                         "LW_DrawOpaque", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -226,7 +233,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"FADE_Start(-1610612736,3)", "HUD_ShowOneLiner(0,90)", "DRAW_FlipVertexBuffers"},
+       {"HUD_ShowOneLiner(0,90)", "LW_DrawOpaque"},
        11},
   };
   for (const Case& c : cases) {
@@ -235,6 +242,9 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
     Enter(c.state);
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    if (c.state == GAME_STATE_FROZEN) {
+      EXPECT_EQ(FADE_ScreenFader()->colour, 0xA0000000u) << "behind a fade";
+    }
     EXPECT_EQ(WEAPON_IsOwned(16, -1), c.state == GAME_STATE_RELOAD_LEVEL) << "the reload gives the starting weapons";
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;
     EXPECT_EQ(GS_GetBlock()->framesPlayed, 0u) << "state " << c.state;

@@ -16,6 +16,8 @@
 
 #include "CORE/level.h"
 #include "CORE/level_boot.h"
+#include "HUD/fade.h"
+#include "HUD/hud.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/light.h"
 #include "CORE/system_callbacks.h"
@@ -156,8 +158,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
-      "RENDEREFFECT_InitDistortion", "RENDEREFFECT_SelectForLevel",
-      "HUD_Load",           // the HUD texts
+      "HUD_ResetPopup(0)",  // the HUD texts: the HUD's load and reset
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
@@ -192,11 +193,12 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
 
 // Without the archive every step still runs; only the result says so.
 TEST_F(LevelBootTest, MissingArchiveRunsEveryStepAndGivesZero) {
+  const uint32_t loadsBefore = HUD_LoadCount();
   AtHandshake seen;
   EXPECT_EQ(Boot(&seen), 0);
   EXPECT_TRUE(seen.offered);
   EXPECT_FALSE(seen.archiveLoaded);
-  EXPECT_EQ(shelltest::Count(recording_.calls, "HUD_Load"), 1);
+  EXPECT_EQ(HUD_LoadCount(), loadsBefore + 1);
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_START));
 }
 

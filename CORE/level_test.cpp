@@ -16,6 +16,8 @@
 #include "CORE/level_load_test_support.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_block.h"
+#include "HUD/fade.h"
+#include "HUD/hud.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
@@ -191,7 +193,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "DRAW_ResetReservations", "DRAW_Reserve(512,262144)", "PAR_ClearMemoryRequest",
+      "PAR_ClearMemoryRequest",
       "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
       "BREAKABLE_Init",
@@ -253,6 +255,7 @@ TEST_F(LevelTest, RestartAndReloadPutTheLevelBack) {
   UseLevel(kLevel);
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
   LEVEL_LoadHudText();
+  const uint32_t loads = HUD_LoadCount();
   Enter(GAME_STATE_PLAY);
   Moby* crate0 = MobyNamed("crate 0");
   ASSERT_NE(crate0, nullptr);
@@ -289,7 +292,7 @@ TEST_F(LevelTest, RestartAndReloadPutTheLevelBack) {
     EXPECT_EQ(LEVEL_GetSavedContinue(nullptr, nullptr, nullptr, nullptr), s.continueValid);
     // A restart neither gives the starting weapons nor stocks the vendor again; a reload does.
     EXPECT_EQ(VendorWeapons().size(), s.state == GAME_STATE_RELOAD_LEVEL ? 6u : 0u) << "starting weapons and stock";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "HUD_Load"), 0) << "the HUD is loaded once";
+    EXPECT_EQ(HUD_LoadCount(), loads) << "the HUD is loaded once";
   }
 }
 
@@ -344,9 +347,7 @@ TEST_F(LevelTest, RestartWithoutBackupLoadsTheLevelAfresh) {
     EXPECT_EQ(State(), GAME_STATE_LEAVE_LEVEL) << state;
     EXPECT_TRUE(g_created.empty()) << state;
     EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_RequestSave"), 0) << state;
-    recording_.answers["FADE_IsDone"] = 1;
-    Frame();
-    recording_.answers.erase("FADE_IsDone");
+    for (int frame = 0; frame < 20 && block_->result == -1; ++frame) Frame();  // the fade-out
     EXPECT_EQ(block_->result, 6) << "towards this level: " << state;
     block_->result = -1;
   }

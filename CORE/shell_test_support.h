@@ -71,6 +71,25 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
   return n;
 }
 
+// The calls that the HUD's update and draw make into the HUD parts that are still empty
+// functions, in play with no button pressed and the HUD not hidden.
+inline Calls HudUpdateCalls() {
+  return {"SCREEN_TickOpenBlock", "HUD_PanelsUpdate", "HUDMAP_Update", "HUD_MessagesUpdate(0)",
+          "HUD_DialogUpdate(0)", "HUD_DialogFade", "HUD_PopupUpdate(0)", "HUD_HelpUpdate",
+          "HUD_CornerUpdate", "HUD_GaugeUpdate", "HUD_CornerUpdate", "HUD_SaveIndicatorUpdate",
+          "SCREEN_TickDefault", "QUICKSELECT_Update(0)", "HUD_DualMeterUpdate", "HUD_TimerUpdate",
+          "HUD_RaceUpdate"};
+}
+inline Calls HudDrawCalls() {
+  return {"HUD_CornerDraw", "HUD_PanelsDraw", "HUD_DualMeterDraw", "HUD_TimerDraw", "HUD_GaugeDraw",
+          "HUD_RaceDraw", "HUD_FaderHidden", "HUD_PopupDraw", "HUD_HelpDraw"};
+}
+inline Calls Joined(std::initializer_list<Calls> parts) {
+  Calls out;
+  for (const Calls& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 // Every test starts from a freshly loaded module with a launcher block whose run is going on.
 class ShellTest : public ::testing::Test {
  protected:

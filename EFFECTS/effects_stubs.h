@@ -76,14 +76,54 @@ struct VEC3;
 void FX_InitEffectType(int32_t type);
 void FX_SpawnEffect(int32_t type, const VEC3* position);
 
-// Transient particles of the game's effects (sprites, streaks, ballistic sprites, the screen glow)
+// The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
+// the shared weapon effect classes and the emitters the shots use.
+struct MuzzleFlash {
+  float flashTime;
+  uint32_t lightColour;
+  float lightFadeStep;
+  float lightRadius;
+  VEC3 lightPosition;
+  float flashAngle;
+  int32_t shotCount;
+};
+static_assert(sizeof(MuzzleFlash) == 36);
+struct WeaponGlow {
+  void* sprites[8];
+  float phaseTime;
+  uint8_t phase;
+  uint8_t pad[3];
+};
+static_assert(sizeof(WeaponGlow) == 40);
+void WEAPONFX_Clear(WeaponGlow* glow);
+void WEAPONFX_InitLight(MuzzleFlash* flash);
+// The stand-in still sets the fire animation state word to 3, as the real one does.
+void WEAPONFX_StartFire(Moby* moby, int32_t* fireState, MuzzleFlash* flash, int32_t count);
+void WEAPONFX_Update(Moby* moby, MuzzleFlash* flash);
+void WEAPONFX_UpdateFlash(Moby* moby, WeaponGlow* glow, float spread);
+void WEAPONFX_UpdateLight(MuzzleFlash* flash);
+void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
+void WEAPONFX_BindTextures();
+void EFFECT_InitClasses();
+uint32_t FX_RegisterClassRec44(uint32_t key);
+uint32_t FX_RegisterEffectSpriteClass(uint32_t key);
+void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
+void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
+// The fields a spawner fills in a new particle.
+struct Particle {
+  VEC3 position;
+  VEC3 velocity;
+  float startSize, endSize;
+  uint32_t colour;
+  float life, fade, alphaStep;  // frames, frames, alpha a frame
+  float rollSin, rollCos;
+  float spinSin, spinCos;       // turn a frame
+};
+// Transient particles of the game's effects (streaks, ballistic sprites)
 // and the per-particle hooks their owners install. The particle record is the particle system's.
 struct FX_Particle;
 typedef void (*FX_FollowFn)(FX_Particle* particle, float offsetX, float offsetZ);
 typedef void (*FX_FadeFn)(FX_Particle* streak, int16_t step);
-FX_Particle* FX_SpawnParticle(int32_t kind, const VEC3* at, const VEC3* velocity, uint32_t colour, int32_t blend,
-                              int32_t life, int32_t a, int32_t b, float size, float c, float value, int32_t d,
-                              float grow, float fade, int32_t e, int32_t f, int32_t g);
 FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3* from, const VEC3* to, int32_t a, uint32_t colour,
                             uint32_t endColour, int32_t b, int32_t c, float width, float life, int32_t d,
                             int32_t value, int32_t e, int32_t f);
@@ -91,11 +131,89 @@ FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3* at, const VEC3* v
                                      int32_t blend, int32_t value, int32_t a, int32_t b, float size, float c,
                                      float life, float fadeFrom, float grow, int32_t d, int32_t e, int32_t f,
                                      int32_t g);
-FX_Particle* FX_SpawnGlowParticle(int32_t a, const VEC3* at, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-                                  int32_t g, float h);
 void FX_UpdateBallisticSprite(FX_Particle* particle);
 void FX_UpdateStreak(FX_Particle* streak);
 void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float offsetZ);
 void FX_SetStreakFade(FX_Particle* streak, FX_FadeFn fn, float fade, int16_t step);
 void FX_SetParticleXZ(FX_Particle* particle, float x, float z);
 void FX_StepStreakByte(FX_Particle* streak, int16_t step);
+// The particle system's class descriptors, emitter blocks and spawning, which the effect
+// primitives use.
+struct PAR_Block {
+  PAR_Block* next;  // a ring headed by the emitter
+  void* data;
+  uint16_t first;   // the first live particle
+  uint16_t live;    // live particles from there
+};
+struct DRAW_View;
+struct PAR_ClassInfo {
+  DRAW_View* view;
+  uint16_t textureWidth, textureHeight;
+};
+typedef uint32_t (*PAR_DrawCallback)(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
+typedef void (*PAR_UpdateCallback)(void* particle);
+struct ParticleClassDesc {
+  uint32_t key;
+  uint16_t particleSize;
+  uint8_t flags;  // bit 0 reusable
+  int8_t vertsPerPrim;
+  PAR_DrawCallback draw;
+  PAR_UpdateCallback update;
+};
+// The current-particle slot: a particle's own function clears it to remove its particle.
+extern void* PAR_CurrentParticle;
+void PAR_InitClassDesc(ParticleClassDesc* desc, uint32_t key, PAR_DrawCallback draw, uint16_t particleSize,
+                       uint8_t flags, int32_t vertsPerPrim, PAR_UpdateCallback update);
+int32_t PAR_FindClass(const ParticleClassDesc* desc);
+void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted);
+void* PAR_SpawnSingle(int32_t classIndex);
+
+// Sprite effects, glow and particles that the level's robots, their shots and debris spawn.
+// Descriptions of sprite bursts, smoke trails and muzzle glow sprites (their owners' build data).
+struct FX_BurstDesc {
+  uint32_t minCount, maxCount;
+  float minElevation, maxElevation;
+  uint32_t startColour, endColour;
+  float minSpeed, maxSpeed, tailLength, width, gravity, minLife, maxLife, groundHeight;
+  uint8_t splash, splashCount, kind, pad;
+};
+static_assert(sizeof(FX_BurstDesc) == 60);
+struct FX_TrailDesc {
+  uint32_t startColour[2], endColour[2];
+  uint32_t minLife, maxLife;
+  float minSpeed, maxSpeed, rate;
+  float startSize[2], endSize[2], spin[2];
+  float coneHalfAngle;
+  float damping[2];
+  uint8_t kind, textureSlot, pad[2];
+};
+static_assert(sizeof(FX_TrailDesc) == 76);
+struct FX_GlowSpriteDesc {
+  float minLength, maxLength, minHeadWidth, maxHeadWidth, minTailWidth, maxTailWidth, minScroll, maxScroll;
+  uint32_t minHold, maxHold;
+  float minFade, maxFade, coneHalfAngle;
+  uint32_t count;
+};
+static_assert(sizeof(FX_GlowSpriteDesc) == 56);
+struct Sprite;
+void FX_SpawnGlowParticle(int32_t kind, const VEC3* position, uint32_t colour, uint32_t endAlpha, int32_t textureSlot,
+                          const VEC3* follow, float size, float shrink, float life);
+void FX_SpawnFadingSprite(int32_t kind, const VEC3* position, const VEC3* direction, uint32_t startColour,
+                          uint32_t endColour, const MATRIX4* frame, int32_t blend, int32_t textureSlot, float speed,
+                          float size, float life, float shrink, float spin);
+void FX_SpawnParticle(int32_t kind, const VEC3* position, const VEC3* velocity, uint32_t colour, int32_t blend,
+                      int32_t textureSlot, int32_t spare, uint8_t nearLayers, int16_t depthBias, float size,
+                      float gravity, float lifeFrames, float fadeFrames, float spin, float sizeStep, float damping,
+                      float startDelay);
+void FX_EmitTrail(const VEC3* position, const VEC3* direction, const FX_TrailDesc* desc, float* accumulator);
+void FX_SpawnBurstSprite(const VEC3* position, const VEC3* direction, const FX_BurstDesc* desc, uint8_t nearLayers);
+void FX_SpawnSpriteBurst(const VEC3* position, const FX_BurstDesc* desc, uint8_t nearLayers);
+// Glow sprites: each one made is written to its handle slot, and the slot is cleared when the
+// sprite ends by itself, so the owner never frees an ended sprite.
+int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, const VEC3* position);
+void PAR_Free(Sprite* sprite);
+// The particle system's remembered global sprite, or null.
+Sprite* PAR_GlobalSprite();
+void PAR_ForgetGlobalSprite();
+// Tints a moby for a moment (presets 0 to 2).
+void GLOW_AddPreset(Moby* moby, uint32_t colour, int32_t kind, uint8_t black);

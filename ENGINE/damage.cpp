@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, 21 and 22 are the ones the game's weapons and enemies
+// The damage table. The rows 0 to 18, 21, 22 and the Blaster's 41 to 56 are the ones the game's weapons and enemies
 // are known to rely on; every other row is this build's own tuning data (the weapons, enemies
 // and effects that pick them are not built yet): an explosion blast that counts half over an
 // area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
@@ -38,6 +38,13 @@ constexpr DamageTable MakeTable() {
   t.entries[21] = t.entries[22] = {DAMAGE_SINGLE, 2, 2, 1};
   t.entries[23] = {DAMAGE_CONTINUOUS, 4, 4, 0};
   t.entries[24] = {DAMAGE_SINGLE, 250, 6, 3};
+  // The Blaster's shots by level index: 41 + level, and 49 + level with the double barrel.
+  const float blaster[8] = {1.0f, 3.0f, 5.0f, 4.0f, 13.0f, 18.5f, 26.5f, 44.0f};
+  const float doubleBarrel[8] = {1.25f, 3.75f, 6.25f, 5.0f, 15.0f, 21.0f, 30.0f, 50.5f};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[41 + i] = {DAMAGE_SINGLE, blaster[i], 1, 1};
+    t.entries[49 + i] = {DAMAGE_SINGLE, doubleBarrel[i], 1, 1};
+  }
   return t;
 }
 

@@ -3,17 +3,28 @@
 #include <cstring>
 
 #include "CORE/build_level.h"
+#include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Blaster/Blaster.h"
+#include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/WeaponModels/WeaponModels.h"
+#include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/RobotShrapnel/RobotShrapnel.h"
+#include "MOBYS/SentryTurret01/SentryTurret01.h"
+#include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
+#include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/TieManipulator/TieManipulator.h"
+#include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -33,14 +44,34 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
+    Entry(AcidGloveHUD_Class),
+    Entry(Blaster_Class),
+    Entry(BlasterAkimbo_Class),
+    Entry(BlasterShot_Class),
     Entry(BustyNurse_Class),
     Entry(DemoChimer_Class),
+    Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
+    Entry(GenericTieForm_Class),
+    Entry(HeadShrapnel_Class),
+    Entry(HeavyTorso01_Class),
+    Entry(HeavyTorsoShrapnel_Class),
+    Entry(HiveMineGloveHUD_Class),
+    Entry(MapScannerGadget_Class),
+    Entry(PDA_Class),
+    Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
+    Entry(SentryTurret01_Class),
+    Entry(SentryTurret01Shot_Class),
+    Entry(SentryTurret01Trigger_Class),
+    Entry(ShrinkRayGadwick_Class),
+    Entry(StaticBarrierBelt_Class),
+    Entry(TieManipulator_Class),
+    Entry(TorsoRocket_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
@@ -172,7 +203,9 @@ Moby* MOBY_SpawnMoby(MobyType* type, Signature formSignature, const MATRIX4* mat
     if (sameFormOnly && moby->form != formIndex) continue;
     if (!CanCreate(moby)) return nullptr;
     moby->form = uint8_t(formIndex);
-    return MOBY_InitInstance(moby, matrix, state) ? moby : nullptr;
+    if (!MOBY_InitInstance(moby, matrix, state)) return nullptr;
+    if (type->mobyClass) GAME_HostCountSpawn(type->mobyClass->name);
+    return moby;
   }
   return nullptr;
 }

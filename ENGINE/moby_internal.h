@@ -49,21 +49,36 @@ inline uint32_t MODEL_PartFlags(const GDE_Model* m, uint32_t i) {
   return parts ? MODEL_Read<uint32_t>(parts + MODEL_PART_SIZE * i, 0x68) : 0u;
 }
 inline const uint8_t* MODEL_GameData(const GDE_Model* m) { return MODEL_Read<const uint8_t*>(m, 0x1C); }
-inline float MODEL_ShadowSize(const GDE_Model* m) { return MODEL_Read<float>(m, 0x38); }
+// Skinned models (hardware or software) have no rigid game data: the word at +0x1C is their mesh
+// header, whose fourth word is the model scale (as it stands, not x 100); the shadow size is the
+// word after their 56-byte header, which a file whose mesh header starts right there does not have.
+constexpr uint32_t MODEL_TAG_SW_SKINNED = 0x10000007u;
+constexpr uint32_t MODEL_SKIN_HEADER_BYTES = 56;
+inline bool MODEL_IsSkinned(const GDE_Model* m) {
+  return MODEL_Tag(m) == MODEL_TAG_SKINNED || MODEL_Tag(m) == MODEL_TAG_SW_SKINNED;
+}
+inline float MODEL_ShadowSize(const GDE_Model* m) {
+  if (MODEL_IsSkinned(m) &&
+      MODEL_GameData(m) == reinterpret_cast<const uint8_t*>(m) + MODEL_SKIN_HEADER_BYTES) {
+    return 0.0f;
+  }
+  return MODEL_Read<float>(m, 0x38);
+}
 // Game data: model scale (stored x 100), texture scale, material submesh, vertex type, call list,
 // bounding sphere (stored x 100).
 inline float MODEL_Scale(const GDE_Model* m) {
   const uint8_t* d = MODEL_GameData(m);
+  if (MODEL_IsSkinned(m)) return d ? MODEL_Read<float>(d, 0x0C) : 1.0f;
   return d ? MODEL_Read<float>(d, 0x08) * 0.01f : 1.0f;
 }
 inline float MODEL_TextureScale(const GDE_Model* m) {
   const uint8_t* d = MODEL_GameData(m);
-  return d ? MODEL_Read<float>(d, 0x0C) : 1.0f;
+  return d && !MODEL_IsSkinned(m) ? MODEL_Read<float>(d, 0x0C) : 1.0f;
 }
-// 1 with the sphere's centre (model space) and radius, 0 without game data.
+// 1 with the sphere's centre (model space) and radius, 0 without game data (skinned models).
 inline int32_t MODEL_Sphere(const GDE_Model* m, VEC3* centre, float* radius) {
   const uint8_t* d = MODEL_GameData(m);
-  if (!d) return 0;
+  if (!d || MODEL_IsSkinned(m)) return 0;
   *centre = VEC3{MODEL_Read<float>(d, 0x128) * 0.01f, MODEL_Read<float>(d, 0x12C) * 0.01f,
                  MODEL_Read<float>(d, 0x130) * 0.01f};
   *radius = MODEL_Read<float>(d, 0x134) * 0.01f;

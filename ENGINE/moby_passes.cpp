@@ -500,6 +500,10 @@ void MOBY_DrawDeferred() {
   s_ReceiverCount = 0;
 }
 
+namespace {
+bool HasShadowSize(float size) { return size > 0.0f && std::isfinite(size); }
+}  // namespace
+
 int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour) {
   const MobyForm* form = MOBY_GetForm(moby);
   GDE_Model* model = form ? form->model : nullptr;
@@ -525,6 +529,10 @@ int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour) {
 }
 
 int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height) {
+  // A model without a shadow size would give an unbounded projection (every vertex NaN).
+  const MobyForm* form = MOBY_GetForm(moby);
+  const float size = form && form->model ? MODEL_ShadowSize(form->model) : 1.0f;
+  if (!HasShadowSize(size)) return 0;
   MATRIX4 projection, view;
   sceGumMatrixMode(GU_PROJECTION);
   sceGumStoreMatrix(projection.m);
@@ -540,9 +548,8 @@ int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height) {
   target.width = target.height = target.stride = 64;
   target.pixelFormat = 0;
   VRAM_SetRenderTarget(&target, 7);
-  const MobyForm* form = MOBY_GetForm(moby);
   VEC3 above{moby->matrix.m[12], moby->matrix.m[13] + height, moby->matrix.m[14]};
-  SHADOW_SetupProjection(&above, form && form->model ? MODEL_ShadowSize(form->model) : 1.0f);
+  SHADOW_SetupProjection(&above, size);
   int32_t drawn = MOBY_DrawMoby(moby, 0xFF000000u | uint32_t(grey) * 0x010101u);
   SHADOW_BlurTarget(&target);
   VRAM_SetRenderTarget(&VRAM_FrameTarget, 0);
@@ -646,6 +653,7 @@ void MOBY_DrawShadows(const VEC3* centre, float radius) {
       p = V3MulAdd(p, normal, -0.9f * drop);
       const MobyForm* form = MOBY_GetForm(moby);
       float size = form && form->model ? MODEL_ShadowSize(form->model) : 0.5f;
+      if (!HasShadowSize(size)) continue;
       if (kind == MOBY_SHADOW_BLOB) {
         TEX_Bind(blobShadowTexture);
         MOBY_DrawGroundQuad(&p, &normal, size);

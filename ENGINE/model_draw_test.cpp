@@ -1,12 +1,14 @@
 // test-labels: model
 #include "ENGINE/model_draw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ENGINE/model.h"
+#include "ENGINE/shadow.h"
 #include "ENGINE/sort.h"
 #include "ENGINE/view.h"
 #include "ENGINE/view_test_frusta.h"
@@ -263,6 +265,151 @@ TEST(ModelClipList, UnclippedStripsKeepTheOwnListClippedOnesAreCopiedAndFullList
   sceGuStart(GU_CALL, big, sizeof big);
   EXPECT_EQ(MODEL_ClipList(f.list, &f.frustum, &clipped, &f.model), f.list) << "nothing left to clip";
   sceGuFinish();
+}
+
+}  // namespace
+
+namespace {
+
+// A static mesh of two material groups, the first of blend kind 0 (opaque), the second of blend
+// kind 2, each with one section of items whose lists are a bare return.
+struct StaticFixture {
+  static constexpr uint32_t kItems = 40;
+  GDE_Model model{};
+  GDE_StaticMesh mesh{};
+  GDE_Material materials[2]{};
+  GDE_StaticGroup groups[2]{};
+  GDE_StaticSection sections[2]{};
+  GDE_StaticItem items[2][kItems]{};
+  alignas(16) uint32_t lists[2][kItems][2];
+  int32_t slot = -1;
+  StaticFixture() {
+    model.version = 0x10011;
+    model.meshType = MODEL_TAG_STATIC_MESH;
+    model.materialCount = 2;
+    model.materials = materials;
+    model.typeData = &mesh;
+    mesh.version = 4;
+    mesh.scale = 1.0f / 32768.0f;
+    mesh.groupCount = 2;
+    mesh.groups = groups;
+    for (uint32_t g = 0; g < 2; ++g) {
+      materials[g].layerCount = 1;
+      reinterpret_cast<uint8_t*>(&materials[g].layers[0])[53] = uint8_t(g ? 2 : 0);  // blend kind
+      groups[g].material = uint16_t(g);
+      groups[g].sectionCount = 1;
+      groups[g].sections = &sections[g];
+      sections[g].groupBit = uint16_t(g);
+      sections[g].itemCount = kItems;
+      sections[g].items = items[g];
+      for (uint32_t i = 0; i < kItems; ++i) {
+        lists[g][i][0] = 0;
+        lists[g][i][1] = 0x0B000000u;
+        GDE_StaticItem& it = items[g][i];
+        it.commandSize = 8;
+        it.dataSize = 16;
+        it.commandsInUse = lists[g][i];
+        it.sphere = VEC4{0, 0, -5, 0.5f};
+      }
+    }
+    MODEL_Reset();
+    slot = MODEL_NextSlot();
+    MODEL_SetSlot(slot, &model);
+  }
+  ~StaticFixture() { MODEL_Reset(); }
+  uint32_t Calls(uint32_t g, uint32_t i, const uint32_t* from, const uint32_t* to) const {
+    const uint32_t low = uint32_t(reinterpret_cast<uintptr_t>(lists[g][i])) & 0x00FFFFFFu;
+    uint32_t n = 0;
+    for (const uint32_t* w = from; w < to; ++w) n += *w == (0x0A000000u | low);
+    return n;
+  }
+  uint32_t GroupCalls(uint32_t g, const uint32_t* from, const uint32_t* to) const {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kItems; ++i) n += Calls(g, i, from, to);
+    return n;
+  }
+};
+
+bool Has(const uint32_t* from, const uint32_t* to, uint32_t word) { return std::find(from, to, word) != to; }
+
+class WorldDrawTest : public ModelDrawTest {
+ protected:
+  void SetUp() override {
+    ModelDrawTest::SetUp();
+    FRUSTUM_SetCurrent(TestFrustumEverything());
+    const VEC3 above{0, 0, -5};
+    SHADOW_SetupProjection(&above, 50.0f);  // every item's sphere in the shadow light's view
+  }
+  static inline StaticFixture* world = nullptr;
+  static void SetUpTestSuite() { world = new StaticFixture; }
+  static void TearDownTestSuite() {
+    delete world;
+    world = nullptr;
+  }
+};
+
+TEST_F(WorldDrawTest, EachPassDrawsItsBlendKindsWithItsVertexType) {
+  const MATRIX4 m = Identity();
+  struct Pass {
+    uint8_t opaque;
+    uint32_t vertexType, group;
+  } passes[] = {{1, 0x12000136u, 0}, {0, 0x1200013Au, 1}};
+  for (const Pass& p : passes) {
+    const uint32_t* from = Cursor();
+    MODEL_DrawWorld(&m, world->slot, 0xFFFFFFFFu, 0, 0, p.opaque, -1);
+    const uint32_t* to = Cursor();
+    const uint32_t* vt = std::find(from, to, p.vertexType);
+    ASSERT_NE(vt, to) << int(p.opaque);
+    EXPECT_EQ(vt[1], 0u) << "a NOP after the vertex type";
+    EXPECT_FALSE(Has(from, to, p.opaque ? 0x1200013Au : 0x12000136u)) << int(p.opaque);
+    EXPECT_EQ(world->GroupCalls(p.group, from, to), StaticFixture::kItems) << int(p.opaque);
+    EXPECT_EQ(world->GroupCalls(1 - p.group, from, to), 0u) << int(p.opaque);
+    for (uint32_t w : {0xDBFF0F06u /* alpha test greater 15 */, 0xC7000000u /* repeat */,
+                       0x48418000u, 0x49418000u /* texture scale 16 */, 0xDF000032u /* source alpha blend */})
+      EXPECT_TRUE(Has(from, to, w)) << std::hex << w;
+  }
+  const uint32_t* from = Cursor();
+  MODEL_DrawWorld(&m, world->slot, 0x2u, 0, 0, 0, -1);
+  EXPECT_EQ(world->GroupCalls(1, from, Cursor()), StaticFixture::kItems) << "group bit 1 in the mask";
+  from = Cursor();
+  MODEL_DrawWorld(&m, world->slot, 0x1u, 0, 0, 0, -1);
+  EXPECT_EQ(world->GroupCalls(1, from, Cursor()), 0u) << "group bit 1 not in the mask";
+}
+
+TEST_F(WorldDrawTest, SkyDrawsEveryGroupWithTheVertexTypeOfItsBlendKind) {
+  const MATRIX4 m = Identity();
+  const uint32_t* from = Cursor();
+  MODEL_DrawSky(&m, world->slot, 0xFFFFFFFFu);
+  const uint32_t* to = Cursor();
+  // The sky's own type first, then per material pass the type its blend kind asks for.
+  std::vector<uint32_t> types;
+  for (const uint32_t* w = from; w < to; ++w)
+    if ((*w >> 24) == 0x12) types.push_back(*w);
+  EXPECT_EQ(types, (std::vector<uint32_t>{0x1200013Au, 0x12000136u, 0x1200013Au}));
+  EXPECT_EQ(world->GroupCalls(0, from, to), StaticFixture::kItems);
+  EXPECT_EQ(world->GroupCalls(1, from, to), StaticFixture::kItems);
+  EXPECT_TRUE(Has(from, to, 0x23000001u)) << "depth test on";
+  EXPECT_TRUE(Has(from, to, 0xDBFF0F06u));
+  from = Cursor();
+  MODEL_DrawSky(&m, -1, 0xFFFFFFFFu);
+  EXPECT_FALSE(Has(from, Cursor(), 0x1200013Au)) << "no sky in slot -1";
+}
+
+TEST_F(WorldDrawTest, OnlyThirtyTwoListsReceiveTheShadow) {
+  const MATRIX4 m = Identity();
+  const uint32_t* from = Cursor();
+  MODEL_DrawWorld(&m, world->slot, 0xFFFFFFFFu, 0, 1, 1, -1);
+  const uint32_t* to = Cursor();
+  EXPECT_EQ(MODEL_ShadowListCount(), uint32_t(MODEL_SHADOW_LISTS));
+  for (uint32_t i = 0; i < StaticFixture::kItems; ++i)
+    EXPECT_EQ(world->Calls(0, i, from, to), i < MODEL_SHADOW_LISTS ? 2u : 1u) << "item " << i;
+  // A material with a flag of bits 2 to 4 records nothing.
+  world->materials[0].flags = 0x10;
+  from = Cursor();
+  MODEL_DrawWorld(&m, world->slot, 0xFFFFFFFFu, 0, 1, 1, -1);
+  EXPECT_EQ(MODEL_ShadowListCount(), 0u);
+  EXPECT_EQ(world->GroupCalls(0, from, Cursor()), StaticFixture::kItems);
+  world->materials[0].flags = 0;
 }
 
 }  // namespace

@@ -3,16 +3,9 @@
 #include "CORE/stub_recorder.h"
 #include "SHARED/mempool.h"
 
-uint8_t RENDEREFFECT_DistortionOn = 0;
-
-void DRAW_BeginFrame() { STUB_Call("DRAW_BeginFrame"); }
-void DRAW_SetCamera(const MATRIX4*, const MATRIX4*, const MATRIX4*) { STUB_Call("DRAW_SetCamera"); }
-void DRAW_SortItems() { STUB_Call("DRAW_SortItems"); }
-void DRAW_FlipVertexBuffers() { STUB_Call("DRAW_FlipVertexBuffers"); }
-void DRAW_DrawLayers(int32_t first, int32_t last) { STUB_Call("DRAW_DrawLayers", first, last); }
 
 
-void MATERIAL_InvalidateCache() { STUB_Call("MATERIAL_InvalidateCache"); }
+
 
 void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
 
@@ -23,25 +16,28 @@ void LW_BeginFrame() { STUB_Call("LW_BeginFrame"); }
 void LW_DrawOpaque() { STUB_Call("LW_DrawOpaque"); }
 void LW_DrawTranslucent() { STUB_Call("LW_DrawTranslucent"); }
 
-void RENDEREFFECT_Update(float dt) { STUB_Call("RENDEREFFECT_Update", STUB_FloatBits(dt)); }
 
 
 
 
-void RENDEREFFECT_InitDistortion() { STUB_Call("RENDEREFFECT_InitDistortion"); }
-void RENDEREFFECT_SelectForLevel() { STUB_Call("RENDEREFFECT_SelectForLevel"); }
 
-void DRAW_ResetReservations() { STUB_Call("DRAW_ResetReservations"); }
-void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t) {
-  STUB_Call("DRAW_Reserve", int32_t(drawItems), int32_t(bufferA));
-}
-void DRAW_AllocBuffers() { STUB_Call("DRAW_AllocBuffers"); }
-void DRAW_PostInit() { STUB_Call("DRAW_PostInit"); }
 void LW_LevelReset() { STUB_Call("LW_LevelReset"); }
 void LW_ReserveInstances(uint32_t count) { STUB_Call("LW_ReserveInstances", int32_t(count)); }
 void LW_AllocInstanceBlocks() { STUB_Call("LW_AllocInstanceBlocks"); }
 void LW_InitQueryQueue() { STUB_Call("LW_InitQueryQueue"); }
 void LW_ClearQueryQueue() { STUB_Call("LW_ClearQueryQueue"); }
-void RENDEREFFECT_HeroShadowOn(int32_t) { STUB_Call("RENDEREFFECT_HeroShadowOn"); }
 void LW_SetLight(const VEC3*, int32_t) { STUB_Call("LW_SetLight"); }
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
+uint32_t DRAW_VertexBytesFree() { return uint32_t(STUB_Call("DRAW_VertexBytesFree")); }
+void* DRAW_AllocVertices(uint32_t bytes) {
+  STUB_Call("DRAW_AllocVertices", int32_t(bytes));
+  return nullptr;
+}
+void DRAW_PushItem(uint32_t key, const void*, int32_t vertexCount) { STUB_Call("DRAW_PushItem", int32_t(key), vertexCount); }
+uint32_t TEX_LevelTextureIndex(int32_t slot) { return uint32_t(STUB_Call("TEX_LevelTextureIndex", slot)); }
+void DRAW_AddLayerCallback(DrawLayerCallback, void*, uint32_t key) { STUB_Call("DRAW_AddLayerCallback", int32_t(key)); }
+void DRAW_ProjectedQuadEx(const ViewRecord*, const VEC3*, uint32_t key, uint32_t, float, float, float, float, float,
+                          float, float, float, float) {
+  STUB_Call("DRAW_ProjectedQuadEx", int32_t(key));
+}
+uint32_t TEXSIG_LevelTexture(uint32_t slot) { return uint32_t(STUB_Call("TEXSIG_LevelTexture", int32_t(slot))); }

@@ -12,16 +12,8 @@
 #include "SHARED/maths.h"
 #include "ENGINE/model_draw.h"
 #include "ENGINE/sort.h"
-
-// Draw queue.
-void DRAW_BeginFrame();
-void DRAW_SetCamera(const MATRIX4* camera, const MATRIX4* view, const MATRIX4* projection);
-void DRAW_SortItems();
-void DRAW_FlipVertexBuffers();
-void DRAW_DrawLayers(int32_t first, int32_t last);
-
-// The draw queue's merge signature: the next batch after it pushes a new item.
-void MATERIAL_InvalidateCache();
+#include "ENGINE/draw.h"
+#include "ENGINE/rendereffect.h"
 
 void MOBY_DrawHeroShadow();
 
@@ -33,9 +25,6 @@ void LW_BeginFrame();
 void LW_DrawOpaque();
 void LW_DrawTranslucent();
 
-// Render effects; the distortion switch is the third of the screen-effect parameters.
-extern uint8_t RENDEREFFECT_DistortionOn;
-void RENDEREFFECT_Update(float dt);
 
 // ---- What the moby, tie and shrub drawing calls ----------------------------------------------
 // Each records its name (and a summary of its arguments) with the stub recorder; the recorder's
@@ -47,24 +36,32 @@ struct GDE_Model;
 
 
 
-void RENDEREFFECT_InitDistortion();
-void RENDEREFFECT_SelectForLevel();
 
-// Level load and start: texture signatures, the draw queue's reservations and buffers, the
-// lightweight models' instance blocks and query ring, and the world and sky mesh draws.
-void DRAW_ResetReservations();
-void DRAW_Reserve(uint32_t drawItems, uint32_t bufferA, uint32_t bufferB);
-void DRAW_AllocBuffers();
-void DRAW_PostInit();
+// Level load and start: the lightweight models' instance blocks and query ring.
 void LW_LevelReset();
 void LW_ReserveInstances(uint32_t count);
 void LW_AllocInstanceBlocks();
 void LW_InitQueryQueue();
 void LW_ClearQueryQueue();
 
-// Hero shadow, lightweight-model light and the material flag of a moby's first material.
-void RENDEREFFECT_HeroShadowOn(int32_t on);
+// Lightweight-model light and the material flag of a moby's first material.
 struct VEC3;
 void LW_SetLight(const VEC3* at, int32_t set);
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
+
+// The frame's shared vertex buffer and the layered draw queue, as the shots draw into them: the
+// bytes still free, room for that many bytes (null when there is none), and one item pushed.
+uint32_t DRAW_VertexBytesFree();
+void* DRAW_AllocVertices(uint32_t bytes);
+void DRAW_PushItem(uint32_t key, const void* vertices, int32_t vertexCount);
+// The texture index the level's texture-remap table gives for a level slot.
+uint32_t TEX_LevelTextureIndex(int32_t slot);
+// Layer callbacks of the sorted draw pass and the projected quads they draw; level texture
+// slots of draw keys.
+struct ViewRecord;
+typedef void (*DrawLayerCallback)(const ViewRecord* view, void* user);
+void DRAW_AddLayerCallback(DrawLayerCallback callback, void* user, uint32_t sortKey);
+void DRAW_ProjectedQuadEx(const ViewRecord* view, const VEC3* point, uint32_t key, uint32_t colour, float depthBias,
+                          float width, float height, float cosA, float sinA, float u0, float u1, float v0, float v1);
+uint32_t TEXSIG_LevelTexture(uint32_t slot);

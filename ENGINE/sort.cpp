@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CORE/launch.h"
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/light.h"
 #include "ENGINE/material.h"
@@ -467,8 +468,15 @@ void TEXSIG_ResolveAll() {
     s_KnownSlots[i] = TEXSIG_NONE;
   }
   std::sort(pairs, pairs + TEXSIG_COUNT, [](const Pair& a, const Pair& b) { return a.signature < b.signature; });
-  ResolveFrom(pairs, GLOBALWAD_FindByIndex(WAD_TYPE_TEXTURE_SETS));
-  if (WadImage* level = LOADER_GetLevelWad()) ResolveFrom(pairs, WAD_FindByIndex(WAD_TYPE_TEXTURE_SETS, level));
+  // The common archive, the second global one when present, then the level's: a later archive
+  // overrides an earlier one.
+  const LauncherBlock* block = LAUNCH_GetBlock();
+  WadImage* archives[3] = {block ? static_cast<WadImage*>(block->globalWad) : nullptr,
+                           block && block->secondGlobalWadPresent ? static_cast<WadImage*>(block->secondGlobalWad)
+                                                                  : nullptr,
+                           LOADER_GetLevelWad()};
+  for (WadImage* archive : archives)
+    if (archive) ResolveFrom(pairs, WAD_FindByIndex(WAD_TYPE_TEXTURE_SETS, archive));
 }
 
 int32_t TEXSIG_Slot(uint32_t index) { return index < TEXSIG_COUNT ? s_KnownSlots[index] : TEXSIG_NONE; }

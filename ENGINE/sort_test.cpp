@@ -15,6 +15,7 @@
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 #include "tools/gimwriter/gimwriter.h"
+#include "CORE/launch.h"
 #include "tools/levelwriter/levelfixture.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -217,6 +218,90 @@ TEST(KnownTextures, ALevelPictureOfAKnownNameTakesItsIndex) {
   EXPECT_EQ(TEX_SlotCount(), 1u + 1u) << "the grey slot and the one known picture";
   EXPECT_EQ(TEXSIG_Slot(2), TEXSIG_NONE);
   EXPECT_EQ(TEXSIG_Slot(4), TEXSIG_NONE);
+}
+
+// Pictures of a given width, so the slot a known texture resolved to tells which archive it came from.
+std::vector<uint8_t> PictureOfWidth(uint32_t width) {
+  gimw::Desc d;
+  d.width = width;
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(gimw::Build(d, &out, &error)) << error;
+  return out;
+}
+
+TEST(KnownTextures, ALaterArchiveOverridesAnEarlierOne) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  TEX_Reset();
+  std::string error;
+  // The common archive, the second global one and the level's, in the order they are searched.
+  WadImage* common = lvlw::MakePoolImage({lvlw::MakeAsset("known_003", 9, PictureOfWidth(8)),
+                                          lvlw::MakeAsset("known_005", 9, PictureOfWidth(8))},
+                                         &error);
+  WadImage* second = lvlw::MakePoolImage({lvlw::MakeAsset("known_003", 9, PictureOfWidth(32)),
+                                          lvlw::MakeAsset("known_004", 9, PictureOfWidth(32))},
+                                         &error);
+  WadImage* level = lvlw::MakePoolImage({lvlw::MakeAsset("known_004", 9, PictureOfWidth(64))}, &error);
+  ASSERT_TRUE(common && second && level) << error;
+  static LauncherBlock block;
+  block = LauncherBlock{};
+  block.globalWad = common;
+  block.secondGlobalWad = second;
+  for (uint32_t present : {1u, 0u}) {
+    block.secondGlobalWadPresent = present;
+    LAUNCH_SetBlock(&block);
+    LOADER_SetLevelWad(level);
+    TEXSIG_ResolveAll();
+    LOADER_SetLevelWad(nullptr);
+    LAUNCH_SetBlock(nullptr);
+    EXPECT_EQ(TEX_GetWidth(TEXSIG_Slot(3)), present ? 32 : 8) << "the second global archive over the common one";
+    EXPECT_EQ(TEX_GetWidth(TEXSIG_Slot(4)), 64) << "the level's over both";
+    EXPECT_EQ(TEX_GetWidth(TEXSIG_Slot(5)), 8) << "the common archive is searched too";
+    EXPECT_EQ(TEXSIG_Slot(6), TEXSIG_NONE);
+  }
+}
+
+// A piece of more triangles than are sorted: the first 455 are sorted far to near and drawn, the
+// rest never.
+TEST_F(SortTest, APieceDrawsOnlyItsFirstFourHundredFiftyFiveTrianglesSorted) {
+  constexpr uint32_t kTriangles = SORT_TRIANGLES_MAX + 5;
+  alignas(16) static uint8_t tris[kTriangles][72] = {};
+  static VEC4 centroids[kTriangles];
+  std::mt19937 rng(11);
+  for (VEC4& c : centroids) c = VEC4{0, 0, -1.0f - float(rng() % 4000) * 0.01f, 1};
+  static GDE_DrawRecord piece;
+  piece = GDE_DrawRecord{};
+  piece.centre = VEC4{0, 0, -5, 1};
+  piece.triangleCount = kTriangles;
+  piece.material = reinterpret_cast<GDE_Material*>(uintptr_t(5));
+  piece.centroids = centroids;
+  piece.triangles = &tris[0][0];
+  MATRIX4 world{};
+  world.m[0] = world.m[5] = world.m[10] = world.m[15] = 1.0f;
+  ASSERT_NE(SORT_QueueTranslucent(&world, &piece, 0, 0), nullptr);
+  MATRIX4 projection{};  // w = -z: the farther, the larger
+  projection.m[0] = projection.m[5] = 1.0f;
+  projection.m[10] = -1.0f;
+  projection.m[11] = -1.0f;
+  sceGumMatrixMode(0);
+  sceGumLoadMatrix(projection.m);
+  const uint32_t* from = static_cast<const uint32_t*>(sceGuGetCursor());
+  SORT_DrawTranslucentQueue(&world);
+  const uint32_t* to = static_cast<const uint32_t*>(sceGuGetCursor());
+  const uint32_t first = uint32_t(reinterpret_cast<uintptr_t>(tris)) & 0x00FFFFFFu;
+  std::vector<uint32_t> drawn;
+  for (const uint32_t* w = from; w + 2 < to; ++w)
+    if ((w[0] >> 24) == 0x10 && (w[1] >> 24) == 0x01 && w[2] == 0x04030003u) drawn.push_back(((w[1] & 0xFFFFFFu) - first) / 72);
+  ASSERT_EQ(drawn.size(), size_t(SORT_TRIANGLES_MAX));
+  for (uint32_t t : drawn) EXPECT_LT(t, uint32_t(SORT_TRIANGLES_MAX));
+  std::vector<uint32_t> want(SORT_TRIANGLES_MAX);
+  for (uint32_t i = 0; i < want.size(); ++i) want[i] = i;
+  // Far first; the key keeps w to 1/65536 of its bits 12-31, and equal keys keep index order.
+  std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) {
+    auto key = [](uint32_t i) { return SORT_FloatToKey(2147483648.0f - 65536.0f * -centroids[i].z) >> 12; };
+    return key(a) < key(b);
+  });
+  EXPECT_EQ(drawn, want);
 }
 
 }  // namespace

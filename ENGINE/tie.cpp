@@ -294,6 +294,7 @@ void SHRUB_DrawAll(const VEC3* reference, uint32_t groupMask, const VEC4* receiv
       }
       sceGumLoadMatrix(shrub->matrix.m);
       sceGumScale(scale3);
+      sceGumUpdateMatrix();  // the call list draws under the model matrix as the engine has it
       const VEC3& p = Row(shrub->matrix, 3);
       if (unlit) {
         sceGuMaterial(GU_AMBIENT | GU_DIFFUSE, 0xFFFFFFFFu);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "HUD/fade.h"
+#include "HUD/hud.h"
 #include "SHARED/maths.h"
 
 // Screen manager and menu mode.
@@ -24,10 +26,6 @@ void SCREEN_Draw();
 // HUD frame.
 uint8_t HUD_MenuArgument();
 void HUD_SetQuickSelectDelay(int32_t frames);
-bool HUD_Update();
-void HUD_Draw();
-void HUD_Begin2DFrame();
-void HUD_Begin2DFrameB();
 // True while the HUD draws the screen fader itself (quick select shown over play), so that the
 // play draw leaves it out.
 bool HUD_FaderHidden();
@@ -36,15 +34,7 @@ void* HUD_ShowOneLiner(const char* text, int32_t blink, int32_t frames);
 // frames.
 void HUD_ShowOneLinerId(const char* speech, int32_t textId);
 void HUD_ShowBoltCounter(int32_t frames);
-// Registered in slot 1 of the launcher's two callback tables; they do nothing.
-void HUD_HostCallbackNop();
-void HUD_HostCallbackNop2();
 
-// Screen fader.
-void FADE_Start(uint32_t colour, int32_t riseStep, int32_t fallStep, int32_t holdFrames, int32_t volumeFollow);
-void FADE_Update();
-bool FADE_IsDone();
-void FADE_Draw();
 
 // Save requests, and the request records of the save worker and of the background texture
 // streamer inside the launcher's block.
@@ -77,10 +67,58 @@ void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
 void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 
 // Level load: the HUD file, the reset of every widget and the save icon.
-void HUD_Load();
-void HUD_Reset(const VEC4* heroPosition);
 // The subtitle module takes the loaded language's subtitle table (null: none).
 void SUBTITLE_SetTable(const void* table);
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
 void HUD_ClearHelpText();
+// Opens a menu screen straight from play (the vendor's second entry is screen 18).
+void SCREEN_Open(int32_t screen, int32_t option);
+
+// What the HUD frame calls of the widgets, screens, map, dialog, messages and quick select.
+struct PadState;
+void SCREEN_TickOpenBlock();
+void SCREEN_TickDefault();
+void SCREEN_OpenDefault(int32_t screen);
+void ROOTMENU_PresetSelection();
+void HUD_PanelsReset();
+void HUD_PanelsUpdate();
+void HUD_PanelsDraw();
+void HUDMAP_InitForLevel(int32_t level, const VEC4* heroPosition);
+void HUDMAP_LoadCurrentImages();
+void HUDMAP_Update();
+void HUD_MessagesReset(int32_t x, int32_t y);
+void HUD_MessagesFaderReset();
+void HUD_MessagesUpdate(uint32_t buttons);
+void HUD_DialogDraw();
+void HUD_DialogPlace(int32_t x, int32_t y);
+void HUD_DialogReset();
+void HUD_DialogUpdate(uint32_t buttons);
+void HUD_DialogFade();
+void HUD_DialogDrawBox();
+void HUD_ResetPopup(int32_t arg);
+void HUD_PopupUpdate(uint32_t buttons);
+void HUD_PopupDraw();
+void HUD_HelpReset();
+void HUD_HelpUpdate();
+void HUD_HelpDraw();
+void HUD_CornerReset();
+void HUD_CornerUpdate();
+void HUD_CornerDraw();
+void HUD_GaugeUpdate();
+void HUD_GaugeDraw();
+void HUD_DualMeterReset();
+void HUD_DualMeterUpdate();
+void HUD_DualMeterDraw();
+void HUD_TimerReset();
+void HUD_TimerUpdate();
+void HUD_TimerDraw();
+void HUD_RaceReset();
+void HUD_RaceUpdate();
+void HUD_RaceDraw();
+void HUD_SaveIndicatorReset();
+void HUD_SaveIndicatorUpdate();
+void HUD_SaveIndicatorDraw();
+void QUICKSELECT_BindSlots();
+void QUICKSELECT_Update(PadState* pad, uint32_t buttons);
+void QUICKSELECT_Draw();

@@ -17,7 +17,7 @@ void ENEMYGRID_Link(GridNode* node, Moby* moby, uint16_t extra) {
   if (!DYNAGRID_IsActive()) return;
   VEC3 min, max;
   if (!MOBY_GetBounds(&min, &max, moby)) return;
-  uint16_t flags = uint16_t((moby->flags & 0x1420u) | 1u | 0x10u | extra);
+  uint16_t flags = uint16_t((moby->flags & 0x1420u) | 1u | extra);
   if (const MobyForm* form = MOBY_GetForm(moby)) {
     if (form->prims[0]) flags |= 0x80;
     if (form->prims[1]) flags |= 0x100;

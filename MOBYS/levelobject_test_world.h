@@ -12,6 +12,8 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
+#include "MOBYS/EnemyController/EnemyController.h"
+#include "SHARED/error_capture.h"
 
 namespace lotest {
 
@@ -43,6 +45,14 @@ inline void PlaceHero(float x, float y, float z) {
   heroObject.matrix.m[14] = z;
   const VEC4 p{x, y, z, 1.0f};
   HERO_SetPosition(&p);
+}
+
+// Places an enemy controller as the level file does and creates it (its reports unheard).
+inline void CreateController(Moby* controller, Signature uid) {
+  MobyTestWorld::Place(controller, uid);
+  EnemyController_FixLinks(controller);
+  ErrCapture quiet;
+  EnemyController_Init(controller);
 }
 
 // Answers of the empty functions by name (0 for any other); counts every call.

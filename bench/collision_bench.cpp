@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kQuadsX = 125, kQuadsZ = 200;
-constexpr float kQuad = 4.0f;
+constexpr int kQuadsX = benchdata::kTerrainQuadsX, kQuadsZ = benchdata::kTerrainQuadsZ;
+constexpr float kQuad = benchdata::kTerrainQuad;
 constexpr int kBatch = 300;  // probes in a frame
 
-float Height(float x, float z) { return 6.0f * std::sin(x * 0.05f) * std::cos(z * 0.03f) + 2.0f * std::sin(z * 0.11f); }
+float Height(float x, float z) { return benchdata::TerrainHeight(x, z); }
 
 struct World {
   ColMesh* mesh = nullptr;
@@ -31,28 +31,8 @@ struct World {
 World& Get() {
   static World w;
   if (w.mesh) return w;
-  colw::Mesh m;
-  const uint32_t ground = colw::SurfaceId("Ground");
-  for (int z = 0; z <= kQuadsZ; z++) {
-    for (int x = 0; x <= kQuadsX; x++) m.AddVertex({x * kQuad, Height(x * kQuad, z * kQuad), z * kQuad});
-  }
-  for (int z = 0; z < kQuadsZ; z++) {
-    for (int x = 0; x < kQuadsX; x++) {
-      const uint32_t a = uint32_t(z * (kQuadsX + 1) + x), b = a + 1, c = a + kQuadsX + 1, d = c + 1;
-      m.AddTriangle(a, c, b, ground);
-      m.AddTriangle(b, c, d, ground);
-    }
-  }
-  std::vector<uint8_t> col, std;
-  std::string error;
-  colw::Surface s;
-  s.name = "Ground";
-  s.flags = 1;
-  colw::WriteStd({s}, &std, &error);
-  colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-  w.mesh = benchdata::LoadCollision(std, col);
-  COL_SetWorldMesh(w.mesh);
+  w.mesh = benchdata::LoadTerrain();
   uint32_t r = 12345;
   for (int i = 0; i < 4096; i++) {
     r = r * 1664525u + 1013904223u;

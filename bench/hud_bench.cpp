@@ -1,6 +1,7 @@
 // The HUD's text drawing built into a display list: 1,000 glyphs (wrapped in boxes, coloured,
-// scaled and right-aligned lines) and two scrolling text boxes, per frame, as a ratio to the
-// console's frame budget of 33.3 ms ("budget_ratio": 1 is one whole frame).
+// scaled and right-aligned lines) and two scrolling text boxes, per frame; and the HUD frame's
+// update and draw with every screen of the demo layout. Each as a ratio to the console's frame
+// budget of 33.3 ms ("budget_ratio": 1 is one whole frame).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +10,12 @@
 
 #include "CORE/launch.h"
 #include "ENGINE/texture.h"
+#include "HUD/hud.h"
 #include "HUD/hudtext.h"
+#include "HUD/w3d.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+#include "tools/levelwriter/leveldesc.h"
 #include "platform/gu/gu.h"
 
 namespace {
@@ -74,5 +80,48 @@ void BM_HudText(benchmark::State& st) {
   LAUNCH_SetBlock(nullptr);
 }
 BENCHMARK(BM_HudText);
+
+std::string SourceDir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind("/bench/"));
+}
+
+// The demo level's window file in the pool, installed as the HUD's layout.
+bool LoadDemoLayout() {
+  lvlw::LevelBuild level;
+  std::string error;
+  if (!lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) return false;
+  for (const auto& [name, bytes] : level.discFiles) {
+    if (name != HUD_LAYOUT_FILE) continue;
+    void* buffer = MEM_Alloc(uint32_t(bytes.size()), 0, "bench", __LINE__);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return HUD_FixupLayout(buffer, uint32_t(bytes.size())) != 0;
+  }
+  return false;
+}
+
+void BM_HudLayout(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  TEX_Reset();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  alignas(16) static uint32_t list[1 << 16];
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    sceGuStart(GU_CALL, list, sizeof list);
+    HUD_Update();
+    HUD_Draw();
+    for (int32_t screen = 0; screen < HUD_LayoutScreenCount(); ++screen) HUD_DrawLayoutScreen(screen, 0xFFFFFFFFu, 0.0f);
+    benchmark::DoNotOptimize(sceGuFinish());
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    ++frames;
+  }
+  st.counters["screens"] = double(HUD_LayoutScreenCount());
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+  HUD_FrameModuleReset();
+}
+BENCHMARK(BM_HudLayout);
 
 }  // namespace

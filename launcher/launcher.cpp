@@ -439,6 +439,12 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
+  std::printf("launcher: run %d: spawned:", runIndex);
+  const uint32_t spawnTypes = run.spawnTypes < GAME_HOST_SPAWN_TYPES ? run.spawnTypes : GAME_HOST_SPAWN_TYPES;
+  for (uint32_t i = 0; i < spawnTypes; ++i)
+    std::printf("%s %.*s %u", i ? "," : "", int(sizeof run.spawns[i].name), run.spawns[i].name,
+                unsigned(run.spawns[i].count));
+  std::printf("%s\n", spawnTypes ? "" : " none");
   // What drawing and memory cost (real time, like the load time).
   if (r.engine.frames > 0)
     std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,

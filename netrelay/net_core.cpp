@@ -174,6 +174,13 @@ uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count)
   return done;
 }
 
+uint32_t netrelayRecvEach(NetSocket* socket, NetMsgHeader* const* headers, uint8_t* const* buffers, uint32_t count,
+                          int32_t* lastError) {
+  uint32_t done = 0;
+  while (done < count && netrelayRecvOne(socket, headers[done], buffers[done], lastError)) ++done;
+  return done;
+}
+
 NetSocket* netrelaySocketCreate(uint32_t kind, int32_t handle) {
   if (!g_initialised.load()) return nullptr;
   void* p = nullptr;
@@ -258,34 +265,52 @@ int32_t netrelayReceiveSockets(bool (*readable)(const NetSocket*, const void*), 
   NetSocket* s = g_state.sockets;
   while (s) {
     bool restart = false;
+    // A step reserves one block, and twice as many after a step that filled all it had (up to
+    // kNetRecvRun): a burst is read in few host calls, a lone datagram holds no more than before.
+    uint32_t want = 1;
     while (!readable || readable(s, context)) {
       // Read only when the whole block fits: the queue has the room and a pool run is reserved,
       // so a caller's sends cannot take it meanwhile. Otherwise the data waits in the transport.
-      // The transport reads straight into the reserved block, which is then trimmed and queued.
-      NetMsg* block = s->recvQueue.capacity - s->recvQueue.used < kNetRecvMsgBytes
-                          ? nullptr
-                          : static_cast<NetMsg*>(netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes));
-      if (!block) {
+      // The transport reads straight into the reserved blocks, which are then trimmed and queued.
+      NetMsg* blocks[kNetRecvRun];
+      NetMsgHeader* headers[kNetRecvRun];
+      uint8_t* buffers[kNetRecvRun];
+      const uint32_t room = (s->recvQueue.capacity - s->recvQueue.used) / kNetRecvMsgBytes;
+      uint32_t reserved = 0;
+      while (reserved < want && reserved < room) {
+        NetMsg* block = static_cast<NetMsg*>(netrelayPoolAlloc(&g_state.pool, kNetRecvMsgBytes));
+        if (!block) break;
+        blocks[reserved] = block;
+        headers[reserved] = reinterpret_cast<NetMsgHeader*>(block->payload());
+        buffers[reserved++] = block->payload() + sizeof(NetMsgHeader);
+      }
+      if (reserved == 0) {
         g_stalled = true;
         break;
       }
       int32_t lastError = s->lastError;
-      NetMsgHeader* header = reinterpret_cast<NetMsgHeader*>(block->payload());
       g_busy = s;
       Unlock();
-      int32_t got = netrelayRecvOne(s, header, block->payload() + sizeof(NetMsgHeader), &lastError);
+      uint32_t got = netrelayRecvRun(s, headers, buffers, reserved, &lastError);
       Lock();
       g_busy = nullptr;
-      if (!Listed(s) || !got) netrelayPoolFree(&g_state.pool, block);
-      if (!Listed(s)) {
+      const bool open = Listed(s);
+      for (uint32_t i = 0; i < reserved; ++i) {
+        if (open && i < got && headers[i]->length) {
+          headers[i]->readOffset = 0;
+          netrelayQueueAppendRun(&s->recvQueue, blocks[i], sizeof(NetMsgHeader) + headers[i]->length);
+          moved = 1;
+        } else {
+          netrelayPoolFree(&g_state.pool, blocks[i]);
+        }
+      }
+      if (!open) {
         restart = true;
         break;
       }
       s->lastError = lastError;
-      if (!got) break;
-      header->readOffset = 0;
-      netrelayQueueAppendRun(&s->recvQueue, block, sizeof(NetMsgHeader) + header->length);
-      moved = 1;
+      if (got < reserved || got == 0) break;  // the transport has no more for now
+      if (want < kNetRecvRun) want *= 2;
     }
     s = restart ? g_state.sockets : s->next;
   }

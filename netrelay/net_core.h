@@ -28,6 +28,7 @@ struct NetState {
 constexpr uint32_t kNetQueueCapacity = 32768;
 constexpr uint32_t kNetSendRun = 16;  // most messages the send pass hands over per release of the lock
 constexpr uint32_t kNetRecvBuffer = 2048;
+constexpr uint32_t kNetRecvRun = 8;  // most blocks one receive step reserves and fills
 // A received block as queued: the node's accounting bytes, the header and a full buffer.
 constexpr uint32_t kNetRecvMsgBytes = sizeof(NetMsg) + sizeof(NetMsgHeader) + kNetRecvBuffer;
 
@@ -64,6 +65,14 @@ uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count);
 uint32_t netrelaySendEach(NetSocket* socket, NetMsg* const* run, uint32_t count);
 // Fills header and buffer; 1 when data arrived. May update *lastError (written back under the lock).
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError);
+// Up to `count` messages read into reserved blocks (`headers[i]`, with `buffers[i]` behind it,
+// each kNetRecvBuffer bytes), in arrival order as netrelayRecvOne would read them one after the
+// other: how many blocks were used, a prefix; a used block whose header says 0 bytes holds nothing.
+uint32_t netrelayRecvRun(NetSocket* socket, NetMsgHeader* const* headers, uint8_t* const* buffers, uint32_t count,
+                         int32_t* lastError);
+// One message at a time: the form of a transport without a batched receive.
+uint32_t netrelayRecvEach(NetSocket* socket, NetMsgHeader* const* headers, uint8_t* const* buffers, uint32_t count,
+                          int32_t* lastError);
 int32_t netrelayFillRecvQueues();
 void netrelayTransportClose(NetSocket* socket);
 // The update thread's idle wait: at most `microseconds`, ended early by netrelayTransportWake

@@ -226,6 +226,20 @@ int32_t netrelayQueueRemove(NetQueue* queue, NetMsg* msg) {
   return kNetOk;
 }
 
+uint32_t netrelayStreamAdvance(NetMsg* const* run, uint32_t count, uint32_t bytes) {
+  uint32_t done = 0;
+  for (; done < count; ++done) {
+    NetMsgHeader* h = reinterpret_cast<NetMsgHeader*>(run[done]->payload());
+    const uint32_t left = h->length - h->readOffset;
+    if (bytes < left) {
+      h->readOffset = static_cast<uint16_t>(h->readOffset + bytes);
+      break;
+    }
+    bytes -= left;
+  }
+  return done;
+}
+
 NetMsg* netrelayQueueTail(NetQueue* queue) {
   if (!queue) return nullptr;
   NetMsg* m = queue->head;

@@ -71,6 +71,9 @@ int32_t netrelayQueueInsertEntries(NetQueue* queue, NetMsg* after, const NetGath
 // has no room the run goes back to the pool and the result is 301.
 int32_t netrelayQueueAppendRun(NetQueue* queue, NetMsg* msg, uint32_t size);
 int32_t netrelayQueueRemove(NetQueue* queue, NetMsg* msg);
+// After a gathered stream send of the unread data of `run`'s messages took `bytes`: how many
+// messages went whole; the one it took part of moves its read offset past what went.
+uint32_t netrelayStreamAdvance(NetMsg* const* run, uint32_t count, uint32_t bytes);
 NetMsg* netrelayQueueTail(NetQueue* queue);
 int32_t netrelayQueuePushFront(NetQueue* queue, const NetGather* gather);
 int32_t netrelayQueueGrowMsg(NetQueue* queue, NetMsg** msg, const NetGather* gather, uint32_t keep);

@@ -223,3 +223,34 @@ TEST(NetMem, AlignedHolderAndHooks) {
   EXPECT_EQ(netrelayPoolInit(&pool, 4096, 64), kNetErrNoMemory);
   netrelaySetAllocHooks(nullptr, nullptr);
 }
+
+// A gathered stream send that the host took `bytes` of: messages sent whole leave, the one cut
+// keeps its place with its read offset moved, the ones behind it are untouched.
+TEST(NetQueue, StreamAdvanceAfterAGatheredSend) {
+  struct Case {
+    uint32_t bytes, done;
+    uint16_t offsets[3];
+  };
+  // Three messages of 10, 20 and 5 bytes, the first with 4 bytes already sent: 6 + 20 + 5 unsent.
+  const Case cases[] = {
+      {0, 0, {4, 0, 0}},   {3, 0, {7, 0, 0}},    {6, 1, {10, 0, 0}},  {13, 1, {10, 7, 0}},
+      {26, 2, {10, 20, 0}}, {30, 2, {10, 20, 4}}, {31, 3, {10, 20, 5}},
+  };
+  for (const Case& c : cases) {
+    alignas(8) uint8_t memory[3][sizeof(NetMsg) + sizeof(NetMsgHeader) + 32] = {};
+    NetMsg* run[3];
+    const uint16_t lengths[3] = {10, 20, 5};
+    for (int i = 0; i < 3; ++i) {
+      run[i] = reinterpret_cast<NetMsg*>(memory[i]);
+      auto* h = reinterpret_cast<NetMsgHeader*>(run[i]->payload());
+      h->length = lengths[i];
+      h->readOffset = i == 0 ? 4 : 0;
+    }
+    EXPECT_EQ(netrelayStreamAdvance(run, 3, c.bytes), c.done) << c.bytes;
+    for (int i = 0; i < 3; ++i) {
+      auto* h = reinterpret_cast<NetMsgHeader*>(run[i]->payload());
+      // A message that went whole keeps whatever offset it had: it leaves the queue.
+      if (static_cast<uint32_t>(i) >= c.done) EXPECT_EQ(h->readOffset, c.offsets[i]) << c.bytes << " message " << i;
+    }
+  }
+}

@@ -162,9 +162,11 @@ double PlainDatagramRate(uint32_t bytes) {
   return double(taken) * bytes / Seconds(t0);
 }
 
+// Plain sockets are measured right before and right after the library's run and averaged, so
+// a change in the machine's load during the run weighs on both sides of the ratio alike.
 void BM_Throughput(benchmark::State& state) {
   const uint32_t bytes = static_cast<uint32_t>(state.range(0));
-  const double plain = PlainDatagramRate(bytes);
+  const double plainBefore = PlainDatagramRate(bytes);
   Library lib(kThroughputDelayUs);
   char buf[2048] = {};
   uint64_t sent = 0, taken = 0;
@@ -179,6 +181,7 @@ void BM_Throughput(benchmark::State& state) {
     ++taken;
   }
   const double library = double(taken) * bytes / Seconds(t0);
+  const double plain = (plainBefore + PlainDatagramRate(bytes)) / 2;
   state.SetBytesProcessed(int64_t(taken) * bytes);
   state.counters["ratio"] = library / plain;
 }
@@ -251,7 +254,7 @@ double PlainStreamRate() {
 }
 
 void BM_StreamThroughput(benchmark::State& state) {
-  const double plain = PlainStreamRate();
+  const double plainBefore = PlainStreamRate();
   EchoPeer peer;
   const NetrelayApi& api = Api();
   NetInitParams p{32, 16384, 0, kThroughputDelayUs, 98304};
@@ -280,7 +283,7 @@ void BM_StreamThroughput(benchmark::State& state) {
   api.CloseAll();  // the peer sees the end of the stream and stops
   api.Term();
   state.SetBytesProcessed(int64_t(in));
-  state.counters["ratio"] = library / plain;
+  state.counters["ratio"] = library / ((plainBefore + PlainStreamRate()) / 2);
 }
 BENCHMARK(BM_StreamThroughput)->UseRealTime()->MinTime(1.0);
 

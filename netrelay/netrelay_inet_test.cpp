@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -36,10 +38,10 @@ int BoundOnLoopback(int type, uint16_t* port) {
 const NetAddr kLoopback = NetrelayIp(127, 0, 0, 1);
 
 // A host TCP peer on loopback that accepts one connection. kEcho echoes what it reads until the
-// far end closes; kFin and kReset wait for one byte, then leave: "bye" and a FIN, or a reset.
+// far end closes (kLateEcho after a pause); kFin and kReset wait for one byte, then leave: "bye" and a FIN, or a reset.
 class TcpPeer {
  public:
-  enum Leave { kEcho, kFin, kReset };
+  enum Leave { kEcho, kLateEcho, kFin, kReset };
   explicit TcpPeer(Leave leave) : leave_(leave) {
     fd_ = BoundOnLoopback(SOCK_STREAM, &port_);
     listen(fd_, 1);
@@ -58,8 +60,11 @@ class TcpPeer {
     if (c < 0) return;
     timeval tv{5, 0};
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    int one = 1;  // echo small pieces at once, not behind the far end's delayed acknowledgement
+    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char buf[4096];
-    if (leave_ == kEcho) {
+    if (leave_ == kLateEcho) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (leave_ == kEcho || leave_ == kLateEcho) {
       for (ssize_t n; (n = recv(c, buf, sizeof buf, 0)) > 0;) send(c, buf, n, MSG_NOSIGNAL);
     } else if (recv(c, buf, 1, 0) == 1) {
       if (leave_ == kFin) {
@@ -184,6 +189,34 @@ TEST_F(Inet, ThousandDatagramsArriveInOrderFromTheirPort) {
   while (next < 1000) {
     ASSERT_EQ(Take(b, &v, sizeof v, &port), sizeof v);
     ASSERT_EQ(v, next++);
+  }
+}
+
+// Datagrams from two senders, read in batches, each keep their own sender's port.
+TEST_F(Inet, InterleavedSendersKeepTheirPorts) {
+  uint16_t pa = 0, pb = 0, pc = 0;
+  NetSocket* a = Open(&pa);
+  NetSocket* b = Open(&pb);
+  NetSocket* c = Open(&pc);
+  constexpr uint32_t kEach = 40;  // within the host buffers and the receive queue
+  for (uint32_t i = 0; i < kEach; ++i) {
+    uint32_t sent = 0;
+    uint32_t va = i, vc = 1000 + i;
+    ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendTo(a, &kLoopback, pb, &va, sizeof va, &sent); }), kNetOk);
+    ASSERT_EQ(NetrelayQueued(sent, [&] { return api.SendTo(c, &kLoopback, pb, &vc, sizeof vc, &sent); }), kNetOk);
+  }
+  uint32_t nextA = 0, nextC = 1000;
+  for (uint32_t n = 0; n < 2 * kEach; ++n) {
+    uint32_t v = 0;
+    uint16_t port = 0;
+    ASSERT_EQ(Take(b, &v, sizeof v, &port), sizeof v);
+    if (v < 1000) {
+      EXPECT_EQ(port, pa);
+      EXPECT_EQ(v, nextA++);
+    } else {
+      EXPECT_EQ(port, pc);
+      EXPECT_EQ(v, nextC++);
+    }
   }
 }
 
@@ -339,6 +372,41 @@ TEST_F(Inet, StreamEchoesSixThousandBytesReadInPieces) {
   g.count = 8;
   EXPECT_EQ(api.SendV(s, &g, &sent), kNetErrArgument);
   EXPECT_EQ(api.Close(s), kNetOk);  // the peer ends with our FIN
+}
+
+// Many queued messages leave in gathered sends that the host may take only part of, and arrive
+// in reads of up to 2048 bytes: whatever the cuts, the echoed stream is the stream sent.
+TEST_F(Inet, StreamBurstsOfManyMessagesEchoIntact) {
+  TcpPeer peer(TcpPeer::kLateEcho);  // the host's buffers fill first: its sends take part of a run
+  NetSocket* s = nullptr;
+  uint32_t connected = 0;
+  ASSERT_EQ(api.Connect(&s, &kLoopback, peer.port(), &connected), kNetOk);
+  ASSERT_TRUE(Connected(s));
+  std::vector<uint8_t> out(1000000), in;
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 131 + i / 997);
+  size_t queued = 0, step = 0;
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (in.size() < out.size() && std::chrono::steady_clock::now() < limit) {
+    // Sizes from 1 to 1500 bytes, queued as fast as the queue takes them.
+    for (uint32_t sent = 1; queued < out.size() && sent;) {
+      size_t length = std::min<size_t>(1 + (step * 389) % 1500, out.size() - queued);
+      if (api.Send(s, out.data() + queued, static_cast<uint32_t>(length), &sent) != kNetOk) sent = 0;
+      if (sent) {
+        ASSERT_EQ(sent, length);
+        queued += sent;
+        ++step;
+      }
+    }
+    uint8_t piece[4096];
+    uint32_t got = 0;
+    if (api.Recv(s, piece, sizeof piece, &got) == kNetOk && got) {
+      ASSERT_LE(got, 2048u);
+      in.insert(in.end(), piece, piece + got);
+    }
+  }
+  EXPECT_EQ(api.Close(s), kNetOk);  // the peer ends with our FIN
+  ASSERT_EQ(in.size(), out.size());
+  EXPECT_TRUE(in == out);
 }
 
 TEST_F(Inet, ConnectToAClosedPortIsRefused) {

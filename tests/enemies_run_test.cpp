@@ -61,16 +61,26 @@ std::string Uid(const char* name) {
   return text;
 }
 
-TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
+// The demo level built into a disc of its own and run with a neutral pad.
+RunResult RunDemo(const std::string& options) {
   char tmpl[] = "/tmp/dpx_enemies_XXXXXX";
   const std::string root = mkdtemp(tmpl);
   lvlw::LevelBuild level;
   std::string error, wad;
-  ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-  ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
-  RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 --frames 160 "
-                            "--moby-dump 60,150");
+  RunResult r;
+  if (!lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error) ||
+      !lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) {
+    r.status = -1;
+    r.output = error;
+  } else {
+    r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 " + options);
+  }
   std::system(("rm -rf " + root).c_str());
+  return r;
+}
+
+TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
+  RunResult r = RunDemo("--frames 160 --moby-dump 60,150");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("Unable to create moby"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" warnings, 0 fatal"), std::string::npos) << r.output;
@@ -100,6 +110,48 @@ TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
   };
   EXPECT_TRUE(dist(150, a150) <= 3.0f || dist(150, a150) < dist(60, a60)) << dist(60, a60) << " " << dist(150, a150);
   EXPECT_EQ(at(150, "nurse doomed").flags & 1u, 0u) << "the doomed nurse is inactive";
+}
+
+// The demo's heavy torso, sentry turret and its trigger with a neutral pad: the torso is held by
+// its wave until the timer after the empty first wave, then fights; the turret sleeps until its
+// wave wakes it and then fires; the trigger moves along its path.
+TEST(EnemiesRun, TheDemoTorsoTurretAndTriggerWakeAndFight) {
+  RunResult r = RunDemo("--frames 181 --moby-dump 20,30,90,100-129,180");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Unable to create moby"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" warnings, 0 fatal"), std::string::npos) << r.output;
+  // None of them is refused or misses a link (a full shot reserve only loses shots).
+  EXPECT_FALSE(std::regex_search(r.output, std::regex("warning: (HeavyTorso01|SecurityTurret01|SentryTurret01Trigger) ")))
+      << r.output;
+  const Dump d = Parse(r.output);
+  auto at = [&](int frame, const char* name) {
+    auto fr = d.mobys.find(frame);
+    if (fr == d.mobys.end()) {
+      ADD_FAILURE() << "no dump at " << frame;
+      return DumpLine{};
+    }
+    auto it = fr->second.find(Uid(name));
+    EXPECT_NE(it, fr->second.end()) << name << " at " << frame;
+    return it == fr->second.end() ? DumpLine{} : it->second;
+  };
+  const DumpLine t30 = at(30, "torso one"), t90 = at(90, "torso one"), t180 = at(180, "torso one");
+  EXPECT_EQ(t30.cls, "HeavyTorso01");
+  EXPECT_EQ(t30.flags & 0x420u, 0x420u) << std::hex << t30.flags;
+  EXPECT_EQ(t90.flags & 0x420u, 0u) << std::hex << t90.flags;
+  EXPECT_GE(t180.state, 10u);
+  EXPECT_LE(t180.state, 14u);
+  EXPECT_EQ(at(20, "turret one").state, 1u);
+  EXPECT_EQ(at(129, "turret one").state, 3u);
+  bool shot = false;
+  for (int f = 100; f <= 129; ++f) {
+    auto fr = d.mobys.find(f);
+    if (fr == d.mobys.end()) continue;
+    for (const auto& [uid, line] : fr->second) shot = shot || (line.cls == "SentryTurret01Shot" && (line.flags & 1u));
+  }
+  EXPECT_TRUE(shot) << "an active shot between frames 100 and 129";
+  const DumpLine g30 = at(30, "turret trigger"), g90 = at(90, "turret trigger");
+  EXPECT_TRUE(g90.state == 0 || g90.state == 3) << g90.state;
+  EXPECT_GT(std::hypot(g90.x - g30.x, g90.z - g30.z), 1.0f);
 }
 
 TEST(EnemiesRun, TheMobyDumpOptionRefusesBadLists) {

@@ -69,11 +69,14 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
   for (const char* line : {
            "launcher: run 1: level archive ART/LEVELS/level06/DATA/level06.mb.wad loaded",
            "launcher: frame 300 reached, the game leaves the level",
-           "launcher: run 1 ended: 301 frames, 1 value packets, result 0, play time 298 frames",
+           "launcher: run 1 ended: 309 frames, 1 value packets, result 0, play time 298 frames",  // 8 frames of fade-out
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // the seven hero sounds, the wrench and the companion pack the demo level does not hold
-           "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
+           // the seven hero sounds, the wrench and the companion pack the demo level does not hold,
+           // and the 14 shots the sentry turret's reserve of 8 cannot hold
+           "launcher: run 1: reports: 23 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
+           // the hero's set-up spawns its rotorpack; the Blaster waits for the wrench to be taken out
+           "launcher: run 1: spawned: Rotorpack 1",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;

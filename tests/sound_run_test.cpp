@@ -35,11 +35,11 @@ TEST(SoundRun, DemoChimesAboutTenTimesFromTheLeftAndReplaysByteForByte) {
   const std::string args = "--disc " + root + "/disc --save-dir " + root + "/save --frames 300 --watchdog 60 --wav ";
   RunResult a = RunLauncher(args + root + "/a.wav");
   ASSERT_EQ(a.status, 0) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: 431 sound blocks output"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 443 sound blocks output"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args + root + "/b.wav");
   ASSERT_EQ(b.status, 0) << b.output;
   std::vector<uint8_t> wa = ReadAll(root + "/a.wav"), wb = ReadAll(root + "/b.wav");
-  ASSERT_EQ(wa.size(), 44u + 431u * 4096u);
+  ASSERT_EQ(wa.size(), 44u + 443u * 4096u);
   EXPECT_TRUE(wa == wb) << "two runs write the same WAV";
   // Onsets: 0.1 s windows whose left-channel level rises above a threshold.
   const int16_t* s = reinterpret_cast<const int16_t*>(wa.data() + 44);

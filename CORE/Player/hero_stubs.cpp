@@ -96,3 +96,11 @@ int32_t ARMOR_FindFullSet() { return int32_t(STUB_Call("ARMOR_FindFullSet")); }
 void ARMOR_AnnounceSet(int32_t, uint8_t) { STUB_Call("ARMOR_AnnounceSet"); }
 void ARMOR_LoadSounds() { STUB_Call("ARMOR_LoadSounds"); }
 Signature ARMOR_GetWornForm(uint8_t, int32_t) { return Signature(STUB_Call("ARMOR_GetWornForm")); }
+
+void RETICLE_InitStyle(Reticle*, int32_t style, int32_t, const void*) { STUB_Call("RETICLE_InitStyle", style); }
+void RETICLE_SetTarget(Reticle*, int32_t kind, Moby*, int32_t locked) { STUB_Call("RETICLE_SetTarget", kind, locked); }
+void RETICLE_Draw(Reticle*, const VEC4*) { STUB_Call("RETICLE_Draw"); }
+void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float, float, float) {
+  STUB_Call("PLAYER_SetWeaponHold", aim);
+}
+void PLAYER_FlashCrosshair(Player*) { STUB_Call("PLAYER_FlashCrosshair"); }

@@ -109,3 +109,25 @@ int32_t ARMOR_FindFullSet();
 void ARMOR_AnnounceSet(int32_t set, uint8_t hint);
 void ARMOR_LoadSounds();
 Signature ARMOR_GetWornForm(uint8_t set, int32_t slot);
+
+// Lock-on reticles of the aiming weapons (owned by the weapon, drawn by the hero's reticle code).
+struct ReticleStyle;
+struct Reticle {
+  const ReticleStyle* style;
+  float angle1, angle2;
+  int32_t pulseState;
+  float pulseTime;
+  Moby* target;
+  int32_t targetKind;
+  uint32_t key1, key2;
+  uint8_t locked;
+  uint8_t pad[3];
+};
+static_assert(sizeof(Reticle) == 40);
+void RETICLE_InitStyle(Reticle* reticle, int32_t style, int32_t texture, const void* description);
+void RETICLE_SetTarget(Reticle* reticle, int32_t kind, Moby* target, int32_t locked);
+void RETICLE_Draw(Reticle* reticle, const VEC4* at);
+// The held weapon's hold values and the crosshair flash.
+void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle, uint8_t aim, float a, float b,
+                          float c);
+void PLAYER_FlashCrosshair(Player* p);

@@ -95,6 +95,8 @@ struct PlayerWeaponBlock {
   uint8_t pad[3];
   float holdScale;
   int32_t poseId, prevPoseId;
+  float rangeFactor;  // shots' range factor, 1.0 from the start of every hero frame
+  VEC3 aim[2];        // the aim vectors a weapon sets with PF_LOOK_AT (one per gun)
 };
 
 // The first-person block: view mode 1 entering, 2 active, 3 leaving, 4 exit pending, 5 off.

@@ -583,7 +583,10 @@ void PLAYER_PostUpdate(Player* p, float step) {
 
 // ---- The frame -------------------------------------------------------------------------------
 
-void PLAYER_FrameStart() { FIRSTPERSON_ResetFov(&heroObject); }
+void PLAYER_FrameStart() {
+  heroObject.weapon.rangeFactor = 1.0f;
+  FIRSTPERSON_ResetFov(&heroObject);
+}
 
 namespace {
 

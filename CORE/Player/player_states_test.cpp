@@ -1,6 +1,7 @@
 // test-labels: herostates
 #include <gtest/gtest.h>
 
+#include "ENGINE/rendereffect.h"
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "CORE/stub_recorder.h"
@@ -58,12 +59,12 @@ TEST(HeroStateTable, AbilityBitsOfEveryState) {
 TEST_F(HeroStates, RequestsThatApplyAnotherState) {
   Player& p = Hero();
   calls_.names.clear();
+  RENDEREFFECT_HeroShadow = 1;
   Apply(p, 28);
   EXPECT_EQ(p.state, 27);
   EXPECT_EQ(p.requestedState, -1);
   ASSERT_EQ(calls_.Count("WATER_EnterState"), 1) << "27's own enter action does not run";
-  for (size_t i = 0; i < calls_.names.size(); ++i)
-    if (calls_.names[i] == "RENDEREFFECT_HeroShadowOn") EXPECT_NE(calls_.first[i], 0) << "27 turns the shadow off";
+  EXPECT_EQ(RENDEREFFECT_HeroShadow, 1) << "nor its switching the shadow off";
 
   p.hoverDelay = 33;
   Apply(p, 29);

@@ -280,7 +280,9 @@ bool CheckFile(uint8_t* base, const BogHeader* h) {
       const BogCurve* cv = reinterpret_cast<const BogCurve*>(base + at);
       uint32_t extra = Word(base, at + 8);
       ok = c.Block(Word(base, at + 4), 16u * cv->pointCount, 4, "points", at);
-      if (ok && extra) ok = c.Block(extra, 1, 1, "further block", at);
+      // The further block holds the segment lengths, the total and every point's values.
+      const uint32_t words = cv->pointCount + 1u + uint32_t(cv->pointCount) * cv->valuesPerPoint;
+      if (ok && extra) ok = c.Block(extra, 4u * words, 4, "further block", at);
     }
   }
 

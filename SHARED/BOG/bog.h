@@ -52,9 +52,20 @@ struct BogCurve {
   void* extra;             // +8 (file: offset, 0 = none)
   uint32_t unused12[2];
   uint16_t pointCount;     // +20
-  uint16_t unused22;
+  uint8_t valuesPerPoint;  // +22 data values each point carries
+  uint8_t unused23;
 };
 static_assert(sizeof(BogCurve) == BOG_CURVE_SIZE);
+
+// The further block of a curve: the length of the segment starting at each point (the last
+// point's 0), the total length, then each point's data values in point order.
+inline const float* BOG_CurveLengths(const BogCurve* c) { return static_cast<const float*>(c->extra); }
+inline float BOG_CurveTotal(const BogCurve* c) { return c->extra ? BOG_CurveLengths(c)[c->pointCount] : 0.0f; }
+// The values of a point, null when the curve has none.
+inline const float* BOG_CurvePointValues(const BogCurve* c, uint32_t point) {
+  if (!c->extra || !c->valuesPerPoint || point >= c->pointCount) return nullptr;
+  return BOG_CurveLengths(c) + c->pointCount + 1 + point * c->valuesPerPoint;
+}
 
 struct BogTable3Record {
   uint32_t words[3];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -53,6 +54,7 @@ lvlw::BogLevel FullLevel() {
   lv.mobys.push_back(m);
   lv.curves.resize(2);
   lv.curves[0].points = {{1, 2, 3, 1}, {4, 5, 6, 1}};
+  lv.curves[0].values = {{7}, {8}};
   lv.curves[1].extra = {9, 9, 9, 9};
   lv.triggers.resize(1);
   lv.table3.resize(1);
@@ -132,7 +134,14 @@ TEST_F(BogTest, EveryTableGetsItsCountPointerAndConversions) {
   EXPECT_EQ(link, L.triggerAt[0]);
   EXPECT_EQ(i.mobys[2].pvars, nullptr);  // a type without pvars
   EXPECT_FLOAT_EQ(i.curves[0].points[1].y, 5.0f);
-  EXPECT_EQ(i.curves[0].extra, nullptr);
+  // The writer's further block: segment lengths, the total, then each point's values.
+  ASSERT_NE(i.curves[0].extra, nullptr);
+  EXPECT_EQ(i.curves[0].valuesPerPoint, 1);
+  EXPECT_FLOAT_EQ(BOG_CurveLengths(&i.curves[0])[0], std::sqrt(27.0f));
+  EXPECT_FLOAT_EQ(BOG_CurveLengths(&i.curves[0])[1], 0.0f);
+  EXPECT_FLOAT_EQ(BOG_CurveTotal(&i.curves[0]), std::sqrt(27.0f));
+  EXPECT_FLOAT_EQ(*BOG_CurvePointValues(&i.curves[0], 1), 8.0f);
+  EXPECT_EQ(BOG_CurvePointValues(&i.curves[0], 2), nullptr);
   ASSERT_NE(i.curves[1].extra, nullptr);
   EXPECT_EQ(static_cast<uint8_t*>(i.curves[1].extra)[0], 9);
   ASSERT_NE(i.table3[0].target, nullptr);
@@ -300,6 +309,8 @@ TEST_F(BogTest, BrokenFilesAreRefusedWhole) {
        "BOG table \"tie\""},
       {"curve points past the end", [&](uint8_t* b, const lvlw::BogLayout& L) { b[L.curveAt[0] + 20] = 0xFF; b[L.curveAt[0] + 21] = 0xFF; },
        "The points of the BOG record"},
+      {"curve's further block past the end", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.curveAt[0] + 8, L.size - 8); },
+       "The further block of the BOG record"},
       {"empty table 3 whose offset lies past the end",
        [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, 0x48, 0); put(b, 0x44, L.size + 64); },
        "BOG table \"table 3\" (offset"},

@@ -24,6 +24,11 @@ uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count) 
   return netrelaySendEach(socket, run, count);
 }
 
+uint32_t netrelayRecvRun(NetSocket* socket, NetMsgHeader* const* headers, uint8_t* const* buffers, uint32_t count,
+                         int32_t* lastError) {
+  return netrelayRecvEach(socket, headers, buffers, count, lastError);
+}
+
 int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer, int32_t* lastError) {
   *header = NetMsgHeader{};
   int length = static_cast<int>(kNetRecvBuffer);

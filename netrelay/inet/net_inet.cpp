@@ -104,8 +104,23 @@ int32_t netrelaySendOne(NetSocket* socket, NetMsg* msg) {
   return sceNetInetSendto(socket->handle, data, h->length, 0, Generic(&to), sizeof to) > 0;
 }
 
-// Datagrams of a run leave in one batched host call; other kinds one message at a time.
+// A stream's run leaves in one gathered host call: the messages wholly sent leave the queue, and
+// the one the host took part of keeps its read offset for a later pass, as a single send does.
+static uint32_t SendStreamRun(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  plat::NetInetBuffer list[kNetSendRun];
+  if (count > kNetSendRun) count = kNetSendRun;
+  for (uint32_t i = 0; i < count; ++i) {
+    NetMsgHeader* h = reinterpret_cast<NetMsgHeader*>(run[i]->payload());
+    list[i] = plat::NetInetBuffer{run[i]->payload() + sizeof(NetMsgHeader) + h->readOffset,
+                                  static_cast<uint32_t>(h->length - h->readOffset)};
+  }
+  int n = plat::NetInetSendv(socket->handle, list, static_cast<int>(count));
+  return n > 0 ? netrelayStreamAdvance(run, count, static_cast<uint32_t>(n)) : 0;
+}
+
+// Datagrams and streams of a run leave in one batched host call; echo messages one at a time.
 uint32_t netrelaySendRun(NetSocket* socket, NetMsg* const* run, uint32_t count) {
+  if (socket->kind == kNetKindStream && count >= 2) return SendStreamRun(socket, run, count);
   if (socket->kind != kNetKindDatagram || count < 2) return netrelaySendEach(socket, run, count);
   SceNetInetSockaddrIn to[kNetSendRun];
   plat::NetInetDatagram list[kNetSendRun];
@@ -141,6 +156,43 @@ int32_t netrelayRecvOne(NetSocket* socket, NetMsgHeader* header, uint8_t* buffer
   }
   header->length = static_cast<uint16_t>(n);
   return n > 0;
+}
+
+// A burst read in one host call, cut as reads of kNetRecvBuffer bytes one after the other would
+// cut it: a stream's bytes fill the blocks in order, each datagram takes a block of its own.
+uint32_t netrelayRecvRun(NetSocket* socket, NetMsgHeader* const* headers, uint8_t* const* buffers, uint32_t count,
+                         int32_t* lastError) {
+  if (socket->kind == kNetKindEcho || count < 2) return netrelayRecvEach(socket, headers, buffers, count, lastError);
+  if (count > kNetRecvRun) count = kNetRecvRun;
+  if (socket->kind == kNetKindStream) {
+    plat::NetInetBuffer list[kNetRecvRun];
+    for (uint32_t i = 0; i < count; ++i) list[i] = plat::NetInetBuffer{buffers[i], kNetRecvBuffer};
+    int n = plat::NetInetRecvv(socket->handle, list, static_cast<int>(count));
+    if (n < 0) NoteError(lastError);
+    if (n <= 0) return 0;
+    uint32_t left = static_cast<uint32_t>(n), used = 0;
+    for (; left; ++used) {
+      uint32_t length = left < kNetRecvBuffer ? left : kNetRecvBuffer;
+      *headers[used] = NetMsgHeader{};
+      headers[used]->length = static_cast<uint16_t>(length);
+      left -= length;
+    }
+    return used;
+  }
+  plat::NetInetDatagramIn list[kNetRecvRun];
+  for (uint32_t i = 0; i < count; ++i) list[i] = plat::NetInetDatagramIn{buffers[i], kNetRecvBuffer, {}};
+  int n = plat::NetInetRecvfromMany(socket->handle, list, static_cast<int>(count));
+  if (n < 0) {
+    NoteError(lastError);
+    return 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    *headers[i] = NetMsgHeader{};
+    std::memcpy(headers[i]->address.bytes, &list[i].from.sin_addr, 4);
+    headers[i]->port = Net16(list[i].from.sin_port);
+    headers[i]->length = static_cast<uint16_t>(list[i].length);
+  }
+  return static_cast<uint32_t>(n);
 }
 
 int32_t netrelayFillRecvQueues() {

@@ -26,7 +26,9 @@ constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
 
 class RandomScene {
  public:
-  explicit RandomScene(uint32_t seed) : rng_(seed) {}
+  // common: the states games draw with most (a 32-bit target, modulated textures, no fog or
+  // colour test), which the fast path draws four pixels at a time.
+  explicit RandomScene(uint32_t seed, bool common = false) : rng_(seed), common_(common) {}
 
   // Writes the whole scene into the list at kListAddr (finished, not sent).
   void Build(Scene& s) {
@@ -35,7 +37,7 @@ class RandomScene {
     sceGuInit();
     s.dataCursor = kDataAddr;
     s.Start();
-    const int psm = Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
+    const int psm = common_ ? GU_PSM_8888 : Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
     Scene::Screen(psm);
     Scene::Perspective(1.f, 1000.f);
     MakeTextures(s);
@@ -49,6 +51,7 @@ class RandomScene {
 
  private:
   std::mt19937 rng_;
+  bool common_;
   uint32_t tex32_ = 0, tex16_ = 0, tex8_ = 0, tex4_ = 0, clut_ = 0;
 
   int Range(int lo, int hi) { return lo + int(rng_() % uint32_t(hi - lo + 1)); }
@@ -80,7 +83,7 @@ class RandomScene {
     toggle(GU_STENCIL_TEST, 15);
     sceGuStencilFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
     sceGuStencilOp(Range(0, 5), Range(0, 5), Range(0, 5));
-    toggle(GU_COLOR_TEST, 10);
+    toggle(GU_COLOR_TEST, common_ ? 0 : 10);
     sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
     toggle(GU_BLEND, 40);
     if (Chance(40))  // the blend of most sprites and effects
@@ -92,7 +95,7 @@ class RandomScene {
     int dm[16];
     for (int& d : dm) d = Range(-8, 7);
     sceGuSetDither(dm);
-    toggle(GU_FOG, 15);
+    toggle(GU_FOG, common_ ? 0 : 15);
     sceGuFog(Real(1.f, 50.f), Real(60.f, 400.f), rng_() & 0xFFFFFF);
     sceGuShadeModel(Chance(20) ? GU_FLAT : GU_SMOOTH);
     toggle(GU_CLIP_PLANES, 50);
@@ -109,7 +112,7 @@ class RandomScene {
     const int lw = Range(3, 6), lh = Range(3, 6);
     const uint32_t addr = fmt == GU_PSM_8888 ? tex32_ : fmt == GU_PSM_T8 ? tex8_ : fmt == GU_PSM_T4 ? tex4_ : tex16_;
     sceGuTexImage(0, 1 << lw, 1 << lh, 64, plat::Ptr(addr));
-    sceGuTexFunc(Range(0, 4), Range(0, 1), Chance(20));
+    sceGuTexFunc(common_ ? GU_TFX_MODULATE : Range(0, 4), Range(0, 1), Chance(20));
     sceGuTexEnvColor(rng_() & 0xFFFFFF);
     sceGuTexFilter(Range(0, 1), Range(0, 1));
     sceGuTexWrap(Range(0, 1), Range(0, 1));
@@ -224,8 +227,8 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
   std::vector<uint8_t> want(plat::kVramSize);
-  for (uint32_t seed = 1; seed <= 30; ++seed) {
-    RandomScene scene(seed);
+  for (uint32_t seed = 1; seed <= 42; ++seed) {
+    RandomScene scene(seed, seed > 30);
     scene.Build(s);
     ge::SetRasterPath(ge::RasterPath::Reference);
     ge::SetWorkers(1);

@@ -2,6 +2,7 @@
 // fragment operations, into the draw buffer and the depth buffer in VRAM. See docs/ge.md for the
 // fill rule and the storage of depth and stencil.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <emmintrin.h>
@@ -67,11 +69,12 @@ namespace {
 // BeginDraw; a worker takes it from the recorded draws).
 thread_local DrawState S;
 thread_local bool g_minify = false;
-// The rows a thread draws: bands of kBandRows rows, band b belonging to worker b % bands.
-constexpr int kBandRows = 8;
-thread_local int t_band = 0, t_bands = 1;
+// The rows a thread draws now: all of them, or while recorded draws are drawn one band of
+// kBandRows rows (band b belonging to worker b % workers).
+constexpr int kBandRows = 16;
+thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
-inline bool RowMine(int y) { return t_bands == 1 || (y / kBandRows) % t_bands == t_band; }
+inline bool RowMine(int y) { return y >= t_rowLo && y <= t_rowHi; }
 
 inline int Mul8(int a, int b) { return (a * b + 255) >> 8; }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -551,8 +554,7 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
   uint64_t zbStart = uint64_t(S.zb - vram) + (uint64_t(y0) * S.zbStride + x0) * 2;
   uint64_t zbLen = ((uint64_t(y1) * S.zbStride + x1 + 1) - (uint64_t(y0) * S.zbStride + x0)) * 2;
   if (depth && (color || alpha) && VramOverlap(fbStart, fbLen, zbStart, zbLen)) return false;
-  for (int y = y0; y <= y1; ++y) {
-    if (!RowMine(y)) continue;
+  for (int y = std::max(y0, t_rowLo), ye = std::min(y1, t_rowHi); y <= ye; ++y) {
     t_fragments += uint64_t(width);
     uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x0) * bpp;
     if (S.psm == PSM_8888) {
@@ -608,18 +610,27 @@ RasterPath GetRasterPath() { return g_path; }
 
 namespace {
 
-// Draws recorded for the workers: each primitive with the index of its draw state and the rows it
-// may touch. The list processor flushes them before anything that could see or change what they
-// read or write (see ge.cpp), so recording never changes a result.
+// Draws recorded for the band-by-band drawing: each primitive with the index of its draw state and
+// the rows it may touch, and for each band of rows the primitives that may touch it, in list
+// order. A band's rows stay in the caches while all its primitives are drawn, and the bands are
+// shared among the workers. The list processor flushes the draws before anything that could see
+// or change what they read or write (see ge.cpp), so recording never changes a result.
 enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
 struct Prim {
   PrimKind kind;
   uint32_t state;
+  uint32_t setup;  // triangles: the index of their set-up, shared by the bands
   int y0, y1;
   RVert v[3];
 };
+// The triangles' set-ups, made once by the first band that draws them (see DrawRecordedTriangle).
+uint32_t g_triangles = 0;
+void PrepareSetups(uint32_t count);
+void DrawRecordedTriangle(const Prim& p);
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
+constexpr int kBands = 1024 / kBandRows;
+std::vector<uint32_t> g_bins[kBands];
 uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
 // workers would cost more than it saves.
@@ -633,19 +644,13 @@ struct Target {
 };
 Target g_target{};
 
-bool Recording() { return g_path == RasterPath::Fast && g_workers > 1 && !S.direct; }
-
-bool BandsTouch(int y0, int y1) {
-  if (t_bands == 1) return true;
-  for (int b = std::max(y0, 0) / kBandRows; b <= y1 / kBandRows && b * kBandRows <= 1023; ++b)
-    if (b % t_bands == t_band) return true;
-  return false;
-}
+bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
 void Record(PrimKind kind, const RVert* v, int count) {
   Prim p;
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
+  p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
   float lo = v[0].y, hi = v[0].y;
   bool nan = false;
   for (int i = 0; i < count; ++i) {
@@ -662,33 +667,38 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
+  for (int b = std::max(p.y0, 0) / kBandRows; b <= p.y1 / kBandRows && b < kBands; ++b)
+    g_bins[b].push_back(uint32_t(g_prims.size()));
   g_prims.push_back(p);
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
   if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
 }
 
-// One thread's share of the recorded draws, in list order.
+// One thread's share of the recorded draws: its bands one after another, each in list order.
 void DrawBand(int band, int bands) {
-  t_band = band;
-  t_bands = bands;
   uint32_t current = ~0u;
-  for (const Prim& p : g_prims) {
-    if (!BandsTouch(p.y0, p.y1)) continue;
-    if (p.state != current) {
-      current = p.state;
-      S = g_states[current];
-      S.direct = true;
-    }
-    switch (p.kind) {
-      case PrimKind::Triangle: RasterTriangle(p.v[0], p.v[1], p.v[2]); break;
-      case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
-      case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
-      case PrimKind::Point: RasterPoint(p.v[0]); break;
+  for (int b = band; b < kBands; b += bands) {
+    if (g_bins[b].empty()) continue;
+    t_rowLo = b * kBandRows;
+    t_rowHi = t_rowLo + kBandRows - 1;
+    for (const uint32_t i : g_bins[b]) {
+      const Prim& p = g_prims[i];
+      if (p.state != current) {
+        current = p.state;
+        S = g_states[current];
+        S.direct = true;
+      }
+      switch (p.kind) {
+        case PrimKind::Triangle: DrawRecordedTriangle(p); break;
+        case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
+        case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
+        case PrimKind::Point: RasterPoint(p.v[0]); break;
+      }
     }
   }
-  t_band = 0;
-  t_bands = 1;
+  t_rowLo = 0;
+  t_rowHi = 1 << 30;
 }
 
 // The worker threads. The list processor's thread draws band 0 and waits for the others.
@@ -756,6 +766,7 @@ void FlushDraws() {
   if (g_prims.empty()) return;
   const DrawState mine = S;
   const bool minify = g_minify;
+  PrepareSetups(g_triangles);
   if (g_pendingPixels < kParallelPixels) {
     DrawBand(0, 1);
   } else {
@@ -765,7 +776,9 @@ void FlushDraws() {
   g_minify = minify;
   g_prims.clear();
   g_states.clear();
+  for (auto& bin : g_bins) bin.clear();
   g_pendingPixels = 0;
+  g_triangles = 0;
 }
 
 void SetWorkers(int count) {
@@ -963,7 +976,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   // With workers, a draw whose buffers or texture share memory, or whose rows overlap, is drawn
   // at once after everything recorded before it; any other is recorded.
   S.direct = false;
-  if (g_path == RasterPath::Fast && g_workers > 1) {
+  if (g_path == RasterPath::Fast) {
     const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
     const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
     if (S.aliased || texInVram || rowsOverlap) {
@@ -987,12 +1000,12 @@ constexpr int kTriN = 2 + A_COUNT;
 struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
-  int64_t iA[3], iB[3], iC[3];  // the same, as integers
   double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
   int bias[3];
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
+  bool minify;  // the minification choice (g_minify) it made
 };
 
 // False when the triangle covers nothing. Sets the minification choice of the draw.
@@ -1033,9 +1046,6 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
     T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
     T.qStep[i] = -16 * dx * inv;
-    T.iA[i] = -int64_t(Y[j] - Y[i]);
-    T.iB[i] = int64_t(X[j] - X[i]);
-    T.iC[i] = int64_t(Y[j] - Y[i]) * X[i] - int64_t(X[j] - X[i]) * Y[i];
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -1113,27 +1123,28 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
   }
 }
 
-// The covered pixels of row y: the same as the reference's search, solved exactly in integers
-// (every edge value is an integer well below 2^53, so the reference's doubles are exact too).
-inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
+// The covered pixels of row y: the same as the reference's search, solved exactly. Every edge
+// value and step is an integer below 2^44 (positions are clamped to 2^20 sixteenths), so doubles
+// hold them exactly, as in the reference, and cost less than 64-bit integers on this target.
+[[gnu::always_inline]] inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   xl = T.x0;
   xr = T.x1;
-  const int64_t py = int64_t(y) * 16 + 8;
+  const double py = double(y) * 16 + 8;
   const int lo = T.x0 - 1, hi = T.x1 + 1;
   for (int i = 0; i < 3; ++i) {
-    const int64_t A = T.iA[i];
-    const int64_t K = T.iB[i] * py + T.iC[i] + T.bias[i];
+    const double A = T.A[i];
+    const double K = T.B[i] * py + T.C[i] + T.bias[i];
     if (A == 0) {
       if (K < 0) return false;
       continue;
     }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess in doubles, then exact steps of E by 16 A.
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A.
     double q = (T.qBase[i] + T.qStep[i] * double(y));
     q = std::min(std::max(q, double(lo)), double(hi));
     int xm = int(q);
     if (q < double(xm)) --xm;
-    const int64_t step = 16 * A;
-    int64_t e = step * xm + 8 * A + K;
+    const double step = 16 * A;
+    double e = step * xm + 8 * A + K;
     if (A > 0) {  // the first x inside (hi: none in the box)
       while (xm > lo && e - step >= 0) --xm, e -= step;
       while (xm < hi && e < 0) ++xm, e += step;
@@ -1147,70 +1158,109 @@ inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
   return xl <= xr;
 }
 
-// Four bilinear samples at once, as the reference's Sample makes them with linear filtering: the
-// coordinate arithmetic in float and integer lanes, the four texels of each fetched one by one,
-// and the weighing in 16-bit lanes (every weighted sum stays below 65536, as in the reference's
-// two-channels-per-word sums). False when a coordinate is not a number: the caller then samples
-// one at a time.
-bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
+// Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch.
+[[gnu::always_inline]] inline __m128i Gather4(const Tex& tx, __m128i i, __m128i j) {
+  alignas(16) int32_t ii[4], jj[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+  _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
+  uint32_t c[4];
+  if (tx.fmt == PSM_8888 && !tx.swizzled) {  // Fetch's first case
+    const int row = tx.rowBytes;
+    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + uint32_t(jj[k]) * row + uint32_t(ii[k]) * 4, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) c[k] = Fetch(tx, ii[k], jj[k]);
+  }
+  // Built in registers, not stored and reloaded: four small stores do not forward to one load.
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(c[0])), _mm_cvtsi32_si128(int(c[1]))),
+                            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(c[2])), _mm_cvtsi32_si128(int(c[3]))));
+}
+
+// FastFloor in lanes.
+inline __m128i Floor4(__m128 f) {
+  const __m128i i = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // -1 where below
+}
+
+// WrapU / WrapV in lanes.
+inline __m128i Wrap4(__m128i i, bool clamp, int mask) {
+  const __m128i m = _mm_set1_epi32(mask);
+  if (!clamp) return _mm_and_si128(i, m);
+  i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+  const __m128i over = _mm_cmpgt_epi32(i, m);
+  return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, m));
+}
+
+// ClampCoord in lanes (the caller has made sure no lane is a NaN, which min and max would lose).
+inline __m128 ClampCoord4(__m128 f) {
+  return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e7f)), _mm_set1_ps(1e7f));
+}
+
+// Four samples at once, as the reference's Sample makes them: the coordinate arithmetic in float
+// and integer lanes, the texels fetched one by one, and for linear filtering the weighing in
+// 16-bit lanes (every weighted sum stays below 65536, as in the reference's two-channels-per-word
+// sums). False when a coordinate is not a number: the caller then samples one at a time.
+template <bool kLinear>
+[[gnu::always_inline]] inline bool Sample4(const Tex& tx, __m128 s, __m128 t, __m128i& out) {
   if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return false;
-  const __m128 lo = _mm_set1_ps(-1e7f), hi = _mm_set1_ps(1e7f), half = _mm_set1_ps(0.5f);
-  s = _mm_sub_ps(_mm_min_ps(_mm_max_ps(s, lo), hi), half);
-  t = _mm_sub_ps(_mm_min_ps(_mm_max_ps(t, lo), hi), half);
-  auto floor4 = [](__m128 f) {
-    __m128i i = _mm_cvttps_epi32(f);
-    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // -1 where below
-  };
-  const __m128i i0 = floor4(s), j0 = floor4(t);
+  s = ClampCoord4(s);
+  t = ClampCoord4(t);
+  if (!kLinear) {
+    out = Gather4(tx, Wrap4(Floor4(s), tx.clampU, tx.wmask), Wrap4(Floor4(t), tx.clampV, tx.hmask));
+    return true;
+  }
+  const __m128 half = _mm_set1_ps(0.5f);
+  s = _mm_sub_ps(s, half);
+  t = _mm_sub_ps(t, half);
+  const __m128i i0 = Floor4(s), j0 = Floor4(t);
   const __m128 k256 = _mm_set1_ps(256.f);
   const __m128i fu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(s, _mm_cvtepi32_ps(i0)), k256));
   const __m128i fv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(t, _mm_cvtepi32_ps(j0)), k256));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
-  auto wrap = [&](__m128i i, bool clamp, int mask) {
-    const __m128i m = _mm_set1_epi32(mask);
-    if (!clamp) return _mm_and_si128(i, m);
-    i = _mm_andnot_si128(_mm_cmplt_epi32(i, zero), i);
-    const __m128i over = _mm_cmpgt_epi32(i, m);
-    return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, m));
-  };
-  alignas(16) int32_t ia[4], ib[4], ja[4], jb[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ia), wrap(i0, tx.clampU, tx.wmask));
-  _mm_store_si128(reinterpret_cast<__m128i*>(ib), wrap(_mm_add_epi32(i0, one), tx.clampU, tx.wmask));
-  _mm_store_si128(reinterpret_cast<__m128i*>(ja), wrap(j0, tx.clampV, tx.hmask));
-  _mm_store_si128(reinterpret_cast<__m128i*>(jb), wrap(_mm_add_epi32(j0, one), tx.clampV, tx.hmask));
-  alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
-  if (tx.fmt == PSM_8888 && !tx.swizzled) {  // plain and decoded textures: Fetch's first case
-    auto at = [&](int i, int j) {
-      uint32_t v;
-      std::memcpy(&v, tx.base + uint32_t(j) * tx.rowBytes + uint32_t(i) * 4, 4);
-      return v;
-    };
-    for (int k = 0; k < 4; ++k) {
-      c00[k] = at(ia[k], ja[k]);
-      c10[k] = at(ib[k], ja[k]);
-      c01[k] = at(ia[k], jb[k]);
-      c11[k] = at(ib[k], jb[k]);
-    }
-  } else {
-    for (int k = 0; k < 4; ++k) {
-      c00[k] = Fetch(tx, ia[k], ja[k]);
-      c10[k] = Fetch(tx, ib[k], ja[k]);
-      c01[k] = Fetch(tx, ia[k], jb[k]);
-      c11[k] = Fetch(tx, ib[k], jb[k]);
-    }
-  }
+  const __m128i ia = Wrap4(i0, tx.clampU, tx.wmask), ib = Wrap4(_mm_add_epi32(i0, one), tx.clampU, tx.wmask);
+  const __m128i ja = Wrap4(j0, tx.clampV, tx.hmask), jb = Wrap4(_mm_add_epi32(j0, one), tx.clampV, tx.hmask);
   // Weights: w11 = fu fv >> 8 (the product fits a 16-bit lane, so the 16-bit multiply is exact).
   const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
   const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
   const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
+  if (tx.fmt == PSM_8888 && !tx.swizzled &&
+      _mm_movemask_epi8(_mm_cmpeq_epi32(ib, _mm_add_epi32(ia, one))) == 0xFFFF) {
+    // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
+    // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
+    // passes 65535).
+    alignas(16) int32_t ii[4], ja4[4], jb4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ii), ia);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ja4), ja);
+    _mm_store_si128(reinterpret_cast<__m128i*>(jb4), jb);
+    const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
+    const uint8_t* base = tx.base;
+    const uint32_t row = uint32_t(tx.rowBytes);
+    __m128i px[4];
+    auto one4 = [&](int k, __m128i wt, __m128i wb) __attribute__((always_inline)) {
+      const uint8_t* col = base + uint32_t(ii[k]) * 4;
+      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(ja4[k]) * row)), zero);
+      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(jb4[k]) * row)), zero);
+      const __m128i acc = _mm_add_epi16(_mm_mullo_epi16(a, wt), _mm_mullo_epi16(b, wb));
+      px[k] = _mm_srli_epi16(_mm_add_epi16(acc, _mm_unpackhi_epi64(acc, acc)), 8);
+    };
+#define DPX_GE_PIXEL(k)                                                                              \
+  one4(k, _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, (k) * 0x55), (k) * 0x55),                   \
+       _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, (k) * 0x55), (k) * 0x55))
+    DPX_GE_PIXEL(0);
+    DPX_GE_PIXEL(1);
+    DPX_GE_PIXEL(2);
+    DPX_GE_PIXEL(3);
+#undef DPX_GE_PIXEL
+    out = _mm_packus_epi16(_mm_unpacklo_epi64(px[0], px[1]), _mm_unpacklo_epi64(px[2], px[3]));
+    return true;
+  }
+  const __m128i t00 = Gather4(tx, ia, ja), t10 = Gather4(tx, ib, ja), t01 = Gather4(tx, ia, jb),
+                t11 = Gather4(tx, ib, jb);
   // Each pixel's weight in the four 16-bit lanes of its channels: pixels 0-1 and 2-3.
   auto spread = [](__m128i w, bool high) {
     __m128i x = _mm_packs_epi32(w, w);
     x = _mm_unpacklo_epi16(x, x);
     return high ? _mm_unpackhi_epi32(x, x) : _mm_unpacklo_epi32(x, x);
   };
-  auto load = [](const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-  const __m128i t00 = load(c00), t10 = load(c10), t01 = load(c01), t11 = load(c11);
   __m128i res[2];
   for (int h = 0; h < 2; ++h) {
     auto part = [&](__m128i v) { return h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
@@ -1220,33 +1270,219 @@ bool SampleLinear4(const Tex& tx, __m128 s, __m128 t, uint32_t* out) {
     acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t11), spread(w11, h)));
     res[h] = _mm_srli_epi16(acc, 8);
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(res[0], res[1]));
+  out = _mm_packus_epi16(res[0], res[1]);
   return true;
 }
 
-// Four pixels of a row at a time: the attributes are stepped exactly as the reference steps them
-// (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation and the
-// tests run on four pixels in SSE2 lanes. Texels are sampled by the reference's sampler and blends
-// use its blend, so every byte is the one the reference writes.
-template <bool kTex, bool kBlend, bool kAtest, bool kZtest>
-void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool projective, bool affine) {
-  alignas(16) float in[12] = {}, step[12] = {};
-  for (int k = 0; k < kTriN; ++k) {
-    in[k] = valIn[k];
-    step[k] = ddxIn[k];
+// Compare in 32-bit lanes: all ones where the test passes.
+[[gnu::always_inline]] inline __m128i Compare4(int func, __m128i a, __m128i b) {
+  const __m128i ones = _mm_cmpeq_epi32(a, a);
+  switch (func) {
+    case TF_NEVER: return _mm_setzero_si128();
+    case TF_ALWAYS: return ones;
+    case TF_EQUAL: return _mm_cmpeq_epi32(a, b);
+    case TF_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), ones);
+    case TF_LESS: return _mm_cmplt_epi32(a, b);
+    case TF_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), ones);
+    case TF_GREATER: return _mm_cmpgt_epi32(a, b);
+    default: return _mm_xor_si128(_mm_cmplt_epi32(a, b), ones);
   }
-  __m128 v0 = _mm_load_ps(in), v1 = _mm_load_ps(in + 4), v2 = _mm_load_ps(in + 8);
-  const __m128 d0 = _mm_load_ps(step), d1 = _mm_load_ps(step + 4), d2 = _mm_load_ps(step + 8);
-  const SpanConsts c(y, kZtest);
-  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
-  const bool linear = c.minify ? c.t.minLinear : c.t.magLinear;
-  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
+}
+
+// Mul8 in unsigned 16-bit lanes: (a x b + 255) >> 8 never passes 65535 for 8-bit values.
+inline __m128i Mul8x8(__m128i a, __m128i b) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(255)), 8);
+}
+
+// Up to four consecutive 32-bit pixels or 16-bit depths into lanes (missing lanes 0), without
+// reading past the n given.
+inline __m128i Load4x32(const uint32_t* p, int n) {
+  if (n == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_setr_epi32(int(p[0]), n > 1 ? int(p[1]) : 0, n > 2 ? int(p[2]) : 0, 0);
+}
+inline __m128i Load4x16(const uint16_t* p, int n) {
+  if (n == 4) return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return _mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0);
+}
+
+// The state of one triangle's rows, gathered once; the attribute planes in lanes of four.
+struct RowConsts {
+  SpanConsts c;
+  bool alphaBlend, projective, affine;
+  uint32_t* fb;
+  uint16_t* zb;
+  int fbStride, zbStride;
+  float fx0, fy0;
+  __m128 val0[3], ddx[3], ddy[3];
+  RowConsts(const TriSetup& T, bool ztest)
+      : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
+        affine(T.affine), fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)),
+        fbStride(S.fbStride), zbStride(S.zbStride), fx0(T.fx0), fy0(T.fy0) {
+    alignas(16) float v[12] = {}, dx[12] = {}, dy[12] = {};
+    for (int k = 0; k < kTriN; ++k) v[k] = T.val0[k], dx[k] = T.ddx[k], dy[k] = T.ddy[k];
+    for (int i = 0; i < 3; ++i) {
+      val0[i] = _mm_load_ps(v + 4 * i);
+      ddx[i] = _mm_load_ps(dx + 4 * i);
+      ddy[i] = _mm_load_ps(dy + 4 * i);
+    }
+  }
+  // RowStart in lanes: the same operations in the same order, so the same values.
+  [[gnu::always_inline]] void Start(int x, int y, __m128* out) const {
+    const __m128 cy = _mm_set1_ps(float(y) + 0.5f - fy0), cx = _mm_set1_ps(float(x) + 0.5f - fx0);
+    for (int i = 0; i < 3; ++i) out[i] = _mm_add_ps(_mm_add_ps(val0[i], _mm_mul_ps(ddx[i], cx)), _mm_mul_ps(ddy[i], cy));
+  }
+};
+
+// The modulated texture on four pixels' colours (RG: red and green lanes, BA: blue and alpha), as
+// the reference's texture function, colour doubling included. Lanes not in ok may hold anything.
+template <bool kLinear>
+[[gnu::always_inline]] inline void Modulate4(const SpanConsts& c, __m128 SU, __m128 SV, __m128i ok, __m128i& RG,
+                                             __m128i& BA) {
+  __m128i T;
+  if (!Sample4<kLinear>(c.t, SU, SV, T)) {
+    alignas(16) float su[4], sv[4];
+    alignas(16) int32_t okl[4];
+    _mm_store_ps(su, SU);
+    _mm_store_ps(sv, SV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
+    uint32_t tc[4];
+    for (int i = 0; i < 4; ++i) tc[i] = okl[i] ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
+    T = _mm_setr_epi32(int(tc[0]), int(tc[1]), int(tc[2]), int(tc[3]));
+  }
+  const __m128i m8 = _mm_set1_epi32(255), c255 = _mm_set1_epi16(255);
+  const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
+  const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+  RG = Mul8x8(RG, TRG);
+  const __m128i mba = Mul8x8(BA, TBA);
+  const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+  BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
+  if (c.tdouble) {
+    RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
+    BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
+                      _mm_and_si128(alphaLanes, BA));
+  }
+}
+
+// The alpha test on four pixels: ok keeps the lanes that pass.
+[[gnu::always_inline]] inline __m128i AlphaTest4(const SpanConsts& c, __m128i BA, __m128i ok) {
+  const __m128i a = _mm_and_si128(_mm_unpackhi_epi16(BA, _mm_setzero_si128()), _mm_set1_epi32(c.amask));
+  return _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
+}
+
+// The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
+// pixels x to x + n - 1): with neither stencil test nor a blend other than the usual one, blending,
+// depth and colour writes in lanes and the four pixels written at once; else pixel by pixel in
+// Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
+// and stored the depth buffer's values (read when the depth test is on).
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
+                                          int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
-  alignas(16) float P[4][12];
-  alignas(16) int32_t zv[4], tz[4], lane[4];
-  alignas(16) float su[4], sv[4];
-  alignas(16) uint32_t tc[4];
+  if (!c.stest && (!kBlend || alphaBlend)) {
+    if (!_mm_movemask_epi8(ok)) return;
+    const __m128i D = Load4x32(fp + x, n);
+    if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+      const __m128i m8 = _mm_set1_epi32(255);
+      const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
+      const __m128i DB = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), zero);
+      const __m128i A16 = _mm_unpackhi_epi64(BA, BA), IA = _mm_sub_epi16(c255, A16);
+      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DB, IA)), c255);
+    }
+    // Channels to bytes r, g, b, a per pixel.
+    const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
+    const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
+    const __m128i bytes = _mm_packus_epi16(rg, ba);
+    const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i out = _mm_or_si128(_mm_and_si128(D, alphaMask), _mm_andnot_si128(alphaMask, C));
+    const __m128i res = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, D));
+    __m128i z16 = zero;
+    if (kZtest && c.zwrite) {
+      const __m128i bias = _mm_set1_epi32(32768);
+      const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
+      const __m128i ok16 = _mm_packs_epi32(ok, ok);
+      // Low half the new depths where they pass, the stored ones elsewhere.
+      z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(ok16, zn), _mm_andnot_si128(ok16, _mm_unpackhi_epi64(zn, zn))),
+                          _mm_set1_epi16(int16_t(0x8000)));
+    }
+    if (n == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
+      if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+    } else {
+      alignas(16) uint32_t px[4];
+      alignas(16) uint16_t pz[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
+      _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
+      for (int i = 0; i < n; ++i) {
+        fp[x + i] = px[i];
+        if (kZtest && c.zwrite) zp[x + i] = pz[i];
+      }
+    }
+    return;
+  }
   alignas(16) int16_t rg[8], ba[8];
+  alignas(16) int32_t zv[4], okl[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
+  _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
+  _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
+  for (int i = 0; i < n; ++i) {
+    if (!okl[i]) continue;
+    int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
+    if (c.stest) {
+      const uint32_t dst = fp[x + i];
+      const int cur = int(dst >> 24);
+      int op = -1;
+      if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
+      else if (kZtest && !Compare(c.zfunc, zv[i], zp[x + i])) op = c.sopZfail;
+      if (op >= 0) {
+        const int ns = StencilOpApply(op, cur);
+        if (ns != cur) fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
+        continue;
+      }
+      if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
+      const int stencil = StencilOpApply(c.sopPass, cur);
+      if (kBlend) {
+        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+        else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+      }
+      fp[x + i] = Pack(r, g, b, stencil);
+      continue;
+    }
+    if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
+    const uint32_t dst = fp[x + i];
+    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
+    fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+}
+
+// DepthOf in lanes: round, then clamp to 0..65535 (a conversion out of range gives INT_MIN, so 0).
+inline __m128i Depth4(__m128 zf) {
+  __m128i z = _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f)));
+  z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+  const __m128i zmax = _mm_set1_epi32(65535);
+  const __m128i over = _mm_cmpgt_epi32(z, zmax);
+  return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
+}
+
+// One row, four pixels at a time: the attributes are stepped exactly as the reference steps them
+// (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation, the alpha
+// and depth tests and the usual blend run on four pixels in SSE2 lanes (see Write4). Every byte is
+// the one the reference writes.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdRow(const RowConsts& rc, int y, int xl, int xr) {
+  __m128 start[3];
+  rc.Start(xl, y, start);
+  __m128 v0 = start[0], v1 = start[1], v2 = start[2];
+  const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1], d2 = rc.ddx[2];
+  const SpanConsts& c = rc.c;
+  uint32_t* const fp = rc.fb + size_t(y) * rc.fbStride;
+  uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
+  const bool projective = rc.projective, affine = rc.affine;
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
+  alignas(16) float P[4][12];
   for (int x = xl; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1);
     for (int i = 0; i < 4; ++i) {
@@ -1257,38 +1493,23 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
       v1 = _mm_add_ps(v1, d1);
       v2 = _mm_add_ps(v2, d2);
     }
+    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
+    __m128i z = zero, stored = zero;
+    if (kZtest) {
+      z = Depth4(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]));
+      stored = Load4x16(zp + x, n);
+      // With the stencil test the depth test comes after it, one pixel at a time (a failing
+      // pixel still runs the stencil's depth-fail operation).
+      if (!c.stest) {
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) continue;
+      }
+    }
     __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
     _MM_TRANSPOSE4_PS(Z, IW, U, V);
     __m128 Q = _mm_load_ps(P[0] + 4), R = _mm_load_ps(P[1] + 4), G = _mm_load_ps(P[2] + 4), B = _mm_load_ps(P[3] + 4);
     _MM_TRANSPOSE4_PS(Q, R, G, B);
-    __m128 A = _mm_load_ps(P[0] + 8), F1 = _mm_load_ps(P[1] + 8), F2 = _mm_load_ps(P[2] + 8), F3 = _mm_load_ps(P[3] + 8);
-    _MM_TRANSPOSE4_PS(A, F1, F2, F3);
-    int pass = (1 << n) - 1;
-    if (kZtest) {
-      __m128i z = _mm_cvttps_epi32(_mm_add_ps(Z, half));
-      z = _mm_andnot_si128(_mm_cmplt_epi32(z, zero), z);
-      const __m128i zmax = _mm_set1_epi32(65535);
-      const __m128i over = _mm_cmpgt_epi32(z, zmax);
-      z = _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
-      _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
-      for (int i = 0; i < 4; ++i) tz[i] = i < n ? c.zp[x + i] : 0;
-      const __m128i stored = _mm_load_si128(reinterpret_cast<const __m128i*>(tz));
-      __m128i ok;
-      switch (c.zfunc) {
-        case TF_NEVER: ok = zero; break;
-        case TF_ALWAYS: ok = _mm_cmpeq_epi32(zero, zero); break;
-        case TF_EQUAL: ok = _mm_cmpeq_epi32(z, stored); break;
-        case TF_NOTEQUAL: ok = _mm_xor_si128(_mm_cmpeq_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
-        case TF_LESS: ok = _mm_cmplt_epi32(z, stored); break;
-        case TF_LEQUAL: ok = _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
-        case TF_GREATER: ok = _mm_cmpgt_epi32(z, stored); break;
-        default: ok = _mm_xor_si128(_mm_cmplt_epi32(z, stored), _mm_cmpeq_epi32(zero, zero)); break;
-      }
-      // With the stencil test the depth test comes after it, one pixel at a time (a failing
-      // pixel still runs the stencil's depth-fail operation).
-      if (!c.stest) pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
-      if (!pass) continue;
-    }
+    const __m128 A = _mm_setr_ps(P[0][8], P[1][8], P[2][8], P[3][8]);
     const __m128 W = affine ? one : _mm_div_ps(one, IW);
     // ColorOf: round, then clamp to 0..255 by two saturating packs.
     __m128i ri = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(R, W), half));
@@ -1299,84 +1520,146 @@ void SimdSpan(int y, int xl, int xr, float* valIn, const float* ddxIn, bool proj
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
-      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
-      if (!linear || !SampleLinear4(c.t, SU, SV, tc)) {
-        _mm_store_ps(su, SU);
-        _mm_store_ps(sv, SV);
-        for (int i = 0; i < 4; ++i) tc[i] = (pass >> i) & 1 ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
-      }
-      const __m128i T = _mm_load_si128(reinterpret_cast<const __m128i*>(tc));
-      const __m128i m8 = _mm_set1_epi32(255);
-      const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
-      const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
-      // Mul8: (c x t + 255) >> 8, exact in unsigned 16-bit lanes.
-      RG = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(RG, TRG), c255), 8);
-      __m128i mba = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(BA, TBA), c255), 8);
-      const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
-      BA = c.talpha ? mba : _mm_or_si128(_mm_andnot_si128(alphaLanes, mba), _mm_and_si128(alphaLanes, BA));
-      if (c.tdouble) {
-        RG = _mm_min_epi16(_mm_add_epi16(RG, RG), c255);
-        BA = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_min_epi16(_mm_add_epi16(BA, BA), c255)),
-                          _mm_and_si128(alphaLanes, BA));
-      }
+      Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
-    for (int i = 0; i < 4; ++i) {
-      if (!((pass >> i) & 1)) continue;
-      int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
-      if (kAtest && !Compare(c.afunc, a & c.amask, c.aref)) continue;
-      if (c.stest) {  // Fragment's order: stencil test, depth test, the pass operation, blending
-        const uint32_t dst = c.fp[x + i];
-        const int cur = int(dst >> 24);
-        int op = -1;
-        if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
-        else if (kZtest && !Compare(c.zfunc, zv[i], c.zp[x + i])) op = c.sopZfail;
-        if (op >= 0) {
-          const int ns = StencilOpApply(op, cur);
-          if (ns != cur) c.fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
-          continue;
-        }
-        if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
-        const int stencil = StencilOpApply(c.sopPass, cur);
-        if (kBlend) {
-          if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
-          else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-        }
-        c.fp[x + i] = Pack(r, g, b, stencil);
-        continue;
-      }
-      if (c.zwrite) c.zp[x + i] = uint16_t(zv[i]);
-      uint32_t dst = c.fp[x + i];
-      if (kBlend) {
-        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
-        else BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-      }
-      c.fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
-    }
-    (void)lane;
+    if (kAtest) ok = AlphaTest4(c, BA, ok);
+    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
   }
 }
 
-SpanFn PickSimdSpan() {
+// A sprite's rows for SimdSprite: the covered pixels and the values RasterSprite computes.
+struct SpriteRows {
+  int x0, y0, x1, y1, r, g, b, a, z;
+  float u0, fx0, dudx, t0, fy0, dvdy;
+};
+
+// A sprite in the states of SpriteRow, four pixels at a time: the sprite's one colour and depth,
+// and the texture coordinate stepped pixel by pixel as the reference steps it.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+void SimdSprite(const SpriteRows& sp) {
+  const SpanConsts c(0, kZtest);
+  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
+  const __m128i RG0 = _mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g),
+                                     int16_t(sp.g), int16_t(sp.g), int16_t(sp.g));
+  const __m128i BA0 = _mm_setr_epi16(int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.a),
+                                     int16_t(sp.a), int16_t(sp.a), int16_t(sp.a));
+  const __m128i z = _mm_set1_epi32(sp.z), lane = _mm_setr_epi32(0, 1, 2, 3);
+  const float dudx = sp.dudx;
+  for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y) {
+    t_fragments += uint64_t(sp.x1 - sp.x0 + 1);
+    const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
+    float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * dudx;
+    const __m128 SV = _mm_set1_ps(tv);
+    uint32_t* const fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
+    uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
+    for (int x = sp.x0; x <= sp.x1; x += 4) {
+      const int n = std::min(4, sp.x1 - x + 1);
+      const float u0 = tu, u1 = u0 + dudx, u2 = u1 + dudx, u3 = u2 + dudx;
+      tu = u3 + dudx;
+      __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
+      if (kZtest) {
+        stored = Load4x16(zp + x, n);
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) continue;
+      }
+      __m128i RG = RG0, BA = BA0;
+      if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
+      if (kAtest) ok = AlphaTest4(c, BA, ok);
+      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
+    }
+  }
+}
+
+using SpriteRowsFn = void (*)(const SpriteRows&);
+
+template <int... I>
+constexpr std::array<SpriteRowsFn, sizeof...(I)> SimdSprites(std::integer_sequence<int, I...>) {
+  return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+// The key of the lane routines: texture, blend, alpha test, depth test, linear filtering.
+inline int LaneKey() {
+  const bool linear = S.tex && (g_minify ? S.t.minLinear : S.t.magLinear);
+  return (S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0);
+}
+
+SpriteRowsFn PickSimdSprite() {
+  if (S.aliased || !PickFastSpan()) return nullptr;
+  static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
+  return kTable[LaneKey()];
+}
+
+// A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
+// routine is chosen once, not per row.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+void SimdTriangle(const TriSetup& T) {
+  const RowConsts rc(T, kZtest);
+  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+    int xl, xr;
+    if (!SpanOfRow(T, y, xl, xr)) continue;
+    t_fragments += uint64_t(xr - xl + 1);
+    SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+  }
+}
+
+using TriFn = void (*)(const TriSetup&);
+
+template <int... I>
+constexpr std::array<TriFn, sizeof...(I)> SimdTriangles(std::integer_sequence<int, I...>) {
+  return {SimdTriangle<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+TriFn PickSimdTriangle() {
   if (S.aliased || S.clear || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
   if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
-  static const SpanFn kTable[16] = {
-      SimdSpan<false, false, false, false>, SimdSpan<false, false, false, true>, SimdSpan<false, false, true, false>,
-      SimdSpan<false, false, true, true>,   SimdSpan<false, true, false, false>, SimdSpan<false, true, false, true>,
-      SimdSpan<false, true, true, false>,   SimdSpan<false, true, true, true>,   SimdSpan<true, false, false, false>,
-      SimdSpan<true, false, false, true>,   SimdSpan<true, false, true, false>,  SimdSpan<true, false, true, true>,
-      SimdSpan<true, true, false, false>,   SimdSpan<true, true, false, true>,   SimdSpan<true, true, true, false>,
-      SimdSpan<true, true, true, true>};
-  return kTable[(S.tex ? 8 : 0) | (S.blend ? 4 : 0) | (S.atest ? 2 : 0) | (S.ztest ? 1 : 0)];
+  static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
+  return kTable[LaneKey()];
+}
+
+void FastTriangle(const TriSetup& T);
+
+std::vector<TriSetup> g_setups;
+// Per set-up: 0 not made, 1 being made, 2 made, 3 covers nothing.
+std::unique_ptr<std::atomic<uint8_t>[]> g_setupState;
+uint32_t g_setupCapacity = 0;
+
+void PrepareSetups(uint32_t count) {
+  if (g_setups.size() < count) g_setups.resize(count);
+  if (g_setupCapacity < count) {
+    g_setupCapacity = std::max(count, 2 * g_setupCapacity);
+    g_setupState.reset(new std::atomic<uint8_t>[g_setupCapacity]);
+  }
+  for (uint32_t i = 0; i < count; ++i) g_setupState[i].store(0, std::memory_order_relaxed);
+}
+
+// A recorded triangle in the current band: the first thread to reach it makes its set-up for
+// all the bands; one that finds it being made makes its own (the same) rather than wait.
+void DrawRecordedTriangle(const Prim& p) {
+  std::atomic<uint8_t>& state = g_setupState[p.setup];
+  TriSetup& shared = g_setups[p.setup];
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+    const bool covers = SetupTriangle(p.v[0], p.v[1], p.v[2], shared);
+    shared.minify = g_minify;
+    state.store(covers ? 2 : 3, std::memory_order_release);
+    if (covers) FastTriangle(shared);
+    return;
+  }
+  if (seen == 2) {
+    g_minify = shared.minify;
+    return FastTriangle(shared);
+  }
+  if (seen == 3) return;
+  TriSetup T;
+  if (SetupTriangle(p.v[0], p.v[1], p.v[2], T)) FastTriangle(T);
 }
 
 void FastTriangle(const TriSetup& T) {
-  const SpanFn simd = PickSimdSpan();
-  const SpanFn fast = simd ? simd : PickFastSpan();
-  for (int y = T.y0; y <= T.y1; ++y) {
+  if (const TriFn simd = PickSimdTriangle()) return simd(T);
+  const SpanFn fast = PickFastSpan();
+  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!RowMine(y) || !SpanOfRow(T, y, xl, xr)) continue;
+    if (!SpanOfRow(T, y, xl, xr)) continue;
     float val[kTriN];
     RowStart(T, xl, y, val);
     DrawRow(T, fast, y, xl, xr, val);
@@ -1508,9 +1791,12 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
             a = ColorOf(v1.a[A_A] * w), z = DepthOf(v1.z);
   const float fog = v1.a[A_FOG] * w;
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
+  if (g_path == RasterPath::Fast) {
+    if (const SpriteRowsFn simd = PickSimdSprite())
+      return simd(SpriteRows{px0, py0, px1, py1, r, g, b, a, z, u0, fx0, dudx, t0, fy0, dvdy});
+  }
   const SpriteFn fast = g_path == RasterPath::Fast ? PickSpriteRow() : nullptr;
-  for (int y = py0; y <= py1; ++y) {
-    if (!RowMine(y)) continue;
+  for (int y = std::max(py0, t_rowLo), ye = std::min(py1, t_rowHi); y <= ye; ++y) {
     t_fragments += uint64_t(px1 - px0 + 1);
     float tv = t0 + (float(y) + 0.5f - fy0) * dvdy;
     float tu = u0 + (float(px0) + 0.5f - fx0) * dudx;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -186,6 +187,62 @@ int NetInetSendtoMany(int s, const NetInetDatagram* list, int count) {
   if (count == 0) return 0;
   int n = sendmmsg(fd, msgs, static_cast<unsigned>(count), MSG_NOSIGNAL);
   return n >= 0 ? n : FailHost();
+}
+
+namespace {
+constexpr int kMostBuffers = 64;
+// The console's buffer list as host iovecs; false for a bad list.
+bool ToIovec(const NetInetBuffer* list, int count, iovec* out) {
+  if (count < 1 || count > kMostBuffers || !list) return false;
+  for (int i = 0; i < count; ++i) out[i] = iovec{list[i].data, list[i].length};
+  return true;
+}
+}  // namespace
+
+// A stream's buffers as one host message call (sendmsg or recvmsg).
+template <class Call>
+int BufferCall(int s, const NetInetBuffer* list, int count, Call call) {
+  int fd = HostFd(s);
+  if (fd < 0) return -1;
+  iovec data[kMostBuffers];
+  if (!ToIovec(list, count, data)) return Fail(SCE_NET_INET_EINVAL);
+  msghdr m{};
+  m.msg_iov = data;
+  m.msg_iovlen = static_cast<size_t>(count);
+  ssize_t n = call(fd, &m);
+  return n >= 0 ? static_cast<int>(n) : FailHost();
+}
+
+int NetInetSendv(int s, const NetInetBuffer* list, int count) {
+  return BufferCall(s, list, count, [](int fd, msghdr* m) { return sendmsg(fd, m, MSG_NOSIGNAL); });
+}
+
+int NetInetRecvv(int s, const NetInetBuffer* list, int count) {
+  return BufferCall(s, list, count, [](int fd, msghdr* m) { return recvmsg(fd, m, 0); });
+}
+
+int NetInetRecvfromMany(int s, NetInetDatagramIn* list, int count) {
+  int fd = HostFd(s);
+  if (fd < 0) return -1;
+  if (count < 1 || count > kMostBuffers || !list) return Fail(SCE_NET_INET_EINVAL);
+  sockaddr_in from[kMostBuffers];
+  iovec data[kMostBuffers];
+  mmsghdr msgs[kMostBuffers] = {};
+  for (int i = 0; i < count; ++i) {
+    data[i] = iovec{list[i].data, list[i].length};
+    msgs[i].msg_hdr.msg_name = &from[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+    msgs[i].msg_hdr.msg_iov = &data[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  int n = recvmmsg(fd, msgs, static_cast<unsigned>(count), 0, nullptr);
+  if (n < 0) return FailHost();
+  for (int i = 0; i < n; ++i) {
+    list[i].length = msgs[i].msg_len;
+    list[i].from = SceNetInetSockaddrIn{sizeof(SceNetInetSockaddrIn), SCE_NET_INET_AF_INET, from[i].sin_port,
+                                        from[i].sin_addr.s_addr, {}};
+  }
+  return n;
 }
 
 void NetApctlConfigure(const char* ip, const char* dns1, const char* dns2) {

@@ -125,6 +125,26 @@ struct NetInetDatagram {
   uint32_t toLength;
 };
 int NetInetSendtoMany(int s, const NetInetDatagram* list, int count);
+// Buffers of one host call: gathered by a stream send, scattered by a stream receive.
+struct NetInetBuffer {
+  void* data;
+  uint32_t length;
+};
+// A stream's buffers in order in one host call (at most 64): the bytes sent, or -1 with the
+// error number set as sceNetInetSend sets it.
+int NetInetSendv(int s, const NetInetBuffer* list, int count);
+// Reads into the buffers in order in one host call (at most 64): the bytes read, 0 at the end of
+// the stream, or -1 with the error number set as sceNetInetRecv sets it.
+int NetInetRecvv(int s, const NetInetBuffer* list, int count);
+// Several datagrams in one host call (at most 64), each into its own buffer; `length` becomes the
+// datagram's size and `from` its sender. Returns how many arrived, or -1 with the error number
+// set as sceNetInetRecvfrom sets it when none did.
+struct NetInetDatagramIn {
+  void* data;
+  uint32_t length;
+  SceNetInetSockaddrIn from;
+};
+int NetInetRecvfromMany(int s, NetInetDatagramIn* list, int count);
 // Host socket errno -> the console's number (SCE_NET_INET_EOTHER when the console has no name).
 int NetInetErrnoFromHost(int hostErrno);
 

@@ -109,6 +109,13 @@ struct Parser {
       }
     } else if (k == "mirror-face") {
       c->mirrorFace = true;
+    } else if (k == "scale" || k == "shadow") {
+      size_t i = 1;
+      float v;
+      if (w.size() != 2 || !Floats(w, i, &v, 1) || !(v >= 0.0f) || (k == "scale" && v == 0.0f)) {
+        return Fail("expected: " + k + (k == "scale" ? " NUMBER above 0" : " NUMBER, 0 or more"));
+      }
+      (k == "scale" ? c->scale : c->shadowSize) = v;
     } else if (k == "material") {
       Material m;
       size_t i = 1;
@@ -344,11 +351,13 @@ bool WriteSkin(const Character& c, SkinFile* out, std::string* error) {
   *out = SkinFile{};
   const uint32_t n = uint32_t(c.joints.size());
   Bytes f;
-  f.Reserve(56);
+  f.Reserve(60);  // the header and the shadow size
   f.U32(0, 0x10011);
   f.U32(4, c.hardware ? 0x10000001 : 0x10000007);
   out->meshHeader = f.Reserve(64, 16);
   f.U32(out->meshHeader, c.hardware ? 12 : 1);
+  f.F32(out->meshHeader + 12, c.scale);
+  f.F32(56, c.shadowSize);
   f.U32(28, out->meshHeader);
 
   // Skeleton: joints with inverse bind matrices, bind pose, lists; LODs share the arrays.

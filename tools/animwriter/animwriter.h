@@ -78,6 +78,8 @@ struct Character {
   std::vector<int> boneList;  // empty: none
   std::vector<int> jointMap;  // empty: none
   bool mirrorFace = false;    // front face written as 0x9B000000 instead of 0x9B000001
+  float scale = 1.0f;         // the model's scale (the mesh header's fourth word)
+  float shadowSize = 0.0f;    // half size of its ground shadow (header +56); 0: none
   std::vector<Joint> joints;
   std::vector<Material> materials;
   std::vector<Strip> strips;

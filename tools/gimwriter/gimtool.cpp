@@ -76,20 +76,24 @@ int Check(const char* path) {
   return 0;
 }
 
-// The texture registry's built-in picture as a source file of the game.
-int Grey(const char* outPath) {
-  const std::vector<uint8_t> gim = gimw::GreyPicture();
+// A built-in picture as a source file of the game: the picture's bytes and their count.
+int Source(const char* outPath, const std::vector<uint8_t>& gim, const char* what, const char* name) {
   FILE* f = std::fopen(outPath, "w");
   if (!f) {
     std::fprintf(stderr, "gimtool: cannot write %s\n", outPath);
     return 1;
   }
-  std::fprintf(f, "// Written by gimtool grey: the 16 x 16 opaque mid-grey picture of the texture registry.\n");
-  std::fprintf(f, "#include <cstdint>\nextern const uint32_t TEX_GreyPictureSize = %zu;\n", gim.size());
-  std::fprintf(f, "alignas(16) extern const uint8_t TEX_GreyPicture[%zu] = {", gim.size());
+  std::fprintf(f, "// Written by gimtool: %s.\n", what);
+  std::fprintf(f, "#include <cstdint>\nextern const uint32_t %sSize = %zu;\n", name, gim.size());
+  std::fprintf(f, "alignas(16) extern const uint8_t %s[%zu] = {", name, gim.size());
   for (size_t i = 0; i < gim.size(); ++i) std::fprintf(f, "%s%u,", i % 24 ? "" : "\n", unsigned(gim[i]));
   std::fprintf(f, "\n};\n");
   return std::fclose(f) == 0 ? 0 : 1;
+}
+
+int Grey(const char* outPath) {
+  return Source(outPath, gimw::GreyPicture(), "the 16 x 16 opaque mid-grey picture of the texture registry",
+                "TEX_GreyPicture");
 }
 
 }  // namespace
@@ -99,6 +103,9 @@ int main(int argc, char** argv) {
   if (cmd == "build" && argc == 4) return Build(argv[2], argv[3]);
   if (cmd == "check" && argc == 3) return Check(argv[2]);
   if (cmd == "grey" && argc == 3) return Grey(argv[2]);
-  std::fprintf(stderr, "usage: gimtool build DESC.json OUT.gim\n       gimtool check FILE\n");
+  if (cmd == "vignette" && argc == 3)
+    return Source(argv[2], gimw::VignettePicture(), "the screen effects' 128 x 64 darkening overlay",
+                  "RENDEREFFECT_OverlayPicture");
+  std::fprintf(stderr, "usage: gimtool build DESC.json OUT.gim\n       gimtool check FILE\n       gimtool grey|vignette OUT.cpp\n");
   return 2;
 }

@@ -227,6 +227,18 @@ std::vector<uint8_t> GreyPicture() {
   return out;
 }
 
+std::vector<uint8_t> VignettePicture() {
+  Desc d;
+  d.width = 128;
+  d.height = 64;
+  d.format = CLUT8;
+  d.pattern = RADIAL;
+  d.colours = {0x00000000u, 0x10000000u, 0xF7000000u};
+  std::vector<uint8_t> out;
+  Build(d, &out, nullptr);
+  return out;
+}
+
 bool ParseDesc(const lvlw::Json& obj, Desc* out, std::string* error) {
   auto fail = [&](const std::string& key, const std::string& m) {
     if (error) *error = "\"" + key + "\" " + m;

@@ -49,5 +49,8 @@ bool ParseDesc(const lvlw::Json& obj, Desc* out, std::string* error);
 
 // The 16 x 16 opaque mid-grey picture of 32-bit pixels the texture registry starts with.
 std::vector<uint8_t> GreyPicture();
+// The screen effects' overlay: 128 x 64 indices into 256 colours, black, clear at the centre and
+// darkening towards the edges.
+std::vector<uint8_t> VignettePicture();
 
 }  // namespace gimw

@@ -1,17 +1,21 @@
-// hudtool view: draws texts of a disc's main text database, one a line, with the game's own text
-// code on the GE stand-in, in the disc's fonts (its level archive's data assets 124 and 125 and
-// its glyph tables), and writes the picture as a PNG file.
+// hudtool view: draws texts of a disc's main text database, one a line, or a screen of its window
+// file, with the game's own code on the GE stand-in, in the disc's fonts (its level archive's
+// data assets 124 and 125 and its glyph tables), and writes the picture as a PNG file.
 #include "tools/hudtool/hudview.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "CORE/launch.h"
 #include "ENGINE/texture.h"
+#include "HUD/hud.h"
 #include "HUD/hud2d.h"
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"
+#include "HUD/w3d.h"
+#include "SHARED/mempool.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -21,6 +25,7 @@
 #include "platform/memmap/memmap.h"
 #include "platform/umd/umd.h"
 #include "tools/hudtool/fontwriter.h"
+#include "tools/hudtool/w3dwriter.h"
 #include "tools/wadhost/wadhost.h"
 
 namespace hudw {
@@ -49,13 +54,6 @@ void* BumpAlloc(uint32_t size, uint32_t alignment, void* user) {
 }
 void BumpRelease(void*, void*) {}
 
-uint32_t Crc(const uint8_t* p, size_t n, uint32_t c = 0xFFFFFFFFu) {
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return c;
-}
 void Be32(std::vector<uint8_t>& o, uint32_t v) {
   for (int i = 3; i >= 0; --i) o.push_back(uint8_t(v >> (8 * i)));
 }
@@ -64,7 +62,7 @@ void Chunk(std::vector<uint8_t>& o, const char* type, const std::vector<uint8_t>
   std::vector<uint8_t> body(type, type + 4);
   body.insert(body.end(), data.begin(), data.end());
   o.insert(o.end(), body.begin(), body.end());
-  Be32(o, Crc(body.data(), body.size()) ^ 0xFFFFFFFFu);
+  Be32(o, Crc32(body.data(), body.size()));
 }
 
 // An RGB PNG with stored (uncompressed) deflate blocks.
@@ -95,15 +93,12 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t
   return bool(out);
 }
 
-}  // namespace
-
-bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::vector<int32_t>& ids,
-               std::string* error) {
+// The disc's glyph tables, fonts, level archive and main text database, as the game loads them.
+bool Setup(const std::string& disc, WadImage** imageOut, std::string* error) {
   plat::MapConsoleMemory();
   const std::string usr = disc + "/PSP_GAME/USRDIR/";
   if (!plat::IoSetRoots(disc.c_str(), nullptr)) return *error = "no disc folder " + disc, false;
   plat::UmdReset();
-  // Glyph tables and fonts, as the launcher and the HUD load them.
   static uint32_t glyphs[2][256];
   static LauncherBlock block;
   for (int i = 0; i < 2; ++i) {
@@ -117,7 +112,7 @@ bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::v
   char mapped[256];
   qemIoMapPath(mapped, sizeof mapped, LOADER_LEVEL_WAD_PATH);
   const std::string archive = disc + "/" + (std::strncmp(mapped, "disc0:/", 7) == 0 ? mapped + 7 : mapped);
-  std::vector<uint8_t> wad;
+  static std::vector<uint8_t> wad;
   if (!ReadHost(archive, &wad)) return *error = "no level archive " + archive, false;
   static Bump bump;
   char why[160] = "";
@@ -134,7 +129,12 @@ bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::v
   alignas(16) static uint8_t texts[LOC_MAIN_BYTES];
   LOCDBAS_InitDatabase(LOCDBAS_MainDatabase(), texts, LOC_MAIN_FILE, LOC_MAIN_BYTES);
   if (!LOCDBAS_LoadDatabase(LOCDBAS_MainDatabase(), 0, 0)) return *error = "the main text database does not load", false;
+  *imageOut = image;
+  return true;
+}
 
+// One frame drawn by `draw` on the GE stand-in, written as a PNG picture.
+bool Render(const std::string& pngPath, const std::function<void()>& draw, std::string* error) {
   ge::Reset();
   sceGuInit();
   std::memset(plat::Ptr(plat::kVramBase), 0, 512 * 272 * 4);
@@ -148,11 +148,7 @@ bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::v
   HUD_ResetDrawState();
   HUD_Begin2D();
   HUD_ResetClip();
-  int32_t y = 24;
-  for (int32_t id : ids) {
-    HUD_DrawText(8, y, LOCDBAS_GetString(id));
-    y += 20;
-  }
+  draw();
   sceGuFinish();
   sceGuSendList(GU_TAIL, plat::Ptr(kListAddr));
   sceGuSync(0, 0);
@@ -164,6 +160,34 @@ bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::v
   LAUNCH_SetBlock(nullptr);
   if (!WritePng(pngPath, rgb, 480, 272)) return *error = "cannot write " + pngPath, false;
   return true;
+}
+
+}  // namespace
+
+bool ViewTexts(const std::string& disc, const std::string& pngPath, const std::vector<int32_t>& ids,
+               std::string* error) {
+  WadImage* image = nullptr;
+  if (!Setup(disc, &image, error)) return false;
+  return Render(pngPath, [&] {
+    int32_t y = 24;
+    for (int32_t id : ids) {
+      HUD_DrawText(8, y, LOCDBAS_GetString(id));
+      y += 20;
+    }
+  }, error);
+}
+
+bool ViewScreen(const std::string& disc, const std::string& pngPath, int32_t screen, std::string* error) {
+  WadImage* image = nullptr;
+  if (!Setup(disc, &image, error)) return false;
+  // The HUD's own load: the window file from the disc, the sprites and fonts from the archive.
+  MEM_AttachBlock(plat::Ptr(kArchiveEnd), plat::kMemEnd - kArchiveEnd);
+  LOADER_SetLevelWad(image);
+  HUD_Load();
+  if (!HUD_LayoutFile()) return *error = "the disc's window file does not load", false;
+  if (screen < 0 || screen >= HUD_LayoutScreenCount())
+    return *error = "the window file has " + std::to_string(HUD_LayoutScreenCount()) + " screens", false;
+  return Render(pngPath, [&] { HUD_DrawLayoutScreen(screen, 0xFFFFFFFFu, 0.0f); }, error);
 }
 
 }  // namespace hudw

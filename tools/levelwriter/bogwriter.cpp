@@ -276,8 +276,31 @@ bool WriteBog(const BogLevel& lv, std::vector<uint8_t>* out, std::string* error,
       for (int j = 0; j < 4; j++) b.PutF(pts + 16 * uint32_t(k) + 4 * uint32_t(j), c.points[k][j]);
     }
     b.PutOffset(r + 4, pts);
-    if (!c.extra.empty()) b.PutOffset(r + 8, b.Append(c.extra, 16));
+    const uint8_t perPoint = c.values.empty() ? 0 : uint8_t(c.values[0].size());
+    if (!c.extra.empty()) {
+      b.PutOffset(r + 8, b.Append(c.extra, 16));
+    } else if (!c.points.empty()) {
+      // Segment lengths (the last point's 0), the total, then each point's values.
+      std::vector<float> block;
+      float total = 0.0f;
+      for (size_t k = 0; k < c.points.size(); k++) {
+        float len = 0.0f;
+        if (k + 1 < c.points.size()) {
+          const float dx = c.points[k + 1][0] - c.points[k][0], dy = c.points[k + 1][1] - c.points[k][1],
+                      dz = c.points[k + 1][2] - c.points[k][2];
+          len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        block.push_back(len);
+        total += len;
+      }
+      block.push_back(total);
+      for (const std::vector<float>& v : c.values) block.insert(block.end(), v.begin(), v.end());
+      const uint32_t at = b.Reserve(4 * uint32_t(block.size()), 16);
+      for (size_t k = 0; k < block.size(); k++) b.PutF(at + 4 * uint32_t(k), block[k]);
+      b.PutOffset(r + 8, at);
+    }
     b.Put16(r + 20, uint16_t(c.points.size()));
+    b.Put8(r + 22, perPoint);
   }
   for (size_t i = 0; i < lv.triggers.size(); i++) {
     const BogTrigger& t = lv.triggers[i];

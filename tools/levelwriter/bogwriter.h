@@ -112,7 +112,8 @@ struct BogMoby {
 
 struct BogCurve {
   std::vector<std::array<float, 4>> points;
-  std::vector<uint8_t> extra;  // the block of the further offset (+8); empty: none
+  std::vector<uint8_t> extra;  // the block of the further offset (+8) as it stands; empty: made from the points
+  std::vector<std::vector<float>> values;  // per point, all of one count (or none)
 };
 
 enum TriggerKind : uint8_t { kTriggerBox = 0, kTriggerSphere = 1, kTriggerCylinder = 2 };

@@ -48,16 +48,20 @@ int16_t Quantise(float value, float step) {
   return int16_t(std::clamp(q, -32767.0f, 32767.0f));
 }
 
-uint16_t UvWord(float t) { return uint16_t(std::clamp(std::lround(t * 32768.0f), 0L, 65535L)); }
+// The engine reads a texture coordinate as value / 32768 and draws static meshes, ties and their
+// translucent pieces at texture scale 16, so one repeat of the texture is 2048 there; shrubs carry
+// their own texture scale over value / 32768.
+constexpr float kUvRepeatScaled = 2048.0f, kUvRepeatPlain = 32768.0f;
+uint16_t UvWord(float t, float repeat) { return uint16_t(std::clamp(std::lround(t * repeat), 0L, 65535L)); }
 
 // Appends the vertices of the strips, 16 bytes each, with positions in steps of `step`.
-uint32_t PutVertices(Blob& b, const GdeStrips& s, float step) {
+uint32_t PutVertices(Blob& b, const GdeStrips& s, float step, float repeat = kUvRepeatScaled) {
   uint32_t at = b.Align(16);
   for (const auto& strip : s.strips) {
     for (const GdeVertex& v : strip) {
       uint32_t p = b.Reserve(kGdeVertexSize, 4);
-      b.Put16(p + 0, UvWord(v.u));
-      b.Put16(p + 2, UvWord(v.v));
+      b.Put16(p + 0, UvWord(v.u, repeat));
+      b.Put16(p + 2, UvWord(v.v, repeat));
       b.Put16(p + 4, v.colour);
       b.Put8(p + 6, uint8_t(v.nx));
       b.Put8(p + 7, uint8_t(v.ny));
@@ -127,8 +131,8 @@ uint32_t PutPieces(Writer& w, const std::vector<GdePiece>& pieces) {
     for (uint32_t k = 0; k < tris * 3; k++) {
       const GdeVertex& v = p.triangles[k];
       uint32_t q = tv + k * kPieceVertexSize;
-      b.Put16(q + 0, UvWord(v.u));
-      b.Put16(q + 2, UvWord(v.v));
+      b.Put16(q + 0, UvWord(v.u, kUvRepeatScaled));
+      b.Put16(q + 2, UvWord(v.v, kUvRepeatScaled));
       b.Put16(q + 4, v.colour);
       b.Put8(q + 6, uint8_t(v.nx));
       b.Put8(q + 7, uint8_t(v.ny));
@@ -262,7 +266,7 @@ bool WriteShrub(Writer& w, const GdeModel& m, uint32_t td) {
   PutSphere(b, td + 0x128, m.boundingSphere);
   uint32_t size = 0;
   uint32_t cmd = PutCommands(b, m.shrubGeometry, 0, &size);
-  uint32_t data = PutVertices(b, m.shrubGeometry, step);
+  uint32_t data = PutVertices(b, m.shrubGeometry, step, kUvRepeatPlain);
   b.Put32(td + 36, size);
   w.Offset(td + 40, cmd);
   b.Put32(td + 48, m.shrubGeometry.VertexCount() * kGdeVertexSize);

@@ -35,7 +35,7 @@ enum GdeMeshType : uint32_t {
 // and a pad byte; s16 x, y, z scaled to the model's position scale).
 struct GdeVertex {
   float x = 0, y = 0, z = 0;
-  float u = 0, v = 0;          // texture coordinates, 1.0 = 0x8000
+  float u = 0, v = 0;          // texture coordinates in repeats of the texture
   uint16_t colour = 0xFFFF;    // 4-4-4-4 or 5-5-5-1 as the vertex type says
   int8_t nx = 0, ny = 127, nz = 0;
 };

@@ -16,6 +16,7 @@
 #include "tools/gimwriter/gimwriter.h"
 #include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
+#include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
@@ -27,7 +28,8 @@ namespace lvlw {
 namespace {
 
 constexpr uint32_t kTypeWorld = 0, kTypeSky = 1, kTypeWorldCollision = 2, kTypeBog = 3, kTypeSounds = 4, kTypeForms = 5;
-constexpr uint32_t kTypeTies = 6, kTypeShrubs = 7, kTypeTextures = 8;
+constexpr uint32_t kTypeTies = 6, kTypeShrubs = 7, kTypeTextures = 8, kTypeKnownTextures = 9;
+constexpr uint32_t kKnownTextures = 202;  // known_000 to known_201
 constexpr uint32_t kSoundListMagic = 0xAABBCCDDu;
 
 // Reads the description, naming the place of every fault ("mobys[2] \"door\": ...").
@@ -154,6 +156,8 @@ class Builder {
   }
   bool Shape(const Json& obj, const std::string& where, GdeStrips* out);
   bool Materials(const Json& model, const std::string& where, GdeModel* m);
+  bool Pane(const Json& pane, const std::string& where, uint32_t material, const GdeModel& m, bool placed,
+            GdePiece* out);
   bool Model(const std::string& name, const Json& obj);
   bool UseModel(const std::string& where, const std::string& name, uint32_t type, uint32_t* signature);
   bool Placement(const Json& obj, const std::string& where, Matrix* out);
@@ -183,6 +187,7 @@ class Builder {
   std::map<std::string, uint32_t> typeIndex_;
   std::vector<PvarsLayout> layouts_;
   std::vector<std::string> typeNames_;
+  std::vector<uint32_t> reserves_;  // inactive instances each type asks for
   std::map<std::string, uint32_t> curves_, triggers_;
   uint32_t tieInstances_ = 0, shrubInstances_ = 0;
   struct PendingLink {
@@ -204,9 +209,19 @@ bool Builder::Textures(const Json* list) {
     std::string where = "textures[" + std::to_string(i) + "]";
     std::string name, file;
     uint32_t signature = 0;
-    if (!Known(t, where, {"name", "signature", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
+    if (!Known(t, where, {"name", "signature", "known", "file", "picture"}) || !Text(t, "name", where, false, &name) ||
         !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
       return false;
+    }
+    // A known texture by its index: a type-9 picture of that index's name (known-textures.md).
+    const bool known = t.Get("known") != nullptr;
+    if (known) {
+      uint32_t index;
+      if (!name.empty() || t.Get("signature")) return Fail(where, "\"known\" stands in place of \"name\" and \"signature\"");
+      if (!U32(t, "known", where, 0, &index, kKnownTextures - 1)) return false;
+      char knownName[16];
+      std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(index));
+      name = knownName;
     }
     // Textures that game code asks for by number carry a signature in place of a name.
     const bool bySignature = t.Get("signature") != nullptr;
@@ -231,21 +246,24 @@ bool Builder::Textures(const Json* list) {
       std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
       AddAsset(label, kTypeTextures, std::move(data), signature);
     } else {
-      AddAsset(name, kTypeTextures, std::move(data));
+      AddAsset(name, known ? kTypeKnownTextures : kTypeTextures, std::move(data));
     }
   }
   return true;
 }
 
-// The HUD's data: both text databases and the glyph tables as disc files, the fonts as data
-// assets 124 and 125.
+// The HUD's data: both text databases, the glyph tables and the window file as disc files, the
+// sprite package as data asset 123 and the fonts as data assets 124 and 125.
 bool Builder::Hud(const Json* hud) {
   if (!hud) return true;
-  std::string texts, helpTexts, fonts;
-  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts"}) || !Text(*hud, "texts", "hud", false, &texts) ||
-      !Text(*hud, "helpTexts", "hud", false, &helpTexts) || !Text(*hud, "fonts", "hud", false, &fonts)) {
+  std::string texts, helpTexts, fonts, layout, sprites;
+  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts", "layout", "sprites"}) ||
+      !Text(*hud, "texts", "hud", false, &texts) || !Text(*hud, "helpTexts", "hud", false, &helpTexts) ||
+      !Text(*hud, "fonts", "hud", false, &fonts) || !Text(*hud, "layout", "hud", false, &layout) ||
+      !Text(*hud, "sprites", "hud", false, &sprites)) {
     return false;
   }
+  std::vector<uint8_t> glyphs;  // font 0's glyph picture, for the glyphs that pictures draw
   const std::pair<const std::string*, const char*> databases[] = {{&texts, "CODE\\HUD\\DATA\\localdat_e.bin"},
                                                                   {&helpTexts, "CODE\\HUD\\DATA\\helplocaldat_e.bin"}};
   for (const auto& [file, gamePath] : databases) {
@@ -267,10 +285,29 @@ bool Builder::Hud(const Json* hud) {
     for (uint32_t i = 0; i < 2; ++i) {
       hudw::FontBuild font;
       if (!hudw::BuildFont(descs[i], &font, &why)) return Fail("hud fonts", why);
+      if (i == 0) glyphs = font.alpha;
       AddSignedAsset("", 124 + i, 11, std::move(font.gim));
       out_->discFiles.emplace_back(i ? "CODE\\HUD\\DATA\\FONT1.GLY" : "CODE\\HUD\\DATA\\FONT0.GLY",
                                    std::move(font.glyphs));
     }
+  }
+  if (!layout.empty()) {
+    Json json;
+    hudw::W3dDesc desc;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadJson("hud layout", layout, &json)) return false;
+    if (!hudw::W3dFromJson(json, glyphs, &desc, &why) || !hudw::BuildW3d(desc, &bytes, &why))
+      return Fail("hud layout", why);
+    out_->discFiles.emplace_back("CODE\\HUD\\DATA\\MainHud.w3d", std::move(bytes));
+  }
+  if (!sprites.empty()) {
+    Json json;
+    std::vector<std::vector<uint8_t>> files;
+    std::string why;
+    if (!ReadJson("hud sprites", sprites, &json)) return false;
+    if (!hudw::SpritesFromJson(json, glyphs, &files, &why)) return Fail("hud sprites", why);
+    AddSignedAsset("", 123, 11, hudw::BuildPakk(files));
   }
   return true;
 }
@@ -295,6 +332,43 @@ bool Builder::Shape(const Json& obj, const std::string& where, GdeStrips* out) {
     return true;
   }
   return Fail(where, "a shape needs \"box\" or \"sheet\"");
+}
+
+// A translucent rectangle facing +z, drawn through the depth-sorted queue: on a tie around its
+// origin, on a static mesh's entry at its "position". Its positions are stored x 100: the queue
+// draws pieces under the tie's or the level's matrix x 0.01.
+bool Builder::Pane(const Json& pane, const std::string& pw, uint32_t material, const GdeModel& m, bool placed,
+                   GdePiece* out) {
+  const float one[2] = {1, 1}, origin[3] = {0, 0, 0};
+  float size[2], at[3] = {0, 0, 0};
+  uint32_t mat, group, colour;
+  const bool keys = placed ? Known(pane, pw, {"size", "material", "group", "colour", "position"})
+                           : Known(pane, pw, {"size", "material", "group", "colour"});
+  if (!keys || !Floats(pane, "size", pw, 2, one, size) ||
+      !U32(pane, "material", pw, material, &mat, uint32_t(m.materials.size() - 1)) ||
+      !U32(pane, "group", pw, 0, &group, 31) || !U32(pane, "colour", pw, 0x8FFF, &colour, 0xFFFF) ||
+      (placed && !Floats(pane, "position", pw, 3, origin, at))) {
+    return false;
+  }
+  GdePiece piece;
+  piece.material = uint8_t(mat);
+  piece.groupBit = uint8_t(group);
+  const float hx = 50.0f * size[0], hy = 50.0f * size[1];
+  const float corner[4][4] = {{-hx, -hy, 0, 0}, {hx, -hy, 1, 0}, {-hx, hy, 0, 1}, {hx, hy, 1, 1}};
+  for (int t : {0, 1, 2, 1, 3, 2}) {
+    GdeVertex v;
+    v.x = corner[t][0] + 100.0f * at[0];
+    v.y = corner[t][1] + 100.0f * at[1];
+    v.z = 100.0f * at[2];
+    v.u = corner[t][2];
+    v.v = corner[t][3];
+    v.colour = uint16_t(colour);
+    v.ny = 0;
+    v.nz = 127;
+    piece.triangles.push_back(v);
+  }
+  *out = std::move(piece);
+  return true;
 }
 
 bool Builder::Materials(const Json& model, const std::string& where, GdeModel* m) {
@@ -348,7 +422,7 @@ bool Builder::Materials(const Json& model, const std::string& where, GdeModel* m
 bool Builder::Model(const std::string& name, const Json& obj) {
   std::string where = "models \"" + name + "\"";
   if (!Known(obj, where, {"kind", "materials", "shape", "material", "textureScale", "rows", "debris", "items", "tiles",
-                          "patches", "sphere", "shadowSize", "quadtree", "pane"})) {
+                          "patches", "sphere", "shadowSize", "quadtree", "pane", "panes"})) {
     return false;
   }
   std::string kind;
@@ -398,6 +472,13 @@ bool Builder::Model(const std::string& name, const Json& obj) {
       }
     }
     if (!shape.strips.empty()) section.items.push_back({shape});
+    if (const Json* panes = obj.Get("panes")) {
+      for (size_t i = 0; i < panes->size(); i++) {
+        GdePiece piece;
+        if (!Pane((*panes)[i], where + " panes[" + std::to_string(i) + "]", material, m, true, &piece)) return false;
+        section.pieces.push_back(std::move(piece));
+      }
+    }
     group.sections.push_back(std::move(section));
     m.groups.push_back(std::move(group));
   } else if (kind == "shrub") {
@@ -429,33 +510,8 @@ bool Builder::Model(const std::string& name, const Json& obj) {
     }
     if (m.rows.empty() || m.rows.size() > kGdeTieRows) return Fail(where, "a tie has 1 to 6 rows");
     if (const Json* pane = obj.Get("pane")) {
-      // A translucent rectangle in the tie's x-y plane, on every row, drawn through the depth-sorted
-      // queue. Its positions are stored x 100: the queue draws pieces under the tie's matrix x 0.01.
-      std::string pw = where + " pane";
-      const float one[2] = {1, 1};
-      float size[2];
-      uint32_t mat, group, colour;
-      if (!Known(*pane, pw, {"size", "material", "group", "colour"}) || !Floats(*pane, "size", pw, 2, one, size) ||
-          !U32(*pane, "material", pw, material, &mat, uint32_t(m.materials.size() - 1)) ||
-          !U32(*pane, "group", pw, 0, &group, 31) || !U32(*pane, "colour", pw, 0x8FFF, &colour, 0xFFFF)) {
-        return false;
-      }
       GdePiece piece;
-      piece.material = uint8_t(mat);
-      piece.groupBit = uint8_t(group);
-      const float hx = 50.0f * size[0], hy = 50.0f * size[1];
-      const float corner[4][4] = {{-hx, -hy, 0, 0}, {hx, -hy, 1, 0}, {-hx, hy, 0, 1}, {hx, hy, 1, 1}};
-      for (int t : {0, 1, 2, 1, 3, 2}) {
-        GdeVertex v;
-        v.x = corner[t][0];
-        v.y = corner[t][1];
-        v.u = corner[t][2];
-        v.v = corner[t][3];
-        v.colour = uint16_t(colour);
-        v.ny = 0;
-        v.nz = 127;
-        piece.triangles.push_back(v);
-      }
+      if (!Pane(*pane, where + " pane", material, m, false, &piece)) return false;
       for (GdeTieRow& row : m.rows) row.pieces.push_back(piece);
     }
     if (const Json* debris = obj.Get("debris")) {
@@ -901,7 +957,8 @@ bool Builder::MobyTypes(const Json* list) {
     const Json& type = (*list)[t];
     std::string name, text;
     std::string where = "mobyTypes[" + std::to_string(t) + "]";
-    if (!Known(type, where, {"name", "pvars", "pvarsSize", "defaults", "kind", "defaultState", "thirdTrack", "experience", "forms"}) ||
+    if (!Known(type, where, {"name", "pvars", "pvarsSize", "defaults", "kind", "defaultState", "thirdTrack", "experience", "forms",
+                           "reserve"}) ||
         !Text(type, "name", where, true, &name) || !Text(type, "pvars", where, false, &text)) {
       return false;
     }
@@ -924,6 +981,8 @@ bool Builder::MobyTypes(const Json* list) {
         !U32(type, "thirdTrack", where, 0, &third, 1)) {
       return false;
     }
+    uint32_t reserve;
+    if (!U32(type, "reserve", where, 0, &reserve, 1024)) return false;
     mt.kind = uint8_t(kind);
     mt.defaultState = uint8_t(state);
     mt.thirdTrack = uint8_t(third);
@@ -940,13 +999,15 @@ bool Builder::MobyTypes(const Json* list) {
       const Json& form = (*forms)[f];
       std::string fw = where + " forms[" + std::to_string(f) + "]";
       std::string formName, model, character;
-      if (!Known(form, fw, {"name", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
+      uint32_t formSignature = 0;
+      if (!Known(form, fw, {"name", "signature", "model", "character", "primitives", "collision", "meshGameData", "sounds", "aimHeight", "aimRadius"}) ||
           !Text(form, "name", fw, true, &formName) || !Text(form, "model", fw, false, &model) ||
-          !Text(form, "character", fw, false, &character)) {
+          !Text(form, "character", fw, false, &character) || !U32(form, "signature", fw, 0, &formSignature)) {
         return false;
       }
       BogForm bf;
-      bf.nameSignature = wadw::NameSignature(formName);
+      // Game code spawns some forms by a signature of its own: "signature" gives it in place of the name's.
+      bf.nameSignature = formSignature ? formSignature : wadw::NameSignature(formName);
       if (!model.empty() == !character.empty()) return Fail(fw, "a form has either a \"model\" or a \"character\"");
       if (!model.empty()) {
         if (!UseModel(fw, model, kTypeForms, &bf.modelSignature)) return false;
@@ -995,6 +1056,7 @@ bool Builder::MobyTypes(const Json* list) {
     }
     typeIndex_[name] = uint32_t(out_->bog.mobyTypes.size());
     typeNames_.push_back(name);
+    reserves_.push_back(reserve);
     layouts_.push_back(layout);
     out_->bog.mobyTypes.push_back(mt);
   }
@@ -1056,6 +1118,19 @@ bool Builder::Mobys(const Json* list) {
     out_->mobyIndex[name] = uint32_t(out_->bog.mobys.size());
     out_->bog.mobys.push_back(m);
   }
+  // Reserved instances: inactive records with no name, for the type's code to spawn into.
+  for (uint32_t t = 0; t < reserves_.size(); t++) {
+    const BogMobyType& mt = out_->bog.mobyTypes[t];
+    for (uint32_t k = 0; k < reserves_[t]; k++) {
+      BogMoby m;
+      m.type = int32_t(t);
+      m.flags = 0;
+      m.state = mt.defaultState;
+      m.hasPvars = mt.pvarsSize != 0;
+      m.pvars = mt.defaultPvars;
+      out_->bog.mobys.push_back(m);
+    }
+  }
   for (const PendingLink& l : mobyLinks_) {
     auto it = out_->mobyIndex.find(l.target);
     if (it == out_->mobyIndex.end()) return Fail(l.where, "there is no moby \"" + l.target + "\"");
@@ -1079,10 +1154,29 @@ bool Builder::Curves(const Json* list) {
       const Json& p = (*points)[k];
       if (!p.IsArray() || (p.size() != 3 && p.size() != 4)) return Fail(where, "a point is 3 or 4 numbers");
       std::array<float, 4> v = {0, 0, 0, 0};
+      std::vector<float> values;
+      bool hasValues = false;
       for (size_t n = 0; n < p.size(); n++) {
+        if (n == 3 && p[n].IsObject()) {
+          // The fourth word may carry the point's data values instead of a number.
+          const Json* list = p[n].Get("values");
+          if (!Known(p[n], where, {"values"}) || !list || !list->IsArray() || list->size() == 0 || list->size() > 255)
+            return Fail(where, "a point's \"values\" must be a list of 1 to 255 numbers");
+          for (size_t k = 0; k < list->size(); k++) {
+            if (!(*list)[k].IsNumber()) return Fail(where, "a point's \"values\" must be a list of 1 to 255 numbers");
+            values.push_back(float((*list)[k].number()));
+          }
+          hasValues = true;
+          continue;
+        }
         if (!p[n].IsNumber()) return Fail(where, "a point is 3 or 4 numbers");
         v[n] = float(p[n].number());
       }
+      if (k > 0 && hasValues != !curve.values.empty())
+        return Fail(where, "either every point of a curve gives \"values\" or none does");
+      if (hasValues && !curve.values.empty() && values.size() != curve.values[0].size())
+        return Fail(where, "every point of a curve gives the same number of values");
+      if (hasValues) curve.values.push_back(values);
       curve.points.push_back(v);
     }
     out_->bog.curves.push_back(curve);

@@ -323,18 +323,21 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
   std::string error;
   ASSERT_TRUE(build(R"([{"name": "ground", "picture": {"width": 64, "height": 32, "format": "clut8", "pattern": "noise"}},
                         {"signature": "0x00C0FFEE", "picture": {"format": "5551", "swizzled": true}},
-                        {"name": "blank"}])",
+                        {"name": "blank"},
+                        {"known": 7, "picture": {"width": 32, "format": "4444"}}])",
                     &level, &error))
       << error;
-  struct Want { const char* name; uint32_t signature, width, height, format; };
-  const Want want[] = {{"ground", wadw::NameSignature("ground"), 64, 32, 5}, {"texture 0x00C0FFEE", 0xC0FFEE, 16, 16, 1}};
+  struct Want { const char* name; uint32_t type, signature, width, height, format; };
+  const Want want[] = {{"ground", 8, wadw::NameSignature("ground"), 64, 32, 5},
+                       {"texture 0x00C0FFEE", 8, 0xC0FFEE, 16, 16, 1},
+                       {"known_007", 9, wadw::NameSignature("known_007"), 32, 16, 2}};
   for (const Want& w : want) {
     SCOPED_TRACE(w.name);
     const wadw::Asset* a = nullptr;
     for (const wadw::Asset& x : level.assets)
       if (x.name == w.name) a = &x;
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->type, 8u);
+    EXPECT_EQ(a->type, w.type);
     EXPECT_EQ(a->signature ? a->signature : wadw::NameSignature(a->name), w.signature);
     std::vector<uint32_t> words(a->data.size() / 4 + 1);
     std::memcpy(words.data(), a->data.data(), a->data.size());
@@ -352,12 +355,73 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
       {R"([{"name": "a", "picture": {"format": "clut2"}}])", "textures[0] picture: \"format\" must be 565, 5551"},
       {R"([{"name": "a", "picture": {"width": 20, "height": 12, "swizzled": true}}])",
        "textures[0] picture: a swizzled picture needs rows of a multiple of 16 bytes"},
+      {R"([{"known": 3, "name": "a"}])", "textures[0]: \"known\" stands in place of \"name\" and \"signature\""},
+      {R"([{"known": 202}])", "textures[0]"},
+      {R"([{"known": 3}, {"known": 3}])", "textures[1]: the texture \"known_003\" is given twice"},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.textures);
     lvlw::LevelBuild bad;
     EXPECT_FALSE(build(f.textures, &bad, &error));
     EXPECT_NE(error.find(f.message), std::string::npos) << error;
+  }
+}
+
+// Translucent panes on a static mesh's entry: draw records of two triangles each, in the entry's
+// section, their positions x 100 about the pane's place.
+TEST(LevelDescription, StaticMeshPanesBecomeTheEntrysDrawRecords) {
+  Json root;
+  std::string error;
+  ASSERT_TRUE(Json::Parse(R"({"textures": [{"name": "t", "picture": {}}],
+    "models": {"w": {"kind": "static", "quadtree": false,
+      "materials": [{"layers": [{"textures": ["t"]}]}, {"layers": [{"textures": ["t"], "blendKind": 2}]}],
+      "items": [{"box": [1, 1, 1]}],
+      "panes": [{"size": [2, 1], "material": 1, "position": [1, 2, 3]}, {"position": [-4, 0, 0]}]}},
+    "world": "w"})",
+                          &root, &error))
+      << error;
+  lvlw::LevelBuild level;
+  ASSERT_TRUE(lvlw::BuildLevel(root, ".", &level, &error)) << error;
+  const wadw::Asset* world = nullptr;
+  for (const wadw::Asset& a : level.assets)
+    if (a.type == 0) world = &a;
+  ASSERT_NE(world, nullptr);
+  const std::vector<uint8_t>& b = world->data;
+  auto u32 = [&](uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, &b.at(at + 3) - 3, 4);
+    return v;
+  };
+  auto u16 = [&](uint32_t at) { return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8; };
+  auto f32 = [&](uint32_t at) {
+    float v;
+    const uint32_t w = u32(at);
+    std::memcpy(&v, &w, 4);
+    return v;
+  };
+  const uint32_t mesh = u32(28), group = u32(mesh + 20), section = u32(group + 4);
+  ASSERT_EQ(u16(section + 8), 2u) << "two draw records";
+  const uint32_t draws = u32(section + 12);
+  struct Want { uint32_t material; float cx, cy, cz, halfX, halfY; } want[] = {{1, 100, 200, 300, 100, 50},
+                                                                            {0, -400, 0, 0, 50, 50}};
+  for (uint32_t d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    const uint32_t r = draws + 32 * d;
+    EXPECT_EQ(u16(r + 16), 2u) << "two triangles";
+    EXPECT_EQ(u32(r + 20), want[d].material);
+    const uint32_t tris = u32(r + 28);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (uint32_t k = 0; k < 6; ++k)
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], f32(tris + 24 * k + 12 + 4 * c));
+        hi[c] = std::max(hi[c], f32(tris + 24 * k + 12 + 4 * c));
+      }
+    EXPECT_FLOAT_EQ(lo[0], want[d].cx - want[d].halfX);
+    EXPECT_FLOAT_EQ(hi[0], want[d].cx + want[d].halfX);
+    EXPECT_FLOAT_EQ(lo[1], want[d].cy - want[d].halfY);
+    EXPECT_FLOAT_EQ(hi[1], want[d].cy + want[d].halfY);
+    EXPECT_FLOAT_EQ(lo[2], want[d].cz);
+    EXPECT_FLOAT_EQ(hi[2], want[d].cz);
   }
 }
 
@@ -370,6 +434,31 @@ TEST(LevelDescription, PlacementTurnsAboutY) {
   EXPECT_NEAR(m[2], -2.0f, 1e-6f);
   EXPECT_EQ(m[12], 1.0f);
   EXPECT_EQ(m[14], 3.0f);
+}
+
+// A type's reserve becomes that many inactive, nameless instances after the placed mobys; a
+// reserve out of range is refused with its place.
+TEST(LevelDescription, ReserveWritesInactiveInstances) {
+  auto build = [](const std::string& reserve, lvlw::LevelBuild* level, std::string* error) {
+    const std::string s = R"({"mobyTypes": [{"name": "Shot", "defaultState": 4, "reserve": )" + reserve +
+                          R"(}, {"name": "Gun"}], "mobys": [{"name": "g", "type": "Gun"}, {"name": "s", "type": "Shot"}]})";
+    lvlw::Json root;
+    return lvlw::Json::Parse(s, &root, error) && lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build("3", &level, &error)) << error;
+  ASSERT_EQ(level.bog.mobys.size(), 5u);
+  for (size_t i = 2; i < 5; ++i) {
+    const lvlw::BogMoby& m = level.bog.mobys[i];
+    EXPECT_EQ(m.type, 0);
+    EXPECT_EQ(m.flags, 0u);
+    EXPECT_EQ(m.uid, 0u);
+    EXPECT_EQ(m.state, 4);
+  }
+  EXPECT_FALSE(build("1025", &level, &error));
+  EXPECT_NE(error.find("mobyTypes[0] \"Shot\""), std::string::npos) << error;
+  EXPECT_FALSE(build("-1", &level, &error));
 }
 
 // Navigate and Launch records by their fields' names: values at their offsets in the record,
@@ -483,7 +572,8 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   std::vector<std::string> files;
   for (const auto& f : level.discFiles) files.push_back(f.first);
   EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
-                                             "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY"}));
+                                             "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
+                                             "CODE\\HUD\\DATA\\MainHud.w3d"}));
   int fonts = 0;
   for (const wadw::Asset& a : level.assets) {
     if (a.signature == 124 || a.signature == 125) {
@@ -493,6 +583,9 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
     }
   }
   EXPECT_EQ(fonts, 2);
+  int sprites = 0;
+  for (const wadw::Asset& a : level.assets) sprites += a.signature == 123 && a.type == 11 && a.data.size() > 16;
+  EXPECT_EQ(sprites, 1) << "the sprite package";
   const struct { const char* assets; const char* message; } cases[] = {
       {R"([{"signature": 7, "type": 11, "file": "/dev/null"}])", nullptr},
       {R"([{"name": "a", "signature": 7, "type": 11, "file": "/dev/null"}])", "assets[0]: needs either"},
@@ -511,4 +604,29 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   ASSERT_TRUE(Json::Parse(R"({"hud": {"texts": "missing.json"}})", &root, &error));
   EXPECT_FALSE(lvlw::BuildLevel(root, ".", &level, &error));
   EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+}
+
+// A curve's points may carry data values in place of their fourth word: the same count for
+// every point, or none at all.
+TEST(LevelDescription, CurvePointValues) {
+  auto build = [](const std::string& points, lvlw::LevelBuild* level, std::string* error) {
+    lvlw::Json root;
+    const std::string s = R"({"curves": [{"name": "path", "points": )" + points + "}]}";
+    return lvlw::Json::Parse(s, &root, error) && lvlw::BuildLevel(root, ".", level, error);
+  };
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(build(R"([[0, 0, 0, {"values": [1.5, 2]}], [3, 0, 4, {"values": [2.5, 3]}]])", &level, &error))
+      << error;
+  ASSERT_EQ(level.bog.curves.size(), 1u);
+  const lvlw::BogCurve& c = level.bog.curves[0];
+  ASSERT_EQ(c.values.size(), 2u);
+  EXPECT_EQ(c.values[1], (std::vector<float>{2.5f, 3.0f}));
+  EXPECT_EQ(c.points[1][3], 0.0f);
+  for (const char* bad : {R"([[0, 0, 0, {"values": [1]}], [1, 0, 0, 1]])",
+                          R"([[0, 0, 0, {"values": [1]}], [1, 0, 0, {"values": [1, 2]}]])",
+                          R"([[0, 0, 0, {"values": []}]])", R"([[0, 0, 0, {"value": [1]}]])"}) {
+    lvlw::LevelBuild other;
+    EXPECT_FALSE(build(bad, &other, &error)) << bad;
+  }
 }

@@ -1,0 +1,120 @@
+// test-labels: model moby
+// The words the moby code reads from a skinned model (scale, shadow size, texture scale, sphere),
+// on files made by the character writer, and the projected shadow of a moby whose model has no
+// shadow size.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "ENGINE/anim_test_world.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/moby_internal.h"
+#include "ENGINE/moby_passes.h"
+#include "ENGINE/shadow.h"
+#include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
+
+namespace {
+
+class SkinScale : public animtest::World {
+ protected:
+  // The example character with the given statements added, written and converted in the pool.
+  GDE_Model* Write(const std::string& extra, bool software = false) {
+    animw::Character c;
+    std::string error;
+    EXPECT_TRUE(animw::ParseCharacter(extra + "\n" + animtest::ExampleCharacterText(), &c, &error)) << error;
+    c.hardware = !software;
+    animw::SkinFile skin;
+    EXPECT_TRUE(animw::WriteSkin(c, &skin, &error)) << error;
+    auto* gde = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(skin.bytes.size()), 0, "test", __LINE__));
+    std::memcpy(gde, skin.bytes.data(), skin.bytes.size());
+    EXPECT_EQ(ConvertMeshOffsets(gde, uint32_t(skin.bytes.size()), "scaled"), 1);
+    return reinterpret_cast<GDE_Model*>(gde);
+  }
+};
+
+TEST_F(SkinScale, ScaleAndShadowSizeComeFromTheSkinnedFile) {
+  struct Case {
+    const char* statements;
+    float scale, shadow;
+  } cases[] = {
+      {"", 1.0f, 0.0f},                       // the writer's defaults: as drawn, no shadow
+      {"scale 2.5\nshadow 0.75", 2.5f, 0.75f},
+      {"scale 0.5", 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"hardware", "software"}) {
+      GDE_Model* m = Write(c.statements, std::string(kind) == "software");
+      ASSERT_TRUE(MODEL_IsSkinned(m)) << kind;
+      EXPECT_FLOAT_EQ(MODEL_Scale(m), c.scale) << c.statements << " " << kind;
+      EXPECT_FLOAT_EQ(MODEL_ShadowSize(m), c.shadow) << c.statements << " " << kind;
+      EXPECT_FLOAT_EQ(MODEL_TextureScale(m), 1.0f) << kind;
+      VEC3 centre;
+      float radius = -1.0f;
+      EXPECT_EQ(MODEL_Sphere(m, &centre, &radius), 0) << kind;  // no rigid game data to read it from
+      EXPECT_EQ(radius, -1.0f);
+    }
+  }
+}
+
+TEST_F(SkinScale, AFileWithoutTheShadowWordHasNoShadow) {
+  // A mesh header right after the 56-byte header: the word at +56 is its version, not a size.
+  alignas(16) uint8_t file[128] = {};
+  const uint32_t tag = MODEL_TAG_SKINNED, version = 12;
+  const float scale = 3.0f;
+  const uint8_t* mesh = file + 56;
+  std::memcpy(file + 4, &tag, 4);
+  std::memcpy(file + 0x1C, &mesh, 4);
+  std::memcpy(file + 56, &version, 4);
+  std::memcpy(file + 56 + 12, &scale, 4);
+  const auto* m = reinterpret_cast<const GDE_Model*>(file);
+  EXPECT_FLOAT_EQ(MODEL_Scale(m), 3.0f);
+  EXPECT_EQ(MODEL_ShadowSize(m), 0.0f);
+}
+
+TEST_F(SkinScale, WriterRefusesAScaleOfZeroAndANegativeShadow) {
+  for (const char* bad : {"scale 0", "scale -1", "shadow -0.5", "scale", "shadow x"}) {
+    animw::Character c;
+    std::string error;
+    EXPECT_FALSE(animw::ParseCharacter(std::string(bad) + "\n" + animtest::ExampleCharacterText(), &c, &error))
+        << bad;
+  }
+}
+
+// A moby on the skinned model: the projected shadow is set up only with a shadow size (a size of 0
+// gave an unbounded orthographic projection, every vertex NaN).
+TEST_F(SkinScale, ProjectedShadowNeedsAShadowSize) {
+  alignas(16) static uint32_t list[16384];
+  for (float size : {0.0f, 0.75f}) {
+    GDE_Model* m = Write(size > 0 ? "shadow 0.75" : "");
+    MobyForm form{};
+    form.model = m;
+    MobyType type{};
+    type.forms = &form;
+    type.formCount = 1;
+    Moby moby{};
+    moby.type = &type;
+    moby.matrix = MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    sceGuStart(GU_CALL, list, sizeof list);
+    const VEC3 elsewhere{0, -5, 0};
+    SHADOW_SetupProjection(&elsewhere, 1.0f);
+    sceGumMatrixMode(GU_PROJECTION);
+    sceGumLoadIdentity();
+    sceGumUpdateMatrix();
+    // Without a mixer the moby is drawn as a rigid model, which draws nothing of a skinned one.
+    EXPECT_EQ(MOBY_DrawToTarget(&moby, 79, 0.6f), size > 0 ? 1 : 0) << size;
+    VEC3 target;
+    SHADOW_GetTarget(&target);
+    EXPECT_FLOAT_EQ(target.y, size > 0 ? 0.6f : -5.0f) << size;
+    for (float v : SHADOW_GetViewMatrix()->m) EXPECT_TRUE(std::isfinite(v)) << size;
+    MATRIX4 projection;
+    sceGumMatrixMode(GU_PROJECTION);
+    sceGumStoreMatrix(projection.m);  // put back as it was
+    EXPECT_EQ(projection.m[0], 1.0f);
+    EXPECT_EQ(projection.m[15], 1.0f);
+    sceGuFinish();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "MOBYS/weapon_common.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "CORE/Player/player.h"
+#include "CORE/build_level.h"
+#include "ENGINE/damage.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/motion.h"
+#include "MOBYS/Gadwick.h"
+
+MobyType* WEAPON_FindLevelType(Signature sig) { return Gadwick_FindLevelType(sig); }
+
+bool WEAPON_IsActiveOfType(const Moby* moby, Signature sig) {
+  return moby && (moby->flags & MOBY_FLAG_ACTIVE) && moby->type && moby->type->name == sig;
+}
+
+MATRIX4 WEAPON_SpawnMatrix(const VEC3& d, const VEC4& origin) {
+  MATRIX4 m{};
+  const VEC3 up{0.0f, 1.0f, 0.0f};
+  const VEC3 side = V3Cross(up, d);
+  m.row[0] = VEC4{side.x, side.y, side.z, 0.0f};
+  m.row[1] = VEC4{0.0f, 1.0f, 0.0f, 0.0f};
+  m.row[2] = VEC4{d.x, d.y, d.z, 0.0f};
+  m.row[3] = origin;
+  return m;
+}
+
+int32_t WEAPON_DamageVictim(Moby* victim, int32_t entry, const VEC4* point, const VEC4* direction, Moby* source,
+                            Player* owner, int32_t weapon, bool* levelUp) {
+  if (levelUp) *levelUp = false;
+  const DamageEntry* e = DAMAGE_GetEntry(entry);
+  if (!victim || !victim->type || !victim->type->damage || !e) return 0;
+  const float amount = e->mode == DAMAGE_HALF_OVER_AREA ? e->amount * 0.5f : e->amount;
+  const int32_t result = victim->type->damage(victim, e->kind, e->grade, point, direction, source, amount);
+  const int32_t up = owner ? WEAPON_GiveKillExperience(owner, weapon, victim, result) : 0;
+  if (levelUp) *levelUp = up == 1;
+  return result;
+}
+
+void WEAPON_MarkWeaponUse(bool level7Too) {
+  if (!(GAME_LEVEL_NUMBER == 9 || (level7Too && GAME_LEVEL_NUMBER == 7))) return;
+  uint8_t& tracker = PLAYER_GetStatistics()[13];
+  if (tracker >= 1 && tracker <= 63) tracker = 0x80;
+}
+
+float WEAPON_Rand01() { return float(std::rand() & 0x7FFFFFFF) * 0x1p-31f; }
+float WEAPON_Uniform(float a, float b) { return a + WEAPON_Rand01() * (b - a); }
+
+VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length) {
+  const float l2 = V3LenSq(v);
+  if (l2 < 2.3841858e-7f) {
+    if (length) *length = 0.0f;
+    return v;
+  }
+  const float l = std::sqrt(l2);
+  if (length) *length = l;
+  return V3Scale(v, 1.0f / l);
+}
