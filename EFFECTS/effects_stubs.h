@@ -119,7 +119,7 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// Transient particles of the game's effects (sprites, streaks, ballistic sprites, the screen glow)
+// Transient particles of the game's effects (streaks, ballistic sprites)
 // and the per-particle hooks their owners install. The particle record is the particle system's.
 struct FX_Particle;
 typedef void (*FX_FollowFn)(FX_Particle* particle, float offsetX, float offsetZ);

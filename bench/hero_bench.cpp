@@ -2,6 +2,9 @@
 // passes (floor probes, sphere push-out, steering, state changes), the camera feed, and the hero
 // moby's joint and attachment callbacks. The hero runs in wide circles over rolling terrain among
 // the mobys, its 105-joint skeleton playing the run animation. "frame_pct" is the share of the 33.3 ms frame that this costs (goal: below 1).
+// "Air": the same frame while the hero jumps, double-jumps, hovers on the Rotorpack and lands,
+// over and over, both legs adapting on the ground, wearing six armor pieces, the companion pack
+// and the Rotorpack.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -121,6 +124,26 @@ Bench& Get() {
   return b;
 }
 
+// One frame of the hero with its pose callbacks.
+void HeroFrame(Bench& b, Player& p, float dt) {
+  PLAYER_Update(&p, dt);
+  PLAYER_FeedCamera(&p);
+  PLAYER_ClearCameraHold(&p);
+  // The hero moby's pose, as the moby draw pass builds it, with the hero's callbacks.
+  if (b.posed) {
+    ANIM_UpdateMixer(&b.mixer, nullptr, nullptr, dt);
+    ANIM_BeginFrame();
+    ANIM_EvaluatePose(&b.mixer);
+  }
+  if (b.mixer.preManipulatorHook) b.mixer.preManipulatorHook(&b.hero);
+  if (b.posed) {
+    ANIM_ApplyManipulators(&b.mixer, true);
+    ANIM_BuildJointMatrices();
+  }
+  if (b.mixer.postPoseHook) b.mixer.postPoseHook(&b.hero);
+  if (b.posed) ANIM_EndFrame();
+}
+
 void BM_HeroFrame(benchmark::State& state) {
   Bench& b = Get();
   Player& p = heroObject;
@@ -133,22 +156,7 @@ void BM_HeroFrame(benchmark::State& state) {
     angle += 0.01f;
     p.moveDir = VEC4{std::sin(angle), 0.0f, std::cos(angle), 0.0f};
     p.moveAmount = 1.0f;
-    PLAYER_Update(&p, dt);
-    PLAYER_FeedCamera(&p);
-    PLAYER_ClearCameraHold(&p);
-    // The hero moby's pose, as the moby draw pass builds it, with the hero's callbacks.
-    if (b.posed) {
-      ANIM_UpdateMixer(&b.mixer, nullptr, nullptr, dt);
-      ANIM_BeginFrame();
-      ANIM_EvaluatePose(&b.mixer);
-    }
-    if (b.mixer.preManipulatorHook) b.mixer.preManipulatorHook(&b.hero);
-    if (b.posed) {
-      ANIM_ApplyManipulators(&b.mixer, true);
-      ANIM_BuildJointMatrices();
-    }
-    if (b.mixer.postPoseHook) b.mixer.postPoseHook(&b.hero);
-    if (b.posed) ANIM_EndFrame();
+    HeroFrame(b, p, dt);
     benchmark::DoNotOptimize(p.matrix);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -158,5 +166,43 @@ void BM_HeroFrame(benchmark::State& state) {
   state.counters["walked"] = PLAYER_RunRecord.walked;
 }
 BENCHMARK(BM_HeroFrame);
+
+void BM_Air(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  static Moby armor[6], pack, rotor;
+  for (int i = 0; i < 6; ++i) p.armor[i] = &armor[i];
+  p.cogsyPack = &pack;
+  p.rotorpack = &rotor;
+  constexpr uint32_t kCross = 0x4000;
+  const float dt = 1.0f / 30.0f;
+  uint32_t frame = 0, jumps = 0, hovers = 0, landings = 0, legFrames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ++GAME_FrameCounter;
+    // Every 4 s: a jump with cross held, a double jump, the hover while cross stays held for 1 s,
+    // the release, the fall and the landing; then standing, the legs adapting to the slope.
+    const uint32_t t = frame++ % 120;
+    const bool held = t < 45;
+    p.padHeld = held ? kCross : 0;
+    p.padPressed = t == 0 || t == 8 ? kCross : 0;
+    p.moveDir = VEC4{0.6f, 0.0f, 0.8f, 0.0f};
+    p.moveAmount = t < 60 ? 0.5f : 0.0f;
+    const int16_t before = p.state;
+    HeroFrame(b, p, dt);
+    jumps += (p.state == 3 || p.state == 6) && p.state != before;
+    hovers += p.state == 15 && before != 15;
+    landings += p.state == 5 && before != 5;
+    legFrames += LEGADAPT_IsActive(&p.legAdapt[0]) && LEGADAPT_IsActive(&p.legAdapt[1]);
+    benchmark::DoNotOptimize(p.matrix);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["frame_pct"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
+  state.counters["jumps"] = jumps;
+  state.counters["hovers"] = hovers;
+  state.counters["landings"] = landings;
+  state.counters["legs_frames"] = legFrames;
+}
+BENCHMARK(BM_Air);
 
 }  // namespace

@@ -34,11 +34,6 @@ void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
 void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
 void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
 void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
-void PLAYER_InitOverlayAnim(Player*) { STUB_Call("PLAYER_InitOverlayAnim"); }
-void PLAYER_HoldOverlayAnim(Player*) { STUB_Call("PLAYER_HoldOverlayAnim"); }
-void PLAYER_UpdateOverlayAnim(Player*, bool) { STUB_Call("PLAYER_UpdateOverlayAnim"); }
-void PLAYER_AttachOverlayAnim(Player*, int32_t) { STUB_Call("PLAYER_AttachOverlayAnim"); }
-void PLAYER_SetOverlayAnim(Player*, int32_t, void*, int32_t) { STUB_Call("PLAYER_SetOverlayAnim"); }
 void PLAYER_UpdateOtherState(Player*, int32_t) { STUB_Call("PLAYER_UpdateOtherState"); }
 void PLAYER_UpdateHazardMeter(Player*) { STUB_Call("PLAYER_UpdateHazardMeter"); }
 int32_t PLAYER_TakeDamage(Player*, int32_t, int32_t, const VEC4*, Moby*, float) { return int32_t(STUB_Call("PLAYER_TakeDamage")); }

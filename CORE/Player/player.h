@@ -133,6 +133,17 @@ struct LegAdapt {
   uint8_t poseMissing;  // the skeleton last posed has no foot joint
 };
 
+// The overlay animation block: the mixer layer, the animation playing, asked for and chained
+// next (PLAYER_OVERLAY_NONE for none), the bone set the layer is built on and the one wanted.
+constexpr int32_t PLAYER_OVERLAY_NONE = 0xFFFF;
+struct PlayerOverlay {
+  ANIM_Secondary layer;
+  int32_t anim, wanted, next;
+  int32_t boneSet, wantedBoneSet;
+  uint8_t active;  // the layer is playing
+  uint8_t held;    // somebody asked for the overlay in this pass
+};
+
 struct Player {
   // 1. Placement.
   MATRIX4 matrix;
@@ -205,7 +216,7 @@ struct Player {
   float floorTuning;  // 0.6
   int32_t currentAnim;
   // 8. Overlay animation, alternate character, stance and crank blocks.
-  uint8_t overlayBlock[64];
+  PlayerOverlay overlay;
   uint8_t altCharBlock[64];
   uint8_t stanceBlock[16];
   uint8_t crankBlock[32];
@@ -298,8 +309,8 @@ struct Player {
   GridNode gridEntry;
   int32_t (*damageOverride)(Player* p, int32_t kind, float amount);
   // 24. Joint arrays of the attached skinned mobys (48-byte joint transforms).
-  uint8_t heldWeaponJoints[32][48];
-  uint8_t armorJoints[6][32][48];
+  ANIM_JointTransform heldWeaponJoints[32];
+  ANIM_JointTransform armorJoints[6][32];
 
   // Records of the outside world that the hero keeps beside its own: the push of outside code
   // in this pass, the weapon wall record, the hero moby binding's aiming state.
@@ -522,6 +533,13 @@ void PLAYER_UpdateAirAttack(Player* p);   // 16, 17, 18
 void PLAYER_UpdateWallJump(Player* p);    // 58
 void PLAYER_UpdateHoverJump(Player* p);   // 73
 
+// ---- Overlay animation ----
+void PLAYER_InitOverlayAnim(Player* p);
+void PLAYER_AttachOverlayAnim(Player* p, int32_t boneSet);
+void PLAYER_HoldOverlayAnim(Player* p);
+void PLAYER_SetOverlayAnim(Player* p, int32_t anim, int32_t next, int32_t boneSet);
+void PLAYER_UpdateOverlayAnim(Player* p, bool force);
+
 // ---- Attachments and armor sub-mobys ----
 void PLAYER_AttachArmor(Player* p, int32_t slot, Signature classSig, Signature form);
 void PLAYER_DetachArmor(Player* p, int32_t slot);
@@ -549,6 +567,16 @@ void PLAYER_PlaceHeadAttachment(Player* p);
 void PLAYER_PlaceBackItems(Player* p);
 void PLAYER_FootstepDust(Player* p, int32_t joint);
 int32_t PLAYER_AttachedAnimCallback(Moby* moby);
+// The hero's pose shared with the skinned held weapon and armor: their joint sets copied from the
+// hero's pose into the Player's joint arrays, and the joint callbacks that pose them from there.
+int32_t PLAYER_ShareHeroJoints(Moby* heroMoby, Player* p);
+int32_t PLAYER_ApplyArmorAnims(Player* p, Moby* heroMoby);
+void PLAYER_HeldWeaponJointCallback(Moby* moby, uint32_t user, ANIM_Mixer* mixer);
+void PLAYER_GetArmorBoneMatrix(Moby* moby, uint32_t user, ANIM_Mixer* mixer);
+// A back item let go: shown again and its slot cleared (A also stops its sound and the hero's glow).
+void PLAYER_ReleaseBackItemA(Player* p);
+void PLAYER_ReleaseBackItemB(Player* p);
+void PLAYER_ReleaseBackItemC(Player* p);
 
 // ---- Leg adaption ----
 void LEGADAPT_Init(LegAdapt* r, const LegAdaptSettings* settings);

@@ -2,6 +2,7 @@
 // the per-frame placement of every attached moby on the hero's joints from the hero moby's pose
 // callback, footstep dust, and the show and hide functions weapons, the HUD and level objects call.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -295,5 +296,80 @@ int32_t PLAYER_AttachedAnimCallback(Moby* moby) {
   Player* p = moby && moby->mixer ? static_cast<Player*>(moby->mixer->hookData) : nullptr;
   if (!p) return 0;
   ANIM_ApplyManipulators(moby->mixer, true);
-  return 1;
+  return PLAYER_ShareHeroJoints(moby, p);
+}
+
+namespace {
+
+// The skeleton of an attached moby's model (its first level of detail), or null.
+ANIM_Skeleton* AttachedSkeleton(const Moby* m) {
+  const ANIM_Mixer* mixer = m ? m->mixer : nullptr;
+  const ANIM_Track* t = mixer ? (mixer->primary ? mixer->primary : &mixer->trackSlots[0]) : nullptr;
+  return t && t->skeletons ? t->skeletons[0] : nullptr;
+}
+
+// Copies the moby's joint set from the hero's pose and has it posed from the copy.
+int32_t ShareJoints(Moby* m, Player* p, ANIM_JointTransform* joints, ANIM_PoseHook hook) {
+  ANIM_Skeleton* s = AttachedSkeleton(m);
+  if (!s || !s->boneList) return 0;
+  int32_t r = ANIM_GetJointSetTransforms(s, nullptr, joints, 32, true);
+  m->mixer->poseHook = hook;
+  m->mixer->poseHookUser = uint32_t(reinterpret_cast<uintptr_t>(p));
+  return r;
+}
+
+Player* UserPlayer(uint32_t user) { return reinterpret_cast<Player*>(uintptr_t(user)); }
+
+}  // namespace
+
+int32_t PLAYER_ShareHeroJoints(Moby* heroMoby, Player* p) {
+  if (p->heldWeapon && p->weapon.visible && p->heldWeapon->mixer) {
+    ANIM_SetMixerState(p->heldWeapon->mixer, 0);
+    ShareJoints(p->heldWeapon, p, p->heldWeaponJoints, PLAYER_HeldWeaponJointCallback);
+  }
+  return PLAYER_ApplyArmorAnims(p, heroMoby);
+}
+
+int32_t PLAYER_ApplyArmorAnims(Player* p, Moby*) {
+  int32_t r = 0;
+  for (int slot = 0; slot < 6; ++slot)
+    if (Moby* m = p->armor[slot]; m && AttachedSkeleton(m) && AttachedSkeleton(m)->boneList)
+      r = ShareJoints(m, p, p->armorJoints[slot], PLAYER_GetArmorBoneMatrix);
+  return r;
+}
+
+void PLAYER_HeldWeaponJointCallback(Moby* moby, uint32_t user, ANIM_Mixer*) {
+  Player* p = UserPlayer(user);
+  if (ANIM_Skeleton* s = AttachedSkeleton(moby); s && p) ANIM_ComputeJointMatrices(s, p->heldWeaponJoints);
+}
+
+void PLAYER_GetArmorBoneMatrix(Moby* moby, uint32_t user, ANIM_Mixer*) {
+  Player* p = UserPlayer(user);
+  ANIM_Skeleton* s = AttachedSkeleton(moby);
+  if (!p || !s) return;
+  for (int slot = 0; slot < 6; ++slot)
+    if (p->armor[slot] == moby) ANIM_ComputeJointMatrices(s, p->armorJoints[slot]);
+}
+
+void PLAYER_ReleaseBackItemA(Player* p) {
+  if (Moby* m = p->backItemA) {
+    m->flags &= ~kHidden;
+    p->backItemA = nullptr;
+    if (p->backItemASound) MOBY_StopSound(p->backItemASound);
+  }
+  if (p->heroMoby) MobyGlow_Stop(p->heroMoby);
+}
+
+void PLAYER_ReleaseBackItemB(Player* p) {
+  if (Moby* m = p->backItemB) {
+    m->flags &= ~kHidden;
+    p->backItemB = nullptr;
+  }
+}
+
+void PLAYER_ReleaseBackItemC(Player* p) {
+  if (Moby* m = p->backItemC) {
+    m->flags &= ~kHidden;
+    p->backItemC = nullptr;
+  }
 }

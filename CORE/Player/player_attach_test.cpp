@@ -164,4 +164,62 @@ TEST_F(HeroAttach, TheFirstPersonViewLeavesTheHerosOwnWeaponInPlace) {
   EXPECT_EQ(weapon_.matrix.row[3].x, -7.0f);
 }
 
+TEST_F(HeroAttach, SkinnedAttachmentsCopyTheHerosPoseAndPoseFromTheCopy) {
+  Player& p = Hero();
+  ANIM_InitMixer(&mixer_);
+  mixer_.hookData = &p;
+  moby_.mixer = &mixer_;
+  // A skinned weapon and a skinned helmet of four joints driven by hero joints 10 to 13.
+  static uint8_t bones[4] = {10, 11, 12, 13};
+  static ANIM_JointTransform bind[4];
+  static ANIM_Skeleton skin{};
+  skin.jointCount = 4;
+  skin.boneList = bones;
+  skin.bindPose = bind;
+  static ANIM_Skeleton* lods[6] = {&skin, &skin, &skin, &skin, &skin, &skin};
+  alignas(16) static ANIM_Mixer weaponMixer{}, helmetMixer{};
+  Moby helmet{};
+  for (ANIM_Mixer* m : {&weaponMixer, &helmetMixer}) {
+    ANIM_InitMixer(m);
+    m->trackSlots[0].skeletons = lods;
+  }
+  weapon_.mixer = &weaponMixer;
+  helmet.mixer = &helmetMixer;
+  p.heldWeapon = &weapon_;
+  p.weapon.visible = 1;
+  p.armor[1] = &helmet;
+  for (int j = 10; j < 14; ++j) ANIM_Pose[j].translation = VEC4{float(j), 0, 0, 0};
+  EXPECT_EQ(PLAYER_AttachedAnimCallback(&moby_), 1);
+  EXPECT_EQ(weaponMixer.poseHook, &PLAYER_HeldWeaponJointCallback);
+  EXPECT_EQ(helmetMixer.poseHook, &PLAYER_GetArmorBoneMatrix);
+  EXPECT_EQ(p.heldWeaponJoints[0].translation.x, 0.0f) << "the first two are the identity";
+  EXPECT_EQ(p.heldWeaponJoints[1].rotation.w, 1.0f);
+  EXPECT_EQ(p.heldWeaponJoints[2].translation.x, 12.0f);
+  EXPECT_EQ(p.armorJoints[1][3].translation.x, 13.0f);
+  // A weapon put away is left alone.
+  weaponMixer.poseHook = nullptr;
+  p.weapon.visible = 0;
+  PLAYER_AttachedAnimCallback(&moby_);
+  EXPECT_EQ(weaponMixer.poseHook, nullptr);
+  // Without a Player in the hero's mixer nothing is shared.
+  mixer_.hookData = nullptr;
+  EXPECT_EQ(PLAYER_AttachedAnimCallback(&moby_), 0);
+}
+
+TEST_F(HeroAttach, ReleasedBackItemsAreShownAndTheirSlotsCleared) {
+  Player& p = Hero();
+  Moby a{}, b{};
+  a.flags = b.flags = 0x20;
+  p.backItemA = &a;
+  p.backItemB = &b;
+  PLAYER_ReleaseBackItemA(&p);
+  PLAYER_ReleaseBackItemB(&p);
+  EXPECT_EQ(p.backItemA, nullptr);
+  EXPECT_EQ(p.backItemB, nullptr);
+  EXPECT_EQ(a.flags & 0x20, 0u);
+  EXPECT_EQ(b.flags & 0x20, 0u);
+  PLAYER_ReleaseBackItemC(&p);  // an empty slot: nothing to do
+  EXPECT_EQ(p.backItemC, nullptr);
+}
+
 }  // namespace

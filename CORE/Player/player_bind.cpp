@@ -159,7 +159,7 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
   }
   PLAYER_RegisterLegs(p);
   PLAYER_AttachOverlayAnim(p, 52);
-  PLAYER_SetOverlayAnim(p, 0, nullptr, 52);
+  PLAYER_SetOverlayAnim(p, 0, PLAYER_OVERLAY_NONE, 52);
   auto* head = reinterpret_cast<ANIM_Manipulator*>(&p->headTurn);
   auto* torso = reinterpret_cast<ANIM_Manipulator*>(&p->torsoJoint);
   auto* arm = reinterpret_cast<ANIM_Manipulator*>(&p->armJoint);

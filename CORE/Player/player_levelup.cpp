@@ -53,6 +53,12 @@ uint32_t WithAlpha(uint32_t colour, float scale) {
   return (colour & 0x00FFFFFFu) | (uint32_t(a) << 24);
 }
 
+// One sprite of the ring, without velocity.
+void RingSprite(int32_t kind, const VEC3& at, uint32_t colour, int32_t blend, int32_t life, float size, float grow) {
+  FX_SpawnParticle(kind, &at, nullptr, colour, blend, life, 1, 0, 0, size, 0.0f, levelUpRing.spriteValue, 1.0f, grow,
+                   -0.1f, 1.0f, 0.0f);
+}
+
 VEC3 HeroPosition(const Player* p) { return VEC3{p->matrix.row[3].x, p->matrix.row[3].y, p->matrix.row[3].z}; }
 
 void SparkleStep(const Player* p) {
@@ -102,15 +108,12 @@ void LEVELUP_EmitRing(const VEC3& centre, const VEC3& forward, float alpha) {
   VEC3 q = Jitter(centre, 0.03f);
   levelUp.lastAlpha = alpha;
   if (Alpha(r.glowColour))
-    FX_SpawnParticle(1, &q, nullptr, WithAlpha(r.glowColour, alpha), 3, r.glowLife, 1, 0, r.glowSize, 0,
-                     r.spriteValue, 1, 0.3f, -0.1f, 1, 0, 0);
+    RingSprite(1, q, WithAlpha(r.glowColour, alpha), 3, r.glowLife, r.glowSize, 0.3f);
   if (Alpha(r.coreColour))
-    FX_SpawnParticle(0, &q, nullptr, WithAlpha(r.coreColour, alpha), 1, r.coreLife, 1, 0, r.coreSize, 0,
-                     r.spriteValue, 1, -0.2f, -0.1f, 1, 0, 0);
+    RingSprite(0, q, WithAlpha(r.coreColour, alpha), 1, r.coreLife, r.coreSize, -0.2f);
   q = V3Add(q, V3Scale(forward, -r.tailOffset));
   if (Alpha(r.tailColour))
-    FX_SpawnParticle(0, &q, nullptr, WithAlpha(r.tailColour, alpha), 1, r.tailLife, 1, 0, r.tailSize, 0,
-                     r.spriteValue, 1, -0.1f, -0.1f, 1, 0, 0);
+    RingSprite(0, q, WithAlpha(r.tailColour, alpha), 1, r.tailLife, r.tailSize, -0.1f);
   if (Alpha(r.firstStreakColour)) {
     VEC3 end = V3Add(b, v);
     float life = std::floor(RandomIn(r.lifeMin, r.lifeMax));
@@ -160,7 +163,7 @@ void LEVELUP_Update(Player* p) {
       LEVELUP_EmitRing(centre, forward, 1.0f);
       levelUp.flyTimer -= 1.0f;
       if (levelUp.flyTimer <= 0.0f) {
-        FX_SpawnGlowParticle(0, nullptr, -1, 0, 7, 0, 5, 0, 0.75f);
+        FX_SpawnGlowParticle(0, nullptr, 0xFFFFFFFFu, 0, 7, nullptr, 5.0f, 0.0f, 0.75f);
         levelUp.flyTimer = 0.0f;
         levelUp.sparkles = kSparkleSteps;
         levelUp.phase = 3;
