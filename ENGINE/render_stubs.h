@@ -14,16 +14,10 @@
 #include "ENGINE/sort.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/rendereffect.h"
+#include "CORE/Lightweight/LW_Model.h"
 
 void MOBY_DrawHeroShadow();
 
-// Lightweight models.
-void LW_ResetLight();
-void LW_ComputeQueryBudget();
-void LW_ConsumeQueryBudget();
-void LW_BeginFrame();
-void LW_DrawOpaque();
-void LW_DrawTranslucent();
 
 
 // ---- What the moby, tie and shrub drawing calls ----------------------------------------------
@@ -37,16 +31,7 @@ struct GDE_Model;
 
 
 
-// Level load and start: the lightweight models' instance blocks and query ring.
-void LW_LevelReset();
-void LW_ReserveInstances(uint32_t count);
-void LW_AllocInstanceBlocks();
-void LW_InitQueryQueue();
-void LW_ClearQueryQueue();
-
-// Lightweight-model light and the material flag of a moby's first material.
-struct VEC3;
-void LW_SetLight(const VEC3* at, int32_t set);
+// The material flag of a moby's first material.
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
 
