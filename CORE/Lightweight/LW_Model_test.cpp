@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ENGINE/anim_test_world.h"
 #include "ENGINE/model.h"
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/WAD/loadGde.h"
@@ -244,6 +245,55 @@ TEST_F(LightweightModel, TheInstancePoolAlternatesHalvesAndTakesFromBothEnds) {
   EXPECT_EQ(MEM_GetMark().cursor, before);
   EXPECT_EQ(LW_CurrentHalf(), nullptr);
   EXPECT_EQ(LW_TakeFrontBlock(), nullptr);
+}
+
+// The example character's skin with its first stream rewritten: weights and a 0xFD offset between
+// runs of primitives, a new vertex type before the last, then the end token.
+TEST_F(LightweightModel, SkinnedStreamsBecomeRunsOfPrimitiveCommands) {
+  animw::Character ch = animtest::ExampleCharacter();
+  ch.scale = 2.5f;
+  animw::SkinFile skin;
+  std::string error;
+  ASSERT_TRUE(animw::WriteSkin(ch, &skin, &error)) << error;
+  const uint32_t weights = GU_WEIGHT_8BIT | GuWeights(3) | GU_VERTEX_16BIT;  // 10 bytes a vertex
+  const uint32_t stream[] = {0x12000000u | weights, 0x04040003u, 0x04040004u, 0xFD000040u, 0x04040005u,
+                             0x120007E0u, 0x04040003u, 0xFE000000u};
+  ASSERT_GT(skin.commandList[0], 0u);
+  ASSERT_LE(skin.commandList[0] + sizeof(stream), skin.vertices) << "room for the rewritten stream";
+  std::memcpy(skin.bytes.data() + skin.commandList[0], stream, sizeof(stream));
+  auto* file = static_cast<uint8_t*>(MEM_AllocAligned(64, uint32_t(skin.bytes.size()), 0, __FILE__, __LINE__));
+  std::memcpy(file, skin.bytes.data(), skin.bytes.size());
+  ASSERT_EQ(ConvertMeshOffsets(file, uint32_t(skin.bytes.size()), "skin"), 1);
+  auto* gde = reinterpret_cast<GDE_Model*>(file);
+  const auto* mesh = static_cast<const GDE_SkinMesh*>(gde->typeData);
+  const uint32_t v = leveltest::Addr(mesh->drawVertices ? mesh->drawVertices : mesh->vertices);
+
+  LW_Model m;
+  LW_ModelCreate(&m, gde, 0xFFFF);
+  EXPECT_EQ(m.kind, uint32_t(LW_KIND_SKINNED));
+  EXPECT_EQ(m.skin, mesh);
+  EXPECT_EQ(m.scale[0], 2.5f);
+  EXPECT_EQ(m.scale[1], 2.5f);
+  EXPECT_EQ(m.measures[0].runCount, 3u);
+  EXPECT_EQ(m.measures[0].referenceBytes, 8u) << "three u16 counts, rounded up to 4";
+  EXPECT_EQ(m.measures[0].listBytes, 52u);
+  const LW_StreamCalls& c = m.streams[0];
+  const uint16_t counts[3] = {2, 1, 1};
+  // Run 1 from the block's start; 3 + 4 vertices later the offset is set to 64; 5 vertices
+  // later the vertex type grows to 28 bytes.
+  const uint32_t starts[3] = {v, v + 64, v + 64 + 50};
+  const uint32_t* list = nullptr;
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(c.primitiveCounts[r], counts[r]);
+    EXPECT_EQ(c.calls[r] >> 24, 0x0Au);
+    list = reinterpret_cast<const uint32_t*>(uintptr_t(((c.base & 0x000F0000u) << 8) | (c.calls[r] & 0x00FFFFFFu)));
+    ASSERT_TRUE(IsPair(list)) << r;
+    EXPECT_EQ(PairTarget(list), starts[r]) << r;
+    EXPECT_EQ(list[2 + counts[r]], 0x0B000000u);
+  }
+  EXPECT_EQ(list[2], 0x04040003u);
+  for (int s = 1; s < 6; ++s)
+    if (!mesh->commandLists[s]) EXPECT_EQ(m.measures[s].runCount, 0u) << "absent streams give zero records";
 }
 
 TEST(LightweightVertexSize, FollowsTheEnginesRules) {
