@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "CORE/Lightweight/LW_Debris.h"
+#include "ENGINE/behaviour_test_scene.h"
 #include "ENGINE/view.h"
 #include "SHARED/mempool.h"
 #include "bench/bench_data.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kPieces = 512, kDescs = 4;
 
-struct Scene {
+struct DebrisScene {
   LW_DebrisParams params{};
   LW_DebrisDesc descs[kDescs]{};
   GDE_TieSubmesh submeshes[kDescs]{};
@@ -59,22 +60,8 @@ struct Scene {
     params.maxSpin = 0.25f;
     params.sinkDelay = 20;
     params.sinkAcceleration = -0.0005f;
-    LWPHYS_Params& p = params.physics;
-    p.gravity = -0.016666668f;
-    p.restSpinDamping = 0.6f;
-    p.friction = 0.8f;
-    p.restitution = 0.4f;
-    p.spinCoupling = 0.5f;
-    p.spinDamping = 0.6f;
-    p.restSpeed = 0.01f;
-    p.steepBounce = 0.95f;
-    p.flatGround = 0.85f;
-    p.contactTimeLimit = 4.5f;
-    p.flatContacts = 2;
-    p.startFreeTime = 3.0f;
-    p.contactMargin = 0.051f;
-    p.lookAhead = 60.0f;  // one cast sees a whole throw: the ring serves 512 pieces 8 a frame
-    p.fallDepth = 100.0f;
+    params.physics = scene::DebrisParams();
+    params.physics.lookAhead = 60.0f;  // one cast sees a whole throw: the ring serves 8 a frame
     LW_DebrisPrepareParams(&params);
     for (int i = 0; i < kDescs; ++i) {
       LW_DebrisDesc& d = descs[i];
@@ -129,7 +116,7 @@ struct Scene {
 };
 
 void BM_DebrisFrame(benchmark::State& state) {
-  static Scene scene;
+  static DebrisScene scene;
   static const bool built = scene.Build();
   if (!built) return state.SkipWithError("the terrain did not load");
   for (int i = 0; i < 600; ++i) scene.Frame();  // into a steady mix first
