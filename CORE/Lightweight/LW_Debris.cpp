@@ -59,10 +59,12 @@ void LW_DebrisInitModel(LW_DebrisDesc* desc, const uint32_t words[6], GDE_Model*
   if (words) std::memcpy(desc->words, words, sizeof(desc->words));
   const auto* tie = model && model->meshType == GDE_MESH_TIE ? static_cast<const GDE_TieData*>(model->typeData)
                                                              : nullptr;
-  if (form >= 0 && tie && tie->rowCount && uint32_t(form) < tie->rows[0].debrisCount)
+  if (form < 0)
+    LW_ModelCreate(&desc->model, model, 0xFFFF);
+  else if (tie && tie->rowCount && uint32_t(form) < tie->rows[0].debrisCount)
     LW_ModelFromForm(&desc->model, model, &tie->rows[0].debris[form]);
   else
-    LW_ModelCreate(&desc->model, model, 0xFFFF);
+    LW_ModelCreate(&desc->model, model, 0);  // no such form: a piece that draws nothing
   desc->radius = radius;
   desc->startOffset = *startOffset;
   VEC3 d{startOffset->x - centre->x, startOffset->y - centre->y, startOffset->z - centre->z};

@@ -3,6 +3,7 @@
 // forms, levels of detail, translucent pieces; the draw lists, instance blocks and instance pool;
 // skinned command streams turned into runs of primitive commands.
 #include "CORE/Lightweight/LW_Model.h"
+#include "CORE/Lightweight/LW_Debris.h"
 
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,18 @@ TEST_F(LightweightModel, FormsAndLevelsOfDetail) {
   LW_ModelCreate(&m, one, 0xFFFF);
   EXPECT_EQ(m.lods[1].submeshes, Data(one)->rows[0].submeshes) << "a single row serves both";
   EXPECT_EQ(m.scale[1], m.scale[0]);
+
+  // Debris descriptions: a form by index, the whole model for -1, nothing for a form not there.
+  LW_DebrisDesc desc{};
+  const VEC3 offset{0, 1, 0}, centre{0, 0, 0};
+  LW_DebrisInitModel(&desc, nullptr, two, 1, &offset, &centre, 0.5f);
+  ASSERT_EQ(desc.model.lods[0].submeshCount, 1);
+  EXPECT_EQ(desc.model.lods[0].submeshes[0].groupBit, 2);
+  LW_DebrisInitModel(&desc, nullptr, two, -1, &offset, &centre, 0.5f);
+  EXPECT_EQ(desc.model.lods[0].submeshCount, 5);
+  LW_DebrisInitModel(&desc, nullptr, two, 2, &offset, &centre, 0.5f);
+  EXPECT_EQ(desc.model.lods[0].submeshCount + desc.model.lods[1].submeshCount, 0) << "only two forms";
+  EXPECT_EQ(desc.model.lods[0].translucentCount, 0);
 }
 
 // Each model's pieces are converted with its own scale: the second model's positions come back
@@ -292,8 +305,12 @@ TEST_F(LightweightModel, SkinnedStreamsBecomeRunsOfPrimitiveCommands) {
     EXPECT_EQ(list[2 + counts[r]], 0x0B000000u);
   }
   EXPECT_EQ(list[2], 0x04040003u);
-  for (int s = 1; s < 6; ++s)
-    if (!mesh->commandLists[s]) EXPECT_EQ(m.measures[s].runCount, 0u) << "absent streams give zero records";
+  for (int s = 1; s < 6; ++s) {
+    if (!mesh->commandLists[s]) {
+      EXPECT_EQ(m.measures[s].runCount, 0u) << "absent streams give zero records";
+      EXPECT_EQ(m.streams[s].calls, nullptr);
+    }
+  }
 }
 
 TEST(LightweightVertexSize, FollowsTheEnginesRules) {
