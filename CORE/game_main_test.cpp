@@ -39,11 +39,10 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
+      "FIRSTPERSON_ResetFov",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update",
-      "PAR_UpdateLayers(0,29)",
-      "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls(), {
+      "PAR_UpdateLayers(0,29)"}, shelltest::HudUpdateCalls(), {
       "PAR_DrawAll(0,29)",
   }});
   EXPECT_EQ(recording_.calls, expected);
@@ -54,8 +53,6 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
   const Calls withShadows = shelltest::Joined({{
       "MOBY_DrawHeroShadow",
-      "LW_DrawOpaque",
-      "LW_DrawTranslucent", "LW_BeginFrame",
       }, shelltest::HudDrawCalls()});
   Calls withoutShadows;
   for (const std::string& c : withShadows)

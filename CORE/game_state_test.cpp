@@ -28,8 +28,8 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "LW_DrawOpaque", "BREAKABLE_UpdateSoundTimer",
-                         "VID_Update"};
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "BREAKABLE_UpdateSoundTimer", "VID_Update"};
+  const uint32_t drawn = LW_FramesDrawn();  // the world draw ends by turning the lightweight frame
   GAME_RequestStart();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
@@ -39,11 +39,12 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
   Frame();
   EXPECT_EQ(State(), GAME_STATE_PLAY);
   EXPECT_EQ(Only(recording_.calls, watched), (Calls{"HUD_SetQuickSelectDelay(20)", "VID_Update"}));
+  EXPECT_EQ(LW_FramesDrawn(), drawn) << "no world drawn before play";
 
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
-  EXPECT_EQ(Count(recording_.calls, "LW_DrawOpaque"), 1);
+  EXPECT_EQ(LW_FramesDrawn(), drawn + 1);
 }
 
 TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
@@ -191,6 +192,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     GAME_LevelExitRequest(9, 0);
     recording_.calls.clear();
     CONTROLLER_SetEnabledMask(0x202);
+    const uint32_t drawn = LW_FramesDrawn();
     EXPECT_EQ(Frame(), 0) << "still fading";
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0x200u) << "only the leave input stays enabled";
     // The screen fader is renewed every frame towards opaque black, 32 a frame.
@@ -198,7 +200,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(fader->target, 255);
     EXPECT_EQ(fader->hold, 3);
     EXPECT_EQ(fader->colour, 0xFF000000u);
-    EXPECT_EQ(Count(recording_.calls, "LW_DrawOpaque"), 0) << "the world is not drawn while leaving";
+    EXPECT_EQ(LW_FramesDrawn(), drawn) << "the world is not drawn while leaving";
     EXPECT_EQ(block_->result, -1);
     int frames = 1;
     while (Frame() == 0 && frames < 20) {
@@ -222,8 +224,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"BREAKABLE_UpdateSoundTimer",
-                         "LW_DrawOpaque", "HUD_ShowOneLiner"};
+  const Calls watched = {"BREAKABLE_UpdateSoundTimer", "HUD_ShowOneLiner"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -233,15 +234,17 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
       {GAME_STATE_FROZEN,
-       {"HUD_ShowOneLiner(0,90)", "LW_DrawOpaque"},
+       {"HUD_ShowOneLiner(0,90)"},
        11},
   };
   for (const Case& c : cases) {
     GAME_StateModuleReset();
     WEAPON_GetInfo(16, -1)->owned = 0;
     Enter(c.state);
+    const uint32_t drawn = LW_FramesDrawn();
     Frame();
     EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    EXPECT_EQ(LW_FramesDrawn() - drawn, c.state == GAME_STATE_FROZEN ? 1u : 0u) << "the world drawn, state " << c.state;
     if (c.state == GAME_STATE_FROZEN) {
       EXPECT_EQ(FADE_ScreenFader()->colour, 0xA0000000u) << "behind a fade";
     }

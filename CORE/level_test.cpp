@@ -194,8 +194,8 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
 
   const Calls load = {
       "PAR_ClearMemoryRequest",
-      "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
-      "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
+      "PAR_RequestMemory(262144)",
+      "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound",
       "BREAKABLE_Init",
   };
   std::vector<std::string> names;

@@ -11,6 +11,7 @@
 
 #include "ENGINE/model.h"
 #include "ENGINE/model_draw.h"
+#include "ENGINE/model_ge_test_support.h"
 #include "ENGINE/sort.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/view.h"
@@ -23,43 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kClear = 0xFF00FF00u;
-
-MATRIX4 Identity() {
-  MATRIX4 m{};
-  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-  return m;
-}
-
-// A 16-byte model vertex: white opaque in either colour format, positions in steps of `step`.
-void PutVertex(uint8_t* v, float x, float y, float z, float step) {
-  const int16_t p[3] = {int16_t(std::lround(x / step)), int16_t(std::lround(y / step)), int16_t(std::lround(z / step))};
-  const uint16_t colour = 0xFFFF;
-  std::memset(v, 0, 16);
-  std::memcpy(v + 4, &colour, 2);
-  v[7] = 127;
-  std::memcpy(v + 10, p, 6);
-}
-
-// BASE, VADDR, one strip primitive per count, RET.
-uint32_t* StripList(getest::Scene& s, const uint8_t* vertices, std::initializer_list<uint32_t> strips) {
-  uint32_t* l = s.Alloc<uint32_t>(strips.size() + 3);
-  const uint32_t a = uint32_t(reinterpret_cast<uintptr_t>(vertices));
-  l[0] = 0x10000000u | ((a >> 8) & 0x001F0000u);
-  l[1] = 0x01000000u | (a & 0x00FFFFFFu);
-  uint32_t i = 2;
-  for (uint32_t n : strips) l[i++] = 0x04040000u | n;
-  l[i] = 0x0B000000u;
-  return l;
-}
-
-// Pixels that are not the clear colour.
-std::vector<uint8_t> Coverage() {
-  std::vector<uint8_t> c(480 * 272);
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 480; ++x) c[y * 480 + x] = getest::Scene::Pixel(x, y) != kClear;
-  return c;
-}
+using namespace modelge;
 
 // Pixels covered in one picture whose 3 x 3 neighbourhood holds no covered pixel of the other.
 int FarFromTheOther(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -76,17 +41,6 @@ int FarFromTheOther(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
       n += !near;
     }
   return n;
-}
-
-// The camera at the origin looking along +z (screen right is world -x), 0.5 to 1000.
-void SetView() {
-  MATRIX4 cam = Identity();
-  VIEW_SetCamera(&cam);
-  VIEW_SetPerspective(VIEW_HorizontalFov(VIEW_BOOT_FOV), VIEW_BOOT_FOV, 0.5f, 1000.0f);
-  VIEW_LoadMatrices();
-  VIEW_BuildFrustum(nullptr, nullptr, nullptr, nullptr);
-  FRUSTUM_SetCurrent(nullptr);
-  sceGumUpdateMatrix();
 }
 
 // Where a world point lands on the screen.
@@ -107,53 +61,19 @@ bool CoveredNear(const std::vector<uint8_t>& cov, float fx, float fy) {
   return false;
 }
 
-class ModelGe : public testing::Test {
+class ModelGe : public SceneTest {
  protected:
   void SetUp() override {
-    MEM_AttachBlock(plat::Ptr(0x09400000u), 0x00400000u);
-    TEX_Reset();
-    Fresh();
-    // A white picture in the scene's memory, where the engine reads it.
-    gimw::Desc white;
-    white.width = white.height = 8;
-    std::vector<uint8_t> gim;
-    std::string error;
-    ASSERT_TRUE(gimw::Build(white, &gim, &error)) << error;
-    auto* data = scene.Alloc<uint8_t>(gim.size());
-    std::memcpy(data, gim.data(), gim.size());
-    const int32_t slot = TEX_RegisterData(data, uint32_t(gim.size()), false, false, false);
-    ASSERT_GE(slot, 0);
-    material.layerCount = 1;
-    material.layers[0].textureCount = 1;
-    material.layers[0].textureSlot[0] = uint16_t(slot);  // also the sort bucket
+    SceneTest::SetUp();
+    WhiteMaterial(&material, 8);
     MODEL_Reset();
     SORT_ResetBuckets();
-  }
-  // Clear buffers, culling off, the camera's view.
-  void Fresh() {
-    const uint32_t cursor = scene.dataCursor;  // keep what the test has put in memory
-    scene.Begin(kClear, 0);
-    scene.dataCursor = std::max(cursor, scene.dataCursor);
-    sceGuDisable(GU_CULL_FACE);
-    sceGuAmbient(0xFFFFFFFFu);  // lit drawing without lights: white, opaque
-    TEX_ResetBinding();
-    sceGumForceUpdate();  // the engine was reset: every matrix again
-    SetView();
   }
   void TearDown() override {
     MODEL_Reset();
     SORT_ResetBuckets();
     EXPECT_TRUE(getest::Reports().empty()) << getest::Reports()[0];
   }
-  // Finishes the list, runs it, and gives the words it held.
-  std::vector<uint32_t> RunList() {
-    const auto* from = static_cast<const uint32_t*>(plat::Ptr(getest::kListAddr));
-    const auto* to = static_cast<const uint32_t*>(sceGuGetCursor());
-    std::vector<uint32_t> words(from, to);
-    scene.Run();
-    return words;
-  }
-  getest::Scene scene;
   GDE_Material material{};
 };
 
@@ -279,31 +199,11 @@ TEST_F(ModelGe, AFlatPatchDrawsFlatWithTheEdgeTypesOfItsFlags) {
 
 TEST_F(ModelGe, ABucketDrawnTieCoversItsCornersPixels) {
   // A tie of one submesh: the front face of a box, once in each winding.
-  static GDE_Model tie{};
-  static GDE_TieData data{};
-  static GDE_TieSubmesh submesh{};
-  const float hx = 1.0f, hy = 0.75f, z = -0.5f, step = 2.0f / 32767.0f;
-  uint8_t* v = scene.Alloc<uint8_t>(16 * 8);
+  static FaceTie face;
+  const float hx = 1.0f, hy = 0.75f, z = -0.5f;
   const float quad[4][2] = {{-hx, -hy}, {hx, -hy}, {-hx, hy}, {hx, hy}};
-  const int mirrored[4] = {0, 2, 1, 3};
-  for (int i = 0; i < 4; ++i) {
-    PutVertex(v + 16 * i, quad[i][0], quad[i][1], z, step);
-    PutVertex(v + 16 * (4 + i), quad[mirrored[i]][0], quad[mirrored[i]][1], z, step);
-  }
-  submesh = GDE_TieSubmesh{};
-  submesh.material = 0;
-  submesh.commandsInUse = StripList(scene, v, {4, 4});
-  data = GDE_TieData{};
-  data.version = 5;
-  data.rowCount = 1;
-  data.rows[0].scale = step * 100.0f;
-  data.rows[0].submeshCount = 1;
-  data.rows[0].submeshes = &submesh;
-  tie.version = 0x10011;
-  tie.meshType = MODEL_TAG_TIE_MESH;
-  tie.materialCount = 1;
-  tie.materials = &material;
-  tie.typeData = &data;
+  face.Build(scene, hx, hy, z, 2.0f / 32767.0f, &material, 1);
+  GDE_Model& tie = face.model;
   // Placed 8 units ahead, turned a little about y, raised and to one side.
   MATRIX4 object = Identity();
   const float a = 0.4f;

@@ -1,11 +1,13 @@
 #include "MOBYS/BoltController/BoltStore.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ENGINE/actor.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
+#include "CORE/Lightweight/LW_Model.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
@@ -43,6 +45,7 @@ struct Store {
 
 struct BoltModel {
   GDE_Model* model = nullptr;
+  LW_Model lw{};
   float radius = 0.5f;
   float scale = 1.0f;
 };
@@ -51,7 +54,7 @@ BoltModel s_Models[3];
 BoltGlowVertex s_Glows[kGlowVertices];
 BoltActor* s_Lists[3][kModelList];
 uint8_t s_Alphas[3][kModelList];
-uint8_t s_InstanceBlocks[kInstanceBlocks][64];
+uint32_t s_InstanceBlocks[kInstanceBlocks][16];
 BoltDrawStats s_Stats;
 
 // Screen pixels to 1/16 pixel steps (sprites are culled before they can leave the range).
@@ -223,7 +226,10 @@ void BoltActor_InitModels() {
       for (int32_t k = 0; k < 3; ++k)
         if (type.forms[f].name == kModelForms[k] && type.forms[f].model) {
           s_Models[k].model = type.forms[f].model;
-          LW_ModelCreate(&s_Models[k].radius, type.forms[f].model, 0xFFFF);
+          LW_ModelCreate(&s_Models[k].lw, type.forms[f].model, 0xFFFF);
+          // A model built from a tie knows its bounding radius and its vertex factor.
+          if (s_Models[k].lw.kind == 0 && s_Models[k].lw.sphere.w > 0.0f) s_Models[k].radius = s_Models[k].lw.sphere.w;
+          if (s_Models[k].lw.scale[0] > 0.0f) s_Models[k].scale = s_Models[k].lw.scale[0];
         }
     break;
   }
@@ -304,17 +310,21 @@ void BoltActor_DrawModels() {
       const uint8_t alpha = d < kModelOpaque ? 255 : uint8_t(int32_t((1.0f - (d - kModelOpaque) / 5.0f) * 255.9f));
       s_Alphas[k][i] = alpha;
       const float sc = s_Models[k].scale;
-      const float rows[9] = {b->right.x * sc,   b->right.y * sc,   b->right.z * sc,
-                             b->up.x * sc,      b->up.y * sc,      b->up.z * sc,
-                             b->forward.x * sc, b->forward.y * sc, b->forward.z * sc};
-      const float at[3] = {b->position.x, b->position.y, b->position.z};
-      uint8_t* block = alpha == 255 ? s_InstanceBlocks[front++] : s_InstanceBlocks[--back];
-      LW_BuildInstanceBlock(block, nullptr, rows, at, (uint32_t(alpha) << 24) | ambient);
+      MATRIX3 rows;
+      const float r[9] = {b->right.x * sc,   b->right.y * sc,   b->right.z * sc,
+                          b->up.x * sc,      b->up.y * sc,      b->up.z * sc,
+                          b->forward.x * sc, b->forward.y * sc, b->forward.z * sc};
+      std::memcpy(rows.m, r, sizeof r);
+      const VEC3 at{b->position.x, b->position.y, b->position.z};
+      uint32_t* block = alpha == 255 ? s_InstanceBlocks[front++] : s_InstanceBlocks[--back];
+      LW_BuildInstanceBlock(block, &s_Models[k].lw, &rows, &at, (uint32_t(alpha) << 24) | ambient);
       if (alpha == 255) ++s_Stats.opaque[k];
     }
     if (!s_Models[k].model) continue;
-    if (front > firstOpaque) LW_QueueModel(0, s_Models[k].model, s_InstanceBlocks[firstOpaque], front - firstOpaque);
-    if (back < lastTranslucent) LW_QueueModel(1, s_Models[k].model, s_InstanceBlocks[back], lastTranslucent - back);
+    if (front > firstOpaque)
+      LW_QueueModel(0, s_InstanceBlocks[firstOpaque], uint32_t(front - firstOpaque), &s_Models[k].lw, 0, 0);
+    if (back < lastTranslucent)
+      LW_QueueModel(1, s_InstanceBlocks[back], uint32_t(lastTranslucent - back), &s_Models[k].lw, 0, 0);
   }
 }
 
