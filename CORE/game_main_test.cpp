@@ -51,12 +51,9 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
 // The world draw in its order, with and without the shadow passes that the grind-rail camera
 // can switch off for a frame.
 TEST_F(FrameTest, WorldDrawRunsItsPassesInOrder) {
-  const Calls withShadows = shelltest::Joined({{
-      "MOBY_DrawHeroShadow",
-      }, shelltest::HudDrawCalls()});
-  Calls withoutShadows;
-  for (const std::string& c : withShadows)
-    if (c != "MOBY_DrawHeroShadow") withoutShadows.push_back(c);
+  // The hero shadow pass is real: without a hero moby it draws nothing, so both lists are the HUD's.
+  const Calls withShadows = shelltest::HudDrawCalls();
+  const Calls withoutShadows = withShadows;
 
   struct Case { uint8_t shadowPasses; const Calls* expected; };
   for (Case c : {Case{1, &withShadows}, Case{0, &withoutShadows}}) {

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "CORE/Player/player.h"
 #include "CORE/cheat.h"
+#include "CORE/game_main.h"
 #include "CORE/hero_target.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_skeleton.h"
@@ -16,6 +18,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/light.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/rendereffect.h"
 #include "ENGINE/shadow.h"
 #include "ENGINE/view.h"
 #include "ENGINE/skinned_draw.h"
@@ -502,6 +505,7 @@ void MOBY_DrawDeferred() {
 
 namespace {
 bool HasShadowSize(float size) { return size > 0.0f && std::isfinite(size); }
+constexpr int kHeroShadowMirrorToggle = 4;  // the mirrored view
 }  // namespace
 
 int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour) {
@@ -559,6 +563,50 @@ int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height) {
   sceGumMatrixMode(GU_VIEW);
   sceGumLoadMatrix(view.m);
   return drawn;
+}
+
+// The hero's silhouette for its projected shadow, drawn before the world into the small target,
+// unmirrored even in the mirrored view (the shadow is projected in world space).
+void MOBY_DrawHeroShadow() {
+  const Player* hero = PLAYER_GetHero();
+  Moby* moby = hero ? hero->heroMoby : nullptr;
+  if (!moby) return;
+  MATRIX4 projection, view;
+  sceGumMatrixMode(GU_PROJECTION);
+  sceGumStoreMatrix(projection.m);
+  sceGumMatrixMode(GU_VIEW);
+  sceGumStoreMatrix(view.m);
+  const bool mirror = CHEAT_IsOn(kHeroShadowMirrorToggle);
+  const uint8_t mirrorByte = GAME_MirrorThisFrame;
+  if (mirror) {
+    sceGumMirrorProjection(0);
+    sceGuMirrorFrontFace(0);
+    GAME_MirrorThisFrame = 0;
+  }
+  VRAM_Target& target = VRAM_SmallTarget;
+  target.width = target.height = target.stride = 64;
+  target.pixelFormat = 0;
+  VRAM_SetRenderTarget(&target, GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT);
+  const MobyForm* form = MOBY_GetForm(moby);
+  const float size = form && form->model ? MODEL_ShadowSize(form->model) : 0.0f;
+  // Without a shadow size the projection would be unbounded: the target stays clear.
+  if (RENDEREFFECT_HeroShadow && HasShadowSize(size)) {
+    const VEC3 above{moby->matrix.m[12], moby->matrix.m[13] + 0.6f, moby->matrix.m[14]};
+    SHADOW_SetupProjection(&above, size);
+    MOBY_DrawMoby(moby, 0xFF000000u);
+    SHADOW_BlurTarget(&target);
+  }
+  VRAM_SetRenderTarget(&VRAM_FrameTarget, 0);
+  sceGuEnable(GU_DEPTH_TEST);
+  if (mirror) {
+    sceGumMirrorProjection(1);
+    sceGuMirrorFrontFace(1);
+    GAME_MirrorThisFrame = mirrorByte;
+  }
+  sceGumMatrixMode(GU_PROJECTION);
+  sceGumLoadMatrix(projection.m);
+  sceGumMatrixMode(GU_VIEW);
+  sceGumLoadMatrix(view.m);
 }
 
 namespace {

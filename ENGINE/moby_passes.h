@@ -34,6 +34,8 @@ void MOBY_DrawList(Moby* head, uint8_t opaque);
 void MOBY_DrawDeferred();
 void MOBY_DrawShadows(const VEC3* centre, float radius);
 int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height);
+// The hero moby into the 64 x 64 shadow target (nothing without a hero moby).
+void MOBY_DrawHeroShadow();
 int32_t MOBY_DrawMoby(Moby* moby, uint32_t colour);
 void MOBY_DrawGroundQuad(const VEC3* point, const VEC3* normal, float halfSize);
 

@@ -7,7 +7,6 @@
 
 
 
-void MOBY_DrawHeroShadow() { STUB_Call("MOBY_DrawHeroShadow"); }
 
 
 

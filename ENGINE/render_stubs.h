@@ -16,7 +16,6 @@
 #include "ENGINE/rendereffect.h"
 #include "CORE/Lightweight/LW_Model.h"
 
-void MOBY_DrawHeroShadow();
 
 
 
