@@ -42,10 +42,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
-      "PAR_UpdateLayers(0,29)",
-      "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls(), {
-      "PAR_DrawAll(0,29)",
-  }});
+      "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }
 

@@ -193,8 +193,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "PAR_ClearMemoryRequest",
-      "PAR_RequestMemory(262144)", "LW_LevelReset", "LW_ReserveInstances(512)",
+      "LW_LevelReset", "LW_ReserveInstances(512)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound", "LW_InitQueryQueue",
       "BREAKABLE_Init",
   };

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
 void MOBY_FlashReset();
@@ -12,19 +13,12 @@ void GLOW_Update();
 void MobyFlame_Update();
 void MobyPoison_Update();
 void FX_Update();
-void PAR_UpdateLayers(int32_t first, int32_t last);
-void PAR_DrawAll(int32_t first, int32_t last, int32_t view);
 
 // Removes a moby's flame effect and gives it back its draw callback.
 struct Moby;
 void MobyFlame_Stop(Moby* moby);
 
-// Level load and start: the particle memory request and pools, the effect pool and table, the
-// glow tables, and the flame and poison pools.
-void PAR_ClearMemoryRequest();
-void PAR_RequestMemory(uint32_t bytes);
-void PAR_AllocateMemory();
-void PAR_ResetAll();
+// Level load and start: the effect pool and table, the glow tables, and the flame and poison pools.
 void EFFECT_PoolReset();
 void EFFECT_TableReset();
 void GLOW_SinCosTable();
@@ -137,36 +131,6 @@ void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float of
 void FX_SetStreakFade(FX_Particle* streak, FX_FadeFn fn, float fade, int16_t step);
 void FX_SetParticleXZ(FX_Particle* particle, float x, float z);
 void FX_StepStreakByte(FX_Particle* streak, int16_t step);
-// The particle system's class descriptors, emitter blocks and spawning, which the effect
-// primitives use.
-struct PAR_Block {
-  PAR_Block* next;  // a ring headed by the emitter
-  void* data;
-  uint16_t first;   // the first live particle
-  uint16_t live;    // live particles from there
-};
-struct DRAW_View;
-struct PAR_ClassInfo {
-  DRAW_View* view;
-  uint16_t textureWidth, textureHeight;
-};
-typedef uint32_t (*PAR_DrawCallback)(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
-typedef void (*PAR_UpdateCallback)(void* particle);
-struct ParticleClassDesc {
-  uint32_t key;
-  uint16_t particleSize;
-  uint8_t flags;  // bit 0 reusable
-  int8_t vertsPerPrim;
-  PAR_DrawCallback draw;
-  PAR_UpdateCallback update;
-};
-// The current-particle slot: a particle's own function clears it to remove its particle.
-extern void* PAR_CurrentParticle;
-void PAR_InitClassDesc(ParticleClassDesc* desc, uint32_t key, PAR_DrawCallback draw, uint16_t particleSize,
-                       uint8_t flags, int32_t vertsPerPrim, PAR_UpdateCallback update);
-int32_t PAR_FindClass(const ParticleClassDesc* desc);
-void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted);
-void* PAR_SpawnSingle(int32_t classIndex);
 
 // Sprite effects, glow and particles that the level's robots, their shots and debris spawn.
 // Descriptions of sprite bursts, smoke trails and muzzle glow sprites (their owners' build data).
