@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "EFFECTS/fx_classes.h"
 #include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
@@ -100,7 +101,6 @@ void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
 void WEAPONFX_BindTextures();
 void EFFECT_InitClasses();
 uint32_t FX_RegisterClassRec44(uint32_t key);
-uint32_t FX_RegisterEffectSpriteClass(uint32_t key);
 void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
 void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
 // The fields a spawner fills in a new particle.
