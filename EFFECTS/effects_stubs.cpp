@@ -65,7 +65,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
-uint32_t FX_RegisterClassRec44(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec44")); }
 void FX_EmitB(uint32_t particleClass, const void*, int32_t count) { STUB_Call("FX_EmitB", int32_t(particleClass), count); }
 void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
   STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);

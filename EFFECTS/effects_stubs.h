@@ -100,7 +100,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash* flash);
 void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
 void WEAPONFX_BindTextures();
 void EFFECT_InitClasses();
-uint32_t FX_RegisterClassRec44(uint32_t key);
 void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
 void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
 // The fields a spawner fills in a new particle.

@@ -64,3 +64,74 @@ uint32_t FX_RegisterEffectSpriteClass(uint32_t key);
 void FX_EmitEffectSprites(uint32_t classId, const FX_EffectSpriteSource* source, int32_t count, float startAge,
                           float ageStep);
 uint32_t FX_DrawEffectSprites(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+
+// Streaks: short glowing lines along the velocity, stretched by the apparent speed.
+struct FX_StreakParams {
+  float minSize, maxSize;
+  float minLife, maxLife;    // frames
+  float minSpeed, maxSpeed;  // per frame
+  float minBrightness, maxBrightness;
+  float gravity;  // per frame squared
+  float lengthFactor;
+  uint32_t colour;
+};
+static_assert(sizeof(FX_StreakParams) == 44);
+struct FX_StreakParticle {
+  float remaining, decrement;  // 1 at birth falling to 0; 1 / life
+  VEC3 position, velocity;
+  uint32_t colour;
+  float width;
+  const FX_StreakParams* params;
+};
+static_assert(sizeof(FX_StreakParticle) == 44);
+struct FX_StreakSource {
+  VEC3 position;
+  float minRadius, maxRadius;
+  const FX_StreakParams* params;
+};
+int32_t FX_RegisterClassRec44(uint32_t key);
+// Places count streaks around a point; the first is born offset frames into the frame, the others
+// step frames apart.
+void FX_EmitA(int32_t classId, const FX_StreakSource* source, int32_t count, float offset, float step);
+uint32_t FX_DrawStreaks(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+
+// Glow pairs: two stacked sprites, drawn with the two blend settings of blend mode 8.
+struct FX_GlowPairParams {
+  float minSize, maxSize;
+  float minLife, maxLife;
+  float minSpeed, maxSpeed;
+  float secondBrightness;  // 0 to 1
+  float baseLight;
+  float darkening;  // 0 to 1
+  float lightWeight;
+  uint32_t colour;  // the first sprite's
+  VEC3 lightDirection;
+};
+static_assert(sizeof(FX_GlowPairParams) == 56);
+struct FX_GlowPairMotion {
+  float gravity;  // per frame squared, added to the vertical velocity
+  float damping;  // velocity factor a frame
+  float start1, end1, start2, end2;
+  float fadeSpeed;  // of the second sprite
+};
+static_assert(sizeof(FX_GlowPairMotion) == 28);
+struct FX_GlowPairParticle {
+  float age;  // frames
+  float inverseLife;
+  VEC3 position, velocity;
+  float size;
+  uint32_t colour;
+  float light, lightRange;
+  uint32_t corners;  // bits 0-3 the first sprite's corner pair, 4-7 the second's
+  const FX_GlowPairMotion* motion;
+};
+static_assert(sizeof(FX_GlowPairParticle) == 56);
+struct FX_GlowPairSource {
+  VEC3 position;
+  float minRadius, maxRadius;
+  const FX_GlowPairParams* params;
+  const FX_GlowPairMotion* motion;
+};
+int32_t FX_RegisterClassRec56(uint32_t key);
+void FX_EmitFromBlock(int32_t classId, const FX_GlowPairSource* source, int32_t count, float offset, float step);
+uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

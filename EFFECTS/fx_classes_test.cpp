@@ -119,4 +119,61 @@ TEST_F(FxClassesTest, EffectSpriteBurstsContinueInNewBlocks) {
   EXPECT_EQ(PAR_FreeBlockCount(), 61);
 }
 
+TEST_F(FxClassesTest, AStreakSeenEndOnIsNotDrawnButAges) {
+  const int32_t cls = FX_RegisterClassRec44(kSpriteKey);
+  ASSERT_GE(cls, 0);
+  EXPECT_EQ(PAR_GetClassKey(cls) & 0x3F, 5u) << "strips of vertex format 1";
+  const FX_StreakParams params = {0.05f, 0.05f, 4, 4, 1, 1, 1, 1, 0, 2, 0x00FFFFFFu};
+  struct Case {
+    VEC3 velocity;
+    uint32_t vertices;
+  } cases[] = {{{0, 0, 1}, 0}, {{1, 0, 0}, 6}};
+  for (const Case& c : cases) {
+    int32_t got = 0;
+    auto* p = static_cast<FX_StreakParticle*>(PAR_Spawn(&got, cls, 1));
+    ASSERT_EQ(got, 1);
+    *p = {1.0f, 0.25f, {0, 0, 5}, c.velocity, 0xFFFFFFFFu, 0.05f, &params};
+    EXPECT_EQ(Frame(cls, FX_DrawStreaks), c.vertices);
+    EXPECT_FLOAT_EQ(p->remaining, 0.75f) << "aged all the same";
+    for (int f = 0; f < 4; ++f) Frame(cls, FX_DrawStreaks);
+    EXPECT_EQ(Live(cls), 0);
+  }
+}
+
+TEST_F(FxClassesTest, StreakBurstsFillABlockAndContinueInNewOnes) {
+  const int32_t cls = FX_RegisterClassRec44(kSpriteKey);
+  const FX_StreakParams params = {0.04f, 0.06f, 4.2f, 6, 0.3f, 0.5f, 0.8f, 1, 0.01f, 2, 0x00FFFFFFu};
+  const FX_StreakSource src = {{0, 0, 5}, 0.5f, 0.5f, &params};
+  FX_EmitA(cls, &src, 200, 0.0f, 0.1f);  // 93 a block
+  EXPECT_EQ(Live(cls), 200);
+  EXPECT_EQ(PAR_FreeBlockCount(), 61);
+  PAR_Block* b = PAR_GetClass(cls)->emitter.oldest;
+  auto* first = static_cast<FX_StreakParticle*>(b->data);
+  EXPECT_FLOAT_EQ(first[0].remaining, 1.0f);
+  EXPECT_LT(first[1].remaining, 1.0f) << "born a tenth of a frame later";
+  const float r = std::sqrt((first[5].position.x) * (first[5].position.x) + first[5].position.y * first[5].position.y +
+                            (first[5].position.z - 5) * (first[5].position.z - 5));
+  EXPECT_NEAR(r, 0.5f, 1e-4f);
+}
+
+TEST_F(FxClassesTest, AGlowPairWithFadeSpeedTwoAndAHalfKeepsItsSecondSpriteWhileROfAtLeastFourTenths) {
+  const int32_t cls = FX_RegisterClassRec56(kSpriteKey | 8u << 6);
+  ASSERT_GE(cls, 0);
+  const FX_GlowPairMotion motion = {0, 1, 1, 1, 1, 1, 2.5f};
+  int32_t got = 0;
+  auto* p = static_cast<FX_GlowPairParticle*>(PAR_Spawn(&got, cls, 1));
+  *p = {0, 0.1f, {0, 0, 5}, {0, 0, 0}, 0.2f, 0xFF00FF00u, 100.0f, 50.0f, 0, &motion};
+  for (int f = 1; f <= 9; ++f) {
+    ASSERT_EQ(Frame(cls, FX_RenderBatchRec56), 4u) << f;
+    const float R = 1.0f - 0.1f * float(f);
+    const float alpha1 = float(out_[0].colour >> 24), alpha2 = float(out_[2].colour >> 24);
+    EXPECT_NEAR(alpha1, R * R * 255.9f, 1.0f);
+    if (R >= 0.4f - 1e-5f) EXPECT_NEAR(alpha2, 255.9f - alpha1, 2.5f) << "full weight at R " << R;
+    else EXPECT_LT(alpha2, 255.9f - alpha1 - 10.0f) << "fading at R " << R;
+    EXPECT_NEAR(float(out_[2].colour & 0xFF), 100.0f + R * 50.0f, 1.0f);
+  }
+  for (int f = 0; f < 2; ++f) Frame(cls, FX_RenderBatchRec56);
+  EXPECT_EQ(Live(cls), 0);
+}
+
 }  // namespace
