@@ -288,36 +288,64 @@ int32_t FX_RegisterClassRec56(uint32_t key) {
   return Register((key & ~kLowSixBits) | kSpritesFormat1, FX_RenderBatchRec56, sizeof(FX_GlowPairParticle));
 }
 
+namespace {
+
+// One glow pair born at centre: draws size, life, speed, darkening, direction and the two corner
+// indices, in that order.
+void FillPair(FX_GlowPairParticle& p, float* x, const VEC3& centre, float radius, const FX_GlowPairParams& d,
+              const FX_GlowPairMotion* motion) {
+  p.size = Between(x, d.minSize, d.maxSize);
+  p.inverseLife = 1.0f / Between(x, d.minLife, d.maxLife);
+  const float speed = Between(x, d.minSpeed, d.maxSpeed);
+  *x = FX_ParkMillerStep(*x);
+  const float k = 1.0f - d.darkening * Unit(*x);
+  const VEC3 dir = RandomDirection(x, -1.0f, 1.0f);
+  *x = FX_ParkMillerStep(*x);
+  const uint32_t first = uint32_t(*x) & 7;
+  *x = FX_ParkMillerStep(*x);
+  p.corners = first | (uint32_t(*x) & 7) << 4;
+  p.age = 0.0f;
+  p.position = {centre.x + dir.x * radius, centre.y + dir.y * radius, centre.z + dir.z * radius};
+  p.velocity = {dir.x * speed, dir.y * speed, dir.z * speed};
+  p.colour = d.colour;
+  const float light = std::clamp((d.baseLight - Dot(dir, d.lightDirection) * d.lightWeight) * k, 0.0f, 1.0f);
+  p.light = light * kAlphaScale;
+  p.lightRange = d.secondBrightness * kAlphaScale * k - p.light;
+  p.motion = motion;
+}
+
+}  // namespace
+
 // Glow pairs start at age 0 wherever in the frame they are born.
 void FX_EmitFromBlock(int32_t classId, const FX_GlowPairSource* source, int32_t count, float, float) {
   if (classId < 0 || count <= 0) return;
-  const FX_GlowPairParams& d = *source->params;
   float x = float(std::rand());
   Place<FX_GlowPairParticle>(classId, count, [&](FX_GlowPairParticle& p) {
     const float radius = source->minRadius + (source->maxRadius - source->minRadius) * Unit(x);
-    p.size = Between(&x, d.minSize, d.maxSize);
-    p.inverseLife = 1.0f / Between(&x, d.minLife, d.maxLife);
-    const float speed = Between(&x, d.minSpeed, d.maxSpeed);
-    x = FX_ParkMillerStep(x);
-    const float k = 1.0f - d.darkening * Unit(x);
-    const VEC3 dir = RandomDirection(&x, -1.0f, 1.0f);
-    x = FX_ParkMillerStep(x);
-    const uint32_t first = uint32_t(x) & 7;
-    x = FX_ParkMillerStep(x);
-    p.corners = first | (uint32_t(x) & 7) << 4;
-    p.age = 0.0f;
-    p.position = {source->position.x + dir.x * radius, source->position.y + dir.y * radius,
-                  source->position.z + dir.z * radius};
-    p.velocity = {dir.x * speed, dir.y * speed, dir.z * speed};
-    p.colour = d.colour;
-    const float light = std::clamp((d.baseLight - Dot(dir, d.lightDirection) * d.lightWeight) * k, 0.0f, 1.0f);
-    p.light = light * kAlphaScale;
-    p.lightRange = d.secondBrightness * kAlphaScale * k - p.light;
-    p.motion = source->motion;
+    FillPair(p, &x, source->position, radius, *source->params, source->motion);
   });
 }
 
-uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+void FX_EmitGlowPairsAlong(int32_t classId, const FX_GlowPairSegment* source, int32_t count, float offset,
+                           float step) {
+  if (classId < 0 || count <= 0) return;
+  float x = float(std::rand());
+  const VEC3 a = source->start, b = source->end;
+  Place<FX_GlowPairParticle>(classId, count, [&](FX_GlowPairParticle& p) {
+    const float radius = source->minRadius + (source->maxRadius - source->minRadius) * Unit(x);
+    const VEC3 at = {a.x + (b.x - a.x) * offset, a.y + (b.y - a.y) * offset, a.z + (b.z - a.z) * offset};
+    FillPair(p, &x, at, radius, *source->params, source->motion);
+    p.age = 1.0f - offset * p.inverseLife;  // the remaining fraction
+    offset += step;
+  });
+}
+
+namespace {
+
+// Both glow-pair classes: the plain one counts its age up in frames and moves a dead first
+// particle out by advancing the block's start; the fading one keeps the remaining fraction in the
+// age field and always moves the block's last particle over a dead one.
+uint32_t DrawPairs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info, bool fading) {
   if (!out || !info || !info->view) return 0;
   const DRAW_View* view = info->view;
   // Corner pairs: the first sprite shows a top quarter, the second a bottom quarter, each left or
@@ -343,9 +371,9 @@ uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter,
     for (uint32_t i = first; i < end;) {
       FX_GlowPairParticle& p = base[i];
       const FX_GlowPairMotion& m = *p.motion;
-      const float R = 1.0f - (p.age + 1.0f) * p.inverseLife;
+      const float R = fading ? p.age - p.inverseLife : 1.0f - (p.age + 1.0f) * p.inverseLife;
       if (R < 0.0f) {
-        if (i == first) {
+        if (i == first && !fading) {
           ++first;
           ++i;
         } else {
@@ -354,7 +382,7 @@ uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter,
         continue;
       }
       ++i;
-      p.age += 1.0f;
+      p.age = fading ? R : p.age + 1.0f;
       p.velocity = {p.velocity.x * m.damping, p.velocity.y * m.damping + m.gravity, p.velocity.z * m.damping};
       p.position = {p.position.x + p.velocity.x, p.position.y + p.velocity.y, p.position.z + p.velocity.z};
       DRAW_Projection c;
@@ -383,4 +411,21 @@ uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter,
     b->count = uint16_t(end - first);
   }
   return written;
+}
+
+}  // namespace
+
+uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  return DrawPairs(out, capacity, emitter, info, false);
+}
+
+uint32_t FX_DrawGlowPairs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  return DrawPairs(out, capacity, emitter, info, true);
+}
+
+int32_t FX_RegisterGlowPairClass(uint32_t key) {
+  ParticleClassDesc d{};
+  PAR_InitClassDesc(&d, (key & ~kLowSixBits) | kSpritesFormat1, FX_DrawGlowPairs, sizeof(FX_GlowPairParticle), 0, 2,
+                    nullptr);
+  return PAR_FindOrCreateClass(&d);
 }

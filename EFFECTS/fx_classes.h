@@ -135,3 +135,16 @@ struct FX_GlowPairSource {
 int32_t FX_RegisterClassRec56(uint32_t key);
 void FX_EmitFromBlock(int32_t classId, const FX_GlowPairSource* source, int32_t count, float offset, float step);
 uint32_t FX_RenderBatchRec56(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+
+// Fading glow pairs along a segment: the age field holds the remaining fraction.
+struct FX_GlowPairSegment {
+  VEC3 start, end;
+  float minRadius, maxRadius;
+  const FX_GlowPairParams* params;
+  const FX_GlowPairMotion* motion;
+};
+int32_t FX_RegisterGlowPairClass(uint32_t key);
+// Particle i is born at start + (end - start) x (offset + i x step).
+void FX_EmitGlowPairsAlong(int32_t classId, const FX_GlowPairSegment* source, int32_t count, float offset,
+                           float step);
+uint32_t FX_DrawGlowPairs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

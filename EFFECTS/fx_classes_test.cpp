@@ -176,4 +176,23 @@ TEST_F(FxClassesTest, AGlowPairWithFadeSpeedTwoAndAHalfKeepsItsSecondSpriteWhile
   EXPECT_EQ(Live(cls), 0);
 }
 
+TEST_F(FxClassesTest, GlowPairsAlongASegmentSpreadEvenlyAndFadeByTheirRemainingFraction) {
+  const int32_t cls = FX_RegisterGlowPairClass(kSpriteKey | 8u << 6);
+  ASSERT_GE(cls, 0);
+  const FX_GlowPairParams params = {0.5f, 0.5f, 20, 20, 0, 0, 0.8f, 0.6f, 0, 0.5f, 0xFF3080FFu, {0, 1, 0}};
+  const FX_GlowPairMotion motion = {0, 1, 1, 1, 1, 1, 2.5f};
+  const FX_GlowPairSegment seg = {{0, 0, 5}, {10, 0, 5}, 0, 0, &params, &motion};
+  FX_EmitGlowPairsAlong(cls, &seg, 11, 0.0f, 0.1f);
+  ASSERT_EQ(Live(cls), 11);
+  auto* p = static_cast<FX_GlowPairParticle*>(PAR_GetClass(cls)->emitter.oldest->data);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_NEAR(p[i].position.x, float(i), 1e-4f) << i;
+    EXPECT_NEAR(p[i].age, 1.0f - 0.1f * float(i) / 20.0f, 1e-5f);
+  }
+  Frame(cls, FX_DrawGlowPairs);
+  EXPECT_NEAR(p[0].age, 0.95f, 1e-5f);
+  for (int f = 0; f < 19; ++f) Frame(cls, FX_DrawGlowPairs);
+  EXPECT_EQ(Live(cls), 0);
+}
+
 }  // namespace
