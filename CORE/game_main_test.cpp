@@ -41,7 +41,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "LW_ResetLight", "FIRSTPERSON_ResetFov", "LW_ComputeQueryBudget",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
+      "BREAKABLE_UpdateSoundTimer", "BoltActor_SetCollectPoint2",  // the hero frame, without a hero moby
       "LW_ConsumeQueryBudget"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }

@@ -7,7 +7,6 @@ void GLOW_Prune() { STUB_Call("GLOW_Prune"); }
 void GLOW_Update() { STUB_Call("GLOW_Update"); }
 void MobyFlame_Update() { STUB_Call("MobyFlame_Update"); }
 void MobyPoison_Update() { STUB_Call("MobyPoison_Update"); }
-void FX_Update() { STUB_Call("FX_Update"); }
 
 void MobyFlame_Stop(Moby*) { STUB_Call("MobyFlame_Stop"); }
 
@@ -51,8 +50,6 @@ uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_Reg
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
-void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
-void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {

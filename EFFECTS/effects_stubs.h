@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "EFFECTS/fx_classes.h"
+#include "EFFECTS/particles.h"
 #include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
@@ -13,7 +14,6 @@ void GLOW_Prune();
 void GLOW_Update();
 void MobyFlame_Update();
 void MobyPoison_Update();
-void FX_Update();
 
 // Removes a moby's flame effect and gives it back its draw callback.
 struct Moby;
@@ -65,11 +65,6 @@ uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
 int32_t MobyGlow_Stop(Moby* moby);
-// Level effect types of the first table: built once per module run, and one instance spawned at
-// a position.
-struct VEC3;
-void FX_InitEffectType(int32_t type);
-void FX_SpawnEffect(int32_t type, const VEC3* position);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
