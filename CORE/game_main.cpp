@@ -273,7 +273,8 @@ void GAME_UpdatePlay() {
   ANIM_EndFrame();                                            // 36
   ACTOR_DrawAll();                                            // 37
   MOBY_BuildDrawLists();                                      // 38
-  PAR_DrawAll(kFirstParticleLayer, kLastParticleLayer, 0);    // 39
+  PAR_DrawAll(kFirstParticleLayer, kLastParticleLayer);       // 39
+  GAME_HostRunRecord.particleClasses = PAR_ClassCount();
   DRAW_SortItems();                                           // 40
   CHEAT_Update();                                             // 41
   GAME_UpdateLevelUpCountdown();                              // 42: may request state 5

@@ -34,6 +34,8 @@ struct GAME_HostRun {
     uint32_t count;
   } spawns[GAME_HOST_SPAWN_TYPES];
   uint32_t spawnTypes;
+  int32_t particleBlocks;   // the particle memory the level start allocated, in 4096-byte blocks
+  int32_t particleClasses;  // particle classes registered by the end of the run
 };
 extern GAME_HostRun GAME_HostRunRecord;
 // Counts one spawn of the named class in the run record.

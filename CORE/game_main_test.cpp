@@ -41,10 +41,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "FIRSTPERSON_ResetFov",
       "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
-      "BREAKABLE_UpdateSoundTimer", "FX_Update",
-      "PAR_UpdateLayers(0,29)"}, shelltest::HudUpdateCalls(), {
-      "PAR_DrawAll(0,29)",
-  }});
+      "BREAKABLE_UpdateSoundTimer"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }
 

@@ -234,6 +234,7 @@ void LEVEL_LoadHudText() {
   PLAYER_LoadLevelResources();
   if (WeaponInfo* vacuum = WEAPON_GetInfo(kVacuumCannon, -1)) vacuum->ammo = 0;
   PAR_AllocateMemory();  // the pools reserved during the load, once
+  GAME_HostRunRecord.particleBlocks = PAR_BlockCount();
   DRAW_AllocBuffers();
   ACTOR_InitPools();
   ACTOR_GetPoolSize(&GAME_HostRunRecord.actorBlocks, &GAME_HostRunRecord.actorBlockSize);

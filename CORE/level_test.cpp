@@ -193,8 +193,6 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "PAR_ClearMemoryRequest",
-      "PAR_RequestMemory(262144)",
       "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound",
       "BREAKABLE_Init",
   };

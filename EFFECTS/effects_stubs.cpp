@@ -7,16 +7,9 @@ void GLOW_Prune() { STUB_Call("GLOW_Prune"); }
 void GLOW_Update() { STUB_Call("GLOW_Update"); }
 void MobyFlame_Update() { STUB_Call("MobyFlame_Update"); }
 void MobyPoison_Update() { STUB_Call("MobyPoison_Update"); }
-void FX_Update() { STUB_Call("FX_Update"); }
-void PAR_UpdateLayers(int32_t first, int32_t last) { STUB_Call("PAR_UpdateLayers", first, last); }
-void PAR_DrawAll(int32_t first, int32_t last, int32_t) { STUB_Call("PAR_DrawAll", first, last); }
 
 void MobyFlame_Stop(Moby*) { STUB_Call("MobyFlame_Stop"); }
 
-void PAR_ClearMemoryRequest() { STUB_Call("PAR_ClearMemoryRequest"); }
-void PAR_RequestMemory(uint32_t bytes) { STUB_Call("PAR_RequestMemory", int32_t(bytes)); }
-void PAR_AllocateMemory() { STUB_Call("PAR_AllocateMemory"); }
-void PAR_ResetAll() { STUB_Call("PAR_ResetAll"); }
 void EFFECT_PoolReset() { STUB_Call("EFFECT_PoolReset"); }
 void EFFECT_TableReset() { STUB_Call("EFFECT_TableReset"); }
 void GLOW_SinCosTable() { STUB_Call("GLOW_SinCosTable"); }
@@ -57,8 +50,6 @@ uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_Reg
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
-void FX_InitEffectType(int32_t type) { STUB_Call("FX_InitEffectType", type); }
-void FX_SpawnEffect(int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
@@ -71,8 +62,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
-uint32_t FX_RegisterClassRec44(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec44")); }
-uint32_t FX_RegisterEffectSpriteClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterEffectSpriteClass")); }
 void FX_EmitB(uint32_t particleClass, const void*, int32_t count) { STUB_Call("FX_EmitB", int32_t(particleClass), count); }
 void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
   STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);
@@ -95,22 +84,6 @@ void FX_SetUpdate(FX_Particle*, FX_FollowFn, float, float) { STUB_Call("FX_SetUp
 void FX_SetStreakFade(FX_Particle*, FX_FadeFn, float, int16_t) { STUB_Call("FX_SetStreakFade"); }
 void FX_SetParticleXZ(FX_Particle*, float, float) { STUB_Call("FX_SetParticleXZ"); }
 void FX_StepStreakByte(FX_Particle*, int16_t) { STUB_Call("FX_StepStreakByte"); }
-
-void* PAR_CurrentParticle = nullptr;
-void PAR_InitClassDesc(ParticleClassDesc*, uint32_t key, PAR_DrawCallback, uint16_t particleSize, uint8_t, int32_t,
-                       PAR_UpdateCallback) {
-  STUB_Call("PAR_InitClassDesc", int32_t(key), particleSize);
-}
-int32_t PAR_FindClass(const ParticleClassDesc*) { return STUB_Call("PAR_FindClass") - 1; }
-void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted) {
-  STUB_Call("PAR_Spawn", classIndex, wanted);
-  if (count) *count = 0;
-  return nullptr;
-}
-void* PAR_SpawnSingle(int32_t classIndex) {
-  STUB_Call("PAR_SpawnSingle", classIndex);
-  return nullptr;
-}
 
 void FX_SpawnGlowParticle(int32_t kind, const VEC3*, uint32_t, uint32_t, int32_t, const VEC3*, float, float, float) {
   STUB_Call("FX_SpawnGlowParticle", kind);

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "EFFECTS/fx_classes.h"
+#include "EFFECTS/particles.h"
+#include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
 void MOBY_FlashReset();
@@ -11,20 +14,12 @@ void GLOW_Prune();
 void GLOW_Update();
 void MobyFlame_Update();
 void MobyPoison_Update();
-void FX_Update();
-void PAR_UpdateLayers(int32_t first, int32_t last);
-void PAR_DrawAll(int32_t first, int32_t last, int32_t view);
 
 // Removes a moby's flame effect and gives it back its draw callback.
 struct Moby;
 void MobyFlame_Stop(Moby* moby);
 
-// Level load and start: the particle memory request and pools, the effect pool and table, the
-// glow tables, and the flame and poison pools.
-void PAR_ClearMemoryRequest();
-void PAR_RequestMemory(uint32_t bytes);
-void PAR_AllocateMemory();
-void PAR_ResetAll();
+// Level load and start: the effect pool and table, the glow tables, and the flame and poison pools.
 void EFFECT_PoolReset();
 void EFFECT_TableReset();
 void GLOW_SinCosTable();
@@ -70,11 +65,6 @@ uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
 int32_t MobyGlow_Stop(Moby* moby);
-// Level effect types of the first table: built once per module run, and one instance spawned at
-// a position.
-struct VEC3;
-void FX_InitEffectType(int32_t type);
-void FX_SpawnEffect(int32_t type, const VEC3* position);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
@@ -105,8 +95,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash* flash);
 void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
 void WEAPONFX_BindTextures();
 void EFFECT_InitClasses();
-uint32_t FX_RegisterClassRec44(uint32_t key);
-uint32_t FX_RegisterEffectSpriteClass(uint32_t key);
 void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
 void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
 // The fields a spawner fills in a new particle.
@@ -137,36 +125,6 @@ void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float of
 void FX_SetStreakFade(FX_Particle* streak, FX_FadeFn fn, float fade, int16_t step);
 void FX_SetParticleXZ(FX_Particle* particle, float x, float z);
 void FX_StepStreakByte(FX_Particle* streak, int16_t step);
-// The particle system's class descriptors, emitter blocks and spawning, which the effect
-// primitives use.
-struct PAR_Block {
-  PAR_Block* next;  // a ring headed by the emitter
-  void* data;
-  uint16_t first;   // the first live particle
-  uint16_t live;    // live particles from there
-};
-struct DRAW_View;
-struct PAR_ClassInfo {
-  DRAW_View* view;
-  uint16_t textureWidth, textureHeight;
-};
-typedef uint32_t (*PAR_DrawCallback)(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
-typedef void (*PAR_UpdateCallback)(void* particle);
-struct ParticleClassDesc {
-  uint32_t key;
-  uint16_t particleSize;
-  uint8_t flags;  // bit 0 reusable
-  int8_t vertsPerPrim;
-  PAR_DrawCallback draw;
-  PAR_UpdateCallback update;
-};
-// The current-particle slot: a particle's own function clears it to remove its particle.
-extern void* PAR_CurrentParticle;
-void PAR_InitClassDesc(ParticleClassDesc* desc, uint32_t key, PAR_DrawCallback draw, uint16_t particleSize,
-                       uint8_t flags, int32_t vertsPerPrim, PAR_UpdateCallback update);
-int32_t PAR_FindClass(const ParticleClassDesc* desc);
-void* PAR_Spawn(int32_t* count, int32_t classIndex, int32_t wanted);
-void* PAR_SpawnSingle(int32_t classIndex);
 
 // Sprite effects, glow and particles that the level's robots, their shots and debris spawn.
 // Descriptions of sprite bursts, smoke trails and muzzle glow sprites (their owners' build data).

@@ -249,6 +249,17 @@ void* DRAW_ReserveVertices(uint32_t count, uint32_t format) {
   return reinterpret_cast<void*>(at);
 }
 
+void* DRAW_PeekVertices(uint32_t format, uint32_t* bytesLeft) {
+  *bytesLeft = 0;
+  if (!g_draw.dataCursor || format >= DRAW_FORMATS) return nullptr;
+  const DRAW_Format& f = DRAW_Formats[format];
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(g_draw.dataCursor) + f.align - 1) & ~uintptr_t(f.align - 1);
+  const uint32_t skip = uint32_t(at - reinterpret_cast<uintptr_t>(g_draw.dataCursor));
+  if (skip > g_draw.dataRemaining) return nullptr;
+  *bytesLeft = (g_draw.dataRemaining - skip) & ~(f.align - 1);
+  return reinterpret_cast<void*>(at);
+}
+
 uint32_t DRAW_DataRemaining() { return g_draw.dataRemaining; }
 
 uint32_t* DRAW_BuildStateBlock(const DRAW_StateRecord* state) {

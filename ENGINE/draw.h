@@ -122,6 +122,9 @@ void DRAW_SortItems();
 // Data reservation: aligns the cursor to the format, checks that count vertices fit, breaks the
 // merge signature and advances. Null (nothing taken) when they do not fit.
 void* DRAW_ReserveVertices(uint32_t count, uint32_t format);
+// Where vertices of the format would go next and the bytes there, without taking anything.
+// Null and 0 without a buffer.
+void* DRAW_PeekVertices(uint32_t format, uint32_t* bytesLeft);
 // Bytes of the data buffer left this frame.
 uint32_t DRAW_DataRemaining();
 // 1, or 0 when the array is full or the state block the record asks for does not fit.

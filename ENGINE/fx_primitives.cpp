@@ -36,12 +36,12 @@ void* Spawn(int32_t kind, int32_t layerSelector, int32_t blend, int32_t texture,
 // removes the particle, the block's last one taking its place) and writes the visible ones while
 // six vertices of room remain.
 template <class P, class Write>
-uint32_t Walk(uint8_t* out, uint32_t capacity, PAR_Block* emitter, uint32_t vertexSize, Write write) {
+uint32_t Walk(uint8_t* out, uint32_t capacity, PAR_Emitter* emitter, uint32_t vertexSize, Write write) {
   uint32_t written = 0;
-  PAR_Block* b = emitter;
-  while (b) {
+  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
+  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
     auto* data = static_cast<uint8_t*>(b->data);
-    uint32_t i = b->first, end = uint32_t(b->first) + b->live;
+    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
     while (i < end) {
       auto* p = reinterpret_cast<P*>(data + size_t(i) * sizeof(P));
       if (p->function) {
@@ -56,9 +56,7 @@ uint32_t Walk(uint8_t* out, uint32_t capacity, PAR_Block* emitter, uint32_t vert
       if (!p->hidden && capacity - written >= 6 && write(*p, out + size_t(written) * vertexSize)) written += 6;
       ++i;
     }
-    b->live = uint16_t(end - b->first);
-    b = b->next;
-    if (b == emitter) break;
+    b->count = uint16_t(end - b->first);
   }
   PAR_CurrentParticle = nullptr;
   return written;
@@ -121,7 +119,7 @@ FX_BeamPrimitive* FX_SpawnPrimitive3(int32_t layerSelector, int32_t blend, int32
   return static_cast<FX_BeamPrimitive*>(Spawn(3, layerSelector, blend, texture, single, fullResolution));
 }
 
-uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info) {
+uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
   if (!out || !info || !info->view) return 0;
   const DRAW_View* view = info->view;
   return Walk<FX_QuadPrimitive>(static_cast<uint8_t*>(out), capacity, emitter, sizeof(DRAW_Vertex1),
@@ -146,7 +144,7 @@ uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Block* emitter,
   });
 }
 
-uint32_t FX_DrawBeams(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info) {
+uint32_t FX_DrawBeams(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
   if (!out || !info || !info->view) return 0;
   return Walk<FX_BeamPrimitive>(static_cast<uint8_t*>(out), capacity, emitter, sizeof(DRAW_Vertex6),
                                 [&](const FX_BeamPrimitive& b, uint8_t* at) {
@@ -158,7 +156,7 @@ uint32_t FX_DrawBeams(void* out, uint32_t capacity, PAR_Block* emitter, const PA
   });
 }
 
-uint32_t FX_DrawRepeatBeams(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info) {
+uint32_t FX_DrawRepeatBeams(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
   if (!out || !info || !info->view) return 0;
   return Walk<FX_BeamPrimitive>(static_cast<uint8_t*>(out), capacity, emitter, sizeof(DRAW_Vertex8),
                                 [&](const FX_BeamPrimitive& b, uint8_t* at) {

@@ -53,6 +53,6 @@ FX_BeamPrimitive* FX_SpawnPrimitive2(int32_t layerSelector, int32_t blend, int32
 FX_BeamPrimitive* FX_SpawnPrimitive3(int32_t layerSelector, int32_t blend, int32_t texture, int32_t single,
                                      int32_t fullResolution);
 
-uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
-uint32_t FX_DrawRepeatBeams(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
-uint32_t FX_DrawBeams(void* out, uint32_t capacity, PAR_Block* emitter, const PAR_ClassInfo* info);
+uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+uint32_t FX_DrawRepeatBeams(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+uint32_t FX_DrawBeams(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

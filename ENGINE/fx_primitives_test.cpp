@@ -47,6 +47,18 @@ class FxDrawTest : public testing::Test {
   PAR_ClassInfo info_;
 };
 
+// An emitter holding one block of the given particles.
+struct OneBlockEmitter {
+  PAR_Emitter emitter{};
+  PAR_Block block{};
+  OneBlockEmitter(void* data, uint16_t count) {
+    auto* head = reinterpret_cast<PAR_Block*>(&emitter);
+    block = {head, head, data, 0, count};
+    emitter.newest = emitter.oldest = &block;
+    emitter.chainPrev = emitter.chainNext = &emitter;
+  }
+};
+
 void RemoveSelf(void*, void*) { PAR_CurrentParticle = nullptr; }
 int g_runs = 0;
 void Count(void*, void*) { ++g_runs; }
@@ -62,12 +74,13 @@ TEST_F(FxDrawTest, AParticleThatClearsTheSlotGoesAndTheBlocksLastTakesItsPlace) 
   }
   q[0].function = RemoveSelf;
   q[2].function = Count;
-  PAR_Block block = {nullptr, q.data(), 0, 3};
+  OneBlockEmitter one(q.data(), 3);
+  const PAR_Block& block = one.block;
   std::vector<DRAW_Vertex1> out(64);
   g_runs = 0;
-  const uint32_t n = FX_DrawQuadPrimitives(out.data(), 64, &block, &info_);
+  const uint32_t n = FX_DrawQuadPrimitives(out.data(), 64, &one.emitter, &info_);
   EXPECT_EQ(n, 12u);
-  EXPECT_EQ(block.live, 2);
+  EXPECT_EQ(block.count, 2);
   EXPECT_EQ(q[0].colour, 0xFF000002u) << "the last particle moved into the freed place";
   EXPECT_EQ(g_runs, 1) << "and was handled next";
   EXPECT_EQ(out[0].colour, 0xFF000002u);
@@ -78,7 +91,7 @@ TEST_F(FxDrawTest, AParticleThatClearsTheSlotGoesAndTheBlocksLastTakesItsPlace) 
   EXPECT_EQ(out[4].v, 32);
   // Room for one primitive only: the second is not drawn, its function still runs.
   g_runs = 0;
-  EXPECT_EQ(FX_DrawQuadPrimitives(out.data(), 11, &block, &info_), 6u);
+  EXPECT_EQ(FX_DrawQuadPrimitives(out.data(), 11, &one.emitter, &info_), 6u);
   EXPECT_EQ(g_runs, 1);
 }
 
@@ -91,9 +104,9 @@ TEST_F(FxDrawTest, ABeamTowardsTheCameraTakesUpAsItsSideAndRepeatsAtLeastOnce) {
   b.startColour = 0xFF0000FFu;
   b.endColour = 0xFF00FF00u;
   b.textureOffset = 2;
-  PAR_Block block = {nullptr, &b, 0, 1};
+  OneBlockEmitter one(&b, 1);
   DRAW_Vertex6 v[6];
-  ASSERT_EQ(FX_DrawBeams(v, 6, &block, &info_), 6u);
+  ASSERT_EQ(FX_DrawBeams(v, 6, &one.emitter, &info_), 6u);
   EXPECT_FLOAT_EQ(v[0].y, 0.5f);
   EXPECT_FLOAT_EQ(v[2].y, -0.5f);
   EXPECT_FLOAT_EQ(v[4].y, -0.25f);
@@ -105,12 +118,12 @@ TEST_F(FxDrawTest, ABeamTowardsTheCameraTakesUpAsItsSideAndRepeatsAtLeastOnce) {
   b.textureOffset = 128;
   b.flip = 1;
   DRAW_Vertex8 r[6];
-  ASSERT_EQ(FX_DrawRepeatBeams(r, 6, &block, &info_), 6u);
+  ASSERT_EQ(FX_DrawRepeatBeams(r, 6, &one.emitter, &info_), 6u);
   EXPECT_FLOAT_EQ(r[3].u, 0.5f) << "flipped: the end takes the start's u";
   EXPECT_FLOAT_EQ(r[0].u, 1.5f) << "one repeat";
   EXPECT_FLOAT_EQ(r[2].v, 1.0f);
   b.hidden = 1;
-  EXPECT_EQ(FX_DrawBeams(v, 6, &block, &info_), 0u);
+  EXPECT_EQ(FX_DrawBeams(v, 6, &one.emitter, &info_), 0u);
 }
 
 }  // namespace

@@ -439,6 +439,8 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
+  std::printf("launcher: run %d: particles: %d blocks of 4096 bytes, %d classes\n", runIndex, int(run.particleBlocks),
+              int(run.particleClasses));
   std::printf("launcher: run %d: spawned:", runIndex);
   const uint32_t spawnTypes = run.spawnTypes < GAME_HOST_SPAWN_TYPES ? run.spawnTypes : GAME_HOST_SPAWN_TYPES;
   for (uint32_t i = 0; i < spawnTypes; ++i)

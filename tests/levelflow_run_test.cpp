@@ -75,6 +75,7 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            // and the global "AmmoPickup" sound the demo disc does not hold
            "launcher: run 1: reports: 10 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
+           "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
            // the hero's set-up spawns its rotorpack; the Blaster waits for the wrench to be taken out
            "launcher: run 1: spawned: Rotorpack 1",
            "launcher: no next level; done",

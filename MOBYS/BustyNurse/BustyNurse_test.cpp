@@ -1,4 +1,5 @@
 // test-labels: enemies
+#include "EFFECTS/particles.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 
 #include <gtest/gtest.h>
@@ -266,20 +267,20 @@ TEST_F(Nurse, KillingHitsLaunchByTheHitIndexAndSheDiesOnLanding) {
   EXPECT_NEAR(v3.y / v0.y, 0.35f / 0.25f, 1e-4f);
   EXPECT_GT(v0.x, 0.0f);  // away from the blow
   // No floor here: she falls until the launch counts her landed, then goes with an effect.
+  const int32_t effects = FX_EffectSpawnCount(BUSTYNURSE_DEATH_EFFECT);
   int frames = 0;
   while ((N(0)->flags & MOBY_FLAG_DYING) == 0 && frames < 1000) {
     Frames(N(0), 1);
     ++frames;
   }
   EXPECT_LT(frames, 1000);
-  EXPECT_EQ(stubs_.Calls("FX_SpawnEffect"), 1);
-  EXPECT_EQ(stubs_.LastArg("FX_SpawnEffect"), BUSTYNURSE_DEATH_EFFECT);
+  EXPECT_EQ(FX_EffectSpawnCount(BUSTYNURSE_DEATH_EFFECT) - effects, 1);
   EXPECT_EQ(C()->members[0].moby, nullptr);
 }
 
 TEST_F(Nurse, TypeLoadBuildsTheDeathEffect) {
   BustyNurse_TypeLoad(nurseType_);
-  EXPECT_EQ(stubs_.LastArg("FX_InitEffectType"), BUSTYNURSE_DEATH_EFFECT);
+  EXPECT_NE(FX_GetEffectRuntime(BUSTYNURSE_DEATH_EFFECT), nullptr);
 }
 
 TEST_F(Nurse, ANurseOfAFullControllerHoldsNoSlotAndLeavesItAloneWhenDestroyed) {

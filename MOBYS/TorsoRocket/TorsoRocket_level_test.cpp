@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "EFFECTS/particles.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/level_backup.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
@@ -128,7 +129,8 @@ class Projectiles : public lotest::LevelHarness {
     MATRIX4 f = FacingX(x, 1.0f, z);
     return SentryTurret01Shot_Spawn(&f, nullptr, nullptr);
   }
-  int Effects() const { return shelltest::Count(recording_.calls, "FX_SpawnEffect"); }
+  // Blast effects asked for.
+  int Effects() const { return FX_EffectSpawnCount(0); }
 };
 
 TEST_F(Projectiles, ARocketExplodesAtTheObstacleFoundAtLaunchAndASlowedOneShortOfIt) {
