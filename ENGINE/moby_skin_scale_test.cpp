@@ -10,7 +10,10 @@
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_internal.h"
+#include "CORE/Player/player.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/moby_passes.h"
+#include "ENGINE/rendereffect.h"
 #include "ENGINE/shadow.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -31,6 +34,41 @@ class SkinScale : public animtest::World {
     std::memcpy(gde, skin.bytes.data(), skin.bytes.size());
     EXPECT_EQ(ConvertMeshOffsets(gde, uint32_t(skin.bytes.size()), "scaled"), 1);
     return reinterpret_cast<GDE_Model*>(gde);
+  }
+  // A moby of one form on the model, standing at height y.
+  struct OneFormMoby {
+    MobyForm form{};
+    MobyType type{};
+    Moby moby{};
+    OneFormMoby(GDE_Model* m, float y) {
+      form.model = m;
+      type.forms = &form;
+      type.formCount = 1;
+      moby.type = &type;
+      moby.matrix = MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1}};
+    }
+  };
+  // The shadow view aimed elsewhere (its target below the floor) and an identity projection.
+  static void StartShadowList(uint32_t* list, uint32_t bytes) {
+    sceGuStart(GU_CALL, list, bytes);
+    const VEC3 elsewhere{0, -5, 0};
+    SHADOW_SetupProjection(&elsewhere, 1.0f);
+    sceGumMatrixMode(GU_PROJECTION);
+    sceGumLoadIdentity();
+    sceGumUpdateMatrix();
+  }
+  // The shadow target's height, and the caller's projection still the identity.
+  static float ShadowTargetHeightAndProjectionKept() {
+    VEC3 target;
+    SHADOW_GetTarget(&target);
+    for (float v : SHADOW_GetViewMatrix()->m) EXPECT_TRUE(std::isfinite(v));
+    MATRIX4 projection;
+    sceGumMatrixMode(GU_PROJECTION);
+    sceGumStoreMatrix(projection.m);  // put back as it was
+    EXPECT_EQ(projection.m[0], 1.0f);
+    EXPECT_EQ(projection.m[15], 1.0f);
+    sceGuFinish();
+    return target.y;
   }
 };
 
@@ -87,34 +125,37 @@ TEST_F(SkinScale, WriterRefusesAScaleOfZeroAndANegativeShadow) {
 TEST_F(SkinScale, ProjectedShadowNeedsAShadowSize) {
   alignas(16) static uint32_t list[16384];
   for (float size : {0.0f, 0.75f}) {
-    GDE_Model* m = Write(size > 0 ? "shadow 0.75" : "");
-    MobyForm form{};
-    form.model = m;
-    MobyType type{};
-    type.forms = &form;
-    type.formCount = 1;
-    Moby moby{};
-    moby.type = &type;
-    moby.matrix = MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    sceGuStart(GU_CALL, list, sizeof list);
-    const VEC3 elsewhere{0, -5, 0};
-    SHADOW_SetupProjection(&elsewhere, 1.0f);
-    sceGumMatrixMode(GU_PROJECTION);
-    sceGumLoadIdentity();
-    sceGumUpdateMatrix();
+    OneFormMoby one(Write(size > 0 ? "shadow 0.75" : ""), 0.0f);
+    StartShadowList(list, sizeof list);
     // Without a mixer the moby is drawn as a rigid model, which draws nothing of a skinned one.
-    EXPECT_EQ(MOBY_DrawToTarget(&moby, 79, 0.6f), size > 0 ? 1 : 0) << size;
-    VEC3 target;
-    SHADOW_GetTarget(&target);
-    EXPECT_FLOAT_EQ(target.y, size > 0 ? 0.6f : -5.0f) << size;
-    for (float v : SHADOW_GetViewMatrix()->m) EXPECT_TRUE(std::isfinite(v)) << size;
-    MATRIX4 projection;
-    sceGumMatrixMode(GU_PROJECTION);
-    sceGumStoreMatrix(projection.m);  // put back as it was
-    EXPECT_EQ(projection.m[0], 1.0f);
-    EXPECT_EQ(projection.m[15], 1.0f);
-    sceGuFinish();
+    EXPECT_EQ(MOBY_DrawToTarget(&one.moby, 79, 0.6f), size > 0 ? 1 : 0) << size;
+    EXPECT_FLOAT_EQ(ShadowTargetHeightAndProjectionKept(), size > 0 ? 0.6f : -5.0f) << size;
   }
+}
+
+// The hero shadow pass: the hero moby is drawn into the 64 x 64 target through the shadow view
+// raised 0.6 above it only with a shadow size and while the level asks for it; the caller's
+// projection comes back as it was.
+TEST_F(SkinScale, HeroShadowPassNeedsTheSwitchAndAShadowSize) {
+  alignas(16) static uint32_t list[16384];
+  struct Case {
+    float size;
+    uint8_t on;
+    bool projected;
+  };
+  for (const Case c : {Case{0.75f, 1, true}, Case{0.0f, 1, false}, Case{0.75f, 0, false}}) {
+    OneFormMoby one(Write(c.size > 0 ? "shadow 0.75" : ""), 2.0f);
+    Moby* before = heroObject.heroMoby;
+    heroObject.heroMoby = &one.moby;
+    RENDEREFFECT_HeroShadow = c.on;
+    VRAM_SmallTarget.width = 0;
+    StartShadowList(list, sizeof list);
+    MOBY_DrawHeroShadow();
+    heroObject.heroMoby = before;
+    EXPECT_EQ(VRAM_SmallTarget.width, 64u) << "the target is set and cleared in every case";
+    EXPECT_FLOAT_EQ(ShadowTargetHeightAndProjectionKept(), c.projected ? 2.6f : -5.0f) << c.size << " " << int(c.on);
+  }
+  RENDEREFFECT_HeroShadow = 0;
 }
 
 }  // namespace
