@@ -108,8 +108,12 @@ int GAME_Main(int argc, char** argv) {
     while (LAUNCH_GetResult() == -1) {
       ++GAME_FrameCounter;
       // The host launcher's --frames: leave the level the way a level exit does, at an exact
-      // frame, so that a headless run replays the same way every time.
-      if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter == GAME_HostLeaveAtFrame) GAME_LevelExitRequest(0, 0);
+      // frame, so that a headless run replays the same way every time. In the first frames the
+      // start state still asks for play and would overwrite the request, so it is renewed until
+      // the game is leaving.
+      if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter >= GAME_HostLeaveAtFrame &&
+          !GAME_IsState(GAME_STATE_LEAVE_LEVEL) && !GAME_IsNextState(GAME_STATE_LEAVE_LEVEL))
+        GAME_LevelExitRequest(0, 0);
       GAME_Frame();
       for (uint32_t i = 0; i < GAME_HostMobyDumpCount && i < GAME_HOST_DUMP_RANGES; ++i) {
         if (GAME_FrameCounter >= GAME_HostMobyDumpRanges[i][0] && GAME_FrameCounter <= GAME_HostMobyDumpRanges[i][1]) {

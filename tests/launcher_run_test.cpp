@@ -61,6 +61,20 @@ unsigned PlayTime(const std::string& output) {
   return unsigned(std::stoul(m[1]));
 }
 
+// A frame limit that falls in the level's first frames, while the start state still asks for
+// play, ends the run all the same.
+TEST(LauncherRun, AnEarlyFrameLimitStillLeavesTheLevel) {
+  std::string root = MakeSmallDisc();
+  for (int frames : {1, 2, 3}) {
+    RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 20 --frames " +
+                              std::to_string(frames),
+                          "timeout -s KILL 60 env");  // a run that never leaves must not hang the test
+    EXPECT_EQ(r.status, 0) << "--frames " << frames << "\n" << r.output;
+    EXPECT_NE(r.output.find("no next level; done"), std::string::npos) << r.output;
+  }
+  std::system(("rm -rf " + root).c_str());
+}
+
 // The persistent game state survives runs and launcher restarts through the save file; a damaged
 // save is refused with a message, the game starts from defaults and the file is left alone.
 TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
