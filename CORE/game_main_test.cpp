@@ -40,7 +40,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "FIRSTPERSON_ResetFov",
-      "MOBY_FlashReset", "GLOW_Prune", "GLOW_Update", "MobyFlame_Update", "MobyPoison_Update",
+      "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }

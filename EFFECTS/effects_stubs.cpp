@@ -2,9 +2,6 @@
 
 #include "CORE/stub_recorder.h"
 
-void MOBY_FlashReset() { STUB_Call("MOBY_FlashReset"); }
-void GLOW_Prune() { STUB_Call("GLOW_Prune"); }
-void GLOW_Update() { STUB_Call("GLOW_Update"); }
 void MobyFlame_Update() { STUB_Call("MobyFlame_Update"); }
 void MobyPoison_Update() { STUB_Call("MobyPoison_Update"); }
 
@@ -39,7 +36,6 @@ void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
 void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
 void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
 void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
-void MOBY_FlashColour(Moby*, uint32_t, int32_t, int32_t) { STUB_Call("MOBY_FlashColour"); }
 void SPAWNER_Begin(uint32_t) { STUB_Call("SPAWNER_Begin"); }
 void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPAWNER_Init"); }
 int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
@@ -109,9 +105,6 @@ int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, con
 void PAR_Free(Sprite* sprite) { STUB_Call("PAR_Free", int32_t(reinterpret_cast<uintptr_t>(sprite))); }
 Sprite* PAR_GlobalSprite() { return reinterpret_cast<Sprite*>(uintptr_t(STUB_Call("PAR_GlobalSprite"))); }
 void PAR_ForgetGlobalSprite() { STUB_Call("PAR_ForgetGlobalSprite"); }
-void GLOW_AddPreset(Moby*, uint32_t colour, int32_t kind, uint8_t) {
-  STUB_Call("GLOW_AddPreset", int32_t(colour), kind);
-}
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }

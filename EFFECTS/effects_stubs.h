@@ -4,14 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "EFFECTS/MobyGlow.h"
 #include "EFFECTS/fx_classes.h"
 #include "EFFECTS/particles.h"
 #include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
-void MOBY_FlashReset();
-void GLOW_Prune();
-void GLOW_Update();
 void MobyFlame_Update();
 void MobyPoison_Update();
 
@@ -54,7 +52,6 @@ void HeroSparks_Emit(Moby* wrench);
 void ChargeFx_Add(float amount);
 void ChargeFx_Reset();
 void ChargeFx_Update();
-void MOBY_FlashColour(Moby* moby, uint32_t colour, int32_t a, int32_t b);
 void SPAWNER_Begin(uint32_t key);
 void SPAWNER_Init(void* node, const VEC3* from, const VEC3* to, const VEC3* up);
 int32_t SPAWNER_Update(void* node);
@@ -173,8 +170,6 @@ void PAR_Free(Sprite* sprite);
 // The particle system's remembered global sprite, or null.
 Sprite* PAR_GlobalSprite();
 void PAR_ForgetGlobalSprite();
-// Tints a moby for a moment (presets 0 to 2).
-void GLOW_AddPreset(Moby* moby, uint32_t colour, int32_t kind, uint8_t black);
 // The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones)
 // and the random orbit of a pulsing glow (angle, step, pulse angle, pulse step, size centre, size
 // half-band, one more word).

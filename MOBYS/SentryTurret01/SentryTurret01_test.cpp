@@ -7,6 +7,7 @@
 
 #include "CORE/gamestate_fixture.h"
 #include "CORE/level_backup.h"
+#include "EFFECTS/MobyGlow.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/error_capture.h"
@@ -138,8 +139,9 @@ TEST_F(Turret, DiesAtExactlyZeroAndBreaksUp) {
   ASSERT_EQ(SentryTurret01_Init(T()), 1);
   Frames(1);
   SentryTurret01_WaveStart(T());
+  GLOW_ResetAll();
   EXPECT_EQ(Hit(1, 31.0f), 2);
-  EXPECT_EQ(stubs_.Calls("GLOW_AddPreset"), 1);
+  EXPECT_EQ(GLOW_HasEntry(T()), 1) << "a hit that does not kill starts a red glow ramp";
   EXPECT_EQ(Hit(1, 1.0f), 3);  // exactly 0
   EXPECT_EQ(T()->state, SENTRY_TURRET01_DESTROYED);
   Frames(1);  // no pose: the update breaks it up
