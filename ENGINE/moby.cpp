@@ -14,18 +14,24 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
+#include "MOBYS/ContinuePoint/ContinuePoint.h"
+#include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
+#include "MOBYS/Region/Region.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
+#include "MOBYS/SegmentTrigger/SegmentTrigger.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
+#include "MOBYS/TriggerCollection/TriggerCollection.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "SHARED/error.h"
@@ -55,6 +61,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
+    Entry(ContinuePoint_Class),
+    Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
@@ -68,10 +76,13 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
     Entry(MapScannerGadget_Class),
+    Entry(MobyGroup_Class),
     Entry(PDA_Class),
     Entry(PowerupAmmo_Class),
+    Entry(Region_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
+    Entry(SegmentTrigger_Class),
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
@@ -79,6 +90,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(StaticBarrierBelt_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
+    Entry(TriggerCollection_Class),
     Entry(WeaponPickup_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
@@ -350,6 +362,12 @@ int32_t MOBY_ExistsBySwitch(const Moby* moby) {
   return (moby->flags & needed) ? 1 : 0;
 }
 
+namespace {
+bool s_InLevelInit = false;
+}  // namespace
+
+bool MOBY_IsLevelInit() { return s_InLevelInit; }
+
 void MOBY_InitMobys() {
   if (!s_HasLevel) return;
   for (uint32_t t = 0; t < s_Level.typeCount; ++t) {
@@ -376,7 +394,9 @@ void MOBY_InitMobys() {
       continue;
     }
     MOBY_ResetInstance(moby);
+    s_InLevelInit = true;
     int32_t result = moby->type->init(moby);
+    s_InLevelInit = false;
     if (result == MOBY_INIT_CREATED) continue;
     Deactivate(moby);
     if (result == MOBY_INIT_FAILED) Report("MOBY_InitMobys", __LINE__, kUnable, moby->uid);

@@ -318,6 +318,8 @@ float MOBY_GetKillExperience(Moby* moby, int32_t damageResult);
 
 void MOBY_FixAllLinks();
 void MOBY_InitMobys();
+// True while MOBY_InitMobys runs a placed moby's Init (the level load), false for spawns.
+bool MOBY_IsLevelInit();
 int32_t MOBY_ExistsBySwitch(const Moby* moby);
 void MOBY_SetEnemyUpdate(float on);
 int32_t MOBY_IsEnemyUpdateOn();

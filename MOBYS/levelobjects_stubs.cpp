@@ -6,8 +6,7 @@ void CowBell_ResetCount() {}
 
 void LevelMusic_StopLocalized(int32_t flag) { STUB_Call("LevelMusic_StopLocalized", flag); }
 
-TriggerVolume* TriggerCollection_FindContaining(Moby*, const VEC3*) { return nullptr; }
-int32_t TriggerCollection_ClampOutsideXZ(Moby*, VEC3*) { return 0; }
+void RIDE_ForceKind5() { STUB_Call("RIDE_ForceKind5"); }
 void Splash_Spawn(const VEC3*, const VEC3*, float, float, float, float) { STUB_Call("Splash_Spawn"); }
 bool Wrench_CanThrow(Moby*) { return STUB_Call("Wrench_CanThrow") != 0; }
 float Tethershot_GetParam(Moby*) { return 0.0f; }

@@ -11,11 +11,8 @@ struct Moby;
 // Level start: the level music's localised stream stops.
 void LevelMusic_StopLocalized(int32_t flag);
 
-// Avoid-trigger collections (answering no trigger, nothing moved) that navigation asks.
-struct TriggerVolume;
-struct VEC3;
-TriggerVolume* TriggerCollection_FindContaining(Moby* collection, const VEC3* point);
-int32_t TriggerCollection_ClampOutsideXZ(Moby* collection, VEC3* point);
+// The ride object of level 23: the death trigger ends a ride with its fifth kind.
+void RIDE_ForceKind5();
 // Level objects and weapon types the hero calls: splashes, the wrench's
 // throw test, the Tethershot's parameter and the swarm counter.
 struct VEC3;

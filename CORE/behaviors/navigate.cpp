@@ -8,7 +8,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/trigger.h"
 #include "MOBYS/EnemyController/EnemyController.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/TriggerCollection/TriggerCollection.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/error.h"
 #include "SHARED/geom_boxes.h"
