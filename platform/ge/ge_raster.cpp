@@ -1163,11 +1163,13 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
       if (K < 0) return false;
       continue;
     }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A.
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A. The guess is
+    // rounded the way the answer lies (up for a first x inside, down for a last), without a
+    // decision, so the steps below almost never run; any guess in [lo, hi] gives the same answer.
     double q = (T.qBase[i] + T.qStep[i] * double(y));
     q = std::min(std::max(q, double(lo)), double(hi));
-    int xm = int(q);
-    if (q < double(xm)) --xm;
+    constexpr double kOff = 65536.0;  // above any |lo|, |hi|: truncation of a positive value floors
+    int xm = A > 0 ? int(kOff) - int(kOff - q) : int(q + kOff) - int(kOff);
     const double step = 16 * A;
     double e = step * xm + 8 * A + K;
     if (A > 0) {  // the first x inside (hi: none in the box)
