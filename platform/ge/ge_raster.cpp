@@ -1254,18 +1254,18 @@ template <bool kLinear>
     // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
     // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
     // passes 65535).
-    alignas(16) int32_t ii[4], ja4[4], jb4[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ii), ia);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ja4), ja);
-    _mm_store_si128(reinterpret_cast<__m128i*>(jb4), jb);
+    // Byte offsets j x row + i x 4 in one multiply-add of 16-bit pairs (wrapped texel indices
+    // are below 512 and a plain 32-bit row below 8192 bytes, so every factor fits).
+    const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
+    alignas(16) int32_t offA[4], offB[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offA), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(ja, 16)), rowAnd4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offB), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(jb, 16)), rowAnd4));
     const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
     const uint8_t* base = tx.base;
-    const uint32_t row = uint32_t(tx.rowBytes);
     __m128i px[4];
     auto one4 = [&](int k, __m128i wt, __m128i wb) __attribute__((always_inline)) {
-      const uint8_t* col = base + uint32_t(ii[k]) * 4;
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(ja4[k]) * row)), zero);
-      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(jb4[k]) * row)), zero);
+      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offA[k])), zero);
+      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offB[k])), zero);
       const __m128i acc = _mm_add_epi16(_mm_mullo_epi16(a, wt), _mm_mullo_epi16(b, wb));
       px[k] = _mm_srli_epi16(_mm_add_epi16(acc, _mm_unpackhi_epi64(acc, acc)), 8);
     };
