@@ -314,6 +314,21 @@ struct DrawCtx {
   float wv[12];
   float eye[3];
   float fogFar, fogRange;
+  // The lighting state, the same for every vertex of a draw: gathered once per draw with the very
+  // operations LightVertex made per vertex, so every lit colour keeps its bits.
+  struct Light {
+    int comps, kind;
+    float L[3];  // directional: the normalised direction; else the position
+    float k0, k1, k2;
+    float sd[3], cut, spotExp;  // spot: normalised direction, cut-off, exponent
+    float la[3], ld[3], ls[3];  // colours / 255
+  };
+  float ma[4], md[4], ms[4];  // material colours 0..255 (a vertex colour may replace them)
+  float ma255[3], md255[3], ms255[3], me255[3], ga255[3], gaAlpha;
+  uint32_t colorMaterial;
+  float power;
+  Light lights[4];
+  int lightCount;
 };
 
 inline void Mul43(const float* p, const float* m, float* out) {  // (p,1) x 4x3
@@ -343,6 +358,52 @@ inline void Normalize3(float* v) {
   }
 }
 
+void SetupLights(DrawCtx& d) {
+  const Regs& R = g_regs;
+  float me[4], ga[4];
+  ColorFromWord(R.r[CMD_MAT_AMBIENT], R.r[CMD_MAT_ALPHA], d.ma);
+  ColorFromWord(R.r[CMD_MAT_DIFFUSE], 0, d.md);
+  ColorFromWord(R.r[CMD_MAT_SPECULAR], 0, d.ms);
+  ColorFromWord(R.r[CMD_EMISSIVE], 0, me);
+  ColorFromWord(R.r[CMD_AMBIENT], R.r[CMD_AMBIENT_ALPHA], ga);
+  for (int i = 0; i < 3; ++i) {
+    d.ma255[i] = d.ma[i] / 255.f;
+    d.md255[i] = d.md[i] / 255.f;
+    d.ms255[i] = d.ms[i] / 255.f;
+    d.me255[i] = me[i] / 255.f;
+    d.ga255[i] = ga[i] / 255.f;
+  }
+  d.gaAlpha = ga[3];
+  d.colorMaterial = R.r[CMD_COLOR_MATERIAL];
+  d.power = ArgFloat(R.r[CMD_SPEC_POWER]);
+  d.lightCount = 0;
+  for (int n = 0; n < 4; ++n) {
+    if (!(R.r[CMD_LIGHT0 + n] & 1)) continue;
+    DrawCtx::Light& o = d.lights[d.lightCount++];
+    uint32_t type = R.r[CMD_LIGHT_TYPE0 + n];
+    o.comps = type & 3;
+    o.kind = (type >> 8) & 3;
+    for (int i = 0; i < 3; ++i) o.L[i] = ArgFloat(R.r[CMD_LIGHT_POS0 + 3 * n + i]);
+    if (o.kind == 0) Normalize3(o.L);
+    o.k0 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n]);
+    o.k1 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n + 1]);
+    o.k2 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n + 2]);
+    for (int i = 0; i < 3; ++i) o.sd[i] = ArgFloat(R.r[CMD_LIGHT_DIR0 + 3 * n + i]);
+    Normalize3(o.sd);
+    o.cut = ArgFloat(R.r[CMD_SPOT_CUT0 + n]);
+    o.spotExp = ArgFloat(R.r[CMD_SPOT_EXP0 + n]);
+    float la[4], ld[4], ls[4];
+    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n], 0, la);
+    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 1], 0, ld);
+    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 2], 0, ls);
+    for (int i = 0; i < 3; ++i) {
+      o.la[i] = la[i] / 255.f;
+      o.ld[i] = ld[i] / 255.f;
+      o.ls[i] = ls[i] / 255.f;
+    }
+  }
+}
+
 void SetupCtx(DrawCtx& d, const Layout& l) {
   const Regs& R = g_regs;
   d.l = l;
@@ -364,59 +425,43 @@ void SetupCtx(DrawCtx& d, const Layout& l) {
   for (int i = 0; i < 3; ++i) d.eye[i] = -(v[9] * v[i * 3] + v[10] * v[i * 3 + 1] + v[11] * v[i * 3 + 2]);
   d.fogFar = ArgFloat(R.r[CMD_FOG_FAR]);
   d.fogRange = ArgFloat(R.r[CMD_FOG_RANGE]);
+  if (d.lighting) SetupLights(d);
 }
 
 void LightVertex(const DrawCtx& d, const float* pw, const float* nw, const float* vcol, bool hasColor, float* out) {
-  const Regs& R = g_regs;
-  float ma[4], md[4], ms[4], me[4], ga[4];
-  ColorFromWord(R.r[CMD_MAT_AMBIENT], R.r[CMD_MAT_ALPHA], ma);
-  ColorFromWord(R.r[CMD_MAT_DIFFUSE], 0, md);
-  ColorFromWord(R.r[CMD_MAT_SPECULAR], 0, ms);
-  ColorFromWord(R.r[CMD_EMISSIVE], 0, me);
-  ColorFromWord(R.r[CMD_AMBIENT], R.r[CMD_AMBIENT_ALPHA], ga);
-  uint32_t cm = hasColor ? R.r[CMD_COLOR_MATERIAL] : 0;
-  if (cm & 1) std::memcpy(ma, vcol, sizeof ma);
-  if (cm & 2) std::memcpy(md, vcol, sizeof md);
-  if (cm & 4) std::memcpy(ms, vcol, sizeof ms);
+  const uint32_t cm = hasColor ? d.colorMaterial : 0;
+  // A colour taken from the vertex is scaled here; the others were scaled once for the draw.
+  float vc255[3];
+  if (cm & 7)
+    for (int i = 0; i < 3; ++i) vc255[i] = vcol[i] / 255.f;
+  const float* ma = (cm & 1) ? vc255 : d.ma255;
+  const float* md = (cm & 2) ? vc255 : d.md255;
+  const float* ms = (cm & 4) ? vc255 : d.ms255;
   float acc[3];
-  for (int i = 0; i < 3; ++i) acc[i] = me[i] / 255.f + (ga[i] / 255.f) * (ma[i] / 255.f);
-  float power = ArgFloat(R.r[CMD_SPEC_POWER]);
-  for (int n = 0; n < 4; ++n) {
-    if (!(R.r[CMD_LIGHT0 + n] & 1)) continue;
-    uint32_t type = R.r[CMD_LIGHT_TYPE0 + n];
-    int comps = type & 3, kind = (type >> 8) & 3;
-    float lp[3], L[3];
-    for (int i = 0; i < 3; ++i) lp[i] = ArgFloat(R.r[CMD_LIGHT_POS0 + 3 * n + i]);
+  for (int i = 0; i < 3; ++i) acc[i] = d.me255[i] + d.ga255[i] * ma[i];
+  const float power = d.power;
+  for (int n = 0; n < d.lightCount; ++n) {
+    const DrawCtx::Light& lt = d.lights[n];
+    float L[3];
     float att = 1.f, spot = 1.f;
-    if (kind == 0) {
-      std::memcpy(L, lp, sizeof L);
-      Normalize3(L);
+    if (lt.kind == 0) {
+      std::memcpy(L, lt.L, sizeof L);
     } else {
-      for (int i = 0; i < 3; ++i) L[i] = lp[i] - pw[i];
+      for (int i = 0; i < 3; ++i) L[i] = lt.L[i] - pw[i];
       float dist = std::sqrt(Dot3(L, L));
       if (dist > 1e-20f)
         for (float& x : L) x /= dist;
-      float k0 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n]), k1 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n + 1]),
-            k2 = ArgFloat(R.r[CMD_LIGHT_ATT0 + 3 * n + 2]);
-      float den = k0 + k1 * dist + k2 * dist * dist;
+      float den = lt.k0 + lt.k1 * dist + lt.k2 * dist * dist;
       att = den > 1e-20f ? 1.f / den : 1.f;
-      if (kind == 2) {
-        float sd[3];
-        for (int i = 0; i < 3; ++i) sd[i] = ArgFloat(R.r[CMD_LIGHT_DIR0 + 3 * n + i]);
-        Normalize3(sd);
-        float c = -Dot3(L, sd);
-        float cut = ArgFloat(R.r[CMD_SPOT_CUT0 + n]);
-        spot = c >= cut ? (c > 0 ? std::pow(c, ArgFloat(R.r[CMD_SPOT_EXP0 + n])) : 0.f) : 0.f;
+      if (lt.kind == 2) {
+        float c = -Dot3(L, lt.sd);
+        spot = c >= lt.cut ? (c > 0 ? std::pow(c, lt.spotExp) : 0.f) : 0.f;
       }
     }
-    float la[4], ld[4], ls[4];
-    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n], 0, la);
-    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 1], 0, ld);
-    ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 2], 0, ls);
     float ndl = std::max(0.f, Dot3(nw, L));
-    if (comps == 2) ndl = ndl > 0 ? std::pow(ndl, power) : 0.f;
+    if (lt.comps == 2) ndl = ndl > 0 ? std::pow(ndl, power) : 0.f;
     float specular = 0;
-    if (comps == 1 && ndl > 0) {
+    if (lt.comps == 1 && ndl > 0) {
       float h[3];
       float e[3] = {d.eye[0] - pw[0], d.eye[1] - pw[1], d.eye[2] - pw[2]};
       Normalize3(e);
@@ -426,12 +471,10 @@ void LightVertex(const DrawCtx& d, const float* pw, const float* nw, const float
       specular = ndh > 0 ? std::pow(ndh, power) : 0.f;
     }
     float f = att * spot;
-    for (int i = 0; i < 3; ++i)
-      acc[i] += f * ((la[i] / 255.f) * (ma[i] / 255.f) + ndl * (ld[i] / 255.f) * (md[i] / 255.f) +
-                     specular * (ls[i] / 255.f) * (ms[i] / 255.f));
+    for (int i = 0; i < 3; ++i) acc[i] += f * (lt.la[i] * ma[i] + ndl * lt.ld[i] * md[i] + specular * lt.ls[i] * ms[i]);
   }
   for (int i = 0; i < 3; ++i) out[i] = std::min(1.f, std::max(0.f, acc[i])) * 255.f;
-  out[3] = ga[3] * ma[3] / 255.f;
+  out[3] = d.gaAlpha * ((cm & 1) ? vcol[3] : d.ma[3]) / 255.f;
 }
 
 void TransformVertex(const DrawCtx& d, const MVert& m, CVert& o) {

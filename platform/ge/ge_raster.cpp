@@ -1163,11 +1163,13 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
       if (K < 0) return false;
       continue;
     }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A.
+    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A. The guess is
+    // rounded the way the answer lies (up for a first x inside, down for a last), without a
+    // decision, so the steps below almost never run; any guess in [lo, hi] gives the same answer.
     double q = (T.qBase[i] + T.qStep[i] * double(y));
     q = std::min(std::max(q, double(lo)), double(hi));
-    int xm = int(q);
-    if (q < double(xm)) --xm;
+    constexpr double kOff = 65536.0;  // above any |lo|, |hi|: truncation of a positive value floors
+    int xm = A > 0 ? int(kOff) - int(kOff - q) : int(q + kOff) - int(kOff);
     const double step = 16 * A;
     double e = step * xm + 8 * A + K;
     if (A > 0) {  // the first x inside (hi: none in the box)
@@ -1252,18 +1254,18 @@ template <bool kLinear>
     // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
     // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
     // passes 65535).
-    alignas(16) int32_t ii[4], ja4[4], jb4[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ii), ia);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ja4), ja);
-    _mm_store_si128(reinterpret_cast<__m128i*>(jb4), jb);
+    // Byte offsets j x row + i x 4 in one multiply-add of 16-bit pairs (wrapped texel indices
+    // are below 512 and a plain 32-bit row below 8192 bytes, so every factor fits).
+    const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
+    alignas(16) int32_t offA[4], offB[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offA), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(ja, 16)), rowAnd4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offB), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(jb, 16)), rowAnd4));
     const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
     const uint8_t* base = tx.base;
-    const uint32_t row = uint32_t(tx.rowBytes);
     __m128i px[4];
     auto one4 = [&](int k, __m128i wt, __m128i wb) __attribute__((always_inline)) {
-      const uint8_t* col = base + uint32_t(ii[k]) * 4;
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(ja4[k]) * row)), zero);
-      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + uint32_t(jb4[k]) * row)), zero);
+      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offA[k])), zero);
+      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offB[k])), zero);
       const __m128i acc = _mm_add_epi16(_mm_mullo_epi16(a, wt), _mm_mullo_epi16(b, wb));
       px[k] = _mm_srli_epi16(_mm_add_epi16(acc, _mm_unpackhi_epi64(acc, acc)), 8);
     };
@@ -1330,6 +1332,12 @@ inline __m128i Load4x16(const uint16_t* p, int n) {
   return _mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0);
 }
 
+// A group of four pixels from x on is read and written whole, its lanes past the row's end
+// written back as they were read, while x <= sx1 - 4: those pixels lie inside the scissor, so in
+// the memory checked for the draw and, as the rows of a recorded draw do not overlap, in this
+// row of this thread's band. Only the last group of a row near the scissor's right end is cut.
+inline int Lanes(int x, int lastWide, int n) { return x <= lastWide ? 4 : n; }
+
 // The state of one triangle's rows, gathered once; the attribute planes in lanes of four.
 struct RowConsts {
   SpanConsts c;
@@ -1337,12 +1345,13 @@ struct RowConsts {
   uint32_t* fb;
   uint16_t* zb;
   int fbStride, zbStride;
+  int lastWide;  // see Lanes
   float fx0, fy0;
   __m128 val0[3], ddx[3], ddy[3];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
         affine(T.affine), fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)),
-        fbStride(S.fbStride), zbStride(S.zbStride), fx0(T.fx0), fy0(T.fy0) {
+        fbStride(S.fbStride), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0) {
     alignas(16) float v[12] = {}, dx[12] = {}, dy[12] = {};
     for (int k = 0; k < kTriN; ++k) v[k] = T.val0[k], dx[k] = T.ddx[k], dy[k] = T.ddy[k];
     for (int i = 0; i < 3; ++i) {
@@ -1453,7 +1462,7 @@ template <bool kLinear>
 }
 
 // The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
-// pixels x to x + n - 1): without the stencil test, blending, depth and colour writes in lanes and
+// pixels x to x + n - 1, read and written; lanes not in ok keep what was read): without the stencil test, blending, depth and colour writes in lanes and
 // the four pixels written at once; with it pixel by pixel in Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
 // and stored the depth buffer's values (read when the depth test is on).
 template <bool kBlend, bool kZtest>
@@ -1571,7 +1580,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
   alignas(16) float P[4][12];
   for (int x = xl; x <= xr; x += 4) {
-    const int n = std::min(4, xr - x + 1);
+    const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
     for (int i = 0; i < 4; ++i) {
       _mm_store_ps(P[i], v0);
       _mm_store_ps(P[i] + 4, v1);
@@ -1584,7 +1593,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     __m128i z = zero, stored = zero;
     if (kZtest) {
       z = Depth4(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]));
-      stored = Load4x16(zp + x, n);
+      stored = Load4x16(zp + x, m);
       // With the stencil test the depth test comes after it, one pixel at a time (a failing
       // pixel still runs the stencil's depth-fail operation).
       if (!c.stest) {
@@ -1610,7 +1619,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
     }
     if (kAtest) ok = AlphaTest4(c, BA, ok);
-    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
+    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
   }
 }
 
@@ -1632,6 +1641,7 @@ void SimdSprite(const SpriteRows& sp) {
                                      int16_t(sp.a), int16_t(sp.a), int16_t(sp.a));
   const __m128i z = _mm_set1_epi32(sp.z), lane = _mm_setr_epi32(0, 1, 2, 3);
   const float dudx = sp.dudx;
+  const int lastWide = S.sx1 - 4;
   for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y) {
     t_fragments += uint64_t(sp.x1 - sp.x0 + 1);
     const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
@@ -1640,19 +1650,19 @@ void SimdSprite(const SpriteRows& sp) {
     uint32_t* const fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
     for (int x = sp.x0; x <= sp.x1; x += 4) {
-      const int n = std::min(4, sp.x1 - x + 1);
+      const int n = std::min(4, sp.x1 - x + 1), m = Lanes(x, lastWide, n);
       const float u0 = tu, u1 = u0 + dudx, u2 = u1 + dudx, u3 = u2 + dudx;
       tu = u3 + dudx;
       __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
       if (kZtest) {
-        stored = Load4x16(zp + x, n);
+        stored = Load4x16(zp + x, m);
         ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
         if (!_mm_movemask_epi8(ok)) continue;
       }
       __m128i RG = RG0, BA = BA0;
       if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
-      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, n, ok, z, stored, RG, BA);
+      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
     }
   }
 }
