@@ -58,10 +58,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
-void FX_EmitB(uint32_t particleClass, const void*, int32_t count) { STUB_Call("FX_EmitB", int32_t(particleClass), count); }
-void FX_EmitOrbit(uint32_t particleClass, const void*, int32_t count) {
-  STUB_Call("FX_EmitOrbit", int32_t(particleClass), count);
-}
 
 FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3*, const VEC3*, int32_t, uint32_t colour, uint32_t, int32_t,
                             int32_t, float, float, int32_t, int32_t, int32_t, int32_t) {

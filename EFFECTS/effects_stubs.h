@@ -92,8 +92,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash* flash);
 void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
 void WEAPONFX_BindTextures();
 void EFFECT_InitClasses();
-void FX_EmitB(uint32_t particleClass, const void* description, int32_t count);
-void FX_EmitOrbit(uint32_t particleClass, const void* description, int32_t count);
 // The fields a spawner fills in a new particle.
 struct Particle {
   VEC3 position;

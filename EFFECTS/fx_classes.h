@@ -148,3 +148,165 @@ int32_t FX_RegisterGlowPairClass(uint32_t key);
 void FX_EmitGlowPairsAlong(int32_t classId, const FX_GlowPairSegment* source, int32_t count, float offset,
                            float step);
 uint32_t FX_DrawGlowPairs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+
+// Streaks in a cone around a direction: the cosine to it random between cone and 1; a streak born
+// offset frames into the frame has flown offset frames already.
+struct FX_StreakConeSource {
+  VEC3 position;
+  float minRadius, maxRadius;
+  VEC3 direction;  // unit
+  float cone;
+  const FX_StreakParams* params;
+};
+void FX_EmitB(int32_t classId, const FX_StreakConeSource* source, int32_t count, float offset, float step);
+
+// Streaks along a segment: particle i is born at start + (end - start) x (offset + i x step), its
+// direction (cos θ between the cosines, φ between the angles, about local z) turned by the
+// orientation (identity when null); it has flown the rest of the frame since.
+struct FX_StreakSegmentSource {
+  VEC3 start, end;
+  float minRadius, maxRadius;
+  float minCosine, maxCosine;
+  float minAngle, maxAngle;
+  const MATRIX3* orientation;
+  const FX_StreakParams* params;
+};
+void FX_EmitC(int32_t classId, const FX_StreakSegmentSource* source, int32_t count, float offset, float step);
+
+// Puffs: single sprites that grow and fade, their picture one of eight corner pairs on a row of a
+// texture grid.
+struct FX_PuffParams {
+  float minSize, maxSize;
+  float minLife, maxLife;    // frames
+  float minSpeed, maxSpeed;  // per frame
+  uint32_t colour;
+  float minBrightness, maxBrightness;
+  // Written by FX_InitRamp4: maximum minus minimum, times 2^-31.
+  float sizeRange, lifeRange, speedRange, brightnessRange;
+};
+static_assert(sizeof(FX_PuffParams) == 13 * 4);
+// The glow-pair motion layout with one size pair and the texture grid row in place of the second.
+struct FX_PuffMotion {
+  float gravity;  // per frame squared, added to the vertical velocity
+  float damping;
+  float startSize, sizeGrowth;  // size factor start + growth x remaining
+  uint32_t rowShift;            // grid rows are H >> rowShift high
+  uint32_t rowIndex;
+  float spare;
+};
+static_assert(sizeof(FX_PuffMotion) == sizeof(FX_GlowPairMotion));
+struct FX_PuffParticle {
+  float age;  // frames
+  float inverseLife;
+  VEC3 position, velocity;
+  float size;
+  uint32_t colour;
+  uint32_t corners;  // which of the row's eight corner pairs
+  const FX_PuffMotion* motion;
+};
+static_assert(sizeof(FX_PuffParticle) == 48);
+struct FX_PuffSource {
+  VEC3 position;
+  float minRadius, maxRadius;
+  float sizeScale, speedScale;  // the speed scale widens the life range, not the speed range
+  const FX_PuffParams* params;
+  const FX_PuffMotion* motion;
+};
+void FX_InitRamp4(FX_PuffParams* params);
+void FX_ReleaseNop(void* record);
+int32_t FX_RegisterSpriteClass48(uint32_t key);
+void FX_EmitD(int32_t classId, const FX_PuffSource* source, int32_t count, float offset, float step);
+uint32_t FX_DrawPuffs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+// The texture corners (u0, v0, u1, v1) of corner pair i on the motion's grid row of a W x H texture.
+void FX_PuffCorners(uint16_t corners[4], uint32_t i, const FX_PuffMotion* motion, uint16_t W, uint16_t H);
+
+// Effect sprites in a cone: the cosine to the unit axis random between minCosine and 1.
+struct FX_EffectSpriteConeSource {
+  VEC3 centre;
+  float minRadius, maxRadius;
+  VEC3 axis;
+  float minCosine;
+  const FX_BurstDesc2* desc;
+};
+void FX_EmitOrbit(uint32_t classId, const FX_EffectSpriteConeSource* source, int32_t count, float startAge,
+                  float ageStep);
+// Effect sprites along a segment: particle i starts from a + (b - a) x s, s = first + i x step (also
+// its start-age offset); local direction z between the two values, turned by the orientation.
+struct FX_EffectSpriteSegmentSource {
+  VEC3 a, b;
+  float minRadius, maxRadius;
+  float minZ, maxZ;
+  const MATRIX3* orientation;
+  const FX_BurstDesc2* desc;
+};
+void FX_EmitEffectSpritesAlong(uint32_t classId, const FX_EffectSpriteSegmentSource* source, int32_t count,
+                               float first, float step);
+
+// ---- Described emitters: particles filled from a static description ---------------------------
+
+// A class id, or the address of a caller-owned emitter of it (isEmitter non-zero).
+struct FX_ClassRef {
+  uint32_t id;
+  uint32_t isEmitter;
+};
+static_assert(sizeof(FX_ClassRef) == 8);
+struct FX_EmitDesc {
+  uint32_t startColour[2], endColour[2];  // each colour a blend of its two bounds (ABGR)
+  uint32_t minLife, maxLife;              // frames
+  float minSpeed, maxSpeed;               // per frame
+  float startSize[2], endSize[2];
+  float angle;  // not read
+  float spin;   // the spin a frame lies in [-spin, spin]
+  float damping[2];
+};
+static_assert(sizeof(FX_EmitDesc) == 64);
+// Emission from a matrix's origin within a cone about its second row.
+struct FX_EmitSource {
+  const MATRIX4* matrix;
+  float coneHalfAngle;
+  const FX_EmitDesc* desc;
+};
+struct FX_EmitSource2 {
+  const MATRIX4* matrix;
+  float coneHalfAngle;
+  float discRadius;  // start points on a horizontal disc round the origin
+  const FX_EmitDesc* desc;
+};
+struct FX_DescParticle {
+  float age, ageStep;  // 1 at birth falling to 0; 1 / life
+  VEC3 position, velocity;
+  uint32_t spare;
+  float endSize, sizeRange;  // start - end
+  float rotationCos, rotationSin;
+  float spinCos, spinSin;
+  float damping;  // of the horizontal velocity
+  float colourRange[4];  // start - end: alpha, blue, green, red
+  uint8_t endColour[4];  // alpha, blue, green, red
+};
+static_assert(sizeof(FX_DescParticle) == 84);
+int32_t FX_RegisterClassRec84(uint32_t key);
+// Particle i is born with age 1 - (startAge + i x ageStep) / life.
+void FX_EmitFromDesc(const FX_ClassRef* cls, const FX_EmitSource* source, int32_t count, float startAge,
+                     float ageStep);
+void FX_EmitFromDesc2(const FX_ClassRef* cls, const FX_EmitSource2* source, int32_t count, float startAge,
+                      float ageStep);
+uint32_t FX_DrawDescParticles(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+
+// Textured sprites with gravity and drag that fade over their last frames.
+struct FX_TexturedParticle {
+  float age, ageStep;
+  VEC3 position, velocity;
+  uint32_t colour;  // RGB
+  float endSize, sizeRange;
+  float gravity, damping;
+  float alphaScale;  // life / fade x 255.9
+  uint32_t corner0, corner1;  // u | v << 16
+};
+static_assert(sizeof(FX_TexturedParticle) == 64);
+// The key: layer, the known texture's slot, blend mode (0 also sets draw flag bit 15), draw flags
+// 0x7000, sprites of vertex format 1.
+int32_t FX_RegisterTexturedClass(uint32_t layer, uint32_t blend, int32_t textureSlot);
+void FX_SpawnBeamParticle(uint32_t classId, const VEC3* position, const VEC3* velocity, uint32_t colour, uint8_t flipU,
+                          uint8_t flipV, float startSize, float endSize, float gravity, float lifeFrames,
+                          float fadeFrames, float damping);
+uint32_t FX_DrawTexturedParticles(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

@@ -73,19 +73,11 @@ uint32_t s_trailKeys[2] = {kTrailKey, kTrailKey};
 int32_t s_sparkClass = -1, s_burstClass = -1, s_flashClass = -1;
 GDE_Sound* s_impactSound;
 
-struct SparkDesc {
-  VEC3 point;
-  float sizeA, sizeB;
-  VEC3 direction;
-  float damping;
-  uint32_t colour;
-};
-struct BurstDesc {
-  VEC3 point;
-  VEC3 axis;
-  float size;
-  uint32_t colour;
-};
+// The shared spark settings (streaks, per-frame values) and the two impact bursts; the colours and
+// burst sizes are the level's.
+FX_StreakParams s_sparks = {0.02f, 0.04f, 4, 7, 0.15f, 0.3f, 0.8f, 1.0f, 0.01f, 1.5f, 0};
+FX_BurstDesc2 s_bursts[2] = {{0, 0, 6, 10, 0.04f, 0.1f, 0.8f, 1.0f, 0.004f, 0},
+                             {0, 0, 4, 8, 0.02f, 0.06f, 0.8f, 1.0f, 0.002f, 0}};
 
 // A vertex of the bolt and trail: float texture coordinates, colour, float position.
 using ShotVertex = DRAW_Vertex8;
@@ -281,16 +273,12 @@ void BlasterShot_EmitTrailSparks(Moby* moby, const VEC3* old) {
   if (s_sparkClass == -1) return;
   BlasterShotPrivate* s = Priv(moby);
   const int32_t count = SmallCounts(s) ? (s->level < 2 ? 2 : 1) : 3;
-  SparkDesc d{};
-  d.sizeA = 0.5f;
-  d.sizeB = 0.55f;
-  d.direction = V3Scale(Row(moby->matrix, 2), -1.0f);
-  d.damping = 0.98f;
-  d.colour = Look(s).spark;
+  s_sparks.colour = Look(s).spark;
+  FX_StreakConeSource d = {{}, 0.5f, 0.55f, V3Scale(Row(moby->matrix, 2), -1.0f), 0.98f, &s_sparks};
   const VEC3 now = Pos(moby), move = V3Sub(now, *old);
   for (float t : {-1.0f, 0.3f, 0.6f}) {
-    d.point = t < 0.0f ? now : V3MulAdd(*old, move, t);
-    FX_EmitB(uint32_t(s_sparkClass), &d, count);
+    d.position = t < 0.0f ? now : V3MulAdd(*old, move, t);
+    FX_EmitB(s_sparkClass, &d, count, 0.0f, 0.0f);
   }
 }
 
@@ -301,17 +289,20 @@ void BlasterShot_Impact(Moby* moby) {
   const VEC3 E = V3Sub(Row(CameraMatrix(), 3), at);
   const float eLen = std::sqrt(V3LenSq(E));
   const VEC3 lifted = V3Add(E, VEC3{0.0f, 0.5f, 0.0f});
-  BurstDesc burst{};
-  burst.point = eLen > 0.0f ? V3MulAdd(at, E, 0.1f / eLen) : at;
-  burst.axis = WEAPON_UnitOrSelf(lifted);
+  FX_EffectSpriteConeSource burst = {eLen > 0.0f ? V3MulAdd(at, E, 0.1f / eLen) : at, 0.0f, 0.1f,
+                                     WEAPON_UnitOrSelf(lifted), 0.3f, nullptr};
   const bool small = SmallCounts(s);
   if (s_burstClass != -1) {
-    burst.size = look.burst1Size;
-    burst.colour = look.burst1Colour;
-    FX_EmitOrbit(uint32_t(s_burstClass), &burst, small ? 12 : 20);
-    burst.size = look.burst2Size;
-    burst.colour = look.burst2Colour;
-    FX_EmitOrbit(uint32_t(s_burstClass), &burst, small ? 5 : 7);
+    const float sizes[2] = {look.burst1Size, look.burst2Size};
+    const uint32_t colours[2] = {look.burst1Colour, look.burst2Colour};
+    const int32_t counts[2] = {small ? 12 : 20, small ? 5 : 7};
+    for (int i = 0; i < 2; ++i) {
+      s_bursts[i].minSize = 0.8f * sizes[i];
+      s_bursts[i].maxSize = sizes[i];
+      s_bursts[i].colour = colours[i];
+      burst.desc = &s_bursts[i];
+      FX_EmitOrbit(uint32_t(s_burstClass), &burst, counts[i], 0.0f, 0.0f);
+    }
   }
   if (!look.flashOn || s_flashClass == -1) return;
   int32_t got = 0;

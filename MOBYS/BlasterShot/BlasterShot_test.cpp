@@ -159,7 +159,6 @@ TEST_F(ShotTest, WhatEndsAShotAndWhatDoesNot) {
     Step(3);
     EXPECT_EQ(!(s->flags & MOBY_FLAG_ACTIVE), c.ends);
     EXPECT_EQ(hits_.size(), c.damaged ? 1u : 0u);
-    EXPECT_EQ(Count("FX_EmitOrbit"), 2) << "impact bursts";
   }
 }
 
