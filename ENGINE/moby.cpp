@@ -14,12 +14,16 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
+#include "MOBYS/Crate/Crate.h"
+#include "MOBYS/CrateChunkController/CrateChunkController.h"
+#include "MOBYS/CrateExplosive/CrateExplosive.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
+#include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
@@ -55,6 +59,12 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
+    Entry(Crate_Class),
+    Entry(CrateAmmo_Class),
+    Entry(CrateChunk_Class),
+    Entry(CrateChunkController_Class),
+    Entry(CrateExplosive_Class),
+    Entry(CrateHealth_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
@@ -70,6 +80,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MapScannerGadget_Class),
     Entry(PDA_Class),
     Entry(PowerupAmmo_Class),
+    Entry(PowerupHealth_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
     Entry(SentryTurret01_Class),
