@@ -5,6 +5,7 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/behaviors/CrateShared.h"
 #include "CORE/build_level.h"
 #include "CORE/draw_groups.h"
 #include "CORE/frame_timing.h"
@@ -197,6 +198,7 @@ void LEVEL_LoadLevel(const char* archivePath) {
   ACTOR_Reset();                                                          // 7
   ACTOR_Reserve(ActorBlocks(GAME_LEVEL_NUMBER), kActorBlockSize);
   LW_LevelReset();                                                        // 8
+  CrateShared_LevelReset();
   LW_ReserveInstances(kLightweightInstances);
   if (GS_GetBlock()) GS_MarkLevelVisited(GAME_LEVEL_NUMBER);              // 9
   if (LOADER_InitLevel()) {                                               // 10

@@ -109,3 +109,19 @@ void FX_RandomOrbit(FX_Orbit* o, float firstRate, float bandMin, float bandMax, 
   STUB_Call("FX_RandomOrbit");
   *o = FX_Orbit{0.0f, firstRate, 0.0f, secondRate, 0.5f * (bandMin + bandMax), 0.5f * (bandMax - bandMin), 0.0f};
 }
+void CrateShared_InitDebrisParams() { STUB_Call("CrateShared_InitDebrisParams"); }
+int32_t CrateFx_Register(uint32_t key) { return STUB_Call("CrateFx_Register", int32_t(key)); }
+int32_t CrateFx_RegisterB(uint32_t key) { return STUB_Call("CrateFx_RegisterB", int32_t(key)); }
+void CrateFx_Spawn(int32_t particleClass, const void*, const VEC3*, int32_t count, float, float) {
+  STUB_Call("CrateFx_Spawn", particleClass, count);
+}
+void CrateFx_SpawnB(int32_t particleClass, const void*, const VEC3*, const VEC3*, int32_t count, float, float) {
+  STUB_Call("CrateFx_SpawnB", particleClass, count);
+}
+Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby*, const VEC3*, int32_t, int32_t, int32_t, int32_t,
+                             float, float, float) {
+  return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", kind, int32_t(colour)))));
+}
+void FX_UpdateCameraSprite(Sprite* sprite, const VEC3*, uint32_t colour, float) {
+  STUB_Call("FX_UpdateCameraSprite", int32_t(reinterpret_cast<uintptr_t>(sprite)), int32_t(colour));
+}

@@ -15,6 +15,9 @@
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/ContinuePoint/ContinuePoint.h"
+#include "MOBYS/Crate/Crate.h"
+#include "MOBYS/CrateChunkController/CrateChunkController.h"
+#include "MOBYS/CrateExplosive/CrateExplosive.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
@@ -23,6 +26,7 @@
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
+#include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/Region/Region.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
 #include "MOBYS/SegmentTrigger/SegmentTrigger.h"
@@ -62,6 +66,12 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
     Entry(ContinuePoint_Class),
+    Entry(Crate_Class),
+    Entry(CrateAmmo_Class),
+    Entry(CrateChunk_Class),
+    Entry(CrateChunkController_Class),
+    Entry(CrateExplosive_Class),
+    Entry(CrateHealth_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
@@ -79,6 +89,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MobyGroup_Class),
     Entry(PDA_Class),
     Entry(PowerupAmmo_Class),
+    Entry(PowerupHealth_Class),
     Entry(Region_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),

@@ -33,3 +33,6 @@ struct GDE_Model;
 // The material flag of a moby's first material.
 struct Moby;
 void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
+
+// The texture binder's half-light drawing flag (models drawn with halved light colours).
+void MATERIAL_SetHalfLight(uint32_t on);
