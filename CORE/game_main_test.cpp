@@ -40,7 +40,6 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
       "FIRSTPERSON_ResetFov",
-      "MobyFlame_Update", "MobyPoison_Update",
       "BREAKABLE_UpdateSoundTimer"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }

@@ -193,7 +193,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "UPGRADE_InitResources", "GLOW_SinCosTable", "EFFECT_PoolReset", "MobyFlame_InitSound",
+      "UPGRADE_InitResources", "EFFECT_PoolReset",
       "BREAKABLE_Init",
   };
   std::vector<std::string> names;

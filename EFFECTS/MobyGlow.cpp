@@ -1,10 +1,19 @@
 #include "EFFECTS/MobyGlow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "CORE/frame_timing.h"
 #include "CORE/game_main.h"
+#include "EFFECTS/MobyFlame.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/draw.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/sort.h"
+#include "SHARED/error.h"
+#include "SHARED/matrix.h"
+#include "SHARED/scalar.h"
 
 namespace {
 
@@ -191,4 +200,128 @@ void GLOW_ResetAll() {
   s_flashCount = 0;
   s_flashResetFrame = ~0u;
   s_rampCount = 0;
+}
+
+// ---- The glow on a moby ----
+
+
+namespace {
+
+constexpr int kGlowSlots = 16;
+constexpr uint32_t kGlowKey = 0x50007045u;  // draw layer 10
+constexpr uint32_t kGlowTextureSlot = 7;
+const uint32_t kHeroExcluded[2] = {0, 1};
+
+MobyGlowEntry s_glows[kGlowSlots];
+int32_t s_glowCount = 0;
+bool s_glowReady = false;
+uint32_t s_glowKey = kGlowKey;
+
+float Fraction() { return float(std::rand()) * (1.0f / 2147483648.0f); }
+
+float RowLength(const MATRIX4& m) { return std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]); }
+
+}  // namespace
+
+float GLOW_Sin[12], GLOW_Cos[12];
+
+const MobyGlowDesc MobyGlow_HeroDesc = {110, 0.3f, 0.35f, 0x3355FF55u, 3, 3, 0.05f, 0.125f, kHeroExcluded, 2};
+
+void GLOW_SinCosTable() {
+  for (int i = 0; i < 12; ++i) MATH_SinCos(&GLOW_Sin[i], &GLOW_Cos[i], float(i) * 0.5235988f);
+}
+
+void MobyGlow_Init() {
+  s_glowReady = true;
+  for (MobyGlowEntry& e : s_glows) e = MobyGlowEntry{};
+  s_glowCount = 0;
+  const uint32_t texture = uint32_t(TEXSIG_Slot(kGlowTextureSlot)) & 0x7FFu;
+  s_glowKey = (kGlowKey & ~(0x7FFu << 16)) | texture << 16;
+}
+
+void MobyGlow_Start(Moby* m, const MobyGlowDesc* desc, const uint8_t* jointMask) {
+  if (!s_glowReady) MobyGlow_Init();
+  if (s_glowCount == kGlowSlots) {
+    ERR_SetContext(ERR_WARNING, "MobyGlow_Start", "EFFECTS/MobyGlow", 122, "");
+    ERR_Report("Pool for MobyGlow effect exceeded.");
+    return;
+  }
+  if (!m->mixer) return;  // nothing to chain into
+  for (MobyGlowEntry& e : s_glows) {
+    if (e.moby) continue;
+    e = MobyGlowEntry{m, m->mixer->postPoseHook, desc, jointMask};
+    m->mixer->postPoseHook = MobyGlow_DrawHook;
+    ++s_glowCount;
+    return;
+  }
+}
+
+MobyGlowEntry* MobyGlow_Find(const Moby* m) {
+  for (MobyGlowEntry& e : s_glows)
+    if (m && e.moby == m) return &e;
+  return nullptr;
+}
+
+int32_t MobyGlow_Stop(Moby* m) {
+  MobyGlowEntry* e = MobyGlow_Find(m);
+  if (!e) return 0;
+  MOBYFX_RemoveHook(m, MobyGlow_DrawHook);
+  if (m->mixer && m->mixer->postPoseHook == MobyGlow_DrawHook) m->mixer->postPoseHook = e->savedHook;
+  *e = MobyGlowEntry{};  // a hole the next start fills
+  --s_glowCount;
+  return 1;
+}
+
+ANIM_MobyHook MobyGlow_GetSavedHook(const Moby* m) {
+  const MobyGlowEntry* e = MobyGlow_Find(m);
+  return e ? e->savedHook : nullptr;
+}
+
+void MobyGlow_SetSavedHook(Moby* m, ANIM_MobyHook hook) {
+  if (MobyGlowEntry* e = MobyGlow_Find(m))
+    e->savedHook = hook;
+  else if (m->mixer)
+    m->mixer->postPoseHook = hook;
+}
+
+void MobyGlow_DrawHook(Moby* m) {
+  const MobyGlowEntry* e = MobyGlow_Find(m);
+  if (!e) return;
+  if (e->savedHook) e->savedHook(m);
+  const MobyGlowDesc* desc = e->desc;
+  const uint32_t joints = ANIM_GetJointCount();
+  // A skeleton without joints has no bones to cover.
+  if (!desc || joints == 0) return;
+  DRAW_View* view = DRAW_GetView(0);
+  const float dx = view->camera.m[12] - m->matrix.m[12], dy = view->camera.m[13] - m->matrix.m[13],
+              dz = view->camera.m[14] - m->matrix.m[14];
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const float t = std::min(std::max((d - 8.0f) * 1.8f, 30.0f), 90.0f);
+  const float k = t <= 31.0f ? 1.0f : MATH_CubeRoot(t - 30.0f);
+  const float q = t * 0.01f;
+  const float mobyScale = RowLength(m->matrix);
+  for (uint32_t i = 0; i < desc->spritesPerFrame; ++i) {
+    if (Fraction() < q) continue;
+    const uint32_t j = i % joints;
+    if (e->jointMask && e->jointMask[j] == 0) continue;
+    bool excluded = false;
+    for (uint32_t x = 0; x < desc->excludedCount; ++x) excluded |= desc->excludedJoints[x] == j;
+    if (excluded) continue;
+    VEC3 at;
+    MOBYFX_RandomBonePoint(m, j, &at);
+    const MATRIX4* pose = ANIM_GetPoseJoint(j, false);
+    const float s = mobyScale * (pose ? RowLength(*pose) : 1.0f);
+    const float size = (desc->minSize + Fraction() * (desc->maxSize - desc->minSize)) * s * k;
+    DRAW_Billboard(view, &at, s_glowKey, desc->colour, 0, 0.5f * size, 0.5f * size);
+  }
+}
+
+int32_t MobyGlow_Count() { return s_glowCount; }
+uint32_t MobyGlow_DrawKey() { return s_glowKey; }
+
+void MobyGlow_ModuleReset() {
+  s_glowReady = false;
+  for (MobyGlowEntry& e : s_glows) e = MobyGlowEntry{};
+  s_glowCount = 0;
+  s_glowKey = kGlowKey;
 }

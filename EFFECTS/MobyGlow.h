@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ENGINE/anim_types.h"
+
 struct Moby;
 
 // Tints the moby for the current frame. Mode 0 sets the FADE flag, bit 0 of the mode the
@@ -40,3 +42,44 @@ void GLOW_Update();
 int32_t GLOW_Count();
 // Empties both lists (module start and level load).
 void GLOW_ResetAll();
+
+// ---- The glow on a moby: camera-facing sprites along the bones of its skeleton ----
+
+struct MobyGlowDesc {
+  uint32_t spritesPerFrame;
+  float minSize, maxSize;
+  uint32_t colour;  // ABGR
+  uint32_t unusedA, unusedB;
+  float unusedC, unusedD;
+  const uint32_t* excludedJoints;
+  uint32_t excludedCount;
+};
+static_assert(sizeof(MobyGlowDesc) == 40);
+
+struct MobyGlowEntry {
+  Moby* moby;  // null: a free slot
+  ANIM_MobyHook savedHook;
+  const MobyGlowDesc* desc;
+  const uint8_t* jointMask;  // a byte a joint, 0 = none on it; null = every joint
+};
+static_assert(sizeof(MobyGlowEntry) == 16);
+
+// The hero's glow: 110 sprites of 0.3 to 0.35, joints 0 and 1 left bare.
+extern const MobyGlowDesc MobyGlow_HeroDesc;
+
+void MobyGlow_Start(Moby* moby, const MobyGlowDesc* desc, const uint8_t* jointMask);
+// 0 when the moby has no glow; else removes it and gives 1.
+int32_t MobyGlow_Stop(Moby* moby);
+void MobyGlow_Init();
+MobyGlowEntry* MobyGlow_Find(const Moby* moby);
+ANIM_MobyHook MobyGlow_GetSavedHook(const Moby* moby);
+void MobyGlow_SetSavedHook(Moby* moby, ANIM_MobyHook hook);
+void MobyGlow_DrawHook(Moby* moby);
+int32_t MobyGlow_Count();
+// The glow's draw key (its texture bits set at the first start).
+uint32_t MobyGlow_DrawKey();
+// Back to the state of a freshly loaded module.
+void MobyGlow_ModuleReset();
+// At level load: the sines and cosines of 0, 30, ... 330 degrees.
+void GLOW_SinCosTable();
+extern float GLOW_Sin[12], GLOW_Cos[12];

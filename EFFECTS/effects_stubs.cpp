@@ -2,17 +2,10 @@
 
 #include "CORE/stub_recorder.h"
 
-void MobyFlame_Update() { STUB_Call("MobyFlame_Update"); }
-void MobyPoison_Update() { STUB_Call("MobyPoison_Update"); }
 
-void MobyFlame_Stop(Moby*) { STUB_Call("MobyFlame_Stop"); }
 
 void EFFECT_PoolReset() { STUB_Call("EFFECT_PoolReset"); }
 void EFFECT_TableReset() { STUB_Call("EFFECT_TableReset"); }
-void GLOW_SinCosTable() { STUB_Call("GLOW_SinCosTable"); }
-void MobyFlame_InitSound() { STUB_Call("MobyFlame_InitSound"); }
-void MobyFlame_Reset() { STUB_Call("MobyFlame_Reset"); }
-void MobyPoison_Reset() { STUB_Call("MobyPoison_Reset"); }
 
 void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
 void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
@@ -45,7 +38,6 @@ uint32_t FX_RegisterClassRec80(uint32_t) { return uint32_t(STUB_Call("FX_Registe
 uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
-int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {

@@ -4,26 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "EFFECTS/MobyFlame.h"
 #include "EFFECTS/MobyGlow.h"
+#include "EFFECTS/MobyPoison.h"
 #include "EFFECTS/fx_classes.h"
 #include "EFFECTS/particles.h"
 #include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
-void MobyFlame_Update();
-void MobyPoison_Update();
-
-// Removes a moby's flame effect and gives it back its draw callback.
 struct Moby;
-void MobyFlame_Stop(Moby* moby);
 
-// Level load and start: the effect pool and table, the glow tables, and the flame and poison pools.
+// Level load and start: the effect pool and table.
 void EFFECT_PoolReset();
 void EFFECT_TableReset();
-void GLOW_SinCosTable();
-void MobyFlame_InitSound();
-void MobyFlame_Reset();
-void MobyPoison_Reset();
 
 // Hero effects: footstep and armor-set effects, the charge effect, the hero links and glow,
 // decoy spawner streams and rings, and the plain particle emitters.
@@ -61,7 +54,6 @@ uint32_t FX_RegisterClassRec80(uint32_t key);
 uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
-int32_t MobyGlow_Stop(Moby* moby);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
