@@ -34,10 +34,8 @@ void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPA
 int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
 void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
 void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
-uint32_t FX_RegisterClassRec80(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec80")); }
 uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
-void FX_EmitRandomCount(uint32_t, const VEC3*, float, float) { STUB_Call("FX_EmitRandomCount"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
@@ -51,48 +49,12 @@ void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites")
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
 
-FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3*, const VEC3*, int32_t, uint32_t colour, uint32_t, int32_t,
-                            int32_t, float, float, int32_t, int32_t, int32_t, int32_t) {
-  STUB_Call("FX_SpawnStreak", kind, int32_t(colour));
-  return nullptr;
 }
-FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t,
-                                     int32_t, int32_t, float, float, float, float, float, int32_t, int32_t, int32_t,
-                                     int32_t) {
-  STUB_Call("FX_SpawnBallisticSprite", kind, int32_t(colour));
-  return nullptr;
 }
-void FX_UpdateBallisticSprite(FX_Particle*) { STUB_Call("FX_UpdateBallisticSprite"); }
-void FX_UpdateStreak(FX_Particle*) { STUB_Call("FX_UpdateStreak"); }
-void FX_SetUpdate(FX_Particle*, FX_FollowFn, float, float) { STUB_Call("FX_SetUpdate"); }
-void FX_SetStreakFade(FX_Particle*, FX_FadeFn, float, int16_t) { STUB_Call("FX_SetStreakFade"); }
-void FX_SetParticleXZ(FX_Particle*, float, float) { STUB_Call("FX_SetParticleXZ"); }
-void FX_StepStreakByte(FX_Particle*, int16_t) { STUB_Call("FX_StepStreakByte"); }
-
-void FX_SpawnGlowParticle(int32_t kind, const VEC3*, uint32_t, uint32_t, int32_t, const VEC3*, float, float, float) {
-  STUB_Call("FX_SpawnGlowParticle", kind);
 }
-void FX_SpawnFadingSprite(int32_t kind, const VEC3*, const VEC3*, uint32_t, uint32_t, const MATRIX4*, int32_t, int32_t,
-                          float, float size, float, float, float) {
-  STUB_Call("FX_SpawnFadingSprite", kind, STUB_FloatBits(size));
 }
-// The colour is reported with the kind, so that a test can follow what was spawned.
-void FX_SpawnParticle(int32_t kind, const VEC3*, const VEC3*, uint32_t colour, int32_t, int32_t, int32_t, uint8_t,
-                      int16_t, float, float, float, float, float, float, float, float) {
-  STUB_Call("FX_SpawnParticle", kind, int32_t(colour));
 }
-void FX_EmitTrail(const VEC3*, const VEC3*, const FX_TrailDesc*, float*) { STUB_Call("FX_EmitTrail"); }
-void FX_SpawnBurstSprite(const VEC3*, const VEC3*, const FX_BurstDesc*, uint8_t) { STUB_Call("FX_SpawnBurstSprite"); }
-void FX_SpawnSpriteBurst(const VEC3*, const FX_BurstDesc*, uint8_t) { STUB_Call("FX_SpawnSpriteBurst"); }
-int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, const VEC3*) {
-  const int32_t made = STUB_Call("FX_SpawnGlowSprites");
-  for (int32_t i = 0; handles && desc && i < made && uint32_t(i) < desc->count; ++i)
-    handles[i] = reinterpret_cast<Sprite*>(uintptr_t(0x1000 + i));
-  return made;
 }
-void PAR_Free(Sprite* sprite) { STUB_Call("PAR_Free", int32_t(reinterpret_cast<uintptr_t>(sprite))); }
-Sprite* PAR_GlobalSprite() { return reinterpret_cast<Sprite*>(uintptr_t(STUB_Call("PAR_GlobalSprite"))); }
-void PAR_ForgetGlobalSprite() { STUB_Call("PAR_ForgetGlobalSprite"); }
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }

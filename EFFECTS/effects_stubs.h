@@ -9,6 +9,9 @@
 #include "EFFECTS/MobyPoison.h"
 #include "EFFECTS/fx_classes.h"
 #include "EFFECTS/particles.h"
+#include "EFFECTS/streaks.h"
+#include "EFFECTS/weaponfx_types.h"
+#include "EFFECTS/transient.h"
 #include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
@@ -50,10 +53,8 @@ void SPAWNER_Init(void* node, const VEC3* from, const VEC3* to, const VEC3* up);
 int32_t SPAWNER_Update(void* node);
 void SPAWNER_Reset(void* node);
 void FX_DrawSpinningRing(uint32_t key, const VEC3* at, const VEC3* axis, void* ring, const VEC3* forward);
-uint32_t FX_RegisterClassRec80(uint32_t key);
 uint32_t FX_RegisterHeroStripClass(uint32_t key);
 void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
-void FX_EmitRandomCount(uint32_t particleClass, const VEC3* at, float angleA, float angleB);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
@@ -94,72 +95,6 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// Transient particles of the game's effects (streaks, ballistic sprites)
-// and the per-particle hooks their owners install. The particle record is the particle system's.
-struct FX_Particle;
-typedef void (*FX_FollowFn)(FX_Particle* particle, float offsetX, float offsetZ);
-typedef void (*FX_FadeFn)(FX_Particle* streak, int16_t step);
-FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3* from, const VEC3* to, int32_t a, uint32_t colour,
-                            uint32_t endColour, int32_t b, int32_t c, float width, float life, int32_t d,
-                            int32_t value, int32_t e, int32_t f);
-FX_Particle* FX_SpawnBallisticSprite(int32_t kind, const VEC3* at, const VEC3* velocity, uint32_t colour,
-                                     int32_t blend, int32_t value, int32_t a, int32_t b, float size, float c,
-                                     float life, float fadeFrom, float grow, int32_t d, int32_t e, int32_t f,
-                                     int32_t g);
-void FX_UpdateBallisticSprite(FX_Particle* particle);
-void FX_UpdateStreak(FX_Particle* streak);
-void FX_SetUpdate(FX_Particle* particle, FX_FollowFn fn, float offsetX, float offsetZ);
-void FX_SetStreakFade(FX_Particle* streak, FX_FadeFn fn, float fade, int16_t step);
-void FX_SetParticleXZ(FX_Particle* particle, float x, float z);
-void FX_StepStreakByte(FX_Particle* streak, int16_t step);
-
-// Sprite effects, glow and particles that the level's robots, their shots and debris spawn.
-// Descriptions of sprite bursts, smoke trails and muzzle glow sprites (their owners' build data).
-struct FX_BurstDesc {
-  uint32_t minCount, maxCount;
-  float minElevation, maxElevation;
-  uint32_t startColour, endColour;
-  float minSpeed, maxSpeed, tailLength, width, gravity, minLife, maxLife, groundHeight;
-  uint8_t splash, splashCount, kind, pad;
-};
-static_assert(sizeof(FX_BurstDesc) == 60);
-struct FX_TrailDesc {
-  uint32_t startColour[2], endColour[2];
-  uint32_t minLife, maxLife;
-  float minSpeed, maxSpeed, rate;
-  float startSize[2], endSize[2], spin[2];
-  float coneHalfAngle;
-  float damping[2];
-  uint8_t kind, textureSlot, pad[2];
-};
-static_assert(sizeof(FX_TrailDesc) == 76);
-struct FX_GlowSpriteDesc {
-  float minLength, maxLength, minHeadWidth, maxHeadWidth, minTailWidth, maxTailWidth, minScroll, maxScroll;
-  uint32_t minHold, maxHold;
-  float minFade, maxFade, coneHalfAngle;
-  uint32_t count;
-};
-static_assert(sizeof(FX_GlowSpriteDesc) == 56);
-struct Sprite;
-void FX_SpawnGlowParticle(int32_t kind, const VEC3* position, uint32_t colour, uint32_t endAlpha, int32_t textureSlot,
-                          const VEC3* follow, float size, float shrink, float life);
-void FX_SpawnFadingSprite(int32_t kind, const VEC3* position, const VEC3* direction, uint32_t startColour,
-                          uint32_t endColour, const MATRIX4* frame, int32_t blend, int32_t textureSlot, float speed,
-                          float size, float life, float shrink, float spin);
-void FX_SpawnParticle(int32_t kind, const VEC3* position, const VEC3* velocity, uint32_t colour, int32_t blend,
-                      int32_t textureSlot, int32_t spare, uint8_t nearLayers, int16_t depthBias, float size,
-                      float gravity, float lifeFrames, float fadeFrames, float spin, float sizeStep, float damping,
-                      float startDelay);
-void FX_EmitTrail(const VEC3* position, const VEC3* direction, const FX_TrailDesc* desc, float* accumulator);
-void FX_SpawnBurstSprite(const VEC3* position, const VEC3* direction, const FX_BurstDesc* desc, uint8_t nearLayers);
-void FX_SpawnSpriteBurst(const VEC3* position, const FX_BurstDesc* desc, uint8_t nearLayers);
-// Glow sprites: each one made is written to its handle slot, and the slot is cleared when the
-// sprite ends by itself, so the owner never frees an ended sprite.
-int32_t FX_SpawnGlowSprites(Sprite** handles, const FX_GlowSpriteDesc* desc, const VEC3* position);
-void PAR_Free(Sprite* sprite);
-// The particle system's remembered global sprite, or null.
-Sprite* PAR_GlobalSprite();
-void PAR_ForgetGlobalSprite();
 // The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones)
 // and the random orbit of a pulsing glow (angle, step, pulse angle, pulse step, size centre, size
 // half-band, one more word).

@@ -41,7 +41,8 @@ uint32_t Walk(uint8_t* out, uint32_t capacity, PAR_Emitter* emitter, uint32_t ve
   const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
   for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
     auto* data = static_cast<uint8_t*>(b->data);
-    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
+    const uint32_t walked = b->count;
+    uint32_t i = b->first, end = uint32_t(b->first) + walked;
     while (i < end) {
       auto* p = reinterpret_cast<P*>(data + size_t(i) * sizeof(P));
       if (p->function) {
@@ -56,7 +57,13 @@ uint32_t Walk(uint8_t* out, uint32_t capacity, PAR_Emitter* emitter, uint32_t ve
       if (!p->hidden && capacity - written >= 6 && write(*p, out + size_t(written) * vertexSize)) written += 6;
       ++i;
     }
-    b->count = uint16_t(end - b->first);
+    // Records that a function spawned into this block lie behind the walked ones: close the gap
+    // the removals left, so that they stay live for the next frame.
+    const uint32_t added = uint32_t(b->count) - walked;
+    const uint32_t walkedEnd = uint32_t(b->first) + walked;
+    if (added && end != walkedEnd)
+      std::memmove(data + size_t(end) * sizeof(P), data + size_t(walkedEnd) * sizeof(P), size_t(added) * sizeof(P));
+    b->count = uint16_t(end - b->first + added);
   }
   PAR_CurrentParticle = nullptr;
   return written;
@@ -119,28 +126,32 @@ FX_BeamPrimitive* FX_SpawnPrimitive3(int32_t layerSelector, int32_t blend, int32
   return static_cast<FX_BeamPrimitive*>(Spawn(3, layerSelector, blend, texture, single, fullResolution));
 }
 
+bool FX_WriteScreenQuad(DRAW_Vertex1* v, const DRAW_View* view, const VEC3& centre, float halfSize, float sine,
+                        float cosine, int32_t depthBias, uint32_t colour, uint16_t w, uint16_t h) {
+  DRAW_Projection p;
+  if (!DRAW_ProjectPoint(view, &centre, &p)) return false;
+  const float hx = halfSize * p.inv * view->scaleX, hy = halfSize * p.inv * view->scaleY;
+  const float ax = hx * cosine, bx = hx * sine, ay = hy * sine, by = hy * cosine;
+  if (std::fabs(p.px) - std::fabs(ax) - std::fabs(bx) > view->halfWidth) return false;
+  if (std::fabs(p.py) - std::fabs(ay) - std::fabs(by) > view->halfHeight) return false;
+  const int16_t z = int16_t(DRAW_ClampDepth(p.depth, depthBias));
+  auto vertex = [&](float x, float y, uint16_t u, uint16_t vv) {
+    return DRAW_Vertex1{u, vv, colour, int16_t(int32_t(x)), int16_t(int32_t(y)), z, 0};
+  };
+  v[0] = v[1] = vertex(p.sx - ax - bx, p.sy - ay + by, 0, 0);
+  v[2] = vertex(p.sx - ax + bx, p.sy - ay - by, 0, h);
+  v[3] = vertex(p.sx + ax - bx, p.sy + ay + by, w, 0);
+  v[4] = v[5] = vertex(p.sx + ax + bx, p.sy + ay - by, w, h);
+  return true;
+}
+
 uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
   if (!out || !info || !info->view) return 0;
   const DRAW_View* view = info->view;
   return Walk<FX_QuadPrimitive>(static_cast<uint8_t*>(out), capacity, emitter, sizeof(DRAW_Vertex1),
                                 [&](const FX_QuadPrimitive& q, uint8_t* at) {
-    DRAW_Projection p;
-    if (!DRAW_ProjectPoint(view, &q.centre, &p)) return false;
-    const float hx = q.halfSize * p.inv * view->scaleX, hy = q.halfSize * p.inv * view->scaleY;
-    const float ax = hx * q.cosine, bx = hx * q.sine, ay = hy * q.sine, by = hy * q.cosine;
-    if (std::fabs(p.px) - std::fabs(ax) - std::fabs(bx) > view->halfWidth) return false;
-    if (std::fabs(p.py) - std::fabs(ay) - std::fabs(by) > view->halfHeight) return false;
-    const int16_t z = int16_t(DRAW_ClampDepth(p.depth, q.depthBias));
-    const uint16_t w = info->textureWidth, h = info->textureHeight;
-    auto vertex = [&](float x, float y, uint16_t u, uint16_t v) {
-      return DRAW_Vertex1{u, v, q.colour, int16_t(int32_t(x)), int16_t(int32_t(y)), z, 0};
-    };
-    auto* v = reinterpret_cast<DRAW_Vertex1*>(at);
-    v[0] = v[1] = vertex(p.sx - ax - bx, p.sy - ay + by, 0, 0);
-    v[2] = vertex(p.sx - ax + bx, p.sy - ay - by, 0, h);
-    v[3] = vertex(p.sx + ax - bx, p.sy + ay + by, w, 0);
-    v[4] = v[5] = vertex(p.sx + ax + bx, p.sy + ay - by, w, h);
-    return true;
+    return FX_WriteScreenQuad(reinterpret_cast<DRAW_Vertex1*>(at), view, q.centre, q.halfSize, q.sine, q.cosine,
+                              q.depthBias, q.colour, info->textureWidth, info->textureHeight);
   });
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "EFFECTS/effects_stubs.h"
+#include "ENGINE/par.h"
 #include "SHARED/maths.h"
 
 // Called with the particle and the function itself.
@@ -52,6 +52,13 @@ FX_BeamPrimitive* FX_SpawnPrimitive2(int32_t layerSelector, int32_t blend, int32
                                      int32_t fullResolution);
 FX_BeamPrimitive* FX_SpawnPrimitive3(int32_t layerSelector, int32_t blend, int32_t texture, int32_t single,
                                      int32_t fullResolution);
+
+// Six vertices of a camera-facing square of the half size turned by (sine, cosine) at the centre,
+// in screen coordinates; false (nothing written) behind the near limit or wholly off screen.
+struct DRAW_View;
+struct DRAW_Vertex1;
+bool FX_WriteScreenQuad(DRAW_Vertex1* v, const DRAW_View* view, const VEC3& centre, float halfSize, float sine,
+                        float cosine, int32_t depthBias, uint32_t colour, uint16_t w, uint16_t h);
 
 uint32_t FX_DrawQuadPrimitives(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
 uint32_t FX_DrawRepeatBeams(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

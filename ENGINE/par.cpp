@@ -42,7 +42,8 @@ struct SplitPool {
       freeRecords = &records[i];
     }
   }
-  bool HasFreeNode() const { return freeNodes.next != &freeNodes; }
+  // A pool never reset (no particle memory this level) has no ring yet and no node.
+  bool HasFreeNode() const { return freeNodes.next && freeNodes.next != &freeNodes; }
   SplitRecord<N>* RecordOf(PAR_Block* node) const {
     const auto offset = reinterpret_cast<uint8_t*>(node) - reinterpret_cast<uint8_t*>(records);
     return &records[offset / int32_t(sizeof(SplitRecord<N>))];
@@ -422,6 +423,11 @@ void* PAR_SpawnSingle(int32_t classIndex) {
 
 void PAR_Free(void* particle) {
   if (!particle) return;
+  // The record a draw callback is running now is removed by the pass, which still reads it.
+  if (particle == PAR_CurrentParticle) {
+    PAR_CurrentParticle = nullptr;
+    return;
+  }
   auto* e = reinterpret_cast<PAR_Emitter*>(static_cast<uint8_t*>(particle) - PAR_SINGLE_HEADER);
   PAR_Block* node = e->oldest;
   node->data = e;

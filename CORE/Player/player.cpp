@@ -7,6 +7,7 @@
 
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/cheat.h"
+#include "EFFECTS/weaponfx_types.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
@@ -33,6 +34,10 @@ bool PLAYER_LevelHasGadwick = false;
 HeroRunRecord PLAYER_RunRecord = {};
 uint32_t PLAYER_RippleClass = 0;
 uint32_t PLAYER_DustClass = 0;
+// Footstep dust: no puff or one a frame, rising slowly, growing and fading after 4 to 8 frames.
+const FX_RandomCountDesc PLAYER_DustDesc = {0,     2,      0.01f,       0.02f,       0.06f,       0.1f,
+                                            0.0005f, 4.0f, 8.0f,        16.0f,       -0.05f,      0.05f,
+                                            0.004f,  0.008f, {0x60A0A0A0u, 0x60808080u}, 0.95f, 0, {0.0f, 0.0f}};
 uint32_t PLAYER_StripClass = 0;
 
 namespace {

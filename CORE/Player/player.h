@@ -347,6 +347,9 @@ extern bool PLAYER_LevelHasGadwick;
 extern Moby* PLAYER_SafeGroundObject;
 // The hero's particle classes (ripples, dust, footstep strip), registered at level load.
 extern uint32_t PLAYER_RippleClass, PLAYER_DustClass, PLAYER_StripClass;
+// The footstep dust: at most one small grey puff a frame, rising and fading.
+struct FX_RandomCountDesc;
+extern const FX_RandomCountDesc PLAYER_DustDesc;
 void PLAYER_RegisterParticleClasses();
 
 // ---- Record and initialisation ----
@@ -599,7 +602,8 @@ void PLAYER_RegisterLegs(Player* p);
 void PLAYER_StepLegs(Player* p, bool on);
 
 // ---- The level-up effect ----
-struct FX_Particle;
+struct FX_QuadPrimitive;
+struct FX_BeamPrimitive;
 // Phase 0 idle, 1 gathering, 2 flying to the camera, 3 sparkles; the timers count steps left.
 struct LevelUpState {
   int32_t phase;
@@ -615,8 +619,8 @@ void LEVELUP_Init(Player* p);
 void LEVELUP_Start(Player* p);
 void LEVELUP_Update(Player* p);
 void LEVELUP_EmitRing(const VEC3& centre, const VEC3& forward, float alpha);
-void LEVELUP_ParticleFollow(FX_Particle* particle, float offsetX, float offsetZ);
-void LEVELUP_ParticleFade(FX_Particle* streak, int16_t step);
+void LEVELUP_ParticleFollow(FX_QuadPrimitive* particle, float offsetX, float offsetZ);
+void LEVELUP_ParticleFade(FX_BeamPrimitive* streak, int16_t step);
 
 // ---- Bouncy sprouts ----
 void SPROUT_Enter(Player* p);               // the enter action of 70

@@ -246,7 +246,7 @@ void PLAYER_FootstepDust(Player* p, int32_t joint) {
   }
   VEC3 forward{p->matrix.row[2].x, p->matrix.row[2].y, p->matrix.row[2].z};
   FX_EmitAlongDirection(PLAYER_StripClass, &at, &forward);
-  FX_EmitRandomCount(PLAYER_DustClass, &at, 1.047f, 1.484f);
+  FX_EmitRandomCount(int32_t(PLAYER_DustClass), &at, &PLAYER_DustDesc, 1.047f, 1.484f);
 }
 
 void PLAYER_AttachHeldItems(Moby* heroMoby) {

@@ -332,7 +332,7 @@ void PLAYER_FootstepEvents(Player* p, const LocoRow* row) {
     p->footstepRight = t <= s2 && s2 < t2;
   }
   VEC3 at{p->matrix.row[3].x, p->footY, p->matrix.row[3].z};
-  FX_EmitRandomCount(PLAYER_DustClass, &at, 1.047198f, 1.48353f);
+  FX_EmitRandomCount(int32_t(PLAYER_DustClass), &at, &PLAYER_DustDesc, 1.047198f, 1.48353f);
 }
 
 // ---- The common tail ----------------------------------------------------------------------------

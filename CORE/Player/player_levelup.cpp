@@ -66,11 +66,11 @@ void SparkleStep(const Player* p) {
   VEC3 at{h.x + RandomIn(-0.3f, 0.3f), h.y, h.z + RandomIn(-0.3f, 0.3f)};
   VEC3 velocity{0.0f, 0.03f, 0.0f};
   float life = std::floor(RandomIn(20.0f, 90.0f));
-  FX_Particle* a = FX_SpawnBallisticSprite(1, &at, &velocity, 0xFFFF4020u, 3, 2, 1, 0, 0.05f, 0, life, life - 10.0f,
-                                           0.1f, 0, 1, 0, 0);
-  FX_Particle* b = FX_SpawnBallisticSprite(0, &at, &velocity, 0xFFFFFFFFu, 1, 39, 1, 0, 0.025f, 0, life,
-                                           life - 10.0f, -0.05f, 0, 1, 0, 0);
-  for (FX_Particle* s : {a, b})
+  FX_QuadPrimitive* a = FX_SpawnBallisticSprite(1, &at, &velocity, 0xFFFF4020u, 3, 2, 1, 0, 0.05f, 0, life,
+                                                life - 10.0f, 0.1f, 0, 1, 0, 0);
+  FX_QuadPrimitive* b = FX_SpawnBallisticSprite(0, &at, &velocity, 0xFFFFFFFFu, 1, 39, 1, 0, 0.025f, 0, life,
+                                                life - 10.0f, -0.05f, 0, 1, 0, 0);
+  for (FX_QuadPrimitive* s : {a, b})
     if (s) FX_SetUpdate(s, LEVELUP_ParticleFollow, at.x - h.x, at.z - h.z);
   levelUp.sparkles -= 1.0f;
   if (levelUp.sparkles <= 0.0f) {
@@ -117,7 +117,7 @@ void LEVELUP_EmitRing(const VEC3& centre, const VEC3& forward, float alpha) {
   if (Alpha(r.firstStreakColour)) {
     VEC3 end = V3Add(b, v);
     float life = std::floor(RandomIn(r.lifeMin, r.lifeMax));
-    if (FX_Particle* s = FX_SpawnStreak(2, &centre, &end, 0, WithAlpha(r.firstStreakColour, alpha),
+    if (FX_BeamPrimitive* s = FX_SpawnStreak(2, &centre, &end, nullptr, WithAlpha(r.firstStreakColour, alpha),
                                         r.firstStreakColour, 1, 1, RandomIn(r.widthMin, r.widthMax), life, 1,
                                         r.firstStreakValue, 0, 0))
       FX_SetStreakFade(s, LEVELUP_ParticleFade, life * r.streakFactor, int16_t(r.firstStreakStep));
@@ -125,7 +125,7 @@ void LEVELUP_EmitRing(const VEC3& centre, const VEC3& forward, float alpha) {
   if (levelUp.altStreak && Alpha(r.secondStreakColour)) {
     VEC3 end = V3Add(centre, Jitter(V3Scale(forward, -0.8f * r.outwardSpeed), r.secondSpread));
     float life = std::floor(RandomIn(r.lifeMin, r.lifeMax));
-    if (FX_Particle* s = FX_SpawnStreak(2, &centre, &end, 0, WithAlpha(r.secondStreakColour, alpha),
+    if (FX_BeamPrimitive* s = FX_SpawnStreak(2, &centre, &end, nullptr, WithAlpha(r.secondStreakColour, alpha),
                                         r.secondStreakColour, 1, 1, 2.0f * RandomIn(r.widthMin, r.widthMax), life,
                                         1, r.secondStreakValue, 0, 0))
       FX_SetStreakFade(s, LEVELUP_ParticleFade, life * r.streakFactor, int16_t(r.secondStreakStep));
@@ -180,15 +180,15 @@ void LEVELUP_Update(Player* p) {
   }
 }
 
-void LEVELUP_ParticleFollow(FX_Particle* particle, float offsetX, float offsetZ) {
+void LEVELUP_ParticleFollow(FX_QuadPrimitive* particle, float offsetX, float offsetZ) {
   if (!particle) return;
   const VEC4& h = heroObject.matrix.row[3];
   FX_SetParticleXZ(particle, h.x + offsetX, h.z + offsetZ);
-  FX_UpdateBallisticSprite(particle);
+  FX_UpdateBallisticSprite(particle, nullptr);
 }
 
-void LEVELUP_ParticleFade(FX_Particle* streak, int16_t step) {
+void LEVELUP_ParticleFade(FX_BeamPrimitive* streak, int16_t step) {
   if (!streak) return;
   FX_StepStreakByte(streak, step);
-  FX_UpdateStreak(streak);
+  FX_UpdateStreak(streak, nullptr);
 }

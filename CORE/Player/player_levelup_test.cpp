@@ -5,6 +5,9 @@
 
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
+#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/transient.h"
+#include "ENGINE/fx_primitives.h"
 #include "ENGINE/sound/sound.h"
 
 namespace {
@@ -12,17 +15,18 @@ namespace {
 using herotest::HeroWorld;
 class HeroLevelUp : public HeroWorld {
  protected:
-  // The core sprite's alpha of the ring emitted by the last step (the second particle spawned).
+  // The core sprite's alpha of the ring emitted by the last step.
   int CoreAlpha() {
-    for (size_t i = 0; i < calls_.names.size(); ++i)
-      if (calls_.names[i] == "FX_SpawnParticle" && (uint32_t(ColourAt(i)) & 0x00FFFFFFu) == 0xFF4020u)
-        return int(uint32_t(ColourAt(i)) >> 24);
+    for (FxParticle* p : fxtest::Live<FxParticle>(FX_DrawParticles))
+      if ((p->colour & 0x00FFFFFFu) == 0xFF4020u) return int(p->colour >> 24);
     return -1;
   }
+  size_t Glows() { return fxtest::Live<FxGlowParticle>(FX_DrawGlowParticles).size(); }
   int32_t ColourAt(size_t i) { return colours_[i]; }
   void Step(Player& p) {
     calls_.names.clear();
     colours_.clear();
+    PAR_ResetAll();
     LEVELUP_Update(&p);
   }
   static int32_t Record(const char* name, int32_t argc, int32_t a, int32_t b) {
@@ -38,6 +42,11 @@ class HeroLevelUp : public HeroWorld {
     HeroWorld::SetUp();
     Self() = this;
     STUB_Recorder = Record;
+    fxtest::AllocateParticles();
+  }
+  void TearDown() override {
+    PAR_Shutdown();
+    HeroWorld::TearDown();
   }
   std::vector<int32_t> colours_;
 };
@@ -61,11 +70,11 @@ TEST_F(HeroLevelUp, PhasesOf90_30And50StepsWithTheRingFadingIn) {
     EXPECT_FLOAT_EQ(LEVELUP_GetState().lastAlpha, 1.0f);
     EXPECT_EQ(CoreAlpha(), 255);
   }
-  EXPECT_EQ(calls_.Count("FX_SpawnGlowParticle"), 1) << "the flash ends the flight";
+  EXPECT_EQ(Glows(), 1u) << "the flash ends the flight";
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(LEVELUP_GetState().phase, 3) << i;
     Step(p);
-    EXPECT_EQ(calls_.Count("FX_SpawnBallisticSprite"), 2);
+    EXPECT_EQ(fxtest::Live<FX_QuadPrimitive>(FX_DrawQuadPrimitives).size(), 2u) << "two sparkles a step";
   }
   EXPECT_EQ(LEVELUP_GetState().phase, 0);
   Step(p);

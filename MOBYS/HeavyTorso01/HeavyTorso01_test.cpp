@@ -7,6 +7,7 @@
 
 #include "CORE/enemy_tier.h"
 #include "CORE/gamestate_fixture.h"
+#include "EFFECTS/transient.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/levelobject_test_world.h"
@@ -233,6 +234,7 @@ TEST_F(Torso, DetectionWaitsForInteractionUnlessTheHeroIsInTheAutoDetectArea) {
 }
 
 TEST_F(Torso, FiresAFifthOfASecondIntoTheRaiseAndCoolsDownForOneAndAHalfSeconds) {
+  PAR_Shutdown();  // no particle memory: a spawn leaves only its class behind
   ASSERT_EQ(HeavyTorso01_Init(T()), 1);
   lotest::PlaceHero(5, 0, 0);
   Moby* rocket = &rocketType_->instances[0];
@@ -251,7 +253,8 @@ TEST_F(Torso, FiresAFifthOfASecondIntoTheRaiseAndCoolsDownForOneAndAHalfSeconds)
   EXPECT_EQ(frames, 6);  // 0.2 s
   EXPECT_TRUE(rocket->flags & MOBY_FLAG_ACTIVE);
   EXPECT_EQ(static_cast<TorsoRocketPvars*>(rocket->pvars)->pParent, T());
-  EXPECT_EQ(stubs_.Calls("FX_SpawnGlowParticle"), 1);
+  ASSERT_EQ(PAR_ClassCount(), 1) << "the muzzle glow was asked for";
+  EXPECT_EQ(PAR_GetClass(0)->desc.draw, FX_DrawGlowParticles);
   while (S()->firePhase == 2) HeavyTorso01_FireCycle(T());
   ASSERT_EQ(S()->firePhase, 3);
   EXPECT_FLOAT_EQ(S()->coolDown, 1.5f);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/streaks.h"
+
 #include <cstring>
 
 #include "CORE/gamestate_fixture.h"
@@ -183,35 +186,41 @@ TEST_F(Turret, WithoutAHeadModelItFiresOnAfterAWarning) {
 }
 
 TEST_F(Turret, TheVentCountsInTheHealthFloatAndFreesOnlyTheGlowSpritesStillAlive) {
+  fxtest::ParticleMemory();
+  auto glowRecords = [] { return fxtest::Live<FX_BeamPrimitive>(FX_DrawBeams).size(); };
   ASSERT_EQ(SentryTurret01_Init(T()), 1);
   Frames(1);
   SentryTurret01_WaveStart(T());
   S()->hasHead = 1;
-  stubs_.Set("FX_SpawnGlowSprites", 2);
   SentryTurret01_SwitchState(T(), SENTRY_TURRET01_VENT);
   EXPECT_FLOAT_EQ(T()->unk70, 0.0f);
   EXPECT_TRUE(T()->flags & MOBY_FLAG_NO_ANIMATION);
   for (Sprite* s : S()->glow) EXPECT_NE(s, nullptr);
-  S()->glow[1] = nullptr;  // this one ended by itself and cleared its slot
+  EXPECT_EQ(glowRecords(), 4u) << "two glow sprites at each muzzle";
+  PAR_Free(S()->glow[1]);  // this one was ended elsewhere and its slot cleared
+  S()->glow[1] = nullptr;
   Frames(10);
   EXPECT_NEAR(T()->unk70, 10.0f / 30.0f, 1e-5f);
   EXPECT_EQ(Hit(1, 0.5f), 3);  // a hit larger than the vent time so far destroys it
   // A second turret's vent ends on its own after GS_AssistDelayScale seconds.
   MobyTestWorld::Place(T(), 0x800);
   Reset();
+  PAR_ResetAll();
   ASSERT_EQ(SentryTurret01_Init(T()), 1);
   Frames(1);
   SentryTurret01_WaveStart(T());
   SentryTurret01_SwitchState(T(), SENTRY_TURRET01_VENT);
+  PAR_Free(S()->glow[1]);
   S()->glow[1] = nullptr;
   Frames(28);
   EXPECT_EQ(T()->state, SENTRY_TURRET01_VENT);
-  const int32_t freed = stubs_.Calls("PAR_Free");
+  EXPECT_EQ(glowRecords(), 3u);
   Frames(3);
   EXPECT_EQ(T()->state, SENTRY_TURRET01_FIRE);
   EXPECT_FALSE(T()->flags & MOBY_FLAG_NO_ANIMATION);
-  EXPECT_EQ(stubs_.Calls("PAR_Free") - freed, 3);
+  EXPECT_EQ(glowRecords(), 0u) << "the three still alive were freed";
   for (Sprite* s : S()->glow) EXPECT_EQ(s, nullptr);
+  PAR_Shutdown();
 }
 
 }  // namespace

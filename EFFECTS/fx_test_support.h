@@ -1,0 +1,96 @@
+// Test support for the effect spawners: particle memory, a straight-through view, and one frame of
+// the particle draw pass over chosen classes, run without the draw queue.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ENGINE/draw.h"
+#include "ENGINE/par.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+
+namespace fxtest {
+
+// Particle memory of the given bytes from the attached pool, in a fresh system (classes forgotten).
+inline void AllocateParticles(uint32_t bytes = 0x40000) {
+  PAR_Shutdown();
+  PAR_ClearMemoryRequest();
+  PAR_RequestMemory(bytes);
+  PAR_AllocateMemory();
+}
+// The same from a pool of its own.
+inline void ParticleMemory(uint32_t bytes = 0x40000) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x400000);
+  AllocateParticles(bytes);
+}
+
+// w = z, x and y straight through onto a 480 x 272 screen; the camera at the origin.
+inline DRAW_View StraightView() {
+  DRAW_View v{};
+  v.screen.m[0] = 240.0f;
+  v.screen.m[5] = -136.0f;
+  v.screen.m[11] = 1.0f;
+  v.camera.m[0] = v.camera.m[5] = v.camera.m[10] = v.camera.m[15] = 1.0f;
+  v.centreX = 240, v.centreY = 136, v.depthCentre = 32767.5f;
+  v.halfWidth = 240, v.halfHeight = 136, v.scaleX = 240, v.scaleY = 136;
+  return v;
+}
+
+// Live particles of the class (its own emitter and the chained ones).
+inline int32_t LiveCount(int32_t classIndex) {
+  ParticleClass* c = PAR_GetClass(classIndex);
+  if (!c) return 0;
+  int32_t n = 0;
+  PAR_Emitter* e = &c->emitter;
+  do {
+    for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
+    e = e->chainNext;
+  } while (e != &c->emitter);
+  return n;
+}
+
+// Pointers to the live particles of every class drawn by draw.
+template <class P>
+std::vector<P*> Live(PAR_DrawCallback draw) {
+  std::vector<P*> out;
+  for (int32_t i = 0; i < PAR_ClassCount(); ++i) {
+    ParticleClass* c = PAR_GetClass(i);
+    if (c->desc.draw != draw) continue;
+    PAR_Emitter* e = &c->emitter;
+    do {
+      for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next)
+        for (uint32_t k = b->first; k < uint32_t(b->first) + b->count; ++k)
+          out.push_back(reinterpret_cast<P*>(static_cast<uint8_t*>(b->data) + size_t(k) * c->desc.size));
+      e = e->chainNext;
+    } while (e != &c->emitter);
+  }
+  return out;
+}
+
+// One draw pass over every class, as the particle pass runs it; returns the vertices written per
+// class index.
+struct Frame {
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(1 << 20);
+  std::vector<uint32_t> written;
+  uint32_t Run(DRAW_View* view, uint32_t capacity = 1u << 14) {
+    written.assign(size_t(PAR_ClassCount()), 0);
+    uint32_t total = 0;
+    for (int32_t i = 0; i < PAR_ClassCount(); ++i) {
+      ParticleClass* c = PAR_GetClass(i);
+      PAR_ClassInfo info{view, uint16_t(c->textureWidth), uint16_t(c->textureHeight)};
+      PAR_Emitter* e = &c->emitter;
+      do {
+        PAR_Emitter* next = e->chainNext;
+        if (PAR_EmitterHoldsBlock(e)) {
+          written[size_t(i)] += c->desc.draw(buffer.data(), capacity, e, &info);
+          PAR_CompactEmitter(c, e);
+        }
+        e = next;
+      } while (e != &c->emitter);
+      total += written[size_t(i)];
+    }
+    return total;
+  }
+};
+
+}  // namespace fxtest

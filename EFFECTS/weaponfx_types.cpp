@@ -1,0 +1,367 @@
+// Particle types of weapons, crystals and the hero: debris chips, fading quads, Polarizer strips
+// and arc sprites.
+#include "EFFECTS/weaponfx_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CORE/frame_timing.h"
+#include "EFFECTS/fx_common.h"
+#include "EFFECTS/streaks.h"
+#include "EFFECTS/transient.h"
+#include "ENGINE/coll_query.h"
+#include "ENGINE/draw.h"
+#include "SHARED/matrix.h"
+
+namespace {
+
+int32_t Register(uint32_t key, uint32_t lowBits, uint16_t size, PAR_DrawCallback draw) {
+  ParticleClassDesc d{};
+  PAR_InitClassDesc(&d, (key & ~0x3Fu) | lowBits, draw, size, 0, -1, nullptr);
+  return PAR_FindOrCreateClass(&d);
+}
+
+// Room for n particles of the class; fewer (or none) when memory runs out.
+template <class P>
+P* Take(int32_t particleClass, int32_t n, int32_t* got) {
+  return static_cast<P*>(PAR_Spawn(got, particleClass, n));
+}
+
+// Runs step over each block's live particles after cutting the block to what the vertices left
+// can take; a particle that dies is replaced by the block's last one (or, when it is the first
+// live one, the block's first moves past it).
+template <class P, class Step>
+uint32_t Walk(PAR_Emitter* emitter, uint32_t capacity, uint32_t perParticle, Step step) {
+  uint32_t written = 0;
+  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
+  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
+    b->count = uint16_t(std::min<uint32_t>(b->count, (capacity - written) / perParticle));
+    auto* data = static_cast<P*>(b->data);
+    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
+    while (i < end) {
+      uint32_t n = 0;
+      if (step(data[i], &n, written)) {
+        written += n;
+        ++i;
+      } else if (i == b->first) {
+        ++b->first;
+        ++i;
+      } else {
+        data[i] = data[--end];
+      }
+    }
+    b->count = uint16_t(end - b->first);
+  }
+  return written;
+}
+
+VEC3 Row(const MATRIX3& m, int r) { return m.row[r]; }
+
+}  // namespace
+
+// ---- Debris chips ----------------------------------------------------------------------------------
+
+int32_t FX_RegisterClassRec60(uint32_t key) { return Register(key, 0 | 1 << 2, sizeof(DebrisParticle), FX_DrawDebris); }
+
+uint32_t FX_DrawDebris(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  if (!out || !info || !info->view) return 0;
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  const DRAW_View* view = info->view;
+  return Walk<DebrisParticle>(emitter, capacity, 2, [&](DebrisParticle& p, uint32_t* n, uint32_t at) {
+    const float vy = p.velocityY - p.gravity;
+    float height = p.height + vy;
+    p.velocityY = vy;
+    if (height < p.floorHeight) {
+      if (p.bounces > 0) {
+        --p.bounces;
+        p.velocityX *= p.friction;
+        p.velocityZ *= p.friction;
+        height = 2.0f * p.floorHeight - height;
+        p.velocityY = -(vy * p.restitution);
+      } else if (p.floorHeight - height > p.size) {
+        return false;
+      }
+    }
+    p.height = height;
+    p.x += p.velocityX;
+    p.z += p.velocityZ;
+    const VEC3 pos{p.x, p.height, p.z};
+    DRAW_Projection pr;
+    if (!DRAW_ProjectPoint(view, &pos, &pr)) return true;
+    const float hx = p.size * pr.inv * view->scaleX, hy = p.size * pr.inv * view->scaleY;
+    if (std::fabs(pr.px) - hx > view->halfWidth || std::fabs(pr.py) - hy > view->halfHeight) return true;
+    auto u = [&](uint32_t c) { return uint16_t((c & 0xFFFFu) * info->textureWidth / 4096u); };
+    auto w = [&](uint32_t c) { return uint16_t((c >> 16) * info->textureHeight / 4096u); };
+    uint16_t u0 = u(p.corner0), v0 = w(p.corner0), u1 = u(p.corner1), v1 = w(p.corner1);
+    if (p.mirror & 1) std::swap(u0, u1);
+    if (p.mirror & 2) std::swap(v0, v1);
+    const int16_t z = int16_t(DRAW_ClampDepth(pr.depth, 0));
+    v[at] = {u0, v0, p.colour, int16_t(int32_t(pr.sx - hx)), int16_t(int32_t(pr.sy - hy)), z, 0};
+    v[at + 1] = {u1, v1, p.colour, int16_t(int32_t(pr.sx + hx)), int16_t(int32_t(pr.sy + hy)), z, 0};
+    *n = 2;
+    return true;
+  });
+}
+
+int32_t FX_EmitE(int32_t particleClass, const FX_DebrisDesc* d, int32_t count, float offset, float step) {
+  if (!d || !d->params) return 0;
+  const FX_DebrisParams& k = *d->params;
+  int32_t made = 0;
+  while (made < count) {
+    int32_t got = 0;
+    DebrisParticle* run = Take<DebrisParticle>(particleClass, count - made, &got);
+    if (!run || got <= 0) break;
+    for (int32_t i = 0; i < got; ++i, ++made) {
+      DebrisParticle& p = run[i];
+      const VEC3 at = V3MulAdd(d->origin, Row(d->orientation, 2), offset + float(made) * step);
+      const float polar = FX_RandIn(d->minSpread, d->maxSpread), azimuth = FX_Rand01() * FX_TWO_PI;
+      VEC3 dir = V3Scale(Row(d->orientation, 1), std::cos(polar));
+      dir = V3MulAdd(dir, Row(d->orientation, 0), std::sin(polar) * std::cos(azimuth));
+      dir = V3MulAdd(dir, Row(d->orientation, 2), std::sin(polar) * std::sin(azimuth));
+      const VEC3 vel = V3Scale(dir, FX_RandIn(k.minSpeed, k.maxSpeed));
+      const uint32_t cols = std::max<uint16_t>(k.columns, 1), rows = std::max<uint16_t>(k.rows, 1);
+      const uint32_t cell = uint32_t(std::rand()) % (cols * rows);
+      const uint32_t c = cell % cols, r = cell / cols;
+      p = DebrisParticle{at.x, at.y, at.z, vel.x, vel.y, vel.z,
+                         MATH_LerpColor(k.colour[0], k.colour[1], FX_Rand01()), FX_RandIn(k.minSize, k.maxSize),
+                         d->floorHeight, k.gravity, k.restitution, k.friction,
+                         (c * 4096u / cols) | (r * 4096u / rows) << 16,
+                         ((c + 1) * 4096u / cols) | ((r + 1) * 4096u / rows) << 16, int16_t(std::rand() & 3),
+                         k.bounces};
+    }
+  }
+  return made;
+}
+
+// ---- Rotating fading quads -------------------------------------------------------------------------
+
+int32_t FX_RegisterClassRec80(uint32_t key) {
+  return Register(key, 1 | 1 << 2, sizeof(FadeQuadParticle), FX_DrawFadeQuads);
+}
+
+uint32_t FX_DrawFadeQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  if (!out || !info || !info->view) return 0;
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  return Walk<FadeQuadParticle>(emitter, capacity, 6, [&](FadeQuadParticle& p, uint32_t* n, uint32_t at) {
+    p.position = V3Add(p.position, p.velocity);
+    p.velocity.y -= p.gravity;
+    p.velocity.x *= p.damping;
+    p.velocity.z *= p.damping;
+    if (p.velocity.y > 0.0f) p.velocity.y *= p.damping;
+    p.age += 1.0f;
+    if (p.age > p.fadeStart) {
+      const float a = float(FX_Alpha(p.colour)) - p.fadeRate;
+      if (a <= 0.0f) return false;
+      p.colour = FX_WithAlpha(p.colour, uint32_t(a));
+    }
+    FX_Turn(&p.rotSin, &p.rotCos, p.spinSin, p.spinCos);
+    p.size += p.sizeGrowth;
+    if (FX_WriteScreenQuad(v + at, info->view, p.position, p.size, p.rotSin, p.rotCos, p.depthBias, p.colour,
+                           info->textureWidth, info->textureHeight))
+      *n = 6;
+    return true;
+  });
+}
+
+int32_t FX_EmitRandomCount(int32_t particleClass, const VEC3* position, const FX_RandomCountDesc* d, float minAngle,
+                           float maxAngle) {
+  if (!position || !d) return 0;
+  uint32_t count = d->minCount;
+  if (d->maxCount > d->minCount) count += uint32_t(std::rand()) % (d->maxCount - d->minCount);
+  int32_t made = 0;
+  while (made < int32_t(count)) {
+    int32_t got = 0;
+    FadeQuadParticle* run = Take<FadeQuadParticle>(particleClass, int32_t(count) - made, &got);
+    if (!run || got <= 0) break;
+    for (int32_t i = 0; i < got; ++i, ++made) {
+      FadeQuadParticle& p = run[i];
+      const float e = FX_RandIn(minAngle, maxAngle), a = FX_Rand01() * FX_TWO_PI;
+      const float speed = FX_RandIn(d->minSpeed, d->maxSpeed);
+      const float rot = FX_RandAngle(), spin = FX_RandIn(d->minSpin, d->maxSpin);
+      p = FadeQuadParticle{};
+      p.position = *position;
+      p.velocity = VEC3{std::cos(e) * std::cos(a) * speed, std::sin(e) * speed, std::cos(e) * std::sin(a) * speed};
+      p.size = FX_RandIn(d->minSize, d->maxSize);
+      p.gravity = d->gravity;
+      p.fadeStart = FX_RandIn(d->minFadeStart, d->maxFadeStart);
+      p.fadeRate = d->fadeRate;
+      p.rotCos = std::cos(rot);
+      p.rotSin = std::sin(rot);
+      p.spinCos = std::cos(spin);
+      p.spinSin = std::sin(spin);
+      p.sizeGrowth = FX_RandIn(d->minGrowth, d->maxGrowth);
+      p.colour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
+      p.damping = d->damping;
+      p.depthBias = d->depthBias;
+    }
+  }
+  return made;
+}
+
+// ---- The Polarizer's strips ------------------------------------------------------------------------
+
+int32_t FX_RegisterPolarizerStripClass(uint32_t key) {
+  return Register(key, 1 | 1 << 2, sizeof(PolarizerParticle), FX_DrawPolarizerStrips);
+}
+
+void FX_InitEmitterDesc(PolarizerEmitter* e, const FX_PolarizerDesc* desc, int32_t particleClass,
+                        const VEC3* position, uint32_t data1, uint32_t data2, uint32_t data3, uint32_t data4) {
+  if (!e) return;
+  PAR_InitEmitter(&e->emitter, particleClass, PAR_KIND_CHUNK);
+  e->position = position;
+  e->data1 = data1;
+  e->data2 = data2;
+  e->desc = desc;
+  e->data3 = data3;
+  e->data4 = data4;
+}
+
+int32_t FX_EmitRandomDirection(PolarizerEmitter* e, float value) {
+  if (!e || !e->desc) return 0;
+  int32_t got = 0;
+  auto* p = static_cast<PolarizerParticle*>(PAR_SpawnFromEmitter(&got, &e->emitter, 1));
+  if (!p || got < 1) return 0;
+  const float f = FX_RandIn(-1.0f, 1.0f);
+  *p = PolarizerParticle{0.0f, 1, value, FX_RandIn(e->desc->minSpeed, e->desc->maxSpeed),
+                         std::sqrt(std::max(0.0f, 1.0f - f * f)), f, value};
+  return 1;
+}
+
+// Each strip runs out from the emitter's point along its direction (in the view's screen plane),
+// stretched by its speed; the emitter is found from the block ring's head.
+uint32_t FX_DrawPolarizerStrips(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  if (!out || !info || !info->view) return 0;
+  auto* owner = reinterpret_cast<PolarizerEmitter*>(emitter);
+  if (!owner->desc || !owner->position) return 0;
+  const FX_PolarizerDesc& d = *owner->desc;
+  const float seconds = TIMER_GetFrameSeconds();
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  return Walk<PolarizerParticle>(emitter, capacity, 6, [&](PolarizerParticle& p, uint32_t* n, uint32_t at) {
+    p.progress += d.rate;
+    if (p.progress >= 1.0f) return false;
+    if (p.state) {
+      p.timer -= seconds;
+      if (p.timer <= 0.0f) p.state = 0;
+    }
+    DRAW_Projection pr;
+    if (!DRAW_ProjectPoint(info->view, owner->position, &pr) || 1.0f / pr.inv < 0.01f) return true;
+    const float reach = p.speed * p.progress * d.length * pr.inv * info->view->scaleX;
+    const float sx = pr.sx + p.dirX * reach, sy = pr.sy - p.dirY * reach;
+    const float hw = d.width * pr.inv * info->view->scaleX;
+    const float along = std::max(hw, p.speed * d.length * 0.25f * pr.inv * info->view->scaleX);
+    const uint32_t colour = FX_WithAlpha(d.colour, uint32_t(float(FX_Alpha(d.colour)) * (1.0f - p.progress)));
+    const int16_t z = int16_t(DRAW_ClampDepth(pr.depth, 0));
+    auto vertex = [&](float x, float y, uint16_t u, uint16_t vv) {
+      return DRAW_Vertex1{u, vv, colour, int16_t(int32_t(x)), int16_t(int32_t(y)), z, 0};
+    };
+    const float ax = p.dirX * along, ay = -p.dirY * along, bx = p.dirY * hw, by = p.dirX * hw;
+    const uint16_t w = info->textureWidth, h = info->textureHeight;
+    v[at] = v[at + 1] = vertex(sx - ax - bx, sy - ay - by, 0, 0);
+    v[at + 2] = vertex(sx - ax + bx, sy - ay + by, 0, h);
+    v[at + 3] = vertex(sx + ax - bx, sy + ay - by, w, 0);
+    v[at + 4] = v[at + 5] = vertex(sx + ax + bx, sy + ay + by, w, h);
+    *n = 6;
+    return true;
+  });
+}
+
+// ---- Arc sprites -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kArcLife = 60.001194f;
+constexpr float kArcFade = 0.50000995f;
+constexpr float kSettleLife = 15.0002985f;
+constexpr float kSettleFade = 7.5001493f;
+// The Flamethrower's and the wrench's drops.
+constexpr FX_ArcDesc kSpreadDesc = {3.0f, 0.4f, 0.012f, 0.06f};
+
+// A small sideways shake: a base of 0.002 plus up to as much again, to either side.
+void Jitter(FX_QuadPrimitive* s) {
+  const float base = 0.002f;
+  for (float* c : {&s->centre.x, &s->centre.z}) {
+    const float j = base + FX_Rand01() * base;
+    *c += (std::rand() & 1) ? j : -j;
+  }
+}
+
+// Above the ground the drop flies on; at or below it, it lies on the ground, spreads and fades over
+// 7.5 frames and settles. True on the frame it landed.
+bool Landing(FX_QuadPrimitive* s) {
+  auto* f = FX_Fields<BallisticFields>(s);
+  Jitter(s);
+  if (s->centre.y > f->landHeight) {
+    FX_StepBallisticSprite(s);
+    return false;
+  }
+  s->centre.y = f->landHeight + 0.01f;
+  f->velocity = VEC3{0.0f, -0.002f, 0.0f};
+  f->gravity = 0.0f;
+  f->framesLeft = kSettleLife;
+  f->fadeFrames = kSettleFade;
+  f->sizeStep = s->halfSize / kSettleFade;
+  f->alphaStep = float(FX_Alpha(s->colour)) / kSettleFade;
+  s->function = FX_ArcSettle;
+  return true;
+}
+
+}  // namespace
+
+int32_t FX_SpawnArcSprites(const VEC3* origin, const VEC3* direction, const FX_ArcDesc* d, const int32_t textures[2]) {
+  if (!origin || !direction || !d || !textures) return 0;
+  VEC3 aim = V3Scale(*direction, d->forwardScale);
+  aim.x += FX_RandIn(-d->spread, d->spread);
+  aim.z += FX_RandIn(-d->spread, d->spread);
+  aim.y += 9.0f * FX_Rand01() - 10.0f;
+  if (V3LenSq(aim) >= 0x1p-22f) aim = V3Normalized(aim);
+  float distance = 0.0f;
+  CollisionResult hit{};
+  if (!COLL_LosQuery(&distance, &hit, origin, &aim, 40, 0, 0, d->forwardScale)) return 0;
+  if (distance >= 3.0f) return 0;
+  const VEC3 at = V3MulAdd(*origin, aim, distance);
+  const float dy = at.y - origin->y;
+  if (-dy < 0.1f || d->gravity <= 0.0f) return 0;
+  const float v = d->upwardSpeed, g = d->gravity;
+  const float t = (-v - std::sqrt(v * v - 2.0f * g * dy)) / -g;
+  if (!(t > 0.01f)) return 0;
+  const float hx = at.x - origin->x, hz = at.z - origin->z;
+  const float h = std::sqrt(hx * hx + hz * hz);
+  const float speed = h / t;
+  const VEC3 velocity = h > 0.0f ? VEC3{hx / h * speed, v, hz / h * speed} : VEC3{0.0f, v, 0.0f};
+  int32_t made = 0;
+  for (int k = 0; k < 2; ++k) {
+    // Full-resolution layers: the drops are small and land close to the thrower.
+    FX_QuadPrimitive* s = FX_SpawnBallisticSprite(0, origin, &velocity, 0xFFFFFFFFu, 1, textures[k], 0, 1, 0.08f,
+                                                  g, kArcLife, kArcFade, 0.0f, 0.0f, 1.0f, 0, 0);
+    if (!s) break;
+    FX_Fields<BallisticFields>(s)->landHeight = at.y;
+    s->function = k == 0 ? FX_ArcDropUpdate : FX_ArcSplashUpdate;
+    ++made;
+  }
+  return made;
+}
+
+int32_t FX_EmitSpread(const VEC3* origin, const VEC3* direction, const int32_t textures[2]) {
+  return FX_SpawnArcSprites(origin, direction, &kSpreadDesc, textures);
+}
+
+void FX_ArcDropUpdate(void* record, void*) {
+  auto* s = static_cast<FX_QuadPrimitive*>(record);
+  if (Landing(s)) FX_FreeSprite(s);
+}
+
+void FX_ArcSplashUpdate(void* record, void*) {
+  auto* s = static_cast<FX_QuadPrimitive*>(record);
+  if (!Landing(s)) return;
+  const VEC3 at{s->centre.x, s->centre.y + 0.01f, s->centre.z};
+  const VEC3 up{0.0f, 1.0f, 0.0f};
+  FX_SpawnParticleB(0, &at, &up, s->colour, FX_Fields<BallisticFields>(s)->textureSlot, nullptr, 1, 0,
+                    s->halfSize * 2.0f, 0.5f, 0.25f, FX_RandAngle());
+}
+
+void FX_ArcSettle(void* record, void*) {
+  auto* s = static_cast<FX_QuadPrimitive*>(record);
+  Jitter(s);
+  FX_StepBallisticSprite(s);
+}
