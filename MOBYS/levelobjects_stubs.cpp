@@ -5,6 +5,7 @@
 void CowBell_ResetCount() {}
 
 void LevelMusic_StopLocalized(int32_t flag) { STUB_Call("LevelMusic_StopLocalized", flag); }
+void LevelMusic_PlayLocalized(const char*) { STUB_Call("LevelMusic_PlayLocalized"); }
 
 TriggerVolume* TriggerCollection_FindContaining(Moby*, const VEC3*) { return nullptr; }
 int32_t TriggerCollection_ClampOutsideXZ(Moby*, VEC3*) { return 0; }

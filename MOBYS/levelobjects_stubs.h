@@ -10,6 +10,8 @@ struct Moby;
 
 // Level start: the level music's localised stream stops.
 void LevelMusic_StopLocalized(int32_t flag);
+// Plays a localised speech line of the level music by name.
+void LevelMusic_PlayLocalized(const char* name);
 
 // Avoid-trigger collections (answering no trigger, nothing moved) that navigation asks.
 struct TriggerVolume;
