@@ -77,9 +77,9 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  // The HUD draw (its help box last), the first 2-D pass (the dialog box first), the fader
-  // unless the HUD draws it, the second pass (the save indicator without the dialog box).
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "HUD_FaderHidden", "HUD_HelpDraw",
+  // The HUD draw (the panels' crosshair first), the first 2-D pass (the dialog box first), the
+  // fader unless the HUD draws it, the second pass (the save indicator without the dialog box).
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
                           "HUD_FaderHidden", "HUD_SaveIndicatorDraw", "VID_Update"};
   Calls names;
@@ -103,7 +103,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
     if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
-    if (name == "HUD_HelpDraw") seenInDraw = GAME_MirrorThisFrame;
+    if (name == "HUD_FaderHidden") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();
   EXPECT_EQ(seenInUpdate, 0);

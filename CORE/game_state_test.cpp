@@ -15,6 +15,7 @@
 #include "ENGINE/camera.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
+#include "HUD/panels.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "HUD_PanelsUpdate") GAME_SetState(GAME_STATE_MENU, 2);
+    if (name == "HUD_MessagesUpdate") GAME_SetState(GAME_STATE_MENU, 2);
     if (name == "HUD_DialogDraw") stateAtEndFrame = State();  // the last step of the draw
   };
   Frame();
@@ -224,7 +225,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"BREAKABLE_UpdateSoundTimer", "HUD_ShowOneLiner"};
+  const Calls watched = {"BREAKABLE_UpdateSoundTimer"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -233,9 +234,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
        4},
       {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
-      {GAME_STATE_FROZEN,
-       {"HUD_ShowOneLiner(0,90)"},
-       11},
+      {GAME_STATE_FROZEN, {}, 11},
   };
   for (const Case& c : cases) {
     GAME_StateModuleReset();
@@ -247,6 +246,7 @@ TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
     EXPECT_EQ(LW_FramesDrawn() - drawn, c.state == GAME_STATE_FROZEN ? 1u : 0u) << "the world drawn, state " << c.state;
     if (c.state == GAME_STATE_FROZEN) {
       EXPECT_EQ(FADE_ScreenFader()->colour, 0xA0000000u) << "behind a fade";
+      EXPECT_EQ(HUD_OneLinerView().displayFrames, 90) << "the frozen message";
     }
     EXPECT_EQ(WEAPON_IsOwned(16, -1), c.state == GAME_STATE_RELOAD_LEVEL) << "the reload gives the starting weapons";
     EXPECT_EQ(State(), c.stateAfter) << "state " << c.state;

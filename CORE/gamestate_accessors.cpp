@@ -261,7 +261,7 @@ int32_t GS_GetLevelSwitch(uint32_t level, uint32_t key) {
 int GS_AddExperience(int32_t amount) {
   if (static_cast<uint32_t>(PLAYER_GetHeroLevel()) >= UsableHeroLevels()) return 0;
   Block().heroExperience += amount;
-  HUD_ShowAmmoPanel(90);
+  HUD_ShowWeaponPanel(90);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
 #include "ENGINE/moby.h"
+#include "HUD/panels.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/mempool.h"
 
@@ -228,13 +229,13 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
     uint8_t flag161After;
   };
   const Case cases[] = {
-      {0, 6, 1, 4, 0, 3.0f, 8.0f, 0, {"HUD_ShowOneLinerId(471)"}, 0},
-      {1, 6, 1, 4, 0, 7.0f, 3.0f, 1, {"HUD_ShowOneLinerId(471)"}, 0},
+      {0, 6, 1, 4, 0, 3.0f, 8.0f, 0, {"LevelMusic_PlayLocalized"}, 0},
+      {1, 6, 1, 4, 0, 7.0f, 3.0f, 1, {"LevelMusic_PlayLocalized"}, 0},
       {0, 6, 0, 0, 0, 3.0f, 8.0f, 0, {}, 0},
       // Level 1: the first flagless continue point only sets flag 161, later ones show the message.
       {0, 1, 1, 0, 0, 3.0f, 8.0f, 0, {}, 1},
-      {0, 1, 1, 0, 1, 3.0f, 8.0f, 0, {"HUD_ShowOneLinerId(471)"}, 1},
-      {0, 1, 1, 2, 0, 3.0f, 8.0f, 0, {"HUD_ShowOneLinerId(471)"}, 0},
+      {0, 1, 1, 0, 1, 3.0f, 8.0f, 0, {"LevelMusic_PlayLocalized"}, 1},
+      {0, 1, 1, 2, 0, 3.0f, 8.0f, 0, {"LevelMusic_PlayLocalized"}, 0},
   };
   heroObject.savedPlacement = &saved;
   heroObject.altPlacement = &alt;
@@ -249,7 +250,7 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
     EXPECT_TRUE(LEVEL_SetContinuePoint(&point, c.flag, c.showMessage));
     std::vector<std::string> calls;
     for (const std::string& call : g_calls)
-      if (call.rfind("HUD_", 0) == 0) calls.push_back(call);
+      if (call.rfind("LevelMusic_", 0) == 0) calls.push_back(call);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(g_calls.back(), "SAVE_RequestSave(6)");
     EXPECT_EQ(gs->flags[161], c.flag161After);
@@ -274,12 +275,12 @@ TEST_F(LevelBackupTest, BoltTalliesAssistLevelsAndBudgets) {
   struct Bolts { uint32_t spawned, collected; int32_t paid; bool counterShown; };
   for (Bolts c : {Bolts{10, 4, 6, true}, Bolts{10, 20, 0, false}, Bolts{0, 0, 0, false}}) {
     GS_GetBlock()->bolts = 100;
-    g_calls.clear();
+    HUD_PanelsReset();
     LEVEL_CountBoltsSpawned(c.spawned);
     LEVEL_CountBoltsCollected(c.collected);
     LEVEL_AwardUncollectedBolts();
     EXPECT_EQ(GS_GetBlock()->bolts, 100 + c.paid) << c.spawned << "/" << c.collected;
-    EXPECT_EQ(g_calls, c.counterShown ? std::vector<std::string>{"HUD_ShowBoltCounter(90)"} : std::vector<std::string>{});
+    EXPECT_EQ(HUD_GetPanel(HUD_PANEL_BOLTS).request, c.counterShown ? 2 : 0) << "the bolt counter shown";
     EXPECT_EQ(LEVEL_GetBoltsSpawned() + LEVEL_GetBoltsCollected(), 0u) << "both tallies cleared";
   }
 

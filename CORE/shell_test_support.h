@@ -74,15 +74,12 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 // The calls that the HUD's update and draw make into the HUD parts that are still empty
 // functions, in play with no button pressed and the HUD not hidden.
 inline Calls HudUpdateCalls() {
-  return {"SCREEN_TickOpenBlock", "HUD_PanelsUpdate", "HUDMAP_Update", "HUD_MessagesUpdate(0)",
-          "HUD_DialogUpdate(0)", "HUD_DialogFade", "HUD_PopupUpdate(0)", "HUD_HelpUpdate",
-          "HUD_CornerUpdate", "HUD_GaugeUpdate", "HUD_CornerUpdate", "HUD_SaveIndicatorUpdate",
-          "SCREEN_TickDefault", "QUICKSELECT_Update(0)", "HUD_DualMeterUpdate", "HUD_TimerUpdate",
-          "HUD_RaceUpdate"};
+  return {"SCREEN_TickOpenBlock", "HUDMAP_Update", "HUD_MessagesUpdate(0)", "HUD_DialogUpdate(0)",
+          "HUD_DialogFade", "HUD_SaveIndicatorUpdate", "SCREEN_TickDefault", "QUICKSELECT_Update(0)"};
 }
 inline Calls HudDrawCalls() {
-  return {"HUD_CornerDraw", "HUD_PanelsDraw", "HUD_DualMeterDraw", "HUD_TimerDraw", "HUD_GaugeDraw",
-          "HUD_RaceDraw", "HUD_FaderHidden", "HUD_PopupDraw", "HUD_HelpDraw"};
+  // The panels' draw asks for the first-person crosshair.
+  return {"PLAYER_InFirstPersonView", "HUD_FaderHidden"};
 }
 inline Calls Joined(std::initializer_list<Calls> parts) {
   Calls out;

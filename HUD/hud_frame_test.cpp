@@ -197,27 +197,20 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   const VEC4 hero{};
   HUD_Reset(&hero);
   EXPECT_EQ(HUD_EarlyDrawCalls.count, 0u) << "the reset empties the deferred lists";
-  const Calls reset = {"HUD_ResetPopup(0)", "HUD_DialogPlace(240,136)", "HUD_MessagesReset(240,136)", "HUD_HelpReset",
+  const Calls reset = {"HUD_DialogPlace(240,136)", "HUD_MessagesReset(240,136)",
                        "HUDMAP_InitForLevel(" + std::to_string(GS_GetBlock()->currentLevel) + ")", "HUDMAP_LoadCurrentImages", "QUICKSELECT_BindSlots",
-                       "HUD_PanelsReset", "HUD_DualMeterReset", "HUD_DialogReset", "HUD_MessagesFaderReset",
-                       "HUD_TimerReset", "HUD_RaceReset", "HUD_CornerReset", "HUD_SaveIndicatorReset"};
+                       "HUD_DialogReset", "HUD_MessagesFaderReset", "HUD_SaveIndicatorReset"};
   EXPECT_EQ(recording_.calls, reset);
   recording_.calls.clear();
   EXPECT_EQ(HUD_Update(), 1);
-  const Calls update = {"SCREEN_TickOpenBlock", "HUD_PanelsUpdate", "HUDMAP_Update", "HUD_MessagesUpdate(0)",
-                        "HUD_DialogUpdate(0)", "HUD_DialogFade", "HUD_PopupUpdate(0)", "HUD_HelpUpdate",
-                        "HUD_CornerUpdate", "HUD_GaugeUpdate", "HUD_CornerUpdate", "HUD_SaveIndicatorUpdate",
-                        "SCREEN_TickDefault", "QUICKSELECT_Update(0)", "HUD_DualMeterUpdate", "HUD_TimerUpdate",
-                        "HUD_RaceUpdate"};
+  const Calls update = HudUpdateCalls();
   EXPECT_EQ(recording_.calls, update);
   recording_.calls.clear();
   DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
   recording_.answers["HUD_FaderHidden"] = 1;
   HUD_Draw();
-  const Calls draw = {"early", "HUD_CornerDraw", "HUD_PanelsDraw", "HUD_DualMeterDraw", "HUD_TimerDraw",
-                      "HUD_GaugeDraw", "HUD_RaceDraw", "HUD_FaderHidden", "QUICKSELECT_Draw", "late",
-                      "HUD_PopupDraw", "HUD_HelpDraw"};
+  const Calls draw = {"early", "PLAYER_InFirstPersonView", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"};
   EXPECT_EQ(recording_.calls, draw);
   // Hidden: only the widget list is left out.
   recording_.calls.clear();
@@ -225,8 +218,7 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
   HUD_SetHidden(true);
   HUD_Draw();
-  EXPECT_EQ(recording_.calls, (Calls{"early", "HUD_FaderHidden", "QUICKSELECT_Draw", "late", "HUD_PopupDraw",
-                                     "HUD_HelpDraw"}));
+  EXPECT_EQ(recording_.calls, (Calls{"early", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"}));
   HUD_SetHidden(false);
   recording_.calls.clear();
   HUD_Begin2DFrame();

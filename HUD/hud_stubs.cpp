@@ -19,31 +19,13 @@ void SCREEN_Draw() { STUB_Call("SCREEN_Draw"); }
 
 uint8_t HUD_MenuArgument() { return uint8_t(STUB_Call("HUD_MenuArgument")); }
 void HUD_SetQuickSelectDelay(int32_t frames) { STUB_Call("HUD_SetQuickSelectDelay", frames); }
-void HUD_ShowOneLinerId(const char*, int32_t textId) { STUB_Call("HUD_ShowOneLinerId", textId); }
-void HUD_ShowBoltCounter(int32_t frames) { STUB_Call("HUD_ShowBoltCounter", frames); }
 bool HUD_FaderHidden() { return STUB_Call("HUD_FaderHidden") != 0; }
-void* HUD_ShowOneLiner(const char*, int32_t blink, int32_t frames) {
-  STUB_Call("HUD_ShowOneLiner", blink, frames);
-  return nullptr;
-}
-
-
 
 void SAVE_SetWorkerRecord(void*) { STUB_Call("SAVE_SetWorkerRecord"); }
 void BACKG_TEXTSTREAMER_SetRequestBlock(void*) { STUB_Call("BACKG_TEXTSTREAMER_SetRequestBlock"); }
 bool SAVE_RequestSave(int32_t level) { return STUB_Call("SAVE_RequestSave", level) != 0; }
 
 void HUDMAP_ResetAllMasks() {}
-const char* HUD_LastHelpSpeech;
-int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames) {
-  HUD_LastHelpSpeech = speech;
-  return STUB_Call("HUD_ShowHelp", helpId, frames);
-}
-void HUD_ShowAmmoPanel(int32_t) {}
-void HUD_SetWeaponPanel(int32_t count, int32_t total) { STUB_Call("HUD_SetWeaponPanel", count, total); }
-void HUD_ShowWeaponPanel(int32_t frames) { STUB_Call("HUD_ShowWeaponPanel", frames); }
-void HUD_SetWeaponPanelCount(int32_t count) { STUB_Call("HUD_SetWeaponPanelCount", count); }
-void HUD_ClearOneLiner() { STUB_Call("HUD_ClearOneLiner"); }
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
 void SAVE_ClearFlag13() {}
@@ -56,15 +38,11 @@ void MUTEX_Unlock(MUTEX_Guard*, int) {}
 void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table != nullptr); }
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }
 
-void HUD_ClearHelpText() { STUB_Call("HUD_ClearHelpText"); }
 void SCREEN_Open(int32_t screen, int32_t option) { STUB_Call("SCREEN_Open", screen, option); }
 
 void SCREEN_TickOpenBlock() { STUB_Call("SCREEN_TickOpenBlock"); }
 void SCREEN_TickDefault() { STUB_Call("SCREEN_TickDefault"); }
 void ROOTMENU_PresetSelection() { STUB_Call("ROOTMENU_PresetSelection"); }
-void HUD_PanelsReset() { STUB_Call("HUD_PanelsReset"); }
-void HUD_PanelsUpdate() { STUB_Call("HUD_PanelsUpdate"); }
-void HUD_PanelsDraw() { STUB_Call("HUD_PanelsDraw"); }
 void HUDMAP_LoadCurrentImages() { STUB_Call("HUDMAP_LoadCurrentImages"); }
 void HUDMAP_Update() { STUB_Call("HUDMAP_Update"); }
 void HUD_MessagesFaderReset() { STUB_Call("HUD_MessagesFaderReset"); }
@@ -72,24 +50,6 @@ void HUD_DialogDraw() { STUB_Call("HUD_DialogDraw"); }
 void HUD_DialogReset() { STUB_Call("HUD_DialogReset"); }
 void HUD_DialogFade() { STUB_Call("HUD_DialogFade"); }
 void HUD_DialogDrawBox() { STUB_Call("HUD_DialogDrawBox"); }
-void HUD_PopupDraw() { STUB_Call("HUD_PopupDraw"); }
-void HUD_HelpReset() { STUB_Call("HUD_HelpReset"); }
-void HUD_HelpUpdate() { STUB_Call("HUD_HelpUpdate"); }
-void HUD_HelpDraw() { STUB_Call("HUD_HelpDraw"); }
-void HUD_CornerReset() { STUB_Call("HUD_CornerReset"); }
-void HUD_CornerUpdate() { STUB_Call("HUD_CornerUpdate"); }
-void HUD_CornerDraw() { STUB_Call("HUD_CornerDraw"); }
-void HUD_GaugeUpdate() { STUB_Call("HUD_GaugeUpdate"); }
-void HUD_GaugeDraw() { STUB_Call("HUD_GaugeDraw"); }
-void HUD_DualMeterReset() { STUB_Call("HUD_DualMeterReset"); }
-void HUD_DualMeterUpdate() { STUB_Call("HUD_DualMeterUpdate"); }
-void HUD_DualMeterDraw() { STUB_Call("HUD_DualMeterDraw"); }
-void HUD_TimerReset() { STUB_Call("HUD_TimerReset"); }
-void HUD_TimerUpdate() { STUB_Call("HUD_TimerUpdate"); }
-void HUD_TimerDraw() { STUB_Call("HUD_TimerDraw"); }
-void HUD_RaceReset() { STUB_Call("HUD_RaceReset"); }
-void HUD_RaceUpdate() { STUB_Call("HUD_RaceUpdate"); }
-void HUD_RaceDraw() { STUB_Call("HUD_RaceDraw"); }
 void HUD_SaveIndicatorReset() { STUB_Call("HUD_SaveIndicatorReset"); }
 void HUD_SaveIndicatorUpdate() { STUB_Call("HUD_SaveIndicatorUpdate"); }
 void HUD_SaveIndicatorDraw() { STUB_Call("HUD_SaveIndicatorDraw"); }
@@ -101,6 +61,4 @@ void HUD_MessagesReset(int32_t x, int32_t y) { STUB_Call("HUD_MessagesReset", x,
 void HUD_MessagesUpdate(uint32_t buttons) { STUB_Call("HUD_MessagesUpdate", int32_t(buttons)); }
 void HUD_DialogPlace(int32_t x, int32_t y) { STUB_Call("HUD_DialogPlace", x, y); }
 void HUD_DialogUpdate(uint32_t buttons) { STUB_Call("HUD_DialogUpdate", int32_t(buttons)); }
-void HUD_ResetPopup(int32_t arg) { STUB_Call("HUD_ResetPopup", arg); }
-void HUD_PopupUpdate(uint32_t buttons) { STUB_Call("HUD_PopupUpdate", int32_t(buttons)); }
 void QUICKSELECT_Update(PadState*, uint32_t buttons) { STUB_Call("QUICKSELECT_Update", int32_t(buttons)); }

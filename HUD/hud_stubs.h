@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "HUD/fade.h"
+#include "HUD/helpbox.h"
 #include "HUD/hud.h"
+#include "HUD/panels.h"
+#include "HUD/widgets.h"
 #include "SHARED/maths.h"
 
 // Screen manager and menu mode.
@@ -29,11 +32,6 @@ void HUD_SetQuickSelectDelay(int32_t frames);
 // True while the HUD draws the screen fader itself (quick select shown over play), so that the
 // play draw leaves it out.
 bool HUD_FaderHidden();
-void* HUD_ShowOneLiner(const char* text, int32_t blink, int32_t frames);
-// Plays the named speech line and shows localised text `textId` as a one-line message for 90
-// frames.
-void HUD_ShowOneLinerId(const char* speech, int32_t textId);
-void HUD_ShowBoltCounter(int32_t frames);
 
 
 // Save requests, and the request records of the save worker and of the background texture
@@ -44,15 +42,6 @@ bool SAVE_RequestSave(int32_t level);
 
 // Map, help, dialogs and the save code.
 void HUDMAP_ResetAllMasks();
-int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames);
-extern const char* HUD_LastHelpSpeech;  // the voice line of the last help request, for tests
-void HUD_ShowAmmoPanel(int32_t ticks);
-// The weapon panel: its ammunition count and total, and showing it for a number of frames.
-void HUD_SetWeaponPanel(int32_t count, int32_t total);
-void HUD_ShowWeaponPanel(int32_t frames);
-void HUD_SetWeaponPanelCount(int32_t count);
-// Takes the one-line message off the screen.
-void HUD_ClearOneLiner();
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
 void SAVE_ClearFlag13();
@@ -74,7 +63,6 @@ void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 void SUBTITLE_SetTable(const void* table);
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
-void HUD_ClearHelpText();
 // Opens a menu screen straight from play (the vendor's second entry is screen 18).
 void SCREEN_Open(int32_t screen, int32_t option);
 
@@ -84,9 +72,6 @@ void SCREEN_TickOpenBlock();
 void SCREEN_TickDefault();
 void SCREEN_OpenDefault(int32_t screen);
 void ROOTMENU_PresetSelection();
-void HUD_PanelsReset();
-void HUD_PanelsUpdate();
-void HUD_PanelsDraw();
 void HUDMAP_InitForLevel(int32_t level, const VEC4* heroPosition);
 void HUDMAP_LoadCurrentImages();
 void HUDMAP_Update();
@@ -99,26 +84,6 @@ void HUD_DialogReset();
 void HUD_DialogUpdate(uint32_t buttons);
 void HUD_DialogFade();
 void HUD_DialogDrawBox();
-void HUD_ResetPopup(int32_t arg);
-void HUD_PopupUpdate(uint32_t buttons);
-void HUD_PopupDraw();
-void HUD_HelpReset();
-void HUD_HelpUpdate();
-void HUD_HelpDraw();
-void HUD_CornerReset();
-void HUD_CornerUpdate();
-void HUD_CornerDraw();
-void HUD_GaugeUpdate();
-void HUD_GaugeDraw();
-void HUD_DualMeterReset();
-void HUD_DualMeterUpdate();
-void HUD_DualMeterDraw();
-void HUD_TimerReset();
-void HUD_TimerUpdate();
-void HUD_TimerDraw();
-void HUD_RaceReset();
-void HUD_RaceUpdate();
-void HUD_RaceDraw();
 void HUD_SaveIndicatorReset();
 void HUD_SaveIndicatorUpdate();
 void HUD_SaveIndicatorDraw();

@@ -23,7 +23,10 @@ const std::array<Signature, HUD_CUE_COUNT> s_signatures = [] {
 const char* HUD_SoundCueName(int32_t cue) { return cue >= 0 && cue < HUD_CUE_COUNT ? kNames[cue] : nullptr; }
 Signature HUD_SoundCueSignature(int32_t cue) { return cue >= 0 && cue < HUD_CUE_COUNT ? s_signatures[cue] : 0; }
 
+void (*HUD_CueObserver)(int32_t cue);
+
 bool HUD_PlaySound(int32_t cue) {
+  if (HUD_CueObserver) HUD_CueObserver(cue);
   if (cue <= HUD_CUE_CANCEL || cue >= HUD_CUE_COUNT) return false;
   GDE_Sound* sound = GLOBALWAD_FindGlobalSound(s_signatures[cue]);
   if (!sound) return false;

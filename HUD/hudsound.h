@@ -28,3 +28,5 @@ Signature HUD_SoundCueSignature(int32_t cue);
 // Plays the cue's sound once without a position; true when a sound started. The cancel cue stays
 // silent: the menus request it right before the close cue, which already sounds.
 bool HUD_PlaySound(int32_t cue);
+// For tests: told of every cue requested, before it is looked up (null: none).
+extern void (*HUD_CueObserver)(int32_t cue);

@@ -10,7 +10,12 @@
 
 #include "CORE/launch.h"
 #include "ENGINE/texture.h"
+#include "CORE/Player/player.h"
+#include "CORE/gamestate_block.h"
+#include "HUD/helpbox.h"
 #include "HUD/hud.h"
+#include "HUD/panels.h"
+#include "HUD/widgets.h"
 #include "HUD/hudtext.h"
 #include "HUD/w3d.h"
 #include "SHARED/mempool.h"
@@ -23,7 +28,8 @@ namespace {
 constexpr double kFrameBudget = 1.0 / 30.0;
 using Clock = std::chrono::steady_clock;
 
-void BM_HudText(benchmark::State& st) {
+// Glyph tables of mixed widths and drops in a launcher block, and two font slots.
+void UseBenchFonts() {
   static uint32_t glyphs[2][256];
   for (int ch = 0; ch < 256; ++ch) glyphs[0][ch] = glyphs[1][ch] = (6u + ch % 5) << 16 | uint32_t(ch % 3) << 24;
   static LauncherBlock block;
@@ -35,6 +41,10 @@ void BM_HudText(benchmark::State& st) {
   HUD_FontSlot[0] = TEX_RegisterData(junk, 16, false, false, false);
   HUD_FontSlot[1] = TEX_RegisterData(junk + 16, 16, false, false, false);
   HUD_ComputeMaxGlyphDrop();
+}
+
+void BM_HudText(benchmark::State& st) {
+  UseBenchFonts();
   // 48 glyphs a line, 16 lines of four kinds; the rest in the wrapped boxes.
   std::string line;
   for (int i = 0; i < 10; ++i) line += i % 4 == 0 ? "\x90\x0B" "Abcd " : "wxyz ";
@@ -123,5 +133,57 @@ void BM_HudLayout(benchmark::State& st) {
   HUD_FrameModuleReset();
 }
 BENCHMARK(BM_HudLayout);
+
+// One play frame of the HUD with everything up: the three panels, the one-liner, the timer, the
+// race panel, the dual meter, the gauge, the pop-up, the corner pictures and the help box.
+void BM_HudFrame(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static GameStateBlock game;
+  std::memset(&game, 0, sizeof game);
+  GS_Attach(&game, 0);
+  game.option4 = 1;
+  game.bolts = 1234;
+  game.currentLevel = 22;
+  const VEC4 hero{};
+  HUD_Reset(&hero);
+  heroObject.health = 3, heroObject.maxHealth = 8;
+  static const char kLine[] = "A one-line message across the screen";
+  static const char kPrompt[] = "Press X to pull the lever";
+  HUD_ShowHelp(nullptr, -44, 1000000);
+  alignas(16) static uint32_t list[1 << 16];
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    heroObject.health = float(3 + (frames & 1));  // a health change every frame keeps the panels up
+    game.bolts += 1;
+    HUD_ShowOneLiner(kLine, 0, 90);
+    HUD_TimerStart(600, 30, 75.5f - float(frames % 100) * 0.1f);
+    HUD_SetRaceTrack(0, 30);
+    HUD_SetRaceProgress(30, float(frames % 30));
+    HUD_SetRaceTime(12.34f);
+    const VEC3 at{float(frames % 200) - 100, 0, 50};
+    HUD_SetRacePosition(&at);
+    HUD_SetMeter(600, 30, 100, float(frames % 100));
+    HUD_GaugeSet(30, 0.6f);
+    HUD_ShowPopup(0, kPrompt);
+    HUD_CornerSet(0xFF00FF00u, 30, 0.7f);
+    sceGuStart(GU_CALL, list, sizeof list);
+    HUD_Update();
+    HUD_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    ++frames;
+  }
+  st.counters["help_active"] = HUD_HelpActive() ? 1 : 0;
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+  GS_Attach(nullptr, 1);
+  HUD_FrameModuleReset();
+  LAUNCH_SetBlock(nullptr);
+}
+BENCHMARK(BM_HudFrame);
 
 }  // namespace

@@ -347,7 +347,7 @@ void PLAYER_RequestGlide(Player* p) {
 void PLAYER_RequestRestart(Player* p) {
   GS_ResetChallengeStage();
   if (PLAYER_LevelHasGadwick) Gadwick_DestroyAttachments(p);
-  HUD_ClearHelpText();
+  HUD_HelpClearCurrent();
   GAME_RequestRestart();
 }
 

@@ -126,8 +126,8 @@ TEST_F(Weapons, Ammunition) {
   p.weapon.current = 4;
   W(4).ammo = 0;
   g_calls.clear();
+  HUD_LastHelpSpeech = nullptr;
   EXPECT_EQ(WEAPON_CheckAmmo(&p), 0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"HUD_ShowHelp(-61,-1)"}));
   EXPECT_STREQ(HUD_LastHelpSpeech, "hd46_buy_ammo");
   W(4).ammo = 2;
   g_calls.clear();

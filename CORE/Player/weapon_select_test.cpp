@@ -10,6 +10,7 @@
 #include "CORE/Player/weapon_select.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/moby_test_world.h"
+#include "HUD/panels.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/signature.h"
 
@@ -78,15 +79,14 @@ TEST_F(WeaponSwitch, SavedWeaponIsTakenOutAtTheFirstUpdate) {
   EXPECT_GT(g_updates, 0) << "the held moby's update runs once ready";
   // The weapon panel shows the held weapon's ammunition, except in hero state 13.
   WEAPON_GetInfo(5, -1)->ammo = 4;
-  calls_ = {};
+  HUD_PanelsReset();
   WEAPON_Update(&p, 0);
-  ASSERT_EQ(calls_.Count("HUD_SetWeaponPanel"), 1);
-  EXPECT_EQ(calls_.first[0], 4);
-  EXPECT_EQ(calls_.Count("HUD_ShowWeaponPanel"), 1);
+  EXPECT_EQ(HUD_PanelsView().count, 4);
+  EXPECT_EQ(HUD_GetPanel(HUD_PANEL_WEAPON).request, 2) << "shown";
   p.state = 13;
-  calls_ = {};
+  HUD_PanelsReset();
   WEAPON_Update(&p, 0);
-  EXPECT_EQ(calls_.Count("HUD_ShowWeaponPanel"), 0);
+  EXPECT_EQ(HUD_GetPanel(HUD_PANEL_WEAPON).request, 0);
   p.state = 0;
   // A last word of 0 reads as the blaster.
   Player& q = Start(0);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "HUD/helpbox.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/weapon_test_rig.h"
 
@@ -176,10 +177,9 @@ TEST_F(BlasterTest, NoAmmunitionAsksForTheBuyHelp) {
   Take();
   W().ammo = 0;
   hero().padHeld = kFire;
+  HUD_LastHelpSpeech = nullptr;
   Step(12);
-  bool asked = false;
-  for (const weaponrig::Call& c : calls_) asked |= c.name == "HUD_ShowHelp" && c.a == -61;
-  EXPECT_TRUE(asked) << "hd46_buy_ammo (help -61)";
+  EXPECT_STREQ(HUD_LastHelpSpeech, "hd46_buy_ammo");
 }
 
 TEST_F(BlasterTest, HeroStateFiveDelaysTheShotFiveFramesAfterTheLastHeldOne) {

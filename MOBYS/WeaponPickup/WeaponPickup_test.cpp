@@ -8,6 +8,7 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon_test_fixture.h"
+#include "HUD/panels.h"
 #include "MOBYS/levelobject_harness.h"
 #include "SHARED/error_capture.h"
 
@@ -63,7 +64,7 @@ TEST_F(WeaponPickups, AnOwnedWeaponsPickupGoesSilentlyAReservedOneIsGivenBack) {
   EXPECT_EQ(static_cast<WeaponPickupPvars*>(reserved->pvars)->formId, 4);
   Step(1);
   EXPECT_FALSE(owned->flags & MOBY_FLAG_ACTIVE);
-  EXPECT_EQ(Calls("HUD_ShowOneLiner"), 0);
+  EXPECT_EQ(HUD_OneLinerView().displayFrames, 0);
   EXPECT_TRUE(reserved->flags & MOBY_FLAG_ACTIVE);
   Step(5);
   EXPECT_TRUE(reserved->flags & MOBY_FLAG_ACTIVE);
@@ -74,7 +75,8 @@ TEST_F(WeaponPickups, AnOwnedWeaponsPickupGoesSilentlyAReservedOneIsGivenBack) {
   EXPECT_EQ(W(2).owned, 1);
   EXPECT_EQ(W(2).ammo, WEAPON_GetLevelInfo(2, -1)->maxAmmo);
   EXPECT_EQ(heroObject.weapon.pending, 2);
-  EXPECT_EQ(Calls("HUD_ShowOneLiner"), 1);
+  EXPECT_STREQ(HUD_OneLinerView().text, WeaponPickup_LastText());
+  EXPECT_EQ(HUD_OneLinerView().displayFrames, 90);
   char name[64] = {};
   WEAPON_GetCurrentText(&heroObject, name, 2, 64);
   EXPECT_EQ(std::string(WeaponPickup_LastText()), std::string("Got the ") + name + "! 100%");
@@ -103,9 +105,10 @@ TEST_F(WeaponPickups, TheRegainFormGivesBackEveryReservedWeapon) {
   EXPECT_STREQ(WeaponPickup_LastText(), "Weapons regained");
   // With nothing in reserve the message still shows.
   lotest::PlaceHero(8, 0, 0);
+  HUD_HideOneLiner(0);
   Step(1);
   EXPECT_FALSE(MobyNamed("regain again")->flags & MOBY_FLAG_ACTIVE);
-  EXPECT_EQ(Calls("HUD_ShowOneLiner"), 2);
+  EXPECT_STREQ(HUD_OneLinerView().text, "Weapons regained");
   EXPECT_STREQ(WeaponPickup_LastText(), "Weapons regained");
 }
 
