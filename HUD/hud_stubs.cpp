@@ -39,6 +39,13 @@ int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames) {
   HUD_LastHelpSpeech = speech;
   return STUB_Call("HUD_ShowHelp", helpId, frames);
 }
+const char* HUD_LastHelpText;
+int HUD_ShowHelpFormatted(int32_t helpId, const char* text, int32_t frames) {
+  HUD_LastHelpText = text;
+  return STUB_Call("HUD_ShowHelpFormatted", helpId, frames);
+}
+bool HUD_HelpWasShown(int32_t helpId) { return STUB_Call("HUD_HelpWasShown", helpId) != 0; }
+void HUD_ClearHelpShown(int32_t helpId) { STUB_Call("HUD_ClearHelpShown", helpId); }
 void HUD_ShowAmmoPanel(int32_t) {}
 void HUD_SetWeaponPanel(int32_t count, int32_t total) { STUB_Call("HUD_SetWeaponPanel", count, total); }
 void HUD_ShowWeaponPanel(int32_t frames) { STUB_Call("HUD_ShowWeaponPanel", frames); }

@@ -46,6 +46,11 @@ bool SAVE_RequestSave(int32_t level);
 void HUDMAP_ResetAllMasks();
 int HUD_ShowHelp(const char* speech, int32_t helpId, int32_t frames);
 extern const char* HUD_LastHelpSpeech;  // the voice line of the last help request, for tests
+// A help text with a text put into it; whether a help id was shown before; forgetting that.
+int HUD_ShowHelpFormatted(int32_t helpId, const char* text, int32_t frames);
+bool HUD_HelpWasShown(int32_t helpId);
+extern const char* HUD_LastHelpText;  // the text put into the last formatted help, for tests
+void HUD_ClearHelpShown(int32_t helpId);
 void HUD_ShowAmmoPanel(int32_t ticks);
 // The weapon panel: its ammunition count and total, and showing it for a number of frames.
 void HUD_SetWeaponPanel(int32_t count, int32_t total);
