@@ -112,10 +112,12 @@ int32_t Gadwick_Init(Moby* moby) {
   return r;
 }
 
-int32_t Gadwick_Damage(Moby* moby, int32_t kind, int32_t weapon, const VEC4* point, const VEC4*, Moby* source,
-                       float amount) {
+int32_t Gadwick_Damage(Moby* moby, int32_t kind, int32_t weapon, const VEC4* point, const VEC4* direction,
+                       Moby* source, float amount) {
   if (moby != heroObject.heroMoby) return 1;
-  return PLAYER_DamageHero(kind, weapon, point, source, amount);
+  const VEC3 at = point ? VEC3{point->x, point->y, point->z} : VEC3{0, 0, 0};
+  const VEC3 dir = direction ? VEC3{direction->x, direction->y, direction->z} : VEC3{0, 0, 0};
+  return PLAYER_DamageHero(kind, weapon != 0, point ? &at : nullptr, direction ? &dir : nullptr, source, amount);
 }
 
 bool Gadwick_TypeLoadDone() { return s_TypeLoaded; }
@@ -244,7 +246,8 @@ void Rotorpack_ClearState(Moby* m) { m->state = 0; }
 void Gadwick_ApplyLoadout(Player* p, uint8_t withSound, uint8_t hint) {
   GameStateBlock* b = GS_GetBlock();
   for (int32_t slot = 0; slot < 6; ++slot) {
-    uint8_t worn = b ? b->wornArmor[slot] : 0;
+    // A worn byte of a damaged save above the last set reads as nothing worn.
+    uint8_t worn = b ? uint8_t(ARMOR_GetWornSet(slot)) : 0;
     if (worn)
       PLAYER_SetArmor(p, slot, ARMOR_GetWornForm(worn, slot));
     else

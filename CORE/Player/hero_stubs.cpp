@@ -6,7 +6,6 @@
 
 
 
-int ARMOR_IsPieceUnlocked(int32_t) { return 0; }
 
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
@@ -29,17 +28,15 @@ void FIRSTPERSON_ResetFov(Player*) { STUB_Call("FIRSTPERSON_ResetFov"); }
 void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
 void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
-void WRENCH_PlaySwingSound(Moby*) { STUB_Call("WRENCH_PlaySwingSound"); }
 void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
-void PLAYER_WeaponActionHandshake(Player*) { STUB_Call("PLAYER_WeaponActionHandshake"); }
-void PLAYER_UpdateWeaponStance(Player*) { STUB_Call("PLAYER_UpdateWeaponStance"); }
 void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
 void PLAYER_UpdateOtherState(Player*, int32_t) { STUB_Call("PLAYER_UpdateOtherState"); }
-void PLAYER_UpdateHazardMeter(Player*) { STUB_Call("PLAYER_UpdateHazardMeter"); }
-int32_t PLAYER_TakeDamage(Player*, int32_t, int32_t, const VEC4*, Moby*, float) { return int32_t(STUB_Call("PLAYER_TakeDamage")); }
-void DEATH_EnterVanish(Player*) { STUB_Call("DEATH_EnterVanish"); }
-void DEATH_Enter(Player*, int32_t) { STUB_Call("DEATH_Enter"); }
-void DEATH_Update(Player*) { STUB_Call("DEATH_Update"); }
+void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
+void MAGNA_OnDamage(Player*) { STUB_Call("MAGNA_OnDamage"); }
+void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
+void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
+void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
+void WATER_OnDamage(Player*) { STUB_Call("WATER_OnDamage"); }
 void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
 bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
 void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
@@ -92,14 +89,7 @@ void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
 void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
 bool HOOKSHOT_FindTarget(Player*, int32_t) { return STUB_Call("HOOKSHOT_FindTarget") != 0; }
 bool HOOKSHOT_StartRope(Player*, float) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
-int32_t ARMOR_FindFullSet() { return int32_t(STUB_Call("ARMOR_FindFullSet")); }
-void ARMOR_AnnounceSet(int32_t, uint8_t) { STUB_Call("ARMOR_AnnounceSet"); }
-void ARMOR_LoadSounds() { STUB_Call("ARMOR_LoadSounds"); }
-Signature ARMOR_GetWornForm(uint8_t, int32_t) { return Signature(STUB_Call("ARMOR_GetWornForm")); }
 
-void RETICLE_InitStyle(Reticle*, int32_t style, int32_t, const void*) { STUB_Call("RETICLE_InitStyle", style); }
-void RETICLE_SetTarget(Reticle*, int32_t kind, Moby*, int32_t locked) { STUB_Call("RETICLE_SetTarget", kind, locked); }
-void RETICLE_Draw(Reticle*, const VEC4*) { STUB_Call("RETICLE_Draw"); }
 void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float, float, float) {
   STUB_Call("PLAYER_SetWeaponHold", aim);
 }

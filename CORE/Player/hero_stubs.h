@@ -14,8 +14,8 @@ struct GDE_Model;
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
 
-// Hero queries the game state reads.
-int ARMOR_IsPieceUnlocked(int32_t piece);
+#include "CORE/Player/armor.h"
+#include "CORE/Player/WrenchShared.h"
 
 
 
@@ -41,17 +41,16 @@ void FIRSTPERSON_ResetFov(Player* p);
 void FIRSTPERSON_UpdateState(Player* p);
 void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
-void WRENCH_PlaySwingSound(Moby* wrench);
 void PLAYER_ShowWeapon(Player* p, bool show);
-void PLAYER_WeaponActionHandshake(Player* p);
-void PLAYER_UpdateWeaponStance(Player* p);
 void PLAYER_StanceStep(Player* p, int32_t mode);
 void PLAYER_UpdateOtherState(Player* p, int32_t state);
-void PLAYER_UpdateHazardMeter(Player* p);
-int32_t PLAYER_TakeDamage(Player* p, int32_t kind, int32_t amountKind, const VEC4* contact, Moby* source, float amount);
-void DEATH_EnterVanish(Player* p);
-void DEATH_Enter(Player* p, int32_t state);
-void DEATH_Update(Player* p);
+// What the damage hands to the movement modes in which the hero was hit.
+void PLAYER_StartHitFlash(Player* p);
+void MAGNA_OnDamage(Player* p);
+void ALTCHAR_TakeDamage(Player* p);
+void ALTCHAR_PlayDeathCry(Player* p);
+void GRIND_OnDamage(Player* p);
+void WATER_OnDamage(Player* p);
 void CRANK_Init(Player* p);
 bool CRANK_FindTarget(Player* p);
 void CRANK_EnterState(Player* p);
@@ -104,29 +103,8 @@ void HOOKSHOT_Update(Player* p);
 void HOOKSHOT_Exit(Player* p);
 bool HOOKSHOT_FindTarget(Player* p, int32_t mode);
 bool HOOKSHOT_StartRope(Player* p, float param);
-// Armor.
-int32_t ARMOR_FindFullSet();
-void ARMOR_AnnounceSet(int32_t set, uint8_t hint);
-void ARMOR_LoadSounds();
-Signature ARMOR_GetWornForm(uint8_t set, int32_t slot);
 
-// Lock-on reticles of the aiming weapons (owned by the weapon, drawn by the hero's reticle code).
-struct ReticleStyle;
-struct Reticle {
-  const ReticleStyle* style;
-  float angle1, angle2;
-  int32_t pulseState;
-  float pulseTime;
-  Moby* target;
-  int32_t targetKind;
-  uint32_t key1, key2;
-  uint8_t locked;
-  uint8_t pad[3];
-};
-static_assert(sizeof(Reticle) == 40);
-void RETICLE_InitStyle(Reticle* reticle, int32_t style, int32_t texture, const void* description);
-void RETICLE_SetTarget(Reticle* reticle, int32_t kind, Moby* target, int32_t locked);
-void RETICLE_Draw(Reticle* reticle, const VEC4* at);
+#include "CORE/Player/aim.h"
 // The held weapon's hold values and the crosshair flash.
 void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle, uint8_t aim, float a, float b,
                           float c);

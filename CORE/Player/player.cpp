@@ -128,6 +128,8 @@ void PLAYER_InitBody(Player* p) {
   p->rotorGravity = -0.002f;
   p->airPhase = 0;
   p->hazardMeterFull = 100.0f;
+  p->hazardWarning = 0xFF;
+  p->stanceRaiseTimer = p->stanceLowerTimer = 10.0f;
   MOTION_Init(&p->groundHeight, 0.0f, 0.1f, 0.2f, 100000.0f);
   VEC4 up{0, 1, 0, 0};
   MOTION_InitVecSpring(&p->upSpring, &up, 0.1f, 0.2f, 100000.0f);
@@ -319,8 +321,8 @@ void PLAYER_ForceHurtState(Player* p, int32_t s) {
 }
 void PLAYER_ForceHeroHurtState(int32_t s) { PLAYER_ForceHurtState(&heroObject, s); }
 
-int32_t PLAYER_DamageHero(int32_t kind, int32_t amountKind, const VEC4* contact, Moby* source, float amount) {
-  return PLAYER_TakeDamage(&heroObject, kind, amountKind, contact, source, amount);
+int32_t PLAYER_DamageHero(int32_t kind, bool knock, const VEC3* source, const VEC3* normal, void* extra, float amount) {
+  return PLAYER_TakeDamage(&heroObject, kind, knock, source, normal, extra, amount);
 }
 
 int32_t PLAYER_SetHeroMobyOfLevel(Moby* moby, bool force) { return PLAYER_SetHeroMoby(&heroObject, moby, force); }

@@ -218,7 +218,9 @@ struct Player {
   // 8. Overlay animation, alternate character, stance and crank blocks.
   PlayerOverlay overlay;
   uint8_t altCharBlock[64];
-  uint8_t stanceBlock[16];
+  // Delays before a weapon stance starts and before the upper body goes back to neutral.
+  float stanceRaiseTimer, stanceLowerTimer;
+  uint8_t stanceBlock[8];
   uint8_t crankBlock[32];
   // 9. Footsteps.
   float footY;
@@ -252,7 +254,7 @@ struct Player {
   VEC3 savedDir;
   uint32_t immunityFrames;
   int32_t specialAnimCount;
-  float damageWord;
+  float knockSpeed;  // 0.05 when the last damage knocked the hero back, else 0
   float legAdaptLift;
   // 14. Weapon block.
   PlayerWeaponBlock weapon;
@@ -278,7 +280,7 @@ struct Player {
   float hazardMeter;
   float hazardMeterFull;
   SND_Positional* backItemASound;
-  uint8_t byte18;
+  uint8_t hazardWarning;  // the hazard meter's warning level last pass (0xFF none)
   // 19. Lean, hookshot, ledge, gripboots, grind, grind-contact and grind-lock blocks.
   HeroLeanSprings lean;
   uint8_t hookshotBlock[96];
@@ -307,7 +309,10 @@ struct Player {
   uint8_t posedThisFrame;
   uint8_t pad23[3];
   GridNode gridEntry;
-  int32_t (*damageOverride)(Player* p, int32_t kind, float amount);
+  // Offered every damage first: -1 lets it go on (the amount, kind and knock may be changed
+  // through their addresses), any other value ends the damage with that value.
+  int32_t (*damageOverride)(Player* p, float* amount, int32_t* kind, uint8_t* knock, const VEC3* source,
+                            const VEC3* normal, void* extra, float original);
   // 24. Joint arrays of the attached skinned mobys (48-byte joint transforms).
   ANIM_JointTransform heldWeaponJoints[32];
   ANIM_JointTransform armorJoints[6][32];
@@ -329,14 +334,18 @@ struct Player {
   Moby* lastSprout;
   int32_t bounceCount;
   VEC4 deathPosition;
+  float deathTimer;  // the count of the death states
   int32_t livingDecoys;
   // The saved hero placement and the alternate character's placement the level's continue
   // point stores, each null or a matrix.
   const MATRIX4* savedPlacement;
   const MATRIX4* altPlacement;
-  // The level's tallies the hero keeps (u16 kill tally at byte 6).
+  // The level's tallies the hero keeps: byte 0 the challenge (1 to 63 while one runs), byte 1
+  // set by every damage that reaches the hero, the u16 kill tally at byte 6.
   uint8_t levelStats[16];
 };
+
+enum { HERO_STAT_CHALLENGE = 0, HERO_STAT_HIT = 1 };
 
 extern Player heroObject;
 extern Player* activePlayer;
@@ -389,7 +398,11 @@ void PLAYER_ClearHeroRideObject();
 void PLAYER_NotifyRideObject(Player* p);
 void PLAYER_ForceHurtState(Player* p, int32_t s);
 void PLAYER_ForceHeroHurtState(int32_t s);
-int32_t PLAYER_DamageHero(int32_t kind, int32_t amountKind, const VEC4* contact, Moby* source, float amount);
+// Damage to the hero (0 ignored, 1 absorbed, 2 hurt, 3 killed, else the override's answer);
+// source and normal may be null.
+int32_t PLAYER_TakeDamage(Player* p, int32_t kind, bool knock, const VEC3* source, const VEC3* normal, void* extra,
+                          float amount);
+int32_t PLAYER_DamageHero(int32_t kind, bool knock, const VEC3* source, const VEC3* normal, void* extra, float amount);
 int32_t PLAYER_SetHeroMobyOfLevel(Moby* moby, bool force);
 void PLAYER_SetAnimFlag(Player* p, uint16_t value);
 uint16_t PLAYER_GetAnimFlag(const Player* p);
@@ -630,6 +643,24 @@ int32_t PLAYER_CountBounce(const Player* p, int32_t level, bool clear);
 void PLAYER_UpdateLanding(Player* p);
 void PLAYER_UpdateSlamLanding(Player* p);
 void PLAYER_UpdateSliding(Player* p);
+
+// ---- Wrench combo and weapon actions ----
+void PLAYER_UpdateSwing(Player* p);          // 9, 10, 11
+void PLAYER_UpdateWrenchThrow(Player* p);    // 36
+void PLAYER_UpdateWeaponAction(Player* p);   // 23, 30, 56, 61, 62, 72
+// The held weapon's state byte turned into a weapon action request (PLAYER_ActionRequests).
+void PLAYER_WeaponActionHandshake(Player* p);
+// The overlay stance of the upper body while a weapon is held; once a pass.
+void PLAYER_UpdateWeaponStance(Player* p);
+
+// ---- Hurt, death and restart ----
+void PLAYER_UpdateHurt(Player* p);              // 20, 21, 66, 68
+void PLAYER_EnterDeath(Player* p, int32_t s);   // the enter actions of 41, 44, 45, 46, 49, 50
+void PLAYER_UpdateDeath(Player* p);             // 41 to 50
+// One step of the frozen death camera turning to the hero (the hero only); the camera itself.
+void PLAYER_DeathCameraStep(Player* p);
+const MATRIX4& PLAYER_DeathCamera();
+void PLAYER_UpdateHazardMeter(Player* p);
 
 // ---- Hero moby binding and upper-body aiming ----
 bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force);

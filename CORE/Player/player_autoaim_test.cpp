@@ -1,4 +1,4 @@
-// test-labels: weapons
+// test-labels: weapons herocombat
 #include "CORE/Player/autoaim.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,27 @@ TEST_F(AutoAim, NothingTooCloseBehindOrWithWeaponsOff) {
   AutoAimParams anyway = kFlat;
   anyway.whenWeaponsOff = 1;
   EXPECT_EQ(Find(list, 4, anyway), 1);
+}
+
+TEST_F(AutoAim, NearlyEqualScoresPutTheLowerTargetFirst) {
+  Moby* high = AddTarget(Off(0.0f, 4.0f));
+  Moby* low = AddTarget({0.0f, kEye - 0.5f, 4.0f + 0.005f / 1.75f});  // scores 0.005 more
+  Build();
+  Moby* list[4] = {};
+  ASSERT_EQ(Find(list, 4), 2);
+  EXPECT_EQ(list[0], low);
+  EXPECT_EQ(list[1], high);
+}
+
+TEST_F(AutoAim, AtMostSixteenAndTheHerosGridMarkIsGoneAfterwards) {
+  for (int i = 0; i < 20; ++i) AddTarget(Off(float(i % 5) * 2.0f - 4.0f, 3.0f + float(i / 5)));
+  Build();
+  const uint16_t mark = hero().gridEntry.handle.index;
+  Moby* list[20] = {};
+  EXPECT_EQ(Find(list, 20), 16);
+  for (int i = 16; i < 20; ++i) EXPECT_EQ(list[i], nullptr);
+  EXPECT_EQ(hero().gridEntry.handle.index, mark);
+  EXPECT_EQ(Find(list, 3), 3);
 }
 
 }  // namespace

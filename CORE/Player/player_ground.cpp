@@ -631,7 +631,7 @@ void PLAYER_GroundProbe(Player* p, bool footEffects) {
   }
   if (r == PROBE_HAZARD) {
     if (std::fabs(pos.y - p->groundHeight.target) <= 0.00001f && p->state != 66 && p->requestedState != 66) {
-      int32_t result = PLAYER_DamageHero(3, 1, nullptr, nullptr, HazardDamage());
+      int32_t result = PLAYER_DamageHero(3, true, nullptr, nullptr, nullptr, HazardDamage());
       if (result != 3) {
         p->groundHeight.target = floorY;
         MOTION_Spring(&p->groundHeight.value, &p->groundHeight.velocity, p->groundHeight.target,
@@ -718,7 +718,7 @@ bool PLAYER_JumpFallCheckLanding(Player* p) {
   }
   if (r == PROBE_HAZARD && pos.y <= floorY && p->state != 66 && p->requestedState != 66) {
     // The landing takes the ordinary amount of the table, without level 3's special case.
-    PLAYER_DamageHero(3, 1, nullptr, nullptr, PLAYER_HazardFloorDamage(0, GS_GetBlock() && GS_IsChallengeMode()));
+    PLAYER_DamageHero(3, true, nullptr, nullptr, nullptr, PLAYER_HazardFloorDamage(0, GS_GetBlock() && GS_IsChallengeMode()));
   } else if (r != PROBE_FLOOR) {
     return false;
   }

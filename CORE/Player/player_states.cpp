@@ -262,7 +262,7 @@ void PLAYER_EnterState(Player* p, int32_t s) {
       v.y = 0.0f;
       Anim(p, 18, 0.125f);
       break;
-    case 41: DEATH_EnterVanish(p); break;
+    case 41: PLAYER_EnterDeath(p, s); break;
     case 42:
     case 43:
       if (s == 42) v.y = 0.0f;
@@ -274,7 +274,7 @@ void PLAYER_EnterState(Player* p, int32_t s) {
     case 45:
     case 46:
     case 49:
-    case 50: DEATH_Enter(p, s); break;
+    case 50: PLAYER_EnterDeath(p, s); break;
     case 52: {
       bool ok;
       VEC3 f = FlatInputForward(p, &ok);
@@ -515,7 +515,29 @@ void PLAYER_UpdateState(Player* p) {
     case 34: LAUNCH_Update(p); return;
     case 35: FIRSTPERSON_UpdateState(p); return;
     case 37: HOOKSHOT_Update(p); return;
-    case 49: DEATH_Update(p); return;
+    case 49: PLAYER_UpdateDeath(p); return;
+    case 9:
+    case 10:
+    case 11: PLAYER_UpdateSwing(p); break;
+    case 36: PLAYER_UpdateWrenchThrow(p); break;
+    case 23:
+    case 30:
+    case 56:
+    case 61:
+    case 62:
+    case 72: PLAYER_UpdateWeaponAction(p); break;
+    case 20:
+    case 21:
+    case 66:
+    case 68: PLAYER_UpdateHurt(p); break;
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 50: PLAYER_UpdateDeath(p); break;
     case 55:
       p->flags2 &= ~uint32_t(PF2_FOLLOW_CAM);
       GRIND_UpdateState(p);

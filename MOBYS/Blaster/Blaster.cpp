@@ -69,8 +69,8 @@ const AutoAimParams Blaster_AimRecords[2] = {
 int32_t Blaster_Init(Moby* moby) {
   BlasterPrivate* b = Priv(moby);
   b->owner = nullptr;
-  RETICLE_InitStyle(&b->reticles[0], 0, 0, nullptr);
-  RETICLE_InitStyle(&b->reticles[1], 0, 0, nullptr);
+  RETICLE_InitStyle(&b->reticles[0], 0, 0, 0, nullptr);
+  RETICLE_InitStyle(&b->reticles[1], 0, 0, 0, nullptr);
   WEAPONFX_Clear(&b->glow);
   WEAPONFX_InitLight(&b->muzzleLight);
   b->fireAnimState = 0;
@@ -170,7 +170,8 @@ void Blaster_Update(Moby* moby, float dt) {
       RETICLE_SetTarget(&b->reticles[g], 1, t[g], 1);
       VEC4 at;
       MOBY_GetAimPoint(t[g], &at, 1, 0);
-      RETICLE_Draw(&b->reticles[g], &at);
+      const VEC3 at3{at.x, at.y, at.z};
+      RETICLE_Draw(&b->reticles[g], &at3, 0);
     }
     PLAYER_FlashCrosshair(p);
     VEC3 flat[2];

@@ -220,10 +220,11 @@ TEST_F(BlasterTest, ANewLockCountsFromTheNextFrame) {
   Step(1);
   EXPECT_EQ(P(m)->lockTarget[0], target);
   EXPECT_EQ(P(m)->locked[0], 1);
-  EXPECT_EQ(Count("RETICLE_Draw"), 0);
+  EXPECT_EQ(P(m)->reticles[0].angle1, 0.0f) << "not drawn yet";
   EXPECT_FALSE(hero().flags & PF_LOOK_AT);
   Step(1);
-  EXPECT_EQ(Count("RETICLE_Draw"), 1);
+  EXPECT_NEAR(P(m)->reticles[0].angle1, -0.020944f, 1e-6f) << "drawn once";
+  EXPECT_EQ(P(m)->reticles[0].target, target);
   EXPECT_TRUE(hero().flags & PF_LOOK_AT);
   // A lock on a moby the search no longer returns and that is flagged 0x400 is dropped.
   target->flags |= 0x400;

@@ -136,7 +136,8 @@ int32_t TorsoRocket_Blast(Moby* m) {
     line.end = {hero.x, hero.y + 0.5f, hero.z};
     line.delta = {line.end.x - line.start.x, line.end.y - line.start.y, line.end.z - line.start.z};
     float fraction = 1.0f;
-    if (!COLL_LosBetween(&line, &fraction, nullptr) && PLAYER_DamageHero(1, 2, &at4, m, damage) == 4) effect = false;
+    const VEC3 toHero{dx, dy, dz};
+    if (!COLL_LosBetween(&line, &fraction, nullptr) && PLAYER_DamageHero(1, true, &at, &toHero, m, damage) == 4) effect = false;
   }
   return effect ? 1 : 0;
 }
