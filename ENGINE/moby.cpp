@@ -14,6 +14,7 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
+#include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
@@ -24,10 +25,13 @@
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
+#include "MOBYS/Wrench/Wrench.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -55,6 +59,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
+    Entry(ChameleonDecoy_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
@@ -75,11 +80,14 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
+    Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(StaticBarrierBelt_Class),
+    Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(WeaponPickup_Class),
+    Entry(Wrench_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

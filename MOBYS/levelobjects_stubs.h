@@ -16,12 +16,9 @@ struct TriggerVolume;
 struct VEC3;
 TriggerVolume* TriggerCollection_FindContaining(Moby* collection, const VEC3* point);
 int32_t TriggerCollection_ClampOutsideXZ(Moby* collection, VEC3* point);
-// Level objects and weapon types the hero calls: splashes, the wrench's
-// throw test, the Tethershot's parameter and the swarm counter.
+// Level objects and weapon types the hero calls: splashes and the swarm counter.
 struct VEC3;
 void Splash_Spawn(const VEC3* at, const VEC3* up, float speed, float size, float angleA, float angleB);
-bool Wrench_CanThrow(Moby* wrench);
-float Tethershot_GetParam(Moby* weapon);
 struct Player;
 void SwarmManager_ResetCount(Player* p);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CORE/stub_recorder.h"
+#include "ENGINE/moby.h"
 
 
 
@@ -87,11 +88,13 @@ void ALTCHAR_Hide(Player*) { STUB_Call("ALTCHAR_Hide"); }
 void LAUNCH_PoseStep(Player*) { STUB_Call("LAUNCH_PoseStep"); }
 void LAUNCH_Enter(Player*) { STUB_Call("LAUNCH_Enter"); }
 void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
-void HOOKSHOT_Enter(Player*, float) { STUB_Call("HOOKSHOT_Enter"); }
+void HOOKSHOT_Enter(Player*, Moby*) { STUB_Call("HOOKSHOT_Enter"); }
 void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
 void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
-bool HOOKSHOT_FindTarget(Player*, int32_t) { return STUB_Call("HOOKSHOT_FindTarget") != 0; }
-bool HOOKSHOT_StartRope(Player*, float) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
+Moby* HOOKSHOT_FindTarget(Player*, int32_t mode) {
+  return reinterpret_cast<Moby*>(uintptr_t(uint32_t(STUB_Call("HOOKSHOT_FindTarget", mode))));
+}
+bool HOOKSHOT_StartRope(Player*, Moby*) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
 int32_t ARMOR_FindFullSet() { return int32_t(STUB_Call("ARMOR_FindFullSet")); }
 void ARMOR_AnnounceSet(int32_t, uint8_t) { STUB_Call("ARMOR_AnnounceSet"); }
 void ARMOR_LoadSounds() { STUB_Call("ARMOR_LoadSounds"); }
@@ -104,3 +107,37 @@ void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float,
   STUB_Call("PLAYER_SetWeaponHold", aim);
 }
 void PLAYER_FlashCrosshair(Player*) { STUB_Call("PLAYER_FlashCrosshair"); }
+void PLAYER_SetAimFlag(Player*, int32_t on) { STUB_Call("PLAYER_SetAimFlag", on); }
+
+// ---- Stand-ins for the wrench's shared routines: the merge with the hero's combat code drops
+// this whole block. The throw flight answers "back in the hand" with the recorder's answer. ----
+void WrenchShared_Init(WrenchShared* w) {
+  STUB_Call("WrenchShared_Init");
+  std::memset(w, 0, sizeof *w);
+  w->trailHold = -1;
+}
+void WrenchShared_PlayImpactSound(Moby*) { STUB_Call("WrenchShared_PlayImpactSound"); }
+int32_t WrenchShared_SwingStrikes(WrenchShared*, Moby*, Moby*, const VEC3*, uint32_t count, const WrenchStrikeParams*,
+                                  float) {
+  return STUB_Call("WrenchShared_SwingStrikes", int32_t(count));
+}
+int32_t WrenchShared_StartThrow(WrenchShared*, Moby*, const MATRIX4*, const VEC3*) {
+  return STUB_Call("WrenchShared_StartThrow");
+}
+bool WrenchShared_UpdateThrow(WrenchShared*, Moby*, const MATRIX4*, const WrenchStrikeParams*) {
+  return STUB_Call("WrenchShared_UpdateThrow") != 0;
+}
+void WrenchShared_StopThrowSound(WrenchShared* w) {
+  STUB_Call("WrenchShared_StopThrowSound");
+  w->throwSound = nullptr;
+}
+float WrenchShared_BuildSwingSegment(WrenchShared*, VEC3* out, Moby* wrench) {
+  STUB_Call("WrenchShared_BuildSwingSegment");
+  const VEC3 at{wrench->matrix.m[12], wrench->matrix.m[13], wrench->matrix.m[14]};
+  for (int i = 0; i < 4; ++i) out[i] = at;
+  return 0.25f;
+}
+void WrenchShared_DrawSwingTrail(int16_t*, Moby*, int32_t trail, int32_t style) {
+  STUB_Call("WrenchShared_DrawSwingTrail", trail, style);
+}
+// ---- End of the wrench stand-ins. ----

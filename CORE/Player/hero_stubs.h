@@ -99,11 +99,12 @@ void ALTCHAR_Hide(Player* p);
 void LAUNCH_PoseStep(Player* p);
 void LAUNCH_Enter(Player* p);
 void LAUNCH_Update(Player* p);
-void HOOKSHOT_Enter(Player* p, float param);
+void HOOKSHOT_Enter(Player* p, Moby* anchor);
 void HOOKSHOT_Update(Player* p);
 void HOOKSHOT_Exit(Player* p);
-bool HOOKSHOT_FindTarget(Player* p, int32_t mode);
-bool HOOKSHOT_StartRope(Player* p, float param);
+// The best hookshot anchor in front of the hero, or null (the recorder's answer is the pointer).
+Moby* HOOKSHOT_FindTarget(Player* p, int32_t mode);
+bool HOOKSHOT_StartRope(Player* p, Moby* anchor);
 // Armor.
 int32_t ARMOR_FindFullSet();
 void ARMOR_AnnounceSet(int32_t set, uint8_t hint);
@@ -131,3 +132,42 @@ void RETICLE_Draw(Reticle* reticle, const VEC4* at);
 void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle, uint8_t aim, float a, float b,
                           float c);
 void PLAYER_FlashCrosshair(Player* p);
+// Sets or clears the hero's aim-request bit.
+void PLAYER_SetAimFlag(Player* p, int32_t on);
+
+// ---- Stand-ins for the wrench's shared routines (record, sounds, strikes, throw flight, trail),
+// which the hero's combat code brings: the merge with it drops this whole block. ----
+struct SND_Positional;
+// The state of one wrench, kept in the wrench moby's private block.
+struct WrenchShared {
+  Moby* hitList[16];       // mobys already struck by this swing or throw leg
+  MATRIX4 throwFrame;
+  float throwProgress;     // 0 thrown, 0.5 far point, 1 back in the hand
+  float throwSpin;
+  VEC4 throwDir;           // w spare
+  VEC4 throwTarget;        // w spare
+  VEC3 trailPrevInner, trailPrevOuter;
+  SND_Positional* throwSound;
+  int16_t trailHold;       // -1 not yet chosen
+  uint8_t hitCount, swingStep, returning, impactShown;
+};
+static_assert(sizeof(WrenchShared) == 204);
+// What a strike pass and the throw flight are given: the steps per call, the damage callback and
+// the type kinds that can be struck.
+typedef int32_t (*WrenchStrikeFn)(Moby* wrench, Moby* victim, const VEC3* point);
+struct WrenchStrikeParams {
+  float progressStep;
+  float spinStep;
+  WrenchStrikeFn strike;
+  int32_t kindMask;
+};
+void WrenchShared_Init(WrenchShared* w);
+void WrenchShared_PlayImpactSound(Moby* moby);
+int32_t WrenchShared_SwingStrikes(WrenchShared* w, Moby* wrench, Moby* excluded, const VEC3* points, uint32_t count,
+                                  const WrenchStrikeParams* params, float radius);
+int32_t WrenchShared_StartThrow(WrenchShared* w, Moby* wrench, const MATRIX4* thrower, const VEC3* direction);
+bool WrenchShared_UpdateThrow(WrenchShared* w, Moby* wrench, const MATRIX4* hand, const WrenchStrikeParams* params);
+void WrenchShared_StopThrowSound(WrenchShared* w);
+float WrenchShared_BuildSwingSegment(WrenchShared* w, VEC3* out, Moby* wrench);
+void WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, int32_t style);
+// ---- End of the wrench stand-ins. ----
