@@ -89,6 +89,13 @@ TEST_F(ChameleonDecoyTest, PublishesItselfFourFramesInFiveAndEndsOnItsTwentySixt
   EXPECT_EQ(published, 20);
   EXPECT_EQ(heroFrames, (std::vector<int>{5, 10, 15, 20, 25}));
   EXPECT_TRUE(hero().flags & kPublishBit);
+  // Destroyed on a frame of its own publishing: the hero publishes itself again.
+  Moby* e = ChameleonDecoy_Spawn(&hero(), 25.0f);
+  ASSERT_NE(e, nullptr);
+  ChameleonDecoy_Update(e, kDt);
+  EXPECT_FALSE(hero().flags & kPublishBit);
+  MOBY_DestroyMoby(e, 0);
+  EXPECT_TRUE(hero().flags & kPublishBit);
 }
 
 TEST_F(ChameleonDecoyTest, TakesNoDamageAndPaysNothing) {

@@ -80,6 +80,8 @@ void Trail(WrenchPrivate* w, Moby* moby, int32_t trail, int32_t style) {
 }
 
 void Strike(WrenchPrivate* w, Moby* moby, const VEC3* points, float radius) {
+  // A full struck list ends the swing's strikes (see Wrench_Hit).
+  if (w->shared.hitCount >= kStrikeList) return;
   WrenchShared_SwingStrikes(&w->shared, moby, w->owner->heroMoby, points, 4, &Wrench_StrikeParams, radius);
 }
 

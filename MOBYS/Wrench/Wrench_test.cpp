@@ -155,6 +155,14 @@ TEST_F(WrenchTest, NoMoreStrikesOnceSixteenAreListed) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(P(w)->shared.hitList[i], targets[size_t(i)]);
   EXPECT_EQ(Wrench_Hit(w, targets[19], &point), 0);
   EXPECT_EQ(hits_.size(), 16u);
+  // Nor does a later strike pass of the same swing run.
+  hero().state = 10;
+  calls_.clear();
+  PostPose(w);
+  EXPECT_EQ(Count("WrenchShared_SwingStrikes"), 0);
+  P(w)->shared.hitCount = 15;
+  PostPose(w);
+  EXPECT_EQ(Count("WrenchShared_SwingStrikes"), 1);
 }
 
 // The per-swing flags clear on a change of hero state or sub-state, except along the slam chain
