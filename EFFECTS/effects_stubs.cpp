@@ -78,4 +78,20 @@ Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby*, const VEC3*, 
 }
 void FX_UpdateCameraSprite(Sprite* sprite, const VEC3*, uint32_t colour, float) {
   STUB_Call("FX_UpdateCameraSprite", int32_t(reinterpret_cast<uintptr_t>(sprite)), int32_t(colour));
+
+Sprite* FX_SpawnCameraSprite(int32_t, uint32_t colour, Moby*, const VEC4*, int32_t, int32_t, int32_t, int32_t, float,
+                             int32_t, int32_t) {
+  return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", int32_t(colour)))));
+}
+void WrenchLinks_Stop() { STUB_Call("WrenchLinks_Stop"); }
+int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
+  return STUB_Call("ShrinkFx_Register", layer, texture);
+}
+void ShrinkFx_ReleaseEmitter(FX_RibbonEmitter*) { STUB_Call("ShrinkFx_ReleaseEmitter"); }
+void ShrinkFx_Spawn(FX_RibbonEmitter*, const float* fraction, int32_t) {
+  STUB_Call("ShrinkFx_Spawn", STUB_FloatBits(*fraction));
+}
+void ShrinkFx_StartBeam(int32_t particleClass, FX_RibbonEmitter*, const float*, const VEC3*, const VEC3*,
+                        uint32_t colour, float) {
+  STUB_Call("ShrinkFx_StartBeam", particleClass, int32_t(colour));
 }

@@ -119,3 +119,35 @@ void CrateFx_SpawnB(int32_t particleClass, const void* params, const VEC3* posit
 Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby* frame, const VEC3* offset, int32_t a,
                              int32_t texture, int32_t count, int32_t flag, float size, float sizeStep, float c);
 void FX_UpdateCameraSprite(Sprite* sprite, const VEC3* offset, uint32_t colour, float size);
+
+// The wrench's effects: a camera-facing sprite that follows a point of a moby (the recorder's
+// answer is the sprite; the colour is reported) and the electric links on the wrench.
+Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby* moby, const VEC4* point, int32_t a, int32_t b,
+                             int32_t c, int32_t d, float size, int32_t e, int32_t f);
+void WrenchLinks_Stop();
+
+// Ribbon emitters of the shrink effects: a particle emitter with the points, angles, width, colour
+// and scale it is drawn with. Its items are 20-byte particles {value, fraction, three spare words}.
+struct FX_RibbonEmitter {
+  PAR_Emitter emitter;  // the class index is the ribbon's particle class
+  const VEC3* start;
+  const VEC3* end;
+  float phase;          // radians; a beam keeps its scroll here
+  float angle;          // second angle, radians
+  float width;
+  uint32_t colour;
+  const VEC3* scale;    // spirals only
+};
+static_assert(sizeof(FX_RibbonEmitter) == 48);
+struct FX_RibbonItem {
+  float value, fraction;
+  float spare[3];
+};
+static_assert(sizeof(FX_RibbonItem) == 20);
+// The helix ribbons: class registration, release, one item (the fraction is reported by its
+// bits) and a helix between two points.
+int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t a, int32_t b, int32_t c, int32_t d);
+void ShrinkFx_ReleaseEmitter(FX_RibbonEmitter* ribbon);
+void ShrinkFx_Spawn(FX_RibbonEmitter* ribbon, const float* fraction, int32_t flag);
+void ShrinkFx_StartBeam(int32_t particleClass, FX_RibbonEmitter* ribbon, const float* params, const VEC3* start,
+                        const VEC3* end, uint32_t colour, float width);

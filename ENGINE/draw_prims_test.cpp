@@ -6,6 +6,7 @@
 
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/draw.h"
+#include "ENGINE/draw_test_view.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 
@@ -23,18 +24,8 @@ class DrawPrimsTest : public testing::Test {
   void SetUp() override {
     DRAW_Shutdown();
     MEM_AttachBlock(plat::Ptr(kPoolAddr), 0x400000);
-    DRAW_ResetReservations();
-    DRAW_Reserve(512, 0x40000, 0x10000);
-    DRAW_AllocBuffers();
-    DRAW_BeginFrame();
     // w = z; x and y pass straight through; depth column 0 (depth = the depth centre).
-    VRAM_SetViewport(2048, 2048, 480, 272);
-    VRAM_SetOffset(1808, 1912);
-    MATRIX4 proj{}, clip{};
-    proj.m[0] = proj.m[5] = 1.0f;
-    clip.m[0] = clip.m[5] = 1.0f;
-    clip.m[11] = 1.0f;
-    DRAW_SetCamera(nullptr, &proj, &clip);
+    DRAWTEST_StartQueue();
   }
   void TearDown() override { DRAW_Shutdown(); }
   static const DRAW_Vertex1* Sprite(uint32_t i) { return static_cast<const DRAW_Vertex1*>(DRAW_Items()[i].data); }

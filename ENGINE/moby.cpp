@@ -14,6 +14,7 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
+#include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ContinuePoint/ContinuePoint.h"
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
@@ -33,11 +34,14 @@
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
+#include "MOBYS/Wrench/Wrench.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -65,6 +69,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
+    Entry(ChameleonDecoy_Class),
     Entry(ContinuePoint_Class),
     Entry(Crate_Class),
     Entry(CrateAmmo_Class),
@@ -97,12 +102,15 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
+    Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(StaticBarrierBelt_Class),
+    Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
     Entry(WeaponPickup_Class),
+    Entry(Wrench_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

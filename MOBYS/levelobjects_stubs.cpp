@@ -9,8 +9,6 @@ void LevelMusic_PlayLocalized(const char*) { STUB_Call("LevelMusic_PlayLocalized
 
 void RIDE_ForceKind5() { STUB_Call("RIDE_ForceKind5"); }
 void Splash_Spawn(const VEC3*, const VEC3*, float, float, float, float) { STUB_Call("Splash_Spawn"); }
-bool Wrench_CanThrow(Moby*) { return STUB_Call("Wrench_CanThrow") != 0; }
-float Tethershot_GetParam(Moby*) { return 0.0f; }
 void SwarmManager_ResetCount(Player*) { STUB_Call("SwarmManager_ResetCount"); }
 
 void AgentController_DestroyAllAgents() { STUB_Call("AgentController_DestroyAllAgents"); }

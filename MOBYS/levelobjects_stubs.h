@@ -15,12 +15,9 @@ void LevelMusic_PlayLocalized(const char* name);
 
 // The ride object of level 23: the death trigger ends a ride with its fifth kind.
 void RIDE_ForceKind5();
-// Level objects and weapon types the hero calls: splashes, the wrench's
-// throw test, the Tethershot's parameter and the swarm counter.
+// Level objects and weapon types the hero calls: splashes and the swarm counter.
 struct VEC3;
 void Splash_Spawn(const VEC3* at, const VEC3* up, float speed, float size, float angleA, float angleB);
-bool Wrench_CanThrow(Moby* wrench);
-float Tethershot_GetParam(Moby* weapon);
 struct Player;
 void SwarmManager_ResetCount(Player* p);
 

@@ -5,12 +5,20 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/build_level.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/motion.h"
 #include "MOBYS/Gadwick.h"
 
 MobyType* WEAPON_FindLevelType(Signature sig) { return Gadwick_FindLevelType(sig); }
+
+MATRIX4 WEAPON_CameraMatrix() {
+  if (const MATRIX4* c = CAM_GetViewCamera()) return *c;
+  MATRIX4 m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  return m;
+}
 
 bool WEAPON_IsActiveOfType(const Moby* moby, Signature sig) {
   return moby && (moby->flags & MOBY_FLAG_ACTIVE) && moby->type && moby->type->name == sig;

@@ -39,5 +39,10 @@ float WEAPON_Uniform(float a, float b);
 // A timing stored in sixtieths of a second as frames: ticks x 0.016667 x 30.
 inline float WEAPON_TicksToFrames(float ticks) { return ticks * 0.016667f * 30.0f; }
 
+// The view camera's matrix, or the identity while there is no camera.
+MATRIX4 WEAPON_CameraMatrix();
+// Row r of a matrix as a VEC3.
+inline VEC3 WEAPON_Row(const MATRIX4& m, int r) { return VEC3{m.row[r].x, m.row[r].y, m.row[r].z}; }
+
 // The unit vector of v with its length; below a squared length of 2.3841858e-7 v itself and 0.
 VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length = nullptr);

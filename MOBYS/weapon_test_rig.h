@@ -71,7 +71,8 @@ class Rig : public testing::Test {
 
   void SetUp() override {
     Current() = this;
-    world_ = std::make_unique<MobyTestWorld>(24, 96, 192);
+    // Private blocks big enough for the largest weapon type (the ChameleonDecoy, 720 bytes).
+    world_ = std::make_unique<MobyTestWorld>(24, 96, 720);
     shapes_.clear();
     prims_.clear();
     sets_.clear();

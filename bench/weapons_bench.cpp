@@ -1,3 +1,7 @@
+// Also the wrench's frame: the held wrench striking 16 mobys in hero state 10 (post-pose, swing
+// segment and the damage of each strike), a decoy's silhouette and a shrink beam's two spirals;
+// the goal: under 0.5 percent of the frame.
+//
 // The shots of a busy fight: 100 live BlasterShots a frame, each respawned as it ends, with their
 // line queries and draw calls, among 2,000 mobys (spheres in the DynaGrid that answer the Damage
 // hook) over the 50,000-triangle terrain. The goal: under 3 percent of the 33.3 ms frame on one core.
@@ -15,7 +19,14 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/moby_test_world.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/draw.h"
+#include "ENGINE/draw_test_view.h"
+#include "ENGINE/par.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
+#include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
+#include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Wrench/Wrench.h"
 #include "bench/bench_data.h"
 #include "platform/memmap/memmap.h"
 
@@ -120,5 +131,98 @@ void BM_BlasterShots(benchmark::State& state) {
   CountFrameShare(state);
 }
 BENCHMARK(BM_BlasterShots)->Unit(benchmark::kMicrosecond);
+
+// The wrench's scene: 16 target mobys round the hero, the Wrench it holds, a decoy and a shrink
+// beam with 32 items on each spiral, and a draw queue for the silhouette.
+struct WrenchScene {
+  MobyTestWorld world{4, 32, 720};
+  MobyClass target{};
+  Moby* wrench = nullptr;
+  Moby* decoy = nullptr;
+  Moby* beam = nullptr;
+  Moby* victims[16] = {};
+  alignas(16) ANIM_Mixer heroMixer{};
+  VEC3 start{0.0f, 1.5f, 1.0f}, end{0.0f, 1.5f, 0.0f}, scale{0.75f, 1.4f, 0.75f};
+  GameStateBlock gameState{};
+
+  WrenchScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    target.name = "BenchTarget";
+    target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
+    target.destroy = [](Moby*) {};
+    target.update = [](Moby*, float) {};
+    target.damage = Hurt;
+    MobyType* t = world.AddType(&target, 17, 1, 1);
+    for (int i = 0; i < 17; ++i) {
+      const float a = float(i) * 0.39f;
+      MobyTestWorld::Place(&t->instances[i], 500 + uint32_t(i), std::sin(a), 1.0f, std::cos(a));
+    }
+    MobyType* w = world.AddType(&Wrench_Class, 1, 0, 1);
+    w->name = WRENCH_SIG;
+    MobyType* d = world.AddType(&ChameleonDecoy_Class, 1, 0, 1);
+    d->name = d->forms[0].name = CHAMELEON_DECOY_SIG;
+    MobyType* b = world.AddType(&ShrinkBeam_Class, 1, 0, 1);
+    b->name = b->forms[0].name = SHRINK_BEAM_SIG;
+    world.Install();
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    ChameleonDecoy_TypeLoad(d);
+    ShrinkBeam_TypeLoad(b);
+    DRAWTEST_StartQueue();
+
+    heroObject.heroMoby = &t->instances[16];
+    heroObject.heroMoby->mixer = &heroMixer;
+    heroObject.playerSlot = -1;
+    heroObject.matrix = MATRIX4{};
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    heroObject.state = 10;
+    for (int i = 0; i < 16; ++i) victims[i] = &t->instances[i];
+    MATRIX4 unit = heroObject.matrix;
+    wrench = MOBY_SpawnMoby(w, w->forms[0].name, &unit, 255);
+    static_cast<WrenchPrivate*>(wrench->privateData)->owner = &heroObject;
+    heroObject.heldWeapon = wrench;
+    decoy = ChameleonDecoy_Spawn(&heroObject, 25.0f);
+    auto* dp = static_cast<ChameleonDecoyPrivate*>(decoy->privateData);
+    for (int i = 0; i < CHAMELEON_DECOY_JOINTS; ++i) dp->joints[i] = VEC3{0.01f * float(i), 1.0f, 3.0f};
+    beam = ShrinkBeam_Spawn(&start, &end, &scale);
+    ShrinkBeam_Update(beam, 1.0f / 30.0f);
+    auto* bp = static_cast<ShrinkBeamPrivate*>(beam->privateData);
+    for (int i = 0; i < 32; ++i) {
+      ShrinkBeam_AddBeamItem(&bp->ribbonA, float(i) / 32.0f);
+      ShrinkBeam_AddBeamItem(&bp->ribbonB, float(i) / 32.0f);
+    }
+  }
+};
+
+void BM_WrenchFrame(benchmark::State& state) {
+  static WrenchScene scene;
+  auto* w = static_cast<WrenchPrivate*>(scene.wrench->privateData);
+  auto* bp = static_cast<ShrinkBeamPrivate*>(scene.beam->privateData);
+  static DRAW_Vertex8 vertices[2][80];
+  uint32_t written = 0;
+  for (auto _ : state) {
+    DRAW_BeginFrame();
+    DRAWTEST_PassThroughCamera();
+    Wrench_Update(scene.wrench, 1.0f / 30.0f);
+    Wrench_PostPose(scene.wrench);
+    w->shared.hitCount = 0;
+    for (Moby* v : scene.victims) {
+      const VEC3 at{v->matrix.m[12], 1.0f, v->matrix.m[14]};
+      Wrench_Hit(scene.wrench, v, &at);
+    }
+    scene.decoy->unk70 = 20.0f;
+    ChameleonDecoy_Burst(scene.decoy);
+    ShrinkBeam_Update(scene.beam, 1.0f / 30.0f);
+    written += ShrinkBeam_DrawSpiral(vertices[0], 80, &bp->ribbonA.emitter, nullptr);
+    written += ShrinkBeam_DrawSpiral(vertices[1], 80, &bp->ribbonB.emitter, nullptr);
+  }
+  benchmark::DoNotOptimize(written);
+  CountFrameShare(state);
+}
+BENCHMARK(BM_WrenchFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

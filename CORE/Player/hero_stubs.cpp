@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CORE/stub_recorder.h"
+#include "ENGINE/moby.h"
 
 
 
@@ -84,13 +85,17 @@ void ALTCHAR_Hide(Player*) { STUB_Call("ALTCHAR_Hide"); }
 void LAUNCH_PoseStep(Player*) { STUB_Call("LAUNCH_PoseStep"); }
 void LAUNCH_Enter(Player*) { STUB_Call("LAUNCH_Enter"); }
 void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
-void HOOKSHOT_Enter(Player*, float) { STUB_Call("HOOKSHOT_Enter"); }
+void HOOKSHOT_Enter(Player*, Moby*) { STUB_Call("HOOKSHOT_Enter"); }
 void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
 void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
-bool HOOKSHOT_FindTarget(Player*, int32_t) { return STUB_Call("HOOKSHOT_FindTarget") != 0; }
-bool HOOKSHOT_StartRope(Player*, float) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
+Moby* HOOKSHOT_FindTarget(Player*, int32_t mode) {
+  return reinterpret_cast<Moby*>(uintptr_t(uint32_t(STUB_Call("HOOKSHOT_FindTarget", mode))));
+}
+bool HOOKSHOT_StartRope(Player*, Moby*) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
 
 void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float, float, float) {
   STUB_Call("PLAYER_SetWeaponHold", aim);
 }
 void PLAYER_FlashCrosshair(Player*) { STUB_Call("PLAYER_FlashCrosshair"); }
+void PLAYER_SetAimFlag(Player*, int32_t on) { STUB_Call("PLAYER_SetAimFlag", on); }
+

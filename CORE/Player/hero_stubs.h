@@ -98,14 +98,18 @@ void ALTCHAR_Hide(Player* p);
 void LAUNCH_PoseStep(Player* p);
 void LAUNCH_Enter(Player* p);
 void LAUNCH_Update(Player* p);
-void HOOKSHOT_Enter(Player* p, float param);
+void HOOKSHOT_Enter(Player* p, Moby* anchor);
 void HOOKSHOT_Update(Player* p);
 void HOOKSHOT_Exit(Player* p);
-bool HOOKSHOT_FindTarget(Player* p, int32_t mode);
-bool HOOKSHOT_StartRope(Player* p, float param);
+// The best hookshot anchor in front of the hero, or null (the recorder's answer is the pointer).
+Moby* HOOKSHOT_FindTarget(Player* p, int32_t mode);
+bool HOOKSHOT_StartRope(Player* p, Moby* anchor);
 
 #include "CORE/Player/aim.h"
 // The held weapon's hold values and the crosshair flash.
 void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle, uint8_t aim, float a, float b,
                           float c);
 void PLAYER_FlashCrosshair(Player* p);
+// Sets or clears the hero's aim-request bit.
+void PLAYER_SetAimFlag(Player* p, int32_t on);
+

@@ -11,6 +11,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 
@@ -218,8 +219,8 @@ void PLAYER_AirWeaponPose(Player* p, bool allowDraw) {
   }
   if (allowDraw && p->heldWeapon && p->weapon.ready && p->weapon.current != 1 &&
       WEAPON_GetHoldKind(p->weapon.current) == 7 && Held(p, kCircle)) {
-    float param = Tethershot_GetParam(p->heldWeapon);
-    if (param != 0.0f && HOOKSHOT_StartRope(p, param)) p->weapon.requestFlags[0] = 1;  // no weapon request in this pass
+    Moby* anchor = Tethershot_GetParam(p->heldWeapon);
+    if (anchor && HOOKSHOT_StartRope(p, anchor)) p->weapon.requestFlags[0] = 1;  // no weapon request in this pass
   }
 }
 

@@ -136,6 +136,7 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
       if (p->heldWeapon) {
         if (p->heldWeapon->mixer) p->heldWeapon->mixer->rate = 0.0f;
         p->heldWeapon->flags |= MOBY_FLAG_OWNER_UPDATES;
+        if (p->heldWeapon->privateData) *static_cast<Player**>(p->heldWeapon->privateData) = p;
       } else {
         Report(2405, "Unable to create wrench moby.  Make sure a wrench moby is reserved in the config file for the "
                      "level.");

@@ -22,6 +22,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/world_stubs.h"
+#include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"

@@ -16,6 +16,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "SHARED/matrix.h"

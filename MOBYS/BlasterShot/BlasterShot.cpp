@@ -94,13 +94,8 @@ uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00FFFFF
 uint32_t LevelTexture(uint32_t index) { return uint32_t(TEXSIG_Slot(index)); }
 uint32_t WithSlot(uint32_t key, uint32_t slot) { return (key & ~kTextureField) | ((slot << 16) & kTextureField); }
 
-MATRIX4 CameraMatrix() {
-  if (const MATRIX4* c = CAM_GetViewCamera()) return *c;
-  MATRIX4 m{};
-  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-  return m;
-}
-VEC3 Row(const MATRIX4& m, int r) { return VEC3{m.row[r].x, m.row[r].y, m.row[r].z}; }
+MATRIX4 CameraMatrix() { return WEAPON_CameraMatrix(); }
+VEC3 Row(const MATRIX4& m, int r) { return WEAPON_Row(m, r); }
 
 // Two triangles of a quad centred on c with half axes a and b.
 ShotVertex* PutQuad(ShotVertex* v, const VEC3& c, const VEC3& a, const VEC3& b, uint32_t colour) {

@@ -450,6 +450,7 @@ void BoltActor_StartCollect(BoltActor* b) {
 
 void BoltActor_SetCollectRadius(float radius) { s_CollectRadiusSq = radius * radius; }
 void BoltActor_SetCollectPoint2(VEC3 point) { s_CollectPoint2 = point; }
+VEC3 BoltActor_GetCollectPoint2() { return s_CollectPoint2; }
 
 int32_t BoltActor_FindInRadius(uint32_t* ids, VEC3* positions, int32_t max, const VEC3* centre,
                                float radiusSquared) {

@@ -78,6 +78,7 @@ void BoltActor_SpewAmount(Moby* source, uint32_t amount);
 void BoltActor_SetCollectRadius(float radius);
 // The hero's second collect point (a thrown wrench, else parked far away).
 void BoltActor_SetCollectPoint2(VEC3 point);
+VEC3 BoltActor_GetCollectPoint2();
 // Resting bolts strictly inside the radius, in actor order, at most max.
 int32_t BoltActor_FindInRadius(uint32_t* ids, VEC3* positions, int32_t max, const VEC3* centre, float radiusSquared);
 // Every resting bolt with that id flies to the hero.
