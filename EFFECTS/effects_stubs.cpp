@@ -48,13 +48,6 @@ void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
-
-}
-}
-}
-}
-}
-}
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
@@ -78,7 +71,7 @@ Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby*, const VEC3*, 
 }
 void FX_UpdateCameraSprite(Sprite* sprite, const VEC3*, uint32_t colour, float) {
   STUB_Call("FX_UpdateCameraSprite", int32_t(reinterpret_cast<uintptr_t>(sprite)), int32_t(colour));
-
+}
 Sprite* FX_SpawnCameraSprite(int32_t, uint32_t colour, Moby*, const VEC4*, int32_t, int32_t, int32_t, int32_t, float,
                              int32_t, int32_t) {
   return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", int32_t(colour)))));

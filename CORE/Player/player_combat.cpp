@@ -10,6 +10,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/motion.h"
 #include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void PLAYER_WeaponActionHandshake(Player* p) {
     p->requestedState = int16_t(r.request);
     if (r.consume) Consume(p);
   }
-  if (kind == 7 && (p->padHeld & kCircle) && Tethershot_GetParam(p->heldWeapon) != 0.0f) {
+  if (kind == 7 && (p->padHeld & kCircle) && Tethershot_GetParam(p->heldWeapon) != nullptr) {
     p->requestedState = 37;
     p->weapon.requestFlags[0] = 1;  // no weapon request in this pass
   }

@@ -21,7 +21,7 @@ int32_t Tethershot_Init(Moby* moby) {
   t->target = nullptr;
   t->lockout = 0.0f;
   t->holdLatch = 0;
-  RETICLE_InitStyle(&t->reticle, 0, 68, nullptr);
+  RETICLE_InitStyle(&t->reticle, 0, 68, 0, nullptr);
   moby->state = 0;
   moby->flags |= MOBY_FLAG_KEEP_PROCESSING;
   return MOBY_INIT_CREATED;
@@ -51,7 +51,8 @@ void Tethershot_Update(Moby* moby, float dt) {
     VEC4 aim;
     MOBY_GetAimPoint(t->target, &aim, 1, 0);
     RETICLE_SetTarget(&t->reticle, 1, t->target, 1);
-    RETICLE_Draw(&t->reticle, &aim);
+    const VEC3 at{aim.x, aim.y, aim.z};
+    RETICLE_Draw(&t->reticle, &at, 0);
   }
 }
 

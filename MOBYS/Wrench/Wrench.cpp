@@ -320,7 +320,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
       wrench->unk46 = WRENCH_FLYING;
       break;
     }
-    case WRENCH_FLYING:
+    case WRENCH_FLYING: {
       BoltActor_SetCollectPoint2(Pos(wrench));
       WrenchThrowParams flight = Wrench_ThrowParams;
       flight.owner = p->heroMoby;  // the thrower is never struck
@@ -332,6 +332,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
       }
       ArmorFlightEffect(wrench, p);
       break;
+    }
     case WRENCH_RETURNED:
       if (p->state != 36) wrench->unk46 = WRENCH_IDLE;
       p->flags &= ~kThrowFlag;
