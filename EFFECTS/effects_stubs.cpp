@@ -45,8 +45,6 @@ void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPA
 int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
 void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
 void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
-uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
-void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 int32_t MobyGlow_Stop(Moby*) { return STUB_Call("MobyGlow_Stop"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
