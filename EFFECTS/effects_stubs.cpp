@@ -34,8 +34,6 @@ void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPA
 int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
 void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
 void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
-uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
-void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {

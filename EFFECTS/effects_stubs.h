@@ -53,8 +53,6 @@ void SPAWNER_Init(void* node, const VEC3* from, const VEC3* to, const VEC3* up);
 int32_t SPAWNER_Update(void* node);
 void SPAWNER_Reset(void* node);
 void FX_DrawSpinningRing(uint32_t key, const VEC3* at, const VEC3* axis, void* ring, const VEC3* forward);
-uint32_t FX_RegisterHeroStripClass(uint32_t key);
-void FX_EmitAlongDirection(uint32_t particleClass, const VEC3* at, const VEC3* direction);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.

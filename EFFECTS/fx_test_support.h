@@ -75,7 +75,9 @@ struct Frame {
   uint32_t Run(DRAW_View* view, uint32_t capacity = 1u << 14) {
     written.assign(size_t(PAR_ClassCount()), 0);
     uint32_t total = 0;
+    // A callback may make a class during the pass (a splash): it is drawn in the same pass.
     for (int32_t i = 0; i < PAR_ClassCount(); ++i) {
+      if (written.size() <= size_t(i)) written.resize(size_t(i) + 1, 0);
       ParticleClass* c = PAR_GetClass(i);
       PAR_ClassInfo info{view, uint16_t(c->textureWidth), uint16_t(c->textureHeight)};
       PAR_Emitter* e = &c->emitter;

@@ -164,7 +164,10 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
     FX_SpawnStreak(0, &p, &tail, &still, 0xFFFF80FFu, 0xFF8000FFu, 1, 0, 0.12f, 20, 1, 3, 1, 0);
   }
   p = cell("ballistic sprite");
-  FX_SpawnBallisticSprite(0, &p, &up, 0xFF80FFFFu, 1, 3, 0, 1, 0.3f, 0.02f, 30, 10, 0.1f, 0, 0.9f, 0, 0);
+  {
+    const VEC3 rise{0.0f, 0.03f, 0.0f};
+    FX_SpawnBallisticSprite(0, &p, &rise, 0xFF80FFFFu, 1, 3, 0, 1, 0.25f, 0.01f, 30, 10, 0.1f, 0, 0.9f, 0, 0);
+  }
   p = cell("halo");
   Moby haloMoby = anchor_;
   haloMoby.matrix.m[12] = p.x, haloMoby.matrix.m[13] = p.y - 0.4f, haloMoby.matrix.m[14] = p.z;
@@ -211,6 +214,23 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
     d.colour[0] = 0xFFFFFF80u, d.colour[1] = 0xFFFFC080u;
     d.damping = 1.0f;
     EXPECT_EQ(FX_EmitRandomCount(FX_RegisterClassRec80(kOwnerKey), &p, &d, 0.3f, 1.2f), 6);
+  }
+  p = cell("spin quads");
+  {
+    const FX_SpinQuadDesc d{p, 20, 30, 0.01f, 0.02f, 0.2f, 0.1f, 0, -0.1f, 0.1f, {0xFF40FFFFu, 0xFF40C0FFu}, 1, 1};
+    EXPECT_EQ(FX_EmitF(FX_RegisterClassRec76(kOwnerKey), &d, 6, 0.0f, 1.0f), 6);
+  }
+  p = cell("ring puffs");
+  {
+    const FX_RingDesc d{0.4f, 0.01f, 0.02f, 0.005f, 0.01f, 0.1f, 0.2f, 0.01f, 0.01f, 0.95f, 0xFFC0C0FFu};
+    EXPECT_EQ(FX_EmitRing(FX_RegisterAgentStripClass(kOwnerKey), 8, &d, &p, 0.0f), 8);
+  }
+  p = cell("hero strips");
+  {
+    const FX_AlongDesc d{4, 4, 0.3f, 0.3f, 0.15f, 0.15f, 20, 20, 0.0f, {0xFFFFFFFFu, 0x80FFFFFFu}};
+    const VEC3 from{p.x - 0.5f, 0.02f, 4.0f};
+    cells.back().at = {p.x, 0.02f, 4.0f};
+    EXPECT_EQ(FX_EmitAlongDirection(FX_RegisterHeroStripClass(kOwnerKey), &from, &side, &d), 4);
   }
   p = cell("polarizer strips");
   static const FX_PolarizerDesc polar{1.0f, 1.5f, 0.05f, 0.03f, 1.0f, 0xFFFF60C0u};

@@ -22,10 +22,18 @@ int32_t Register(uint32_t key, uint32_t lowBits, uint16_t size, PAR_DrawCallback
   return PAR_FindOrCreateClass(&d);
 }
 
-// Room for n particles of the class; fewer (or none) when memory runs out.
-template <class P>
-P* Take(int32_t particleClass, int32_t n, int32_t* got) {
-  return static_cast<P*>(PAR_Spawn(got, particleClass, n));
+// Spawns count particles of the class run by run, fill(particle, index) writing each; stops when
+// memory runs out. Returns the particles made.
+template <class P, class Fill>
+int32_t EmitRuns(int32_t particleClass, int32_t count, Fill fill) {
+  int32_t made = 0;
+  while (made < count) {
+    int32_t got = 0;
+    auto* run = static_cast<P*>(PAR_Spawn(&got, particleClass, count - made));
+    if (!run || got <= 0) break;
+    for (int32_t i = 0; i < got; ++i, ++made) fill(run[i], made);
+  }
+  return made;
 }
 
 // Runs step over each block's live particles after cutting the block to what the vertices left
@@ -107,31 +115,23 @@ uint32_t FX_DrawDebris(void* out, uint32_t capacity, PAR_Emitter* emitter, const
 int32_t FX_EmitE(int32_t particleClass, const FX_DebrisDesc* d, int32_t count, float offset, float step) {
   if (!d || !d->params) return 0;
   const FX_DebrisParams& k = *d->params;
-  int32_t made = 0;
-  while (made < count) {
-    int32_t got = 0;
-    DebrisParticle* run = Take<DebrisParticle>(particleClass, count - made, &got);
-    if (!run || got <= 0) break;
-    for (int32_t i = 0; i < got; ++i, ++made) {
-      DebrisParticle& p = run[i];
-      const VEC3 at = V3MulAdd(d->origin, Row(d->orientation, 2), offset + float(made) * step);
-      const float polar = FX_RandIn(d->minSpread, d->maxSpread), azimuth = FX_Rand01() * FX_TWO_PI;
-      VEC3 dir = V3Scale(Row(d->orientation, 1), std::cos(polar));
-      dir = V3MulAdd(dir, Row(d->orientation, 0), std::sin(polar) * std::cos(azimuth));
-      dir = V3MulAdd(dir, Row(d->orientation, 2), std::sin(polar) * std::sin(azimuth));
-      const VEC3 vel = V3Scale(dir, FX_RandIn(k.minSpeed, k.maxSpeed));
-      const uint32_t cols = std::max<uint16_t>(k.columns, 1), rows = std::max<uint16_t>(k.rows, 1);
-      const uint32_t cell = uint32_t(std::rand()) % (cols * rows);
-      const uint32_t c = cell % cols, r = cell / cols;
-      p = DebrisParticle{at.x, at.y, at.z, vel.x, vel.y, vel.z,
-                         MATH_LerpColor(k.colour[0], k.colour[1], FX_Rand01()), FX_RandIn(k.minSize, k.maxSize),
-                         d->floorHeight, k.gravity, k.restitution, k.friction,
-                         (c * 4096u / cols) | (r * 4096u / rows) << 16,
-                         ((c + 1) * 4096u / cols) | ((r + 1) * 4096u / rows) << 16, int16_t(std::rand() & 3),
-                         k.bounces};
-    }
-  }
-  return made;
+  return EmitRuns<DebrisParticle>(particleClass, count, [&](DebrisParticle& p, int32_t index) {
+    const VEC3 at = V3MulAdd(d->origin, Row(d->orientation, 2), offset + float(index) * step);
+    const float polar = FX_RandIn(d->minSpread, d->maxSpread), azimuth = FX_Rand01() * FX_TWO_PI;
+    VEC3 dir = V3Scale(Row(d->orientation, 1), std::cos(polar));
+    dir = V3MulAdd(dir, Row(d->orientation, 0), std::sin(polar) * std::cos(azimuth));
+    dir = V3MulAdd(dir, Row(d->orientation, 2), std::sin(polar) * std::sin(azimuth));
+    const VEC3 vel = V3Scale(dir, FX_RandIn(k.minSpeed, k.maxSpeed));
+    const uint32_t cols = std::max<uint16_t>(k.columns, 1), rows = std::max<uint16_t>(k.rows, 1);
+    const uint32_t cell = uint32_t(std::rand()) % (cols * rows);
+    const uint32_t c = cell % cols, r = cell / cols;
+    p = DebrisParticle{at.x, at.y, at.z, vel.x, vel.y, vel.z,
+                       MATH_LerpColor(k.colour[0], k.colour[1], FX_Rand01()), FX_RandIn(k.minSize, k.maxSize),
+                       d->floorHeight, k.gravity, k.restitution, k.friction,
+                       (c * 4096u / cols) | (r * 4096u / rows) << 16,
+                       ((c + 1) * 4096u / cols) | ((r + 1) * 4096u / rows) << 16, int16_t(std::rand() & 3),
+                       k.bounces};
+  });
 }
 
 // ---- Rotating fading quads -------------------------------------------------------------------------
@@ -169,34 +169,170 @@ int32_t FX_EmitRandomCount(int32_t particleClass, const VEC3* position, const FX
   if (!position || !d) return 0;
   uint32_t count = d->minCount;
   if (d->maxCount > d->minCount) count += uint32_t(std::rand()) % (d->maxCount - d->minCount);
-  int32_t made = 0;
-  while (made < int32_t(count)) {
-    int32_t got = 0;
-    FadeQuadParticle* run = Take<FadeQuadParticle>(particleClass, int32_t(count) - made, &got);
-    if (!run || got <= 0) break;
-    for (int32_t i = 0; i < got; ++i, ++made) {
-      FadeQuadParticle& p = run[i];
-      const float e = FX_RandIn(minAngle, maxAngle), a = FX_Rand01() * FX_TWO_PI;
-      const float speed = FX_RandIn(d->minSpeed, d->maxSpeed);
-      const float rot = FX_RandAngle(), spin = FX_RandIn(d->minSpin, d->maxSpin);
-      p = FadeQuadParticle{};
-      p.position = *position;
-      p.velocity = VEC3{std::cos(e) * std::cos(a) * speed, std::sin(e) * speed, std::cos(e) * std::sin(a) * speed};
-      p.size = FX_RandIn(d->minSize, d->maxSize);
-      p.gravity = d->gravity;
-      p.fadeStart = FX_RandIn(d->minFadeStart, d->maxFadeStart);
-      p.fadeRate = d->fadeRate;
-      p.rotCos = std::cos(rot);
-      p.rotSin = std::sin(rot);
-      p.spinCos = std::cos(spin);
-      p.spinSin = std::sin(spin);
-      p.sizeGrowth = FX_RandIn(d->minGrowth, d->maxGrowth);
-      p.colour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
-      p.damping = d->damping;
-      p.depthBias = d->depthBias;
-    }
-  }
-  return made;
+  return EmitRuns<FadeQuadParticle>(particleClass, int32_t(count), [&](FadeQuadParticle& p, int32_t) {
+    const float e = FX_RandIn(minAngle, maxAngle), a = FX_Rand01() * FX_TWO_PI;
+    const float speed = FX_RandIn(d->minSpeed, d->maxSpeed);
+    const float rot = FX_RandAngle(), spin = FX_RandIn(d->minSpin, d->maxSpin);
+    p = FadeQuadParticle{};
+    p.position = *position;
+    p.velocity = VEC3{std::cos(e) * std::cos(a) * speed, std::sin(e) * speed, std::cos(e) * std::sin(a) * speed};
+    p.size = FX_RandIn(d->minSize, d->maxSize);
+    p.gravity = d->gravity;
+    p.fadeStart = FX_RandIn(d->minFadeStart, d->maxFadeStart);
+    p.fadeRate = d->fadeRate;
+    p.rotCos = std::cos(rot);
+    p.rotSin = std::sin(rot);
+    p.spinCos = std::cos(spin);
+    p.spinSin = std::sin(spin);
+    p.sizeGrowth = FX_RandIn(d->minGrowth, d->maxGrowth);
+    p.colour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
+    p.damping = d->damping;
+    p.depthBias = d->depthBias;
+  });
+}
+
+
+// ---- Spinning quads --------------------------------------------------------------------------------
+
+int32_t FX_RegisterClassRec76(uint32_t key) {
+  return Register(key, 1 | 1 << 2, sizeof(SpinQuadParticle), FX_DrawSpinQuads);
+}
+
+uint32_t FX_DrawSpinQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  if (!out || !info || !info->view) return 0;
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  return Walk<SpinQuadParticle>(emitter, capacity, 6, [&](SpinQuadParticle& p, uint32_t* n, uint32_t at) {
+    p.remaining -= p.decrement;
+    if (p.remaining < 0.0f) return false;
+    p.velocity.x *= p.horizontalDamping;
+    p.velocity.z *= p.horizontalDamping;
+    p.velocity.y = p.velocity.y * p.verticalDamping - p.gravity;
+    p.position = V3Add(p.position, p.velocity);
+    FX_Turn(&p.rotSin, &p.rotCos, p.spinSin, p.spinCos);
+    const float size = p.endSize + p.remaining * p.sizeGrowth;
+    const uint32_t alpha = uint32_t(std::clamp(p.alphaScale * p.remaining, 0.0f, 255.0f));
+    if (FX_WriteScreenQuad(v + at, info->view, p.position, size, p.rotSin, p.rotCos, 0, FX_WithAlpha(p.colour, alpha),
+                           info->textureWidth, info->textureHeight))
+      *n = 6;
+    return true;
+  });
+}
+
+int32_t FX_EmitF(int32_t particleClass, const FX_SpinQuadDesc* d, int32_t count, float offset, float step) {
+  if (!d) return 0;
+  return EmitRuns<SpinQuadParticle>(particleClass, count, [&](SpinQuadParticle& p, int32_t index) {
+    const VEC3 dir = FX_RandomUnit();
+    const float life = std::max(1.0f, FX_RandIn(d->minLife, d->maxLife));
+    const float rot = FX_RandAngle(), spin = FX_RandIn(d->minSpin, d->maxSpin);
+    p = SpinQuadParticle{};
+    p.remaining = 1.0f;
+    p.decrement = 1.0f / life;
+    p.velocity = V3Scale(dir, FX_RandIn(d->minSpeed, d->maxSpeed));
+    p.position = V3MulAdd(d->centre, p.velocity, offset + float(index) * step);
+    p.colour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
+    p.gravity = d->gravity;
+    p.endSize = d->endSize;
+    p.sizeGrowth = d->startSize - d->endSize;
+    p.rotCos = std::cos(rot);
+    p.rotSin = std::sin(rot);
+    p.spinCos = std::cos(spin);
+    p.spinSin = std::sin(spin);
+    p.alphaScale = float(FX_Alpha(p.colour));
+    p.horizontalDamping = d->horizontalDamping;
+    p.verticalDamping = d->verticalDamping;
+  });
+}
+
+// ---- Ring puffs ------------------------------------------------------------------------------------
+
+int32_t FX_RegisterAgentStripClass(uint32_t key) {
+  return Register(key, 1 | 1 << 2, sizeof(RingPuffParticle), FX_DrawRingPuffs);
+}
+
+uint32_t FX_DrawRingPuffs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  if (!out || !info || !info->view) return 0;
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  return Walk<RingPuffParticle>(emitter, capacity, 6, [&](RingPuffParticle& p, uint32_t* n, uint32_t at) {
+    p.progress = std::min(1.0f, p.progress + p.progressRate);
+    if (p.progress >= 1.0f) return false;
+    p.position.y += p.progress <= p.switchAt ? p.riseRate : -p.sinkRate;
+    p.velocity.x *= p.damping;
+    p.velocity.z *= p.damping;
+    p.position = V3Add(p.position, p.velocity);
+    const float size = p.startSize + (p.endSize - p.startSize) * p.progress;
+    const uint32_t alpha = uint32_t(std::clamp(p.initialAlpha * (1.0f - p.progress), 0.0f, 255.0f));
+    if (FX_WriteScreenQuad(v + at, info->view, p.position, size, std::sin(p.angle), std::cos(p.angle), 0,
+                           FX_WithAlpha(p.colour, alpha), info->textureWidth, info->textureHeight))
+      *n = 6;
+    return true;
+  });
+}
+
+int32_t FX_EmitRing(int32_t particleClass, int32_t count, const FX_RingDesc* d, const VEC3* centre, float height) {
+  if (!d || !centre) return 0;
+  return EmitRuns<RingPuffParticle>(particleClass, count, [&](RingPuffParticle& p, int32_t) {
+    const float a = FX_Rand01() * FX_TWO_PI;
+    const VEC3 out{std::cos(a), 0.0f, std::sin(a)};
+    const float rate = std::max(1e-4f, FX_RandIn(d->minRate, d->maxRate));
+    const float lifeSeconds = 1.0f / (rate * 60.0f);
+    p = RingPuffParticle{};
+    p.colour = d->colour;
+    p.position = V3MulAdd(VEC3{centre->x, centre->y + height, centre->z}, out, d->radius);
+    p.velocity = V3Scale(out, FX_RandIn(d->minSpeed, d->maxSpeed));
+    p.progressRate = FX_FRAME / lifeSeconds;
+    p.angle = FX_Rand01() * FX_TWO_PI;
+    p.startSize = d->startSize;
+    p.endSize = d->endSize;
+    p.sinkRate = d->sinkRate;
+    p.damping = d->damping;
+    p.switchAt = 0.33f;
+    p.initialAlpha = float(FX_Alpha(d->colour));
+    p.riseRate = d->riseRate;
+  });
+}
+
+
+// ---- The hero's strips -----------------------------------------------------------------------------
+
+int32_t FX_RegisterHeroStripClass(uint32_t key) {
+  return Register(key, 1 | 6 << 2, sizeof(HeroStripParticle), FX_DrawHeroStrips);
+}
+
+uint32_t FX_DrawHeroStrips(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo*) {
+  if (!out) return 0;
+  auto* v = static_cast<DRAW_Vertex6*>(out);
+  const VEC3 up{0.0f, 1.0f, 0.0f};
+  return Walk<HeroStripParticle>(emitter, capacity, 6, [&](HeroStripParticle& p, uint32_t* n, uint32_t at) {
+    p.remaining -= 1.0f;
+    if (p.remaining <= 0.0f) return false;
+    p.size += p.growth;
+    const float t = p.life > 0.0f ? 1.0f - p.remaining / p.life : 1.0f;
+    FX_WriteFlatQuad(v + at, p.position, up, p.direction, p.size, 0.0f, 1.0f, MATH_LerpColor(p.colour[0], p.colour[1], t));
+    *n = 6;
+    return true;
+  });
+}
+
+int32_t FX_EmitAlongDirection(int32_t particleClass, const VEC3* position, const VEC3* direction,
+                              const FX_AlongDesc* d) {
+  const ParticleClass* c = PAR_GetClass(particleClass);
+  if (!c || c->desc.draw != FX_DrawHeroStrips || !position || !direction || !d) return 0;
+  uint32_t count = d->minCount;
+  if (d->maxCount > d->minCount) count += uint32_t(std::rand()) % (d->maxCount - d->minCount);
+  VEC3 flat{direction->x, 0.0f, direction->z};
+  flat = V3LenSq(flat) > 0x1p-22f ? V3Normalized(flat) : VEC3{0.0f, 0.0f, 1.0f};
+  VEC3 at = *position;
+  return EmitRuns<HeroStripParticle>(particleClass, int32_t(count), [&](HeroStripParticle& p, int32_t) {
+    p = HeroStripParticle{};
+    p.position = at;
+    p.direction = flat;
+    p.size = FX_RandIn(d->minSize, d->maxSize);
+    p.growth = d->growth;
+    p.life = p.remaining = std::max(1.0f, FX_RandIn(d->minLife, d->maxLife));
+    p.colour[0] = d->colour[0];
+    p.colour[1] = d->colour[1];
+    at = V3MulAdd(at, flat, FX_RandIn(d->minSpacing, d->maxSpacing));
+  });
 }
 
 // ---- The Polarizer's strips ------------------------------------------------------------------------

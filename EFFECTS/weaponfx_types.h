@@ -98,6 +98,96 @@ uint32_t FX_DrawFadeQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, co
 int32_t FX_EmitRandomCount(int32_t particleClass, const VEC3* position, const FX_RandomCountDesc* desc,
                            float minAngle, float maxAngle);
 
+
+// ---- Spinning quads: shrinking and fading as their remaining life runs out ----
+struct SpinQuadParticle {
+  float remaining, decrement;  // 1 at birth, less a decrement a frame
+  VEC3 position;
+  VEC3 velocity;  // per frame
+  uint32_t colour;
+  float gravity;
+  float endSize, sizeGrowth;  // size = end size + remaining x growth
+  float rotCos, rotSin;
+  float spinCos, spinSin;
+  float alphaScale;  // alpha = scale x remaining
+  float horizontalDamping, verticalDamping;
+};
+static_assert(sizeof(SpinQuadParticle) == 76);
+struct FX_SpinQuadDesc {
+  VEC3 centre;
+  float minLife, maxLife;    // frames
+  float minSpeed, maxSpeed;  // per frame
+  float startSize, endSize;
+  float gravity;
+  float minSpin, maxSpin;  // radians per frame
+  uint32_t colour[2];      // a random blend of the two
+  float horizontalDamping, verticalDamping;
+};
+
+int32_t FX_RegisterClassRec76(uint32_t key);
+uint32_t FX_DrawSpinQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+// count quads flying out of the centre in random directions; quad i has already flown
+// offset + i x step frames. Returns the quads made.
+int32_t FX_EmitF(int32_t particleClass, const FX_SpinQuadDesc* desc, int32_t count, float offset, float step);
+
+// ---- Ring puffs: rising, then sinking, growing and fading ----
+struct RingPuffParticle {
+  uint32_t colour;
+  VEC3 position;
+  VEC3 velocity;  // per frame
+  float progress, progressRate;
+  float angle;  // of the quad on the screen
+  float startSize, endSize;
+  float sinkRate;
+  float damping;  // of the horizontal velocity
+  float switchAt;  // the progress at which rising turns to sinking
+  float initialAlpha;
+  float riseRate;
+  float spare;
+};
+static_assert(sizeof(RingPuffParticle) == 72);
+struct FX_RingDesc {
+  float radius;
+  float minRate, maxRate;    // the life is 1 / (rate x 60) seconds
+  float minSpeed, maxSpeed;  // outward, per frame
+  float startSize, endSize;
+  float riseRate, sinkRate;  // per frame
+  float damping;
+  uint32_t colour;  // its alpha is the puffs' initial alpha
+};
+
+int32_t FX_RegisterAgentStripClass(uint32_t key);
+uint32_t FX_DrawRingPuffs(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+// count puffs at random angles around the centre, raised by height. Returns the puffs made.
+int32_t FX_EmitRing(int32_t particleClass, int32_t count, const FX_RingDesc* desc, const VEC3* centre, float height);
+
+
+// ---- The hero's strips: flat quads on the ground along a direction, coloured along a ramp ----
+struct HeroStripParticle {
+  VEC3 position;
+  VEC3 direction;  // in the ground plane: the quad's reference axis
+  float size, growth;
+  float life, remaining;  // frames
+  uint32_t colour[2];     // the ramp from birth to death
+  float spare[4];
+};
+static_assert(sizeof(HeroStripParticle) == 64);
+struct FX_AlongDesc {
+  uint32_t minCount, maxCount;
+  float minSpacing, maxSpacing;  // along the direction
+  float minSize, maxSize;
+  float minLife, maxLife;  // frames
+  float growth;            // size per frame
+  uint32_t colour[2];      // each strip's colours: its ramp runs between them
+};
+
+int32_t FX_RegisterHeroStripClass(uint32_t key);
+uint32_t FX_DrawHeroStrips(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+// A random count of strips spaced along the direction; nothing for a class of another type.
+// Returns the strips made.
+int32_t FX_EmitAlongDirection(int32_t particleClass, const VEC3* position, const VEC3* direction,
+                              const FX_AlongDesc* desc);
+
 // ---- The Polarizer's strips ----
 struct PolarizerParticle {
   float progress;  // 0 to 1

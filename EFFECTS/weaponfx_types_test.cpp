@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "EFFECTS/fx_common.h"
 #include "EFFECTS/fx_test_fixture.h"
 #include "EFFECTS/streaks.h"
@@ -107,6 +109,60 @@ TEST_F(WeaponFxTypes, EqualCountBoundsEmitExactlyThatCountAndQuadsFadeAfterTheir
     EXPECT_LE(n, 8);
   }
   EXPECT_EQ(FX_EmitRandomCount(-1, &at, &d, 1.0f, 1.2f), 0) << "no class";
+}
+
+TEST_F(WeaponFxTypes, SpinQuadsShrinkAndFadeWithTheirRemainingLife) {
+  const int32_t cls = FX_RegisterClassRec76(0xA00010C1u);
+  EXPECT_EQ(PAR_GetClassKey(cls) & 0x3Fu, 5u);
+  const FX_SpinQuadDesc d{{0, 0, 5}, 4, 4, 0.01f, 0.01f, 0.3f, 0.1f, 0, 0.1f, 0.1f, {0xFFFFFFFFu, 0xFFFFFFFFu}, 1, 1};
+  EXPECT_EQ(FX_EmitF(cls, &d, 3, 0.0f, 1.0f), 3);
+  SpinQuadParticle* p = fxtest::Live<SpinQuadParticle>(FX_DrawSpinQuads)[0];
+  EXPECT_EQ(Frame(), 18u);
+  EXPECT_FLOAT_EQ(p->remaining, 0.75f);
+  EXPECT_NEAR(p->endSize + p->remaining * p->sizeGrowth, 0.25f, 1e-6f);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(fxtest::LiveCount(cls), 3) << "at 0 still there";
+  Frame();
+  EXPECT_EQ(fxtest::LiveCount(cls), 0) << "below 0 gone";
+}
+
+TEST_F(WeaponFxTypes, RingPuffsRiseUntilTheSwitchThenSinkAndFade) {
+  const int32_t cls = FX_RegisterAgentStripClass(0xA00010C1u);
+  const FX_RingDesc d{1.0f, 0.05f, 0.05f, 0.0f, 0.0f, 0.1f, 0.3f, 0.02f, 0.01f, 1.0f, 0xC0FFFFFFu};
+  const VEC3 c{0, 0, 5};
+  EXPECT_EQ(FX_EmitRing(cls, 4, &d, &c, 0.5f), 4);
+  RingPuffParticle* p = fxtest::Live<RingPuffParticle>(FX_DrawRingPuffs)[0];
+  EXPECT_FLOAT_EQ(p->position.y, 0.5f);
+  EXPECT_NEAR(std::hypot(p->position.x, p->position.z - 5.0f), 1.0f, 1e-5f);
+  EXPECT_NEAR(p->progressRate, 0.1f, 1e-6f) << "a rate of 0.05: a third of a second";
+  std::vector<float> heights;
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    heights.push_back(p->position.y);
+  }
+  EXPECT_NEAR(heights[2], 0.5f + 3 * 0.02f, 1e-5f) << "rising to progress 0.33";
+  EXPECT_NEAR(heights[4], heights[2] - 2 * 0.01f, 1e-5f) << "sinking after";
+  int frames = 5;
+  while (fxtest::LiveCount(cls) > 0 && frames < 20) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 10) << "dead at progress 1";
+}
+
+TEST_F(WeaponFxTypes, HeroStripsGoAlongTheGroundAndRefuseAClassOfAnotherType) {
+  const int32_t cls = FX_RegisterHeroStripClass(0xA0001041u);
+  EXPECT_EQ(PAR_GetClassKey(cls) & 0x3Fu, 25u);
+  const FX_AlongDesc d{3, 3, 0.5f, 0.5f, 0.1f, 0.1f, 10, 10, 0.0f, {0xFFFFFFFFu, 0x00FFFFFFu}};
+  const VEC3 at{0, 0, 5}, forward{0, 1, 1};
+  EXPECT_EQ(FX_EmitAlongDirection(cls, &at, &forward, &d), 3);
+  auto strips = fxtest::Live<HeroStripParticle>(FX_DrawHeroStrips);
+  ASSERT_EQ(strips.size(), 3u);
+  EXPECT_FLOAT_EQ(strips[2]->position.z, 6.0f) << "spaced 0.5 along the direction in the ground plane";
+  EXPECT_FLOAT_EQ(strips[2]->position.y, 0.0f);
+  EXPECT_EQ(Frame(), 18u);
+  EXPECT_EQ(FX_EmitAlongDirection(FX_RegisterClassRec80(0xA00010C1u), &at, &forward, &d), 0);
+  EXPECT_EQ(FX_EmitAlongDirection(-1, &at, &forward, &d), 0);
 }
 
 TEST_F(WeaponFxTypes, EmitRandomDirectionPlacesNothingAndGivesZeroWithoutMemory) {

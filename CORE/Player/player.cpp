@@ -38,6 +38,9 @@ uint32_t PLAYER_DustClass = 0;
 const FX_RandomCountDesc PLAYER_DustDesc = {0,     2,      0.01f,       0.02f,       0.06f,       0.1f,
                                             0.0005f, 4.0f, 8.0f,        16.0f,       -0.05f,      0.05f,
                                             0.004f,  0.008f, {0x60A0A0A0u, 0x60808080u}, 0.95f, 0, {0.0f, 0.0f}};
+const FX_AlongDesc PLAYER_StripDesc = {1, 3, 0.1f, 0.2f, 0.1f, 0.15f, 8.0f, 12.0f, 0.002f, {0x80C0C0C0u, 0x00808080u}};
+const FX_AlongDesc PLAYER_RippleDesc = {2, 4, 0.15f, 0.3f, 0.15f, 0.15f, 15.0f, 20.0f, 0.01f,
+                                        {0x80FFFFFFu, 0x00FFFFFFu}};
 uint32_t PLAYER_StripClass = 0;
 
 namespace {

@@ -359,6 +359,9 @@ extern uint32_t PLAYER_RippleClass, PLAYER_DustClass, PLAYER_StripClass;
 // The footstep dust: at most one small grey puff a frame, rising and fading.
 struct FX_RandomCountDesc;
 extern const FX_RandomCountDesc PLAYER_DustDesc;
+// The strips behind the hero's feet and the wading ripples (sizes 0.15).
+struct FX_AlongDesc;
+extern const FX_AlongDesc PLAYER_StripDesc, PLAYER_RippleDesc;
 void PLAYER_RegisterParticleClasses();
 
 // ---- Record and initialisation ----

@@ -245,7 +245,7 @@ void PLAYER_FootstepDust(Player* p, int32_t joint) {
     Splash_Spawn(&at, &up, 1.0f / 15.0f + u * (1.0f / 12.0f - 1.0f / 15.0f), 0.15f, 0.349f, 0.436f);
   }
   VEC3 forward{p->matrix.row[2].x, p->matrix.row[2].y, p->matrix.row[2].z};
-  FX_EmitAlongDirection(PLAYER_StripClass, &at, &forward);
+  FX_EmitAlongDirection(int32_t(PLAYER_StripClass), &at, &forward, &PLAYER_StripDesc);
   FX_EmitRandomCount(int32_t(PLAYER_DustClass), &at, &PLAYER_DustDesc, 1.047f, 1.484f);
 }
 

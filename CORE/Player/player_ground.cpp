@@ -86,7 +86,7 @@ Signature NoIkSignature() {
 void EmitWadeSplash(Player* p, float surfaceY) {
   VEC3 at{p->matrix.row[3].x, surfaceY, p->matrix.row[3].z};
   VEC3 forward = Xyz(p->matrix.row[2]);
-  FX_EmitAlongDirection(PLAYER_RippleClass, &at, &forward);
+  FX_EmitAlongDirection(int32_t(PLAYER_RippleClass), &at, &forward, &PLAYER_RippleDesc);
   VEC3 up{0, 1, 0};
   for (int i = 0; i < 4; ++i) {
     float u = float(std::rand()) * 0x1p-31f;
