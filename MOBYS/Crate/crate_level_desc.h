@@ -1,5 +1,5 @@
 // The crate test level as a level description: a 64 x 64 ground, the bolt controller and the
-// Bolt type, the four crate types on a unit crate model, the chunk types with all twenty chunk
+// Bolt type, the four crate types on a unit crate model (a tie from the origin one unit up), the chunk types with all twenty chunk
 // forms and the two pickups; then the scene's mobys. Free of the test framework, for benchmarks.
 #pragma once
 #include <string>
@@ -22,7 +22,7 @@ inline std::string ChunkForms() {
 }
 
 inline std::string CrateTypes(bool withController = true, bool orbs = true) {
-  const std::string form = R"("kind": 4, "forms": [{"name": "crate", "model": "thing"}])";
+  const std::string form = R"("kind": 4, "forms": [{"name": "crate", "model": "crate"}])";
   std::string s = R"(,
     {"name": "Crate", )" + form + R"(, "pvars": "Moby *pCrateBelow; f32 velocityY; f32 fallDistance; f32 distFallen;"},
     {"name": "CrateAmmo", )" + form + R"(, "pvars": "Moby *pCrateBelow; f32 velocityY; f32 fallDistance; f32 distFallen; Toggle major; Toggle minor; u8 noAmmoType1; u8 noAmmoType2; u8 onlyAmmoType; Toggle validIM; Toggle validDM; Toggle validCTF; u8 pad[8];"},
@@ -65,7 +65,8 @@ inline std::string Description(const std::string& scene, bool withController = t
   s += R"(
   "models": {"ground": {"kind": "static", "tiles": {"size": 16, "count": 4, "divisions": 1}},
              "bolt": {"kind": "static", "shape": {"box": [0.05, 0.05, 0.15]}},
-             "thing": {"kind": "static", "shape": {"box": [0.5, 0.5, 0.5]}}},
+             "thing": {"kind": "static", "shape": {"box": [0.5, 0.5, 0.5]}},
+             "crate": {"kind": "tie", "shape": {"box": [0.5, 0.5, 0.5], "offset": [0, 0.5, 0]}, "sphere": [0, 0.5, 0, 0.87]}},
   "world": "ground",
   "collision": {"text": "surface Ground\nuse Ground\nbox -32 -1 -32 32 0 32\n"},
   "mobyTypes": [
