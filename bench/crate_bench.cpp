@@ -1,7 +1,8 @@
 // One frame of the crates of a busy room: four crate types of 64 crates each in one cell, drawn
 // with 4 dynamic lights, and a stack of 8 crates falling. The frame runs the moby update (the
 // types' frame hooks), the animation pass (the falling stack) and the draw callbacks into a
-// display list. Each iteration lifts the stack back up outside the timing.
+// display list that is built but not run. Each iteration lifts the stack back up outside the
+// timing.
 // The goal: under 3 percent of the 33.3 ms frame on one core (counter frame_pct).
 #include <benchmark/benchmark.h>
 
@@ -130,7 +131,7 @@ void BM_Crates(benchmark::State& state) {
     MOBY_UpdateAll(1.0f / 30.0f);
     MOBY_RunFrameCallbacks();
     MOBY_AnimateAll(1.0f / 30.0f);
-    sceGuStart(GU_DIRECT, list, kListBytes);
+    sceGuStart(GU_CALL, list, kListBytes);  // built, not run: the graphics engine is not the CPU's frame
     MOBY_RunDrawCallbacks(0);
     words += sceGuFinish() / 4;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
