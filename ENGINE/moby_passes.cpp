@@ -491,6 +491,12 @@ void MOBY_DrawList(Moby* head, uint8_t opaque) {
   if (additive) sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
 }
 
+int32_t MOBY_QueueShadowReceiver(Moby* moby, GDE_Model* model, uint32_t groupMask) {
+  if (s_ReceiverCount >= MOBY_CALLBACK_LIMIT) return 0;
+  s_Receivers[s_ReceiverCount++] = ShadowReceiver{moby, model, groupMask};
+  return 1;
+}
+
 void MOBY_DrawDeferred() {
   if (s_ReceiverCount == 0) return;
   SetListState();

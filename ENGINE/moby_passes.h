@@ -32,6 +32,10 @@ void MOBY_DrawOpaque();
 void MOBY_DrawTranslucent();
 void MOBY_DrawList(Moby* head, uint8_t opaque);
 void MOBY_DrawDeferred();
+// Adds a moby drawn by its type's own code to this frame's shadow receivers (those
+// MOBY_DrawDeferred draws); 0 when 16 are queued.
+struct GDE_Model;
+int32_t MOBY_QueueShadowReceiver(Moby* moby, GDE_Model* model, uint32_t groupMask);
 void MOBY_DrawShadows(const VEC3* centre, float radius);
 int32_t MOBY_DrawToTarget(Moby* moby, uint8_t grey, float height);
 // The hero moby into the 64 x 64 shadow target (nothing without a hero moby).

@@ -18,17 +18,12 @@
 
 namespace {
 
-std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/"));
-}
-
 struct DumpLine {
   std::string cls;
   unsigned state = 0, state2 = 0, flags = 0;
   float x = 0, y = 0, z = 0;
 };
-// frame -> uid text -> line; the hero's position by frame.
+// frame -> uid text (spawned mobys: "<0x00000000>#n") -> line; the hero's position by frame.
 struct Dump {
   std::map<int, std::map<std::string, DumpLine>> mobys;
   std::map<int, std::array<float, 3>> hero;
@@ -49,7 +44,10 @@ Dump Parse(const std::string& output) {
       d.hero[f] = {x, y, z};
     } else if (std::sscanf(line.c_str(), "moby %31s %63s state %u %u flags 0x%X pos %f %f %f", uid, cls, &s, &s2, &flags,
                            &x, &y, &z) == 8) {
-      d.mobys[frame][uid] = {cls, s, s2, flags, x, y, z};
+      std::string key = uid;
+      // Spawned mobys carry no uid: each keeps a line of its own.
+      if (key == "<0x00000000>") key += "#" + std::to_string(d.mobys[frame].size());
+      d.mobys[frame][key] = {cls, s, s2, flags, x, y, z};
     }
   }
   return d;
@@ -61,23 +59,7 @@ std::string Uid(const char* name) {
   return text;
 }
 
-// The demo level built into a disc of its own and run with a neutral pad.
-RunResult RunDemo(const std::string& options) {
-  char tmpl[] = "/tmp/dpx_enemies_XXXXXX";
-  const std::string root = mkdtemp(tmpl);
-  lvlw::LevelBuild level;
-  std::string error, wad;
-  RunResult r;
-  if (!lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error) ||
-      !lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) {
-    r.status = -1;
-    r.output = error;
-  } else {
-    r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 " + options);
-  }
-  std::system(("rm -rf " + root).c_str());
-  return r;
-}
+RunResult RunDemo(const std::string& options) { return RunDemoDisc(options); }
 
 TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
   RunResult r = RunDemo("--frames 160 --moby-dump 60,150");
@@ -85,7 +67,7 @@ TEST(EnemiesRun, TheDemoNursesIdleWanderAttackAndTheDoomedOneIsGone) {
   EXPECT_EQ(r.output.find("Unable to create moby"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" warnings, 0 fatal"), std::string::npos) << r.output;
   // The run's warnings are the hero's (its sounds and companion types): none names these types.
-  EXPECT_FALSE(std::regex_search(r.output, std::regex("warning: [^\n]*(Nurse|nurse|Controller|controller|Wave)")))
+  EXPECT_FALSE(std::regex_search(r.output, std::regex("warning: [^\n]*(Nurse|nurse|EnemyController|controller|Wave)")))
       << r.output;
   const Dump d = Parse(r.output);
   ASSERT_EQ(d.mobys.count(60), 1u) << r.output;

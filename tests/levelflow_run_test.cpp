@@ -72,8 +72,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: run 1 ended: 309 frames, 1 value packets, result 0, play time 298 frames",  // 8 frames of fade-out
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
            // the seven hero sounds and the companion pack the demo level does not hold, and the
-           // global "AmmoPickup" sound the demo disc does not hold
-           "launcher: run 1: reports: 9 warnings, 0 fatal, 0 other",
+           // global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo disc does not hold
+           "launcher: run 1: reports: 11 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
            // the hero's set-up spawns its wrench and rotorpack; the Blaster waits for fire
@@ -236,7 +236,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 10 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 12 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

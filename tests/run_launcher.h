@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "tools/levelwriter/leveldesc.h"
 
 struct RunResult {
   int status = -1;
@@ -20,5 +23,25 @@ inline RunResult RunLauncher(const std::string& args, const std::string& env = "
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+// The demo level (tools/levels/demo) built into a disc of its own and run with a neutral pad.
+inline RunResult RunDemoDisc(const std::string& options) {
+  const std::string here = __FILE__;
+  const std::string source = here.substr(0, here.rfind("/tests/"));
+  char tmpl[] = "/tmp/dpx_demo_XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  lvlw::LevelBuild level;
+  std::string error, wad;
+  RunResult r;
+  if (!lvlw::BuildLevelFile(source + "/tools/levels/demo/level.json", &level, &error) ||
+      !lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) {
+    r.status = -1;
+    r.output = error;
+  } else {
+    r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 " + options);
+  }
+  std::system(("rm -rf " + root).c_str());
   return r;
 }

@@ -381,6 +381,8 @@ void CrateShared_Draw(CrateGroup* group) {
       leftOn = on;
       for (uint32_t s = 0; s < lod.submeshCount; ++s)
         if (lod.submeshes[s].commandsInUse) sceGuCallList(lod.submeshes[s].commandsInUse);
+      const VEC4 sphere{entry.centre.x, entry.centre.y, entry.centre.z, b.model.sphere.w};
+      if (SHADOW_SphereInLightView(&sphere)) MOBY_QueueShadowReceiver(crate, type->forms[f].model, 0xFFFFFFFFu);
     }
   }
   s_LightsLeftOn = leftOn;

@@ -482,9 +482,12 @@ void CrateShared_Break(Moby* crate) {
     const float k = Fraction() * 0.06f;
     VEC3 v{h.x * k, h.y * k, h.z * k};
     v.y = Fraction() * 0.02f;
-    const float a = Fraction() * 0.4f * sign();
+    // One statement per draw: the draws keep their order.
+    float a = Fraction() * 0.4f;
+    a *= sign();
     const float b = 0.3f + Fraction() * 0.4f;
-    const float c = Fraction() * 0.4f * sign();
+    float c = Fraction() * 0.4f;
+    c *= sign();
     const VEC3 p{o.x + r.x * a + u.x * b + f.x * c, o.y + r.y * a + u.y * b + f.y * c,
                  o.z + r.z * a + u.z * b + f.z * c};
     if (std::rand() & 1) {

@@ -64,7 +64,10 @@ TEST_F(CrateDraw, TheCameraCellIsTheNearestCellOfTheExtent) {
   std::vector<int> cell3(g->cells.indices + g->cells.offsets[3], g->cells.indices + g->cells.offsets[4]);
   EXPECT_EQ(cell3, (std::vector<int>{1, 2}));
   EXPECT_EQ(g->batches[0].count, 2);
-  EXPECT_NE(CrateShared_State(MobyNamed("b"))->entry, nullptr);
+  ASSERT_NE(CrateShared_State(MobyNamed("b"))->entry, nullptr);
+  const VEC3 centre = CrateShared_State(MobyNamed("b"))->entry->centre;
+  EXPECT_NEAR(centre.y, 0.5f, 1e-4f) << "the model's centre, half a unit up, through the crate's matrix";
+  EXPECT_NEAR(centre.x, 100.0f, 1e-4f);
   EXPECT_EQ(CrateShared_State(MobyNamed("a"))->entry, nullptr);
 }
 

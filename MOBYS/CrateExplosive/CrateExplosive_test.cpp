@@ -136,6 +136,25 @@ TEST_F(Explosive, TheExplosionDamagesWithin2AndAHalfAndShakesTheCamera) {
   EXPECT_FLOAT_EQ(s.centre.x, 5.0f);
 }
 
+TEST_F(Explosive, ACrateThatStartsToFallLightsItsFuseAndAnUnlitOneAwayFromTheCameraCannot) {
+  Load(Place("base", "Crate", 5, 0, 5) + ",\n" + Place("boom", "CrateExplosive", 5, 1, 5) + ",\n" +
+       Place("far base", "Crate", 5, 0, 30) + ",\n" + Place("far boom", "CrateExplosive", 5, 1, 30));
+  SetCamera({5.0f, 2.0f, 0.0f});
+  Play(1);
+  Moby *boom = MobyNamed("boom"), *far = MobyNamed("far boom");
+  Hit(MobyNamed("base"));
+  Play(2);
+  EXPECT_EQ(Pv(boom)->explode, 1) << "lit as soon as it falls";
+  SetCamera({5.0f, 2.0f, -70.0f});  // both boxes now farther than 64 from the camera
+  Play(1);
+  Hit(MobyNamed("far base"));
+  Play(1);
+  EXPECT_EQ(State(far), CRATE_FALLING);
+  Play(40);
+  EXPECT_EQ(Pv(far)->explode, 0) << "away from the camera nothing lights it";
+  EXPECT_NEAR(far->matrix.m[13], 0.0f, 1e-4f) << "it fell all the same";
+}
+
 TEST_F(Explosive, InitStartsEveryCrateUnlitAtTheFirstStep) {
   Load(Place("boom", "CrateExplosive", 5, 0, 5, R"(, "pvars": {"explode": 1, "keyIdx": 200})"));
   Moby* m = MobyNamed("boom");

@@ -316,9 +316,13 @@ bool Builder::Shape(const Json& obj, const std::string& where, GdeStrips* out) {
   if (const Json* box = obj.Get("box")) {
     float h[3];
     const float one[3] = {0.5f, 0.5f, 0.5f};
-    if (!Floats(obj, "box", where, 3, one, h)) return false;
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    float at[3];
+    if (!Floats(obj, "box", where, 3, one, h) || !Floats(obj, "offset", where, 3, zero, at)) return false;
     (void)box;
     *out = MakeBox(h[0], h[1], h[2]);
+    for (auto& strip : out->strips)
+      for (GdeVertex& v : strip) v.x += at[0], v.y += at[1], v.z += at[2];
     return true;
   }
   if (const Json* sheet = obj.Get("sheet")) {
