@@ -14,5 +14,3 @@ void VID_Stop();
 // the console until the movie code has released the volatile memory.
 void VID_VolMemCallback();
 
-// Streams: every stream stops (level start and shut-down).
-void SND_StopAllStreams();

@@ -11,6 +11,7 @@
 
 #include "SHARED/IO/qemio.h"
 #include "SHARED/WAD/loader.h"
+#include "tools/avwriter/avwriter.h"
 #include "tools/animwriter/animwriter.h"
 #include "tools/colwriter/colwriter.h"
 #include "tools/gimwriter/gimwriter.h"
@@ -175,6 +176,8 @@ class Builder {
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
   bool Sounds(const Json* list);
+  bool Streams(const Json* list);
+  bool Movies(const Json* list);
 
   std::string base_;
   LevelBuild* out_;
@@ -1282,10 +1285,44 @@ bool Builder::Sounds(const Json* list) {
   return true;
 }
 
+// Music and speech streams (at3.md): {"name", "desc"} with an avtool stream description, written
+// as STREAMING/NAME.AT3 on the disc.
+bool Builder::Streams(const Json* list) {
+  if (!list) return true;
+  if (!list->IsArray()) return Fail("streams", "must be a list");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = "streams[" + std::to_string(i) + "]", name, desc, why;
+    if (!Known(j, where, {"name", "desc"}) || !Text(j, "name", where, true, &name) || !Text(j, "desc", where, true, &desc))
+      return false;
+    avw::StreamDesc d;
+    std::vector<uint8_t> bytes;
+    if (!avw::ParseStreamDesc(desc, &d, &why) || !avw::BuildStream(d, &bytes, &why)) return Fail(where, why);
+    out_->discFiles.emplace_back("STREAMING/" + name + ".AT3", std::move(bytes));
+  }
+  return true;
+}
+
+// Movies (pmf.md): {"name", "desc"} with an avtool movie description, written as CLIPS/NAME.pmf.
+bool Builder::Movies(const Json* list) {
+  if (!list) return true;
+  if (!list->IsArray()) return Fail("movies", "must be a list");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = "movies[" + std::to_string(i) + "]", name, desc, why;
+    if (!Known(j, where, {"name", "desc"}) || !Text(j, "name", where, true, &name) || !Text(j, "desc", where, true, &desc))
+      return false;
+    avw::MovieDesc d;
+    if (!avw::ParseMovieDesc(desc, &d, &why)) return Fail(where, why);
+    out_->discFiles.emplace_back("CLIPS/" + name + ".pmf", avw::BuildMovie(d));
+  }
+  return true;
+}
+
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
                                  "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
-                                 "sounds", "skins", "hud"})) {
+                                 "sounds", "skins", "hud", "streams", "movies"})) {
     return false;
   }
   if (!Skins(root.Get("skins"))) return false;
@@ -1333,7 +1370,7 @@ bool Builder::Build(const Json& root) {
     }
   }
   if (!Sounds(root.Get("sounds"))) return false;
-  if (!Hud(root.Get("hud"))) return false;
+  if (!Hud(root.Get("hud")) || !Streams(root.Get("streams")) || !Movies(root.Get("movies"))) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {
