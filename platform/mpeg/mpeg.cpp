@@ -15,7 +15,7 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kUnitHeader = 16;
 constexpr uint8_t kPadding = 0, kVideo = 1, kAudio = 2;
 constexpr int32_t kVideoStream = 1, kAudioStream = 2;
-constexpr size_t kQueueMax = 32;
+constexpr size_t kQueueMax = 128;  // units of one stream held while the other is looked for
 constexpr uint32_t kPictureBytes = uint32_t(MPEG_WIDTH) * MPEG_HEIGHT * 4;
 
 struct Unit {

@@ -176,8 +176,7 @@ class Builder {
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
   bool Sounds(const Json* list);
-  bool Streams(const Json* list);
-  bool Movies(const Json* list);
+  bool Media(const Json* list, bool movies);
 
   std::string base_;
   LevelBuild* out_;
@@ -1285,36 +1284,27 @@ bool Builder::Sounds(const Json* list) {
   return true;
 }
 
-// Music and speech streams (at3.md): {"name", "desc"} with an avtool stream description, written
-// as STREAMING/NAME.AT3 on the disc.
-bool Builder::Streams(const Json* list) {
+// Music and speech streams (at3.md) and movies (pmf.md): lists of {"name", "desc"} with an
+// avtool description, written as STREAMING/NAME.AT3 and CLIPS/NAME.pmf on the disc.
+bool Builder::Media(const Json* list, bool movies) {
+  const char* key = movies ? "movies" : "streams";
   if (!list) return true;
-  if (!list->IsArray()) return Fail("streams", "must be a list");
+  if (!list->IsArray()) return Fail(key, "must be a list");
   for (size_t i = 0; i < list->size(); i++) {
     const Json& j = (*list)[i];
-    std::string where = "streams[" + std::to_string(i) + "]", name, desc, why;
+    std::string where = std::string(key) + "[" + std::to_string(i) + "]", name, desc, why;
     if (!Known(j, where, {"name", "desc"}) || !Text(j, "name", where, true, &name) || !Text(j, "desc", where, true, &desc))
       return false;
-    avw::StreamDesc d;
     std::vector<uint8_t> bytes;
-    if (!avw::ParseStreamDesc(desc, &d, &why) || !avw::BuildStream(d, &bytes, &why)) return Fail(where, why);
-    out_->discFiles.emplace_back("STREAMING/" + name + ".AT3", std::move(bytes));
-  }
-  return true;
-}
-
-// Movies (pmf.md): {"name", "desc"} with an avtool movie description, written as CLIPS/NAME.pmf.
-bool Builder::Movies(const Json* list) {
-  if (!list) return true;
-  if (!list->IsArray()) return Fail("movies", "must be a list");
-  for (size_t i = 0; i < list->size(); i++) {
-    const Json& j = (*list)[i];
-    std::string where = "movies[" + std::to_string(i) + "]", name, desc, why;
-    if (!Known(j, where, {"name", "desc"}) || !Text(j, "name", where, true, &name) || !Text(j, "desc", where, true, &desc))
-      return false;
-    avw::MovieDesc d;
-    if (!avw::ParseMovieDesc(desc, &d, &why)) return Fail(where, why);
-    out_->discFiles.emplace_back("CLIPS/" + name + ".pmf", avw::BuildMovie(d));
+    if (movies) {
+      avw::MovieDesc d;
+      if (!avw::ParseMovieDesc(desc, &d, &why)) return Fail(where, why);
+      bytes = avw::BuildMovie(d);
+    } else {
+      avw::StreamDesc d;
+      if (!avw::ParseStreamDesc(desc, &d, &why) || !avw::BuildStream(d, &bytes, &why)) return Fail(where, why);
+    }
+    out_->discFiles.emplace_back(movies ? "CLIPS/" + name + ".pmf" : "STREAMING/" + name + ".AT3", std::move(bytes));
   }
   return true;
 }
@@ -1370,7 +1360,7 @@ bool Builder::Build(const Json& root) {
     }
   }
   if (!Sounds(root.Get("sounds"))) return false;
-  if (!Hud(root.Get("hud")) || !Streams(root.Get("streams")) || !Movies(root.Get("movies"))) return false;
+  if (!Hud(root.Get("hud")) || !Media(root.Get("streams"), false) || !Media(root.Get("movies"), true)) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {
