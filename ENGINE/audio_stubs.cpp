@@ -6,4 +6,3 @@ void VID_Update() { STUB_Call("VID_Update"); }
 void VID_Stop() { STUB_Call("VID_Stop"); }
 void VID_VolMemCallback() { STUB_Call("VID_VolMemCallback"); }
 
-void SND_StopAllStreams() { STUB_Call("SND_StopAllStreams"); }

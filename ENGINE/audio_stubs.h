@@ -1,6 +1,6 @@
-// Empty functions of the sound streams and the movie player, for the calls the game shell makes
-// before they are built. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing.
-// The sound system itself is ENGINE/sound/sound.h.
+// Empty functions of the movie player, for the calls the game shell makes before it is built.
+// Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing.
+// The sound system and its streams are ENGINE/sound/sound.h, the movie engine ENGINE/video.h.
 #pragma once
 #include <cstdint>
 
@@ -14,5 +14,3 @@ void VID_Stop();
 // the console until the movie code has released the volatile memory.
 void VID_VolMemCallback();
 
-// Streams: every stream stops (level start and shut-down).
-void SND_StopAllStreams();

@@ -266,6 +266,66 @@ void SND_ClearGlobalRegisters();
 // are ignored.
 void SND_SetScriptVariable(int32_t number, int8_t value);
 
+// ---- Streams (music and speech) ------------------------------------------------------------------
+// Two slots, each playing one stream file ("STREAMING/NAME.AT3", docs/formats/at3.md) through
+// the stream decoder. An "atrac loader" thread opens and sets up a stream; the sound thread then
+// decodes it one 1024-frame block ahead of playback, refills the decoder's buffer with
+// asynchronous reads, fades it and mixes it into the SAS block, and releases the slot.
+
+constexpr int SND_STREAM_SLOTS = 2;
+constexpr int SND_STREAM_BUFFER = 65536;
+constexpr int SND_STREAM_BLOCK_FRAMES = 1024;
+constexpr int SND_STREAM_PCM_FRAMES = 4112;  // a block and the decoder's overshoot
+
+struct alignas(64) SND_StreamSlot {
+  volatile uint8_t loading;
+  int32_t loaderThread;
+  volatile uint8_t startFailed;
+  int32_t preOpened;
+  char name[80];
+  float fadeStart, fadeTarget, fadeElapsed, fadeTime;
+  alignas(64) uint8_t readBuffer[SND_STREAM_BUFFER];
+  alignas(64) int16_t pcm[3][2 * SND_STREAM_PCM_FRAMES];
+  int32_t decodeBlock, playBlock;
+  int32_t decodedSamples;
+  int32_t remainFrames;
+  int64_t readResult;
+  uint8_t* refillAddress;
+  uint32_t refillBytes;
+  uint32_t refillOffset;
+  int32_t endReached;
+  int32_t refillState;  // 0 idle, 1 read in flight, -1 read finished
+  volatile int32_t openHandle;
+  volatile uint8_t stopRequest;
+  int32_t filePosition;
+  int32_t atracId;
+  int32_t refillThreshold;
+  int32_t decodePosition;
+  float volume;
+  uint8_t speech;
+};
+
+bool SND_InitStreamSlot(SND_StreamSlot* slot);
+SND_StreamSlot* SND_GetStreamSlot(int index);
+// name: the file without folder and extension (or null with a pre-opened handle); handle: a
+// WOB stream the caller opened (0 opens by name). Null when no slot is free.
+SND_StreamSlot* SND_PlayATRAC(const char* name, int32_t handle, bool speech, float volume);
+int32_t SND_OpenStreamFile(const char* name);
+bool SND_StreamIsBusy(const SND_StreamSlot* slot);
+void SND_StreamRequestStop(SND_StreamSlot* slot);
+void SND_StreamSetFade(SND_StreamSlot* slot, float time, float target);
+void SND_StopAllStreams();
+bool SND_DeleteStreamSlot(SND_StreamSlot* slot);
+int32_t SND_UpdateATRAC(SND_StreamSlot* slot);
+// Sound thread, step 6 of a pass: releases, decodes; fills mix with the slots to mix. Result: count.
+int SND_ServiceStreams(SND_StreamSlot* mix[SND_STREAM_SLOTS]);
+// The mixing gain of a slot (volume x 0.75 x speech or music volume).
+float SND_StreamGain(const SND_StreamSlot* slot);
+void SND_MixStreams1(int16_t* out, const int16_t* sas, const int16_t* a, float gainA);
+void SND_MixStreams2(int16_t* out, const int16_t* sas, const int16_t* a, const int16_t* b, float gainA, float gainB);
+// After the output: the play block of every open slot moves on.
+void SND_AdvanceStreamBlocks();
+
 // ---- The system and its thread ------------------------------------------------------------------
 
 struct SND_Listener {

@@ -18,4 +18,9 @@ void Lock();
 void Unlock();
 // Seconds of game time for the repeat guard.
 float Now();
+// The sound thread's flags and the volume factors the streams follow.
+bool ThreadRunning();
+bool StreamsPaused();
+float MusicVolume();
+float SpeechVolume();
 }  // namespace snd

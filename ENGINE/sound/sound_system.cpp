@@ -66,6 +66,10 @@ void Unlock() {
   if (s_State.mutex > 0) sceKernelUnlockMutex(s_State.mutex, 1);
 }
 float Now() { return float(GAME_FrameCounter) * 0.033333335f; }
+bool ThreadRunning() { return s_State.run != 0; }
+bool StreamsPaused() { return s_State.streamsPaused != 0; }
+float MusicVolume() { return s_MusicVolume; }
+float SpeechVolume() { return s_SpeechVolume; }
 }  // namespace snd
 
 int32_t SND_Mutex() { return s_State.mutex; }
@@ -85,8 +89,17 @@ void SND_RunPass(int16_t* block) {
   SND_UpdateEnvelopes();
   for (uint32_t i = 0; i < snd::PoolCount(); ++i) SND_StepPositional(&snd::Pool()[i]);
   snd::Unlock();
-  // Streams are not played by this build: the output is the SAS block as it stands.
+  SND_StreamSlot* mix[SND_STREAM_SLOTS];
+  int streams = SND_ServiceStreams(mix);
   if (SAS_Core(block) != 0) SND_REPORT(ERR_FATAL, "SND_SoundThread", "sas is crapping out");
+  if (streams == 2) {
+    SND_MixStreams2(block, block, mix[0]->pcm[mix[0]->playBlock], mix[1]->pcm[mix[1]->playBlock],
+                    SND_StreamGain(mix[0]), SND_StreamGain(mix[1]));
+  } else if (streams == 1) {
+    SND_MixStreams1(block, block, mix[0]->pcm[mix[0]->playBlock], SND_StreamGain(mix[0]));
+  }
+  // The block is output after this; the play blocks move on with it.
+  SND_AdvanceStreamBlocks();
 }
 
 int32_t SND_StartSoundThread() {
@@ -146,6 +159,7 @@ int32_t SND_Init() {
   // The pool and the voices are made ready before the thread can look at them.
   ResetState();
   if (!SND_StartSoundThread()) return 0;
+  for (int i = 0; i < SND_STREAM_SLOTS; ++i) SND_InitStreamSlot(SND_GetStreamSlot(i));
   return 1;
 }
 
@@ -155,12 +169,14 @@ int32_t SND_InitWithoutThread() {
   s_State.reverbType = -1;
   SAS_RevVON(1, 0);
   ResetState();
+  for (int i = 0; i < SND_STREAM_SLOTS; ++i) SND_InitStreamSlot(SND_GetStreamSlot(i));
   return 0;
 }
 
 int32_t SND_Shutdown() {
   SND_StopAll(0);
   SND_StopAllStreams();
+  for (int i = 0; i < SND_STREAM_SLOTS; ++i) SND_DeleteStreamSlot(SND_GetStreamSlot(i));
   SND_StopSoundThread();
   SAS_Exit();
   sceAudioOutput2Release();

@@ -11,6 +11,7 @@
 
 #include "SHARED/IO/qemio.h"
 #include "SHARED/WAD/loader.h"
+#include "tools/avwriter/avwriter.h"
 #include "tools/animwriter/animwriter.h"
 #include "tools/colwriter/colwriter.h"
 #include "tools/gimwriter/gimwriter.h"
@@ -175,6 +176,7 @@ class Builder {
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
   bool Sounds(const Json* list);
+  bool Media(const Json* list, bool movies);
 
   std::string base_;
   LevelBuild* out_;
@@ -1286,10 +1288,35 @@ bool Builder::Sounds(const Json* list) {
   return true;
 }
 
+// Music and speech streams (at3.md) and movies (pmf.md): lists of {"name", "desc"} with an
+// avtool description, written as STREAMING/NAME.AT3 and CLIPS/NAME.pmf on the disc.
+bool Builder::Media(const Json* list, bool movies) {
+  const char* key = movies ? "movies" : "streams";
+  if (!list) return true;
+  if (!list->IsArray()) return Fail(key, "must be a list");
+  for (size_t i = 0; i < list->size(); i++) {
+    const Json& j = (*list)[i];
+    std::string where = std::string(key) + "[" + std::to_string(i) + "]", name, desc, why;
+    if (!Known(j, where, {"name", "desc"}) || !Text(j, "name", where, true, &name) || !Text(j, "desc", where, true, &desc))
+      return false;
+    std::vector<uint8_t> bytes;
+    if (movies) {
+      avw::MovieDesc d;
+      if (!avw::ParseMovieDesc(desc, &d, &why)) return Fail(where, why);
+      bytes = avw::BuildMovie(d);
+    } else {
+      avw::StreamDesc d;
+      if (!avw::ParseStreamDesc(desc, &d, &why) || !avw::BuildStream(d, &bytes, &why)) return Fail(where, why);
+    }
+    out_->discFiles.emplace_back(movies ? "CLIPS/" + name + ".pmf" : "STREAMING/" + name + ".AT3", std::move(bytes));
+  }
+  return true;
+}
+
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
                                  "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
-                                 "sounds", "skins", "hud"})) {
+                                 "sounds", "skins", "hud", "streams", "movies"})) {
     return false;
   }
   if (!Skins(root.Get("skins"))) return false;
@@ -1337,7 +1364,7 @@ bool Builder::Build(const Json& root) {
     }
   }
   if (!Sounds(root.Get("sounds"))) return false;
-  if (!Hud(root.Get("hud"))) return false;
+  if (!Hud(root.Get("hud")) || !Media(root.Get("streams"), false) || !Media(root.Get("movies"), true)) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||
       !Mobys(root.Get("mobys"))) {

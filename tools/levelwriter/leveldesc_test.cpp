@@ -21,6 +21,7 @@
 #include "SHARED/error_capture.h"
 #include "platform/io/io.h"
 #include "platform/umd/umd.h"
+#include "tools/avwriter/avwriter.h"
 #include "tools/colwriter/colwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/json.h"
@@ -564,6 +565,23 @@ TEST(LevelDescription, InstanceLightsBecomeLightRecords) {
 
 }  // namespace
 
+// The demo's song and movie go on the disc; a bad stream description names its item.
+TEST(LevelDescription, StreamsBecomeStreamFilesOnTheDisc) {
+  lvlw::LevelBuild level;
+  std::string error;
+  ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levels/demo/level.json", &level, &error)) << error;
+  size_t songBytes = 0, movieBytes = 0;
+  for (const auto& f : level.discFiles) {
+    if (f.first == "STREAMING/06A.AT3") songBytes = f.second.size();
+    if (f.first == "CLIPS/06a.pmf") movieBytes = f.second.size();
+  }
+  EXPECT_GT(songBytes, 65536u);  // longer than the first read, so it streams
+  EXPECT_GT(movieBytes, 2048u);
+  avw::StreamDesc desc;
+  EXPECT_FALSE(avw::ParseStreamDesc("tone=220,loud", &desc, &error));
+  EXPECT_NE(error.find("'loud'"), std::string::npos) << error;
+}
+
 // The demo's HUD data: both text databases and the glyph tables as disc files, the fonts as data
 // assets 124 and 125 at their registered size; assets by signature.
 TEST(LevelDescription, HudMemberAndAssetsBySignature) {
@@ -571,7 +589,8 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   std::string error;
   ASSERT_TRUE(lvlw::BuildLevelFile(DPX_SOURCE_DIR "/tools/levels/demo/level.json", &level, &error)) << error;
   std::vector<std::string> files;
-  for (const auto& f : level.discFiles) files.push_back(f.first);
+  for (const auto& f : level.discFiles)
+    if (f.first.rfind("CODE\\HUD", 0) == 0) files.push_back(f.first);
   EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
                                              "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
                                              "CODE\\HUD\\DATA\\MainHud.w3d"}));

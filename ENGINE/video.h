@@ -1,0 +1,82 @@
+// The movie playback engine: one movie file (docs/formats/pmf.md) through the movie library,
+// with a playback thread that fills the ring buffer, decodes pictures into four 512 x 272 frame
+// buffers and sound into an eight-block queue, keeps the two in step and draws each frame with
+// its subtitle, and a sound thread that outputs the sound blocks. The movie player creates the
+// record, gives it the file, starts the threads, signals play and destroys everything after.
+#pragma once
+#include <cstdint>
+
+#include "platform/mpeg/mpeg.h"
+
+constexpr uint32_t VID_STATUS_STOPPED = 255, VID_STATUS_PREBUFFER = 1, VID_STATUS_READY = 16, VID_STATUS_PLAY = 2,
+                   VID_STATUS_PAUSE = 4, VID_STATUS_STOP = 8;
+constexpr uint32_t VID_SOUND_START = 1, VID_SOUND_STOP = 2;
+constexpr int32_t VID_FRAMES = 4, VID_AUDIO_BLOCKS = 8, VID_RING_PACKETS = 256;
+constexpr int32_t VID_AUDIO_UNIT = 4179;  // 2048 samples at 44100 Hz in 90 kHz units
+enum { VID_ACTION_SHOW = 1, VID_ACTION_DROP = 2, VID_ACTION_HOLD = 4 };
+
+struct VID_Movie {
+  uint8_t audioReserved, ringConstructed, decoderCreated;
+  int32_t statusFlag;
+  int32_t videoStream;
+  MpegAu videoAu;
+  int32_t audioStream;
+  MpegAu audioAu;
+  uint32_t streamSize;
+  void* ringMemory;
+  MpegRingbuffer ring;
+  int32_t file;
+  void* decoder;
+  void* videoEs;
+  uint32_t audioEsSize, audioOutSize;
+  void* audioEs;
+  uint32_t streamOffset;
+  void* decoderMemory;
+  int32_t width, height;
+  uint32_t* frames[VID_FRAMES];
+  uint32_t frameTimes[VID_FRAMES];
+  int32_t decodeIndex, displayIndex, readyFrames, action;
+  uint32_t lastVideoTime;
+  int32_t countSema;
+  volatile int32_t audioBlocks;
+  int32_t soundFlag;
+  uint8_t* blocks[VID_AUDIO_BLOCKS];
+  uint32_t blockTimes[VID_AUDIO_BLOCKS];
+  int32_t writeIndex, readIndex;
+  uint32_t blockSize;
+  uint32_t lastAudioTime;
+  int32_t outputToggle;
+  uint8_t* output[2];
+  int32_t audioUnit, frameDuration;
+  volatile uint32_t framesShown, framesDropped, blocksPlayed, audioUnderruns, ringUnderruns;
+  int32_t soundThread, playbackThread;
+  char name[96];
+  // This build's own: the stream bytes put into the ring buffer and whether the supply ended.
+  uint32_t bytesRead;
+};
+
+VID_Movie* VID_GetMovie();
+bool VID_InitLibrary();
+int32_t VID_Finish();
+void VID_HoldPowerLock();
+void VID_ReleasePowerLock();
+bool VID_CreateDecoder(VID_Movie* movie, int32_t width, int32_t height);
+int32_t VID_ReadCallback(void* destination, int32_t packets, void* fileCell);
+bool VID_RegisterStreams(VID_Movie* movie);
+bool VID_AllocBuffers(VID_Movie* movie);
+bool VID_StartPlaybackThread(VID_Movie* movie, const char* name);
+bool VID_StartSoundThread(VID_Movie* movie, bool reserveOutput);
+void VID_Pause(VID_Movie* movie, bool pause);
+void VID_StopPlayback(VID_Movie* movie);
+int32_t VID_Destroy(VID_Movie* movie);
+bool VID_IsReady(VID_Movie* movie);
+bool VID_IsStopped(VID_Movie* movie);
+bool VID_IsPlaying();
+int32_t VID_GetPlayTime(VID_Movie* movie);
+uint32_t VID_Status(VID_Movie* movie);
+void VID_DisplayFrame(VID_Movie* movie);
+// The sync check before a display: sets the frame action.
+void VID_SyncCheck(VID_Movie* movie);
+// The subtitle the frames are drawn with (null: none), and the movie time (seconds shown).
+void VID_SetSubtitle(const char* text);
+float VID_MovieTime();
