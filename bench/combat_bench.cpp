@@ -18,62 +18,32 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/moby_test_world.h"
 #include "bench/bench_data.h"
+#include "bench/bench_targets.h"
 #include "platform/memmap/memmap.h"
 
 namespace {
 
 constexpr int kMobys = 2000;
 
-int32_t Hurt(Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 2; }
-int32_t Bounds(VEC3* lo, VEC3* hi, Moby* m) { return MOBY_GetBounds(lo, hi, m); }
-
 WrenchShared g_wrench;
 int32_t Struck(Moby*, Moby* m, const VEC3*) { return WrenchShared_AddHit(&g_wrench, m) ? 1 : 0; }
 
 struct Field {
   MobyTestWorld world{2, kMobys + 16, 64};
-  MobyClass target{};
-  MobyCollPrim sphere{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.6f, 0, 0}, {}};
-  MobyPrimSet set{1, {}, &sphere};
-  std::vector<GridHandle> handles;
+  benchdata::TargetField field;
   GameStateBlock gameState{};
   Moby* gun = nullptr;
   Moby wrench{};
   VEC3 heroAt{};
-  uint32_t seed = 12345;
-
-  float Rand() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) * 0x1p-24f;
-  }
   Field() {
     GS_Attach(&gameState, 0);
     MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
     benchdata::LoadTerrain();
-    target.name = "BenchTarget";
-    target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
-    target.destroy = [](Moby*) {};
-    target.update = [](Moby*, float) {};
-    target.damage = Hurt;
-    target.getGridBounds = Bounds;
-    MobyType* t = world.AddType(&target, kMobys, 1, 1);
-    t->forms[0].prims[0] = t->forms[0].prims[1] = &set;
-    for (int i = 0; i < kMobys; ++i) {
-      const float x = Rand() * 500.0f, z = Rand() * 800.0f;
-      MobyTestWorld::Place(&t->instances[i], 1000 + uint32_t(i), x, benchdata::TerrainHeight(x, z) + 1.0f, z);
-    }
+    field.Add(world, kMobys);
     MobyType* guns = world.AddType(nullptr, 1, 0, 1);
     world.Install();
     DYNAGRID_Init(38.0f);
-    handles.resize(kMobys);
-    for (int i = 0; i < kMobys; ++i) {
-      Moby* m = &t->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 1);
-    }
+    field.EnterGrid();
     // The hero in the middle of the field, looking along +z.
     PLAYER_Init(&heroObject);
     heroObject.flags |= 0x20;

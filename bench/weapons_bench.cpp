@@ -28,6 +28,7 @@
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "bench/bench_data.h"
+#include "bench/bench_targets.h"
 #include "platform/memmap/memmap.h"
 
 namespace {
@@ -35,23 +36,12 @@ namespace {
 constexpr int kShots = 100;
 constexpr int kMobys = 2000;
 
-int32_t Hurt(Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 2; }
-int32_t Bounds(VEC3* lo, VEC3* hi, Moby* m) { return MOBY_GetBounds(lo, hi, m); }
-
 struct Fight {
   MobyTestWorld world{2, kMobys + 128, 192};
-  MobyClass target{};
+  benchdata::TargetField field;
   MobyType* shots = nullptr;
-  MobyForm targetForm{};
-  MobyCollPrim sphere{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.6f, 0, 0}, {}};
-  MobyPrimSet set{1, {}, &sphere};
-  std::vector<GridHandle> handles;
-  uint32_t seed = 12345;
 
-  float Rand() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) * 0x1p-24f;
-  }
+  float Rand() { return field.Rand(); }
   // A shot a little above the terrain, flying level in a random direction.
   void Spawn() {
     const float x = 20.0f + Rand() * 460.0f, z = 20.0f + Rand() * 760.0f, a = Rand() * 6.2831855f;
@@ -67,32 +57,13 @@ struct Fight {
     gameState.currentLevel = 6;
     MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
     benchdata::LoadTerrain();
-    target.name = "BenchTarget";
-    target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
-    target.destroy = [](Moby*) {};
-    target.update = [](Moby*, float) {};
-    target.damage = Hurt;
-    target.getGridBounds = Bounds;
-    MobyType* t = world.AddType(&target, kMobys, 1, 1);
-    t->forms[0].prims[0] = t->forms[0].prims[1] = &set;
-    for (int i = 0; i < kMobys; ++i) {
-      const float x = Rand() * 500.0f, z = Rand() * 800.0f;
-      MobyTestWorld::Place(&t->instances[i], 1000 + uint32_t(i), x, benchdata::TerrainHeight(x, z) + 1.0f, z);
-    }
+    field.Add(world, kMobys);
     shots = world.AddType(&BlasterShot_Class, 128, 0, 1);
     shots->name = BLASTER_SHOT_SIG;
     shots->forms[0].name = BLASTER_SHOT_SIG;
     world.Install();
     DYNAGRID_Init(38.0f);
-    handles.resize(kMobys);
-    for (int i = 0; i < kMobys; ++i) {
-      Moby* m = &t->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 1);
-    }
+    field.EnterGrid();
     BlasterShot_TypeLoad(shots);
     heroObject.weapon.rangeFactor = 1.0f;
     heroObject.playerSlot = -1;

@@ -164,10 +164,10 @@ TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
   EXPECT_GE(frames, 2);
 }
 
-// The demo's pad script walks the hero: forward over the low step, a stop, sideways, a stop, with
-// the Blaster taken out from the wrench and fired on the way; at frame 240 SQUARE takes the wrench
-// back and swings it. The swing states have no behaviour of their own yet, so the hero stays in
-// the swing from there: the jump, hover, ramp and ledge of the script's second half wait for them.
+// The demo's pad script walks the hero (its first 720 frames): forward over the low step, a stop,
+// sideways, a stop, with the Blaster taken out from the wrench and fired on the way; at frame 240
+// SQUARE takes the wrench back and swings it; then a jump, a double jump, the Rotorpack's hover and
+// the landing; a run up the ramp and off the ledge.
 TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   const std::string args =
       WriteDisc() + " --frames 720 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
@@ -186,6 +186,25 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
       << a.output;
   RunResult b = RunLauncher(args);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
+}
+
+// The rest of the demo's pad script: the wrench combo (9, 10, 11), the run back to the hazard patch
+// beside the start, a stagger (66) at each touch once the immunity has run out, the death (43) and
+// the level's restart (game state 8), after which the level plays on.
+TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
+  const std::string args =
+      WriteDisc() + " --frames 1520 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+  RunResult a = RunLauncher(args);
+  ASSERT_EQ(a.status, 0) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 5 state changes: 1 4 8 4 7"), std::string::npos) << a.output;
+  // The restart makes the hero ask again for the wrench and the pack the demo does not hold.
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 12 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
+  const std::string states = m[1].str();
+  EXPECT_EQ(states.substr(0, 58), "2, 0, 2, 0, 3, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ") << "the first 720 frames";
+  EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 66"), std::string::npos) << states;
+  EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 
 // Hero skins: the demo's one skin loads; a broken skin list leaves the launcher without skins and

@@ -119,7 +119,8 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
     p->gridEntry.handle.kind = 2;
     p->gridEntry.handle.owner = moby;
     p->heading.value = p->heading.target = moby->matrix.row[2];
-    if (PLAYER_IsPlayer(p)) {
+    // A level restart binds the hero moby again: the run's record carries on through it.
+    if (PLAYER_IsPlayer(p) && !PLAYER_RunRecord.bound) {
       PLAYER_RunRecord = HeroRunRecord{};
       PLAYER_RunRecord.start = PLAYER_RunRecord.end = Xyz(p->matrix.row[3]);
       PLAYER_RunRecord.highestY = p->matrix.row[3].y;
