@@ -12,6 +12,7 @@
 #include "EFFECTS/MobyFlame.h"
 #include "EFFECTS/MobyGlow.h"
 #include "EFFECTS/MobyPoison.h"
+#include "EFFECTS/fx_test_support.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/moby.h"
 #include "MOBYS/levelobject_test_world.h"
@@ -132,20 +133,23 @@ TEST_F(MobyFx, AFlameBurnsItsFramesDamagingAndEmittingFourFlamesAFrame) {
     EXPECT_EQ(g_damageCalls, int32_t(c.poses));
     EXPECT_FLOAT_EQ(g_lastAmount, 0.5f);
   }
-  const int32_t before = stubs_.Calls("FX_SpawnParticle");
+  // Flames live 15 frames and smoke up to 26: 10 poses make at most 40 flames and about 8 smoke
+  // pairs, all still alive.
+  fxtest::ParticleMemory();
   SetUp();
   MobyFlame_Start(M(0), 0, nullptr, 3, 0.0f, 100.0f);
-  for (int i = 0; i < 50; ++i) Pose(0);
+  for (int i = 0; i < 10; ++i) Pose(0);
   EXPECT_EQ(g_damageCalls, 0) << "damage 0 only shows";
-  const int32_t particles = stubs_.Calls("FX_SpawnParticle") - before;
-  EXPECT_GE(particles, 200) << "four flames a frame";
-  EXPECT_LT(particles, 200 + 2 * 50) << "and a smoke pair about one time in five";
-  EXPECT_GT(particles, 200);
-
+  int32_t particles = 0;
+  for (int32_t c = 0; c < PAR_ClassCount(); ++c) particles += fxtest::LiveCount(c);
+  EXPECT_GE(particles, 40) << "four flames a frame";
+  EXPECT_LT(particles, 40 + 2 * 10) << "and a smoke pair about one time in five";
+  EXPECT_GT(particles, 40);
   // Without a Damage hook it only shows.
   type_.damage = nullptr;
   for (int i = 0; i < 5; ++i) Pose(0);
   EXPECT_EQ(g_damageCalls, 0);
+  PAR_Shutdown();
 }
 
 TEST_F(MobyFx, TheSeventeenthFlameIsReportedAndChangesNothing) {

@@ -13,6 +13,7 @@
 #include "MOBYS/levelobjects_stubs.h"
 
 const char* HUD_LastHelpSpeech;
+void (*HUD_HelpObserver)(const char* call, int32_t id) = nullptr;
 
 namespace {
 
@@ -149,6 +150,7 @@ bool Reached(float progress, float target) { return std::fabs(progress - target)
 
 bool HUD_ShowHelp(const char* voiceName, int32_t id, int32_t frames) {
   HUD_LastHelpSpeech = voiceName;
+  if (HUD_HelpObserver) HUD_HelpObserver("HUD_ShowHelp", id);
   if (!Claim(id)) return false;
   h.text = LOCDBAS_GetHelpString(id);
   h.holdFrames = frames == -1 ? HoldFor(uint32_t(h.text ? std::strlen(h.text) : 0)) : frames;
@@ -161,6 +163,7 @@ bool HUD_ShowHelp(const char* voiceName, int32_t id, int32_t frames) {
 }
 
 bool HUD_ShowHelpFormatted(int32_t id, const char* argument, int32_t frames) {
+  if (HUD_HelpObserver) HUD_HelpObserver("HUD_ShowHelpFormatted", id);
   if (!Claim(id)) return false;
   const char* format = LOCDBAS_GetHelpString(id);
   if (!format) format = "";
@@ -189,6 +192,7 @@ bool HUD_MarkHelpShown(int32_t id) {
 }
 
 bool HUD_ClearHelpShown(int32_t id) {
+  if (HUD_HelpObserver) HUD_HelpObserver("HUD_ClearHelpShown", id);
   uint8_t* flag = Flag(id);
   if (!flag || !*flag) return false;
   *flag = 0;

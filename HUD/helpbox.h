@@ -21,6 +21,8 @@ void HUD_HelpDraw();
 
 // The voice line of the last help request, for tests.
 extern const char* HUD_LastHelpSpeech;
+// Told of every help request and every cleared shown flag (call name, help id), for tests.
+extern void (*HUD_HelpObserver)(const char* call, int32_t id);
 
 // What the box holds and what its last draw placed, for the tests and tools.
 struct HudHelpView {

@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int kShots = 100;
+
+int32_t Hurt(Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 2; }
 constexpr int kMobys = 2000;
 
 struct Fight {

@@ -71,9 +71,10 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 309 frames, 1 value packets, result 0, play time 298 frames",  // 8 frames of fade-out
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // the seven hero sounds and the companion pack the demo level does not hold, and the
-           // global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo disc does not hold
-           "launcher: run 1: reports: 11 warnings, 0 fatal, 0 other",
+           // the seven hero sounds, the wrench's three sounds and the companion pack the demo level
+           // does not hold, and the global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo
+           // disc does not hold
+           "launcher: run 1: reports: 14 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
            // the hero's set-up spawns its wrench and rotorpack; the Blaster waits for fire
@@ -177,12 +178,15 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   const std::regex line("hero: start \\(0\\.00, 0\\.00, 0\\.00\\) end \\([^)]*\\) walked ([0-9.]+) highest y ([0-9.]+); states ([^;\n]*); ([^\n]*)");
   ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
   EXPECT_GE(std::stof(m[1]), 25.0f);
-  EXPECT_EQ(m[3].str(), "2, 0, 2, 0, 9");
-  EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:50 4:5 16:0")
-      << "the wrench back in the hand; ten Blaster shots spent";
+  EXPECT_GE(std::stof(m[2]), 3.9f) << "up on the ledge";
+  // walk, the Blaster taken out (23), the wrench swing at frame 240 (9), then the jump, double
+  // jump and hover (3, 4, 5), the walks and the jump off the ledge
+  EXPECT_EQ(m[3].str(), "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0");
+  EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:51 4:5 16:0")
+      << "the wrench back in the hand; nine Blaster shots spent";
   // The wrench of the set-up, the Blaster and its shots, and the wrench again when it is taken
   // back (the weapon switch destroys the held moby of the weapon put away).
-  EXPECT_NE(a.output.find("spawned: Wrench 2, Rotorpack 1, Blaster 1, BlasterShot 10"), std::string::npos)
+  EXPECT_NE(a.output.find("spawned: Wrench 2, Rotorpack 1, PowerupHealth 1, Blaster 1, BlasterShot 9"), std::string::npos)
       << a.output;
   RunResult b = RunLauncher(args);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
@@ -197,12 +201,14 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 5 state changes: 1 4 8 4 7"), std::string::npos) << a.output;
-  // The restart makes the hero ask again for the wrench and the pack the demo does not hold.
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 12 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  // Each new wrench asks again for its three sounds, and the restart makes the hero ask again for
+  // its sounds and the pack the demo does not hold.
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 22 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   const std::string states = m[1].str();
-  EXPECT_EQ(states.substr(0, 58), "2, 0, 2, 0, 3, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ") << "the first 720 frames";
+  const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ";
+  EXPECT_EQ(states.substr(0, first.size()), first) << "the first 720 frames";
   EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 66"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
@@ -255,7 +261,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 12 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 15 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

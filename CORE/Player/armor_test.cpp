@@ -9,6 +9,7 @@
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby_test_world.h"
+#include "HUD/helpbox.h"
 #include "HUD/hud_stubs.h"
 #include "MOBYS/Gadwick.h"
 
@@ -24,7 +25,14 @@ class Armor : public HeroWorld {
     HeroWorld::SetUp();
     PLAYER_Init(&heroObject);
     STUB_Recorder = Record;
+    // The help box is real: its requests are recorded with the empty functions' calls.
+    HUD_HelpObserver = [](const char* call, int32_t id) { herotest::Calls::Record(call, 1, id, 0); };
+    HUD_HelpReset();
     Self() = this;
+  }
+  void TearDown() override {
+    HUD_HelpObserver = nullptr;
+    HeroWorld::TearDown();
   }
   static Armor*& Self() {
     static Armor* s = nullptr;
@@ -32,7 +40,7 @@ class Armor : public HeroWorld {
   }
   static int32_t Record(const char* name, int32_t argc, int32_t a, int32_t b) {
     herotest::Calls::Record(name, argc, a, b);
-    return std::string(name) == "HUD_HelpWasShown" && a == -136 && Self()->mixShown_ ? 1 : 0;
+    return 0;
   }
   GameStateBlock& B() { return *block_; }
   void Wear(int helmet, int torso, int hands, int feet) {
@@ -47,7 +55,6 @@ class Armor : public HeroWorld {
       if (calls_.names[i] == "HUD_ShowHelp" || calls_.names[i] == "HUD_ShowHelpFormatted") ids.push_back(calls_.first[i]);
     return ids;
   }
-  bool mixShown_ = false;
 };
 
 TEST_F(Armor, GlovesWithNothingWornUnlockBothHandsAndAreWorn) {
@@ -106,7 +113,7 @@ TEST_F(Armor, AMixtureIsAnnouncedOnceFirstWithItsNameThenAsTheNext) {
   ARMOR_AnnounceSet(10, 1);
   EXPECT_EQ(Helps(), std::vector<int32_t>{-136}) << "only the first completion";
   calls_.names.clear(), calls_.first.clear();
-  mixShown_ = true;
+  HUD_MarkHelpShown(-136);  // the mixture's help was seen
   ARMOR_AnnounceSet(11, 1);
   EXPECT_EQ(Helps(), std::vector<int32_t>{-137});
   EXPECT_EQ(calls_.Count("HUD_ClearHelpShown"), 1);

@@ -92,23 +92,25 @@ TEST_F(TethershotTest, TypeChecksOfTheThreeOperations) {
 TEST_F(TethershotTest, ReticleOnlyForTheGlobalHero) {
   Moby* m = Ready();
   Tethershot_Update(m, kDt);
-  EXPECT_EQ(Count("RETICLE_SetTarget"), 1);
-  EXPECT_EQ(Count("RETICLE_Draw"), 1);
+  EXPECT_EQ(P(m)->reticle.target, anchor_) << "the hero's reticle locks on the anchor";
+  const float spun = P(m)->reticle.angle1;
   static Player other;
   other = hero();
   P(m)->owner = &other;
+  P(m)->reticle.target = nullptr;
   calls_.clear();
   Tethershot_Update(m, kDt);
   EXPECT_EQ(Count("HOOKSHOT_FindTarget"), 1);
   EXPECT_EQ(Tethershot_GetParam(m), anchor_);
-  EXPECT_EQ(Count("RETICLE_Draw"), 0);
+  EXPECT_EQ(P(m)->reticle.target, nullptr) << "no reticle for another owner";
+  EXPECT_EQ(P(m)->reticle.angle1, spun) << "and none drawn";
   // No anchor found: nothing on offer, nothing drawn.
   P(m)->owner = &hero();
   stubAnswers_["HOOKSHOT_FindTarget"] = 0;
   calls_.clear();
   Tethershot_Update(m, kDt);
   EXPECT_EQ(Tethershot_GetParam(m), nullptr);
-  EXPECT_EQ(Count("RETICLE_Draw"), 0);
+  EXPECT_EQ(P(m)->reticle.target, nullptr);
 }
 
 }  // namespace
