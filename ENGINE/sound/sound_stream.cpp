@@ -223,7 +223,10 @@ void SND_StopAllStreams() {
   for (SND_StreamSlot& s : s_Slots) SND_StreamRequestStop(&s);
   for (SND_StreamSlot& s : s_Slots) {
     if (!snd::ThreadRunning()) {
-      // Nobody else would release the slot: let its loader finish and release it here.
+      // Nobody else would release the slot: let its loader finish and release it here. A loader
+      // just started may not have run yet, and waiting for its end would return at once: wait
+      // until it has finished loading first (bounded, should it never run).
+      for (int waited = 0; s.loading && waited < 20000; ++waited) sceKernelDelayThread(100);
       WaitLoader(&s);
       if (s.openHandle != 0) Release(&s);
       s.stopRequest = 0;
