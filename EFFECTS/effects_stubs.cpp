@@ -4,8 +4,6 @@
 
 
 
-void EFFECT_PoolReset() { STUB_Call("EFFECT_PoolReset"); }
-void EFFECT_TableReset() { STUB_Call("EFFECT_TableReset"); }
 
 void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
 void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
@@ -29,11 +27,6 @@ void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
 void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
 void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
 void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
-void SPAWNER_Begin(uint32_t) { STUB_Call("SPAWNER_Begin"); }
-void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPAWNER_Init"); }
-int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
-void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
-void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
 uint32_t FX_RegisterClassRec80(uint32_t) { return uint32_t(STUB_Call("FX_RegisterClassRec80")); }
 uint32_t FX_RegisterHeroStripClass(uint32_t) { return uint32_t(STUB_Call("FX_RegisterHeroStripClass")); }
 void FX_EmitAlongDirection(uint32_t, const VEC3*, const VEC3*) { STUB_Call("FX_EmitAlongDirection"); }
@@ -49,7 +42,6 @@ void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONF
 void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
-void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
 
 FX_Particle* FX_SpawnStreak(int32_t kind, const VEC3*, const VEC3*, int32_t, uint32_t colour, uint32_t, int32_t,
                             int32_t, float, float, int32_t, int32_t, int32_t, int32_t) {
