@@ -254,3 +254,32 @@ struct BovinatorTube {
 };
 void BovinatorFx_Draw(uint32_t key, const VEC3* origin, const VEC3* direction, const VEC3* reference,
                       const BovinatorTube* tube);
+
+// ---- Fading beam --------------------------------------------------------------------------------
+
+struct BeamDesc {
+  float startWidth, endWidth;
+  uint32_t startColour, endColour;
+  float density;  // points per unit of length
+  float uStep;    // from one point to the next
+};
+static_assert(sizeof(BeamDesc) == 24);
+// The weapon level-up presentation's four beams.
+extern const BeamDesc BEAM_PresentationDescs[4];
+struct BeamNode {
+  PAR_Emitter emitter;
+  const VEC3* start;
+  const VEC3* end;
+  float startWidth, endWidth;
+  uint32_t alphaStep;
+  uint32_t startColour, endColour;  // their alphas fall as the beam fades
+  float uOffset, uStep, uScroll;
+  uint8_t finished;
+};
+int32_t BEAM_Start(uint32_t layer, uint32_t texture, uint32_t flagA, uint32_t flagB, uint32_t drawFlags,
+                   uint32_t blend);
+void BEAM_Init(BeamNode* node, int32_t classId, const VEC3* start, const VEC3* end, uint32_t fadeFrames,
+               const BeamDesc* desc, float uScroll);
+// 1 once the beam has faded out.
+uint8_t BEAM_GetAlpha(const BeamNode* node);
+uint32_t BEAM_Callback(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

@@ -25,34 +25,14 @@ std::vector<P> Points(PAR_Emitter* e) {
 class BeamsTest : public testing::Test {
  protected:
   void SetUp() override {
-    PAR_Shutdown();
-    DRAW_Shutdown();
-    MEM_AttachBlock(plat::Ptr(kPoolAddr), 0x400000);
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(0x40000);
-    PAR_AllocateMemory();
-    DRAW_ResetReservations();
-    DRAW_Reserve(512, 0x40000, 0x10000);
-    DRAW_AllocBuffers();
-    DRAW_BeginFrame();
-    // w = z; x and y pass straight through; the camera at the origin looking along +z.
-    VRAM_SetViewport(2048, 2048, 480, 272);
-    VRAM_SetOffset(1808, 1912);
-    MATRIX4 proj{}, clip{};
-    proj.m[0] = proj.m[5] = 1.0f;
-    clip.m[0] = clip.m[5] = 1.0f;
-    clip.m[11] = 1.0f;
-    DRAW_SetCamera(nullptr, &proj, &clip);
+    StripTestSetUp();
     info_ = {DRAW_GetView(0), 64, 64};
     beamClass_ = FX_RegisterClass(10, DRAW_TEXTURE_NONE, 0, 0, 0, 1, FX_DrawBeamEmitter);
     ribbonClass_ = FX_RegisterClassRec36(10, DRAW_TEXTURE_NONE, 0, 0, 1, 0, 1);
     ASSERT_GE(beamClass_, 0);
     ASSERT_GE(ribbonClass_, 0);
   }
-  void TearDown() override {
-    PAR_Shutdown();
-    DRAW_Shutdown();
-  }
+  void TearDown() override { StripTestTearDown(); }
   uint32_t Draw(PAR_DrawCallback fn, PAR_Emitter* e, uint32_t capacity) {
     return fn(out_.data(), capacity, e, &info_);
   }

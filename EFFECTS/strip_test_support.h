@@ -16,3 +16,35 @@ inline int EmitterLive(PAR_Emitter* e) {
   for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
   return n;
 }
+
+// Particle memory and the frame's draw buffers in a fresh pool, and a camera at the origin
+// looking along +z whose projection passes x and y through with w = z.
+#include "ENGINE/UTIL/PSPVRAM.h"
+#include "ENGINE/draw.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+
+inline void StripTestSetUp() {
+  PAR_Shutdown();
+  DRAW_Shutdown();
+  MEM_AttachBlock(plat::Ptr(0x09000000u), 0x400000);
+  PAR_ClearMemoryRequest();
+  PAR_RequestMemory(0x40000);
+  PAR_AllocateMemory();
+  DRAW_ResetReservations();
+  DRAW_Reserve(512, 0x40000, 0x10000);
+  DRAW_AllocBuffers();
+  DRAW_BeginFrame();
+  VRAM_SetViewport(2048, 2048, 480, 272);
+  VRAM_SetOffset(1808, 1912);
+  MATRIX4 camera{}, proj{}, clip{};
+  camera.m[0] = camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
+  proj.m[0] = proj.m[5] = 1.0f;
+  clip.m[0] = clip.m[5] = 1.0f;
+  clip.m[11] = 1.0f;
+  DRAW_SetCamera(&camera, &proj, &clip);
+}
+inline void StripTestTearDown() {
+  PAR_Shutdown();
+  DRAW_Shutdown();
+}
