@@ -1,4 +1,4 @@
-// Helpers of the strip effects' tests: the live particles of an emitter, in block order.
+// Helpers of the strip effects' tests and benchmark: the live particles of an emitter, in block order.
 #pragma once
 #include <vector>
 
@@ -24,16 +24,20 @@ inline int EmitterLive(PAR_Emitter* e) {
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 
-inline void StripTestSetUp() {
+// Only the memory: a pool of poolBytes, the particle memory and the draw buffers.
+inline void StripTestMemory(uint32_t poolBytes, uint32_t items, uint32_t dataBytes, uint32_t commandBytes) {
   PAR_Shutdown();
   DRAW_Shutdown();
-  MEM_AttachBlock(plat::Ptr(0x09000000u), 0x400000);
+  MEM_AttachBlock(plat::Ptr(0x09000000u), poolBytes);
   PAR_ClearMemoryRequest();
   PAR_RequestMemory(0x40000);
   PAR_AllocateMemory();
   DRAW_ResetReservations();
-  DRAW_Reserve(512, 0x40000, 0x10000);
+  DRAW_Reserve(items, dataBytes, commandBytes);
   DRAW_AllocBuffers();
+}
+inline void StripTestSetUp() {
+  StripTestMemory(0x400000, 512, 0x40000, 0x10000);
   DRAW_BeginFrame();
   VRAM_SetViewport(2048, 2048, 480, 272);
   VRAM_SetOffset(1808, 1912);
