@@ -232,6 +232,11 @@ TEST_F(WritersTest, AFadingBeamPlacesItsPointsFadesAndFinishes) {
   EXPECT_EQ(node.startColour, 0u);
   EXPECT_EQ(node.endColour >> 24, 0u);
   FX_EmitterNodeInit(&node.emitter);
+  // A fade of no frames is over in the first draw rather than a division by zero.
+  BEAM_Init(&node, cls, &a, &b, 0, &BEAM_PresentationDescs[1], 0.1f);
+  EXPECT_EQ(BEAM_Callback(out.data(), 64, &node.emitter, &info), 8u);
+  EXPECT_EQ(BEAM_GetAlpha(&node), 1u);
+  FX_EmitterNodeInit(&node.emitter);
 }
 
 }  // namespace
