@@ -190,6 +190,21 @@ TEST_F(WritersTest, AShieldFacesTheCameraScrollsAndPulsesAndDrawsNothingWithoutM
     EXPECT_EQ(DRAW_Items()[i].count, mesh.vertexCount);
     EXPECT_EQ(DRAW_Items()[i].data, mesh.vertices);
   }
+  // The world matrix upload: the facing row F is minus the camera's forward row, pulse-scaled.
+  const uint32_t* block = DRAW_Items()[0].stateBlock;
+  ASSERT_NE(block, nullptr);
+  auto word = [&](int i) {
+    const uint32_t bits = block[1 + i] << 8;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  const float pulse = 1.0f + 0.025f * st.pulseCos;
+  EXPECT_NEAR(word(6), 0.0f, 1e-4f);
+  EXPECT_NEAR(word(7), 0.0f, 1e-4f);
+  EXPECT_NEAR(word(8), -pulse, 1e-4f);
+  EXPECT_NEAR(word(9), 0.0f, 1e-4f) << "centred on the owner";
+  EXPECT_EQ(block[1 + 12 + 2 + 2 + 2] & 0xFF, 0x80u) << "the ambient alpha";
 
   // No memory at all: no vertices, nothing drawn, nothing written through null.
   ShieldDesc big = desc;
