@@ -17,6 +17,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/spawner.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/controller.h"

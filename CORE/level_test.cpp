@@ -193,7 +193,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
   LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
 
   const Calls load = {
-      "UPGRADE_InitResources", "EFFECT_PoolReset",
+      "UPGRADE_InitResources",
       "BREAKABLE_Init",
   };
   std::vector<std::string> names;

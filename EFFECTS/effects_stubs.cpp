@@ -4,8 +4,6 @@
 
 
 
-void EFFECT_PoolReset() { STUB_Call("EFFECT_PoolReset"); }
-void EFFECT_TableReset() { STUB_Call("EFFECT_TableReset"); }
 
 void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
 void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
@@ -29,11 +27,6 @@ void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
 void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
 void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
 void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
-void SPAWNER_Begin(uint32_t) { STUB_Call("SPAWNER_Begin"); }
-void SPAWNER_Init(void*, const VEC3*, const VEC3*, const VEC3*) { STUB_Call("SPAWNER_Init"); }
-int32_t SPAWNER_Update(void*) { return int32_t(STUB_Call("SPAWNER_Update")); }
-void SPAWNER_Reset(void*) { STUB_Call("SPAWNER_Reset"); }
-void FX_DrawSpinningRing(uint32_t, const VEC3*, const VEC3*, void*, const VEC3*) { STUB_Call("FX_DrawSpinningRing"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
@@ -45,7 +38,6 @@ void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONF
 void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
-void EFFECT_InitClasses() { STUB_Call("EFFECT_InitClasses"); }
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }

@@ -17,9 +17,6 @@
 
 struct Moby;
 
-// Level load and start: the effect pool and table.
-void EFFECT_PoolReset();
-void EFFECT_TableReset();
 
 // Hero effects: footstep and armor-set effects, the charge effect, the hero links and glow,
 // decoy spawner streams and rings, and the plain particle emitters.
@@ -48,11 +45,6 @@ void HeroSparks_Emit(Moby* wrench);
 void ChargeFx_Add(float amount);
 void ChargeFx_Reset();
 void ChargeFx_Update();
-void SPAWNER_Begin(uint32_t key);
-void SPAWNER_Init(void* node, const VEC3* from, const VEC3* to, const VEC3* up);
-int32_t SPAWNER_Update(void* node);
-void SPAWNER_Reset(void* node);
-void FX_DrawSpinningRing(uint32_t key, const VEC3* at, const VEC3* axis, void* ring, const VEC3* forward);
 
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
@@ -82,7 +74,6 @@ void WEAPONFX_UpdateFlash(Moby* moby, WeaponGlow* glow, float spread);
 void WEAPONFX_UpdateLight(MuzzleFlash* flash);
 void WEAPONFX_ReleaseSprites(WeaponGlow* glow);
 void WEAPONFX_BindTextures();
-void EFFECT_InitClasses();
 // The fields a spawner fills in a new particle.
 struct Particle {
   VEC3 position;

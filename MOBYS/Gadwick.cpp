@@ -11,6 +11,8 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/build_level.h"
+#include "EFFECTS/beams.h"
+#include "EFFECTS/spawner.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/coll_query.h"
@@ -50,13 +52,10 @@ MATRIX4 JointFrame(const Player* p, int32_t joint) {
   return m;
 }
 
-struct Ring {
-  float inner, outer, lift;
-  uint32_t segments;
-  float angleStep, angle;
-  int32_t phaseStep, phase;
-  uint32_t colour;
-};
+using Ring = FX_SpinningRing;
+// The three arcs that run from the hero to the decoy as it appears.
+SpawnerDesc s_decoyArc = {10,  0.05f, 3.0f, 0.5f, 0, 0.1f, 0.2f, 0.2f, 1, 1, 0xFFFFFFFFu, 0.3f, 0.3f,
+                          0.05f, 0.05f, 0.5f, 0.75f};
 constexpr Ring kRingStart = {0.1f, 0.1f, 1.5f, 12, 0.2f, 0.0f, 0, 0, 0};
 
 }  // namespace
@@ -71,7 +70,8 @@ struct GadwickDecoy {
   MATRIX34 platformMatrix;
   MATRIX34 relMatrix;
   Ring ring1, ring2;
-  uint8_t spawners[3][64];
+  SpawnerNode spawners[3];
+  uint8_t spawnerSpare[12];  // the nodes of 60 bytes in place of the 64 reserved
   uint8_t spawnersRunning;
   uint8_t ring1On, ring2On;
 };
@@ -462,7 +462,7 @@ Moby* GadwickDecoy_Spawn(Moby* weapon, Moby* attacker, const VEC3* direction) {
   d->flags |= MOBY_FLAG_HIDDEN;
   outer->flags |= MOBY_FLAG_HIDDEN;
   VEC3 up = Xyz(o->matrix.row[1]), dpos = Xyz(d->matrix.row[3]);
-  for (auto& node : dec->spawners) SPAWNER_Init(node, &pos, &dpos, &up);
+  for (auto& node : dec->spawners) SPAWNER_Init(&node, &s_decoyArc, &pos, &dpos, &up);
   dec->spawnersRunning = 1;
   ++o->livingDecoys;
   return d;
@@ -473,7 +473,8 @@ void GadwickDecoyInner_Update(Moby* d, float) {
   if (!dec) return;
   if (dec->spawnersRunning) {
     for (auto& node : dec->spawners) {
-      int32_t s = SPAWNER_Update(node);
+      SPAWNER_Update(&node);
+      const int32_t s = node.state;
       if (s == 1 && d->state == 0) {
         d->flags &= ~uint32_t(MOBY_FLAG_HIDDEN);
         if (dec->outer) dec->outer->flags &= ~uint32_t(MOBY_FLAG_HIDDEN);
@@ -553,7 +554,7 @@ int32_t GadwickDecoyInner_Damage(Moby* d, int32_t, int32_t, const VEC4*, const V
 void GadwickDecoyInner_Destroy(Moby* d) {
   auto* dec = static_cast<GadwickDecoy*>(d->privateData);
   if (!dec) return;
-  for (auto& node : dec->spawners) SPAWNER_Reset(node);
+  for (auto& node : dec->spawners) SPAWNER_Reset(&node);
   if (dec->owner) {
     dec->owner->flags |= PF_FEED_TARGET;
     --dec->owner->livingDecoys;
@@ -565,7 +566,7 @@ void GadwickDecoyInner_Destroy(Moby* d) {
   }
 }
 
-void GadwickDecoyInner_TypeLoad(MobyType*) { SPAWNER_Begin(0x80006041u); }
+void GadwickDecoyInner_TypeLoad(MobyType*) { s_decoyArc.classId = uint32_t(SPAWNER_Begin(0x80006041u)); }
 
 int32_t GadwickDecoyOuter_Init(Moby* moby) {
   MOBY_SetFirstMaterialFlag(moby, 0x40);

@@ -10,6 +10,7 @@
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
+#include "EFFECTS/spawner.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/follow_camera.h"
 #include "ENGINE/moby_services.h"
