@@ -55,13 +55,6 @@ void CrateFx_Spawn(int32_t particleClass, const void*, const VEC3*, int32_t coun
 void CrateFx_SpawnB(int32_t particleClass, const void*, const VEC3*, const VEC3*, int32_t count, float, float) {
   STUB_Call("CrateFx_SpawnB", particleClass, count);
 }
-Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby*, const VEC3*, int32_t, int32_t, int32_t, int32_t,
-                             float, float, float) {
-  return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", kind, int32_t(colour)))));
-}
-void FX_UpdateCameraSprite(Sprite* sprite, const VEC3*, uint32_t colour, float) {
-  STUB_Call("FX_UpdateCameraSprite", int32_t(reinterpret_cast<uintptr_t>(sprite)), int32_t(colour));
-}
 Sprite* FX_SpawnCameraSprite(int32_t, uint32_t colour, Moby*, const VEC4*, int32_t, int32_t, int32_t, int32_t, float,
                              int32_t, int32_t) {
   return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", int32_t(colour)))));

@@ -103,11 +103,6 @@ int32_t CrateFx_RegisterB(uint32_t key);
 void CrateFx_Spawn(int32_t particleClass, const void* params, const VEC3* position, int32_t count, float t0, float dt);
 void CrateFx_SpawnB(int32_t particleClass, const void* params, const VEC3* position, const VEC3* velocity,
                     int32_t count, float t0, float dt);
-// Camera-facing sprites that follow a moby at an offset: made once (null when none can be made)
-// and refreshed every frame.
-Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby* frame, const VEC3* offset, int32_t a,
-                             int32_t texture, int32_t count, int32_t flag, float size, float sizeStep, float c);
-void FX_UpdateCameraSprite(Sprite* sprite, const VEC3* offset, uint32_t colour, float size);
 
 // The wrench's effects: a camera-facing sprite that follows a point of a moby (the recorder's
 // answer is the sprite; the colour is reported) and the electric links on the wrench.

@@ -205,19 +205,18 @@ TEST(EffectPool, SlotsAreTakenFreedAndResetAndTheTableCleared) {
   for (uint32_t i = 0; i < EFFECT_TABLE_BYTES; ++i) ASSERT_EQ(EFFECT_TableBytes()[i], 0) << i;
 }
 
-int g_registered = 0;
-int32_t CountRegistrations(const char* name, int32_t, int32_t, int32_t) {
-  if (std::string(name) != "FX_RegisterClassRec80") return 0;
-  return 40 + g_registered++;
-}
-
 TEST(EffectPool, TheFourClassesAreRegisteredOnce) {
-  STUB_Recorder = CountRegistrations;
   EFFECT_InitClasses();
+  const int32_t classes = PAR_ClassCount();
+  int32_t ids[4];
+  for (int i = 0; i < 4; ++i) {
+    ids[i] = int32_t(EFFECT_ClassIds()[i]);
+    EXPECT_GE(ids[i], 0);
+    EXPECT_LT(ids[i], classes);
+  }
   EFFECT_InitClasses();
-  STUB_Recorder = nullptr;
-  EXPECT_EQ(g_registered, 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(EFFECT_ClassIds()[i], 40 + i);
+  EXPECT_EQ(PAR_ClassCount(), classes) << "a second call registers nothing";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(int32_t(EFFECT_ClassIds()[i]), ids[i]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "CORE/Player/player.h"
 #include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/sprites.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/coll_sweep.h"
 #include "ENGINE/moby_services.h"
@@ -66,11 +67,20 @@ VEC3 EffectCentre(Moby* m) {
   return {o.x, o.y + 0.5f + 0.05f * std::sin(Pv(m)->bobCount), o.z};
 }
 
-void FreeSprite(Sprite*& sprite) {
+void FreeSprite(FX_QuadPrimitive*& sprite) {
   if (!sprite) return;  // made on first need: never made, nothing to free
-  if (PAR_GlobalSprite() == sprite) PAR_ForgetGlobalSprite();
-  PAR_Free(sprite);
+  if (static_cast<void*>(PAR_GlobalSprite()) == sprite) PAR_ForgetGlobalSprite();
+  FX_FreeSprite(sprite);
   sprite = nullptr;
+}
+
+// A camera sprite moved to a new offset (null: kept), colour and size.
+void UpdateOrbSprite(FX_QuadPrimitive* s, const VEC3* offset, uint32_t colour, float size) {
+  auto* f = FX_Fields<CameraSpriteFields>(s);
+  if (offset) f->offset = *offset;
+  s->colour = colour;
+  s->halfSize = size;
+  FX_PlaceCameraSprite(s);
 }
 
 bool Visible(Moby* m, float reach) {
@@ -82,12 +92,12 @@ bool Visible(Moby* m, float reach) {
   return dx * cam->m[8] + dy * cam->m[9] + dz * cam->m[10] > 0.0f;
 }
 
-void Sprite_(Sprite*& slot, Moby* m, const VEC3& at, int32_t kind, uint32_t colour, int32_t texture, int32_t count,
-             float size, float step) {
-  if (!slot)
-    slot = FX_SpawnCameraSprite(kind, colour, m, &at, -1, texture, count, 1, size, step, 0.0f);
-  else
-    FX_UpdateCameraSprite(slot, &at, colour, size);
+void Sprite_(FX_QuadPrimitive*& slot, Moby* m, const VEC3& at, int32_t kind, uint32_t colour, int32_t texture,
+             int32_t count, float size, float step) {
+  if (slot) return UpdateOrbSprite(slot, &at, colour, size);
+  slot = FX_SpawnCameraSprite(kind, colour, m, &at, 0xFFFFFFFFu, texture, count, 1, size, step, 0.0f);
+  // A sprite that ends by itself (its anchor dying) clears the handle, so it is never freed twice.
+  FX_SetCameraSpriteSlot(slot, &slot);
 }
 
 void Effects(Moby* m) {
@@ -144,7 +154,7 @@ void Fly(Moby* m) {
     const VEC3 at{sp.start[i].x * b * b + ctl.x * 2 * a * b + target.x * a * a,
                   sp.start[i].y * b * b + ctl.y * 2 * a * b + target.y * a * a,
                   sp.start[i].z * b * b + ctl.z * 2 * a * b + target.z * a * a};
-    FX_UpdateCameraSprite(p->pTrail[i], &at, 0xFFFFFFFFu, 0.25f);
+    UpdateOrbSprite(p->pTrail[i], &at, 0xFFFFFFFFu, 0.25f);
     FX_SpawnFadingSprite(1, &at, nullptr, 0xFFFF8080u, 0xFF8080u, nullptr, 0, 1, 48.0f, 0.05f, 1.0f, 0.0f, 0.05f);
   }
   p->goToTimer -= 1.0f;
@@ -153,8 +163,8 @@ void Fly(Moby* m) {
   Moby* hero = owner ? owner->heroMoby : nullptr;
   const VEC3 centre{0.0f, kHeroCentre, 0.0f};
   for (int i = 0; i < kSparks; ++i)
-    if (p->pTrail[i]) FX_UpdateCameraSprite(p->pTrail[i], &centre, 0x80FF8080u, 0.25f);
-  if (hero) FX_SpawnCameraSprite(0, 0xFFFF8080u, hero, &centre, -1, 48, 1, 1, 0.2f, 0.1f, 6.000119f);
+    if (p->pTrail[i]) UpdateOrbSprite(p->pTrail[i], &centre, 0x80FF8080u, 0.25f);
+  if (hero) FX_SpawnCameraSprite(0, 0xFFFF8080u, hero, &centre, 0xFFFFFFFFu, 48, 1, 1, 0.2f, 0.1f, 6.000119f);
   if (s_Sound) MOBY_PlaySound(m, s_Sound, nullptr, 0, 0, 0, 0, 1, 1.0f, s_Sound->nearDist, s_Sound->farDist, 1.0f);
   m->state = HEALTH_FADING;
   p->deathTimer = HEALTH_FADE_FRAMES;
@@ -164,7 +174,7 @@ void Fade(Moby* m) {
   PowerupHealthPvars* p = Pv(m);
   const uint32_t alpha = uint32_t(p->deathTimer / kSparkFade * 128.0f) & 0xFF;
   for (int i = 0; i < kSparks; ++i)
-    if (p->pTrail[i]) FX_UpdateCameraSprite(p->pTrail[i], nullptr, alpha << 24 | 0xFF8080u, 0.25f);
+    if (p->pTrail[i]) UpdateOrbSprite(p->pTrail[i], nullptr, alpha << 24 | 0xFF8080u, 0.25f);
   p->deathTimer -= 1.0f;
   if (p->deathTimer > 0.0f) return;
   // The sparks end by themselves: only the handles are dropped.
@@ -189,7 +199,7 @@ void PowerupHealth_TypeLoad(MobyType*) {
 
 int32_t PowerupHealth_Init(Moby* m) {
   PowerupHealthPvars* p = Pv(m);
-  for (Sprite*& s : p->pTrail) s = nullptr;
+  for (FX_QuadPrimitive*& s : p->pTrail) s = nullptr;
   p->pGlowParticle = p->pGlowParticle2 = p->pSphereParticle = p->pSphereParticle2 = nullptr;
   p->pParent = nullptr;
   p->bobCount = 0.0f;
@@ -202,7 +212,7 @@ int32_t PowerupHealth_Init(Moby* m) {
 
 void PowerupHealth_Destroy(Moby* m) {
   PowerupHealthPvars* p = Pv(m);
-  for (Sprite*& s : p->pTrail) FreeSprite(s);
+  for (FX_QuadPrimitive*& s : p->pTrail) FreeSprite(s);
   FreeSprite(p->pGlowParticle);
   FreeSprite(p->pGlowParticle2);
   FreeSprite(p->pSphereParticle);

@@ -8,14 +8,14 @@
 #include "ENGINE/moby.h"
 
 struct Player;
-struct Sprite;
+struct FX_QuadPrimitive;
 
 struct PowerupHealthPvars {
-  Sprite* pTrail[8];  // the five sparks in 0 to 4
-  Sprite* pGlowParticle;
-  Sprite* pGlowParticle2;
-  Sprite* pSphereParticle;
-  Sprite* pSphereParticle2;
+  FX_QuadPrimitive* pTrail[8];  // the five sparks in 0 to 4
+  FX_QuadPrimitive* pGlowParticle;
+  FX_QuadPrimitive* pGlowParticle2;
+  FX_QuadPrimitive* pSphereParticle;
+  FX_QuadPrimitive* pSphereParticle2;
   Moby* pParent;    // the health crate holding the orb
   VEC4 velocity;    // units per second while falling; w the distance fallen
   float bobCount;

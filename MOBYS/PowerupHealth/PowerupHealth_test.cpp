@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/Player/player.h"
+#include "EFFECTS/fx_test_support.h"
 #include "MOBYS/Crate/crate_test_level.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/error_capture.h"
@@ -118,21 +119,24 @@ TEST_F(HealthOrb, TheSparksFlyFor45FramesAndFadeFor36) {
 TEST_F(HealthOrb, DestroyFreesOnlyTheSpritesThatWereMade) {
   {
     Moby* orb = GroundOrb();
-    lotest::StubAnswers stubs;
-    MOBY_DestroyMoby(orb, 0);
-    EXPECT_EQ(stubs.Calls("PAR_Free"), 0) << "no sprite was made: nothing to free";
+    MOBY_DestroyMoby(orb, 0);  // no sprite was made: nothing to free
+    EXPECT_FALSE(orb->flags & MOBY_FLAG_ACTIVE);
   }
   TearDown();
   SetUp();
+  fxtest::ParticleMemory();
   Moby* orb = GroundOrb();
-  lotest::StubAnswers stubs;
-  stubs.Set("FX_SpawnCameraSprite", 0x09000000);
-  stubs.Set("PAR_GlobalSprite", 0x09000000);
   Play(1);
-  EXPECT_EQ(stubs.Calls("FX_SpawnCameraSprite"), 9) << "four orb sprites and five sparks";
+  auto* p = static_cast<PowerupHealthPvars*>(orb->pvars);
+  ASSERT_NE(p->pSphereParticle, nullptr) << "the orb's sprites are made on first need";
+  ASSERT_NE(p->pGlowParticle2, nullptr);
   MOBY_DestroyMoby(orb, 0);
-  EXPECT_EQ(stubs.Calls("PAR_Free"), 9);
-  EXPECT_EQ(stubs.Calls("PAR_ForgetGlobalSprite"), 9);
+  EXPECT_EQ(p->pSphereParticle, nullptr);
+  EXPECT_EQ(p->pSphereParticle2, nullptr);
+  EXPECT_EQ(p->pGlowParticle, nullptr);
+  EXPECT_EQ(p->pGlowParticle2, nullptr);
+  for (FX_QuadPrimitive* s : p->pTrail) EXPECT_EQ(s, nullptr);
+  PAR_Shutdown();
 }
 
 }  // namespace

@@ -76,13 +76,13 @@ void Slam(Moby*, Player*) {}
 void PushWave(Moby*, const VEC3*, float) {}
 
 void Trail(WrenchPrivate* w, Moby* moby, int32_t trail, int32_t style) {
-  WrenchShared_DrawSwingTrail(&w->shared.trailHold, moby, trail, style);
+  Wrench_Shared.drawSwingTrail(&w->shared.trailHold, moby, trail, style);
 }
 
 void Strike(WrenchPrivate* w, Moby* moby, const VEC3* points, float radius) {
   // A full struck list ends the swing's strikes (see Wrench_Hit).
   if (w->shared.hitCount >= kStrikeList) return;
-  WrenchShared_SwingStrikes(&w->shared, moby, w->owner->heroMoby, points, 4, &Wrench_SwingCallbacks, radius);
+  Wrench_Shared.swingStrikes(&w->shared, moby, w->owner->heroMoby, points, 4, &Wrench_SwingCallbacks, radius);
 }
 
 bool SlamChain(uint8_t from, int32_t to) { return (from == 16 && to == 17) || (from == 17 && to == 18) || (from == 18 && to == 19); }
@@ -90,6 +90,10 @@ bool SlamChain(uint8_t from, int32_t to) { return (from == 16 && to == 17) || (f
 }  // namespace
 
 const WrenchCallbacks Wrench_SwingCallbacks = {Wrench_Hit};
+const WrenchSharedOps Wrench_SharedRoutines = {
+    WrenchShared_Init,        WrenchShared_SwingStrikes,      WrenchShared_StartThrow,     WrenchShared_UpdateThrow,
+    WrenchShared_StopThrowSound, WrenchShared_BuildSwingSegment, WrenchShared_DrawSwingTrail};
+WrenchSharedOps Wrench_Shared = Wrench_SharedRoutines;
 const WrenchThrowParams Wrench_ThrowParams = {0.010638298f, 0.41887906f, Wrench_Hit, nullptr};
 uint8_t Wrench_SlamDone = 0;
 
@@ -127,7 +131,7 @@ int32_t Wrench_TrailStyle(int32_t set) {
 int32_t Wrench_Init(Moby* moby) {
   WrenchPrivate* w = Priv(moby);
   std::memset(static_cast<void*>(w), 0, sizeof *w);
-  WrenchShared_Init(&w->shared);
+  Wrench_Shared.init(&w->shared);
   if (moby->mixer) moby->mixer->postPoseHook = Wrench_PostPose;
   moby->unk46 = WRENCH_IDLE;
   const VEC3 hold{0.0f, -0.3f, 0.0f}, muzzle{0.0f, 0.0f, 0.0f};
@@ -218,7 +222,7 @@ void Wrench_PostPose(Moby* moby) {
 
   const VEC3 before = w->shared.trailPrevInner;
   VEC3 points[4];
-  const float radius = WrenchShared_BuildSwingSegment(&w->shared, points, moby);
+  const float radius = Wrench_Shared.buildSwingSegment(&w->shared, points, moby);
   const VEC3 move = V3Sub(points[0], before);
   const float length = std::sqrt(V3LenSq(move));
   w->swingDir = length > kZeroMove ? V3Scale(move, 1.0f / length) : VEC3{0.0f, 0.0f, 0.0f};
@@ -314,7 +318,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
       if (p->currentAnim == kThrowAnim && HeroAnimTime(p) < kThrowRelease) return;
       p->flags |= kThrowFlag;
       const VEC3 forward = Xyz(PLAYER_GetLookMatrix(p)->row[2]);
-      WrenchShared_StartThrow(&w->shared, wrench, heroFrame, &forward);
+      Wrench_Shared.startThrow(&w->shared, wrench, heroFrame, &forward);
       const int32_t set = FullSet(p);
       if (set != 1 && set != 13) Wrench_StartLinkSprites(wrench, LinkColour(set));
       wrench->unk46 = WRENCH_FLYING;
@@ -324,7 +328,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
       BoltActor_SetCollectPoint2(Pos(wrench));
       WrenchThrowParams flight = Wrench_ThrowParams;
       flight.owner = p->heroMoby;  // the thrower is never struck
-      if (WrenchShared_UpdateThrow(&w->shared, wrench, heroFrame, &flight)) {
+      if (Wrench_Shared.updateThrow(&w->shared, wrench, heroFrame, &flight)) {
         wrench->unk46 = WRENCH_RETURNED;
         // Caught early: the catch plays at once.
         if (w->shared.throwProgress < 1.0f && p->currentAnim == kThrowAnim && p->heroMoby)
@@ -339,7 +343,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
       w->throwCooldown = kCooldown;
       PLAYER_SetAimFlag(p, 0);
       Wrench_FreeLinkSprites(wrench);
-      WrenchShared_StopThrowSound(&w->shared);
+      Wrench_Shared.stopThrowSound(&w->shared);
       break;
     default: break;
   }
@@ -348,18 +352,22 @@ void Wrench_UpdateThrow(Moby* wrench) {
 void Wrench_StartLinkSprites(Moby* wrench, uint32_t colour) {
   WrenchPrivate* w = Priv(wrench);
   Wrench_FreeLinkSprites(wrench);
-  for (int32_t i = 0; i < 6; ++i)
-    w->linkSprites[i] = FX_SpawnCameraSprite(0, colour, wrench, &kLinkPoints[i], -1, 7, 1, 0, kLinkSize, 0, -1);
+  for (int32_t i = 0; i < 6; ++i) {
+    const VEC3 at{kLinkPoints[i].x, kLinkPoints[i].y, kLinkPoints[i].z};
+    w->linkSprites[i] = FX_SpawnCameraSprite(0, colour, wrench, &at, 0xFFFFFFFFu, 7, 1, 0, kLinkSize, 0.0f, -1.0f);
+    // A sprite that ends by itself (the wrench dying) clears its handle here.
+    FX_SetCameraSpriteSlot(w->linkSprites[i], &w->linkSprites[i]);
+  }
 }
 
 void Wrench_FreeLinkSprites(Moby* wrench) {
   WrenchPrivate* w = Priv(wrench);
-  for (Sprite*& s : w->linkSprites) {
+  for (FX_QuadPrimitive*& s : w->linkSprites) {
     if (!s) continue;
-    if (s == PAR_GlobalSprite())
+    if (static_cast<void*>(s) == PAR_GlobalSprite())
       PAR_ForgetGlobalSprite();
     else
-      PAR_Free(s);
+      FX_FreeSprite(s);
     s = nullptr;
   }
 }

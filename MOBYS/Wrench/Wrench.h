@@ -10,6 +10,8 @@
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/moby.h"
 
+struct FX_QuadPrimitive;
+
 struct Player;
 struct SND_Positional;
 
@@ -23,7 +25,7 @@ struct WrenchPrivate {
   WrenchShared shared;
   VEC3 swingDir;          // unit direction the first segment point moved since the last frame
   int32_t throwCooldown;  // frames
-  Sprite* linkSprites[6];
+  FX_QuadPrimitive* linkSprites[6];
   SND_Positional* flameSound;
   uint8_t slamStarted;
   uint8_t swingFxDone;
@@ -38,6 +40,21 @@ static_assert(sizeof(WrenchPrivate) == 260);
 
 extern const MobyClass Wrench_Class;
 // The strike parameters handed to the shared strike and flight routines.
+// The wrench's use of the shared wrench routines, through one record so that the wrench's own
+// logic can be tested with them replaced; the game uses the shared routines themselves.
+struct WrenchSharedOps {
+  void (*init)(WrenchShared* w);
+  int32_t (*swingStrikes)(WrenchShared* w, Moby* wrench, Moby* excluded, const VEC3* points, uint32_t count,
+                          const WrenchCallbacks* callbacks, float radius);
+  void (*startThrow)(WrenchShared* w, Moby* wrench, const MATRIX4* thrower, const VEC3* dir);
+  bool (*updateThrow)(WrenchShared* w, Moby* wrench, const MATRIX4* hand, const WrenchThrowParams* params);
+  void (*stopThrowSound)(WrenchShared* w);
+  float (*buildSwingSegment)(WrenchShared* w, VEC3* out, Moby* wrench);
+  int32_t (*drawSwingTrail)(int16_t* hold, Moby* wrench, int32_t trail, int32_t style);
+};
+extern WrenchSharedOps Wrench_Shared;
+extern const WrenchSharedOps Wrench_SharedRoutines;
+
 // The wrench's strikes: the swing's damage callback, and the throw's steps (1/94 of the flight and
 // 24 degrees of spin a frame) with the same callback; the caller sets the throw's owner.
 extern const WrenchCallbacks Wrench_SwingCallbacks;

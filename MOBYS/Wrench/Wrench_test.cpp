@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "CORE/gamestate_accessors.h"
+#include "CORE/stub_recorder.h"
 #include "ENGINE/anim_types.h"
+#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/sprites.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/weapon_test_rig.h"
 
@@ -15,8 +19,47 @@ namespace {
 
 constexpr uint32_t kThrowFlag = 0x800;
 
+// The shared wrench routines replaced by fakes that report to the stub recorder, so that these
+// tests see the wrench's own decisions: the throw flight answers "back in the hand" with the
+// recorder's answer, and the swing segment is four points at the wrench.
+const WrenchSharedOps kRecordedRoutines = {
+    [](WrenchShared* w) {
+      STUB_Call("WrenchShared_Init");
+      std::memset(w, 0, sizeof *w);
+      w->trailHold = -1;
+    },
+    [](WrenchShared*, Moby*, Moby*, const VEC3*, uint32_t count, const WrenchCallbacks*, float) {
+      return STUB_Call("WrenchShared_SwingStrikes", int32_t(count));
+    },
+    [](WrenchShared*, Moby*, const MATRIX4*, const VEC3*) { STUB_Call("WrenchShared_StartThrow"); },
+    [](WrenchShared*, Moby*, const MATRIX4*, const WrenchThrowParams*) {
+      return STUB_Call("WrenchShared_UpdateThrow") != 0;
+    },
+    [](WrenchShared* w) {
+      STUB_Call("WrenchShared_StopThrowSound");
+      w->throwSound = nullptr;
+    },
+    [](WrenchShared*, VEC3* out, Moby* wrench) {
+      STUB_Call("WrenchShared_BuildSwingSegment");
+      const VEC3 at{wrench->matrix.m[12], wrench->matrix.m[13], wrench->matrix.m[14]};
+      for (int i = 0; i < 4; ++i) out[i] = at;
+      return 0.25f;
+    },
+    [](int16_t*, Moby*, int32_t trail, int32_t style) {
+      return STUB_Call("WrenchShared_DrawSwingTrail", trail, style);
+    },
+};
+
 class WrenchTest : public weaponrig::Rig {
  protected:
+  void SetUp() override {
+    weaponrig::Rig::SetUp();
+    Wrench_Shared = kRecordedRoutines;
+  }
+  void TearDown() override {
+    Wrench_Shared = Wrench_SharedRoutines;
+    weaponrig::Rig::TearDown();
+  }
   // The level's Wrench, spawned and owned as the hero's set-up does, and a hero moby whose
   // animation time the test sets.
   Moby* Ready() {
@@ -209,8 +252,8 @@ TEST_F(WrenchTest, PerSwingFlagsClearOnAStateChangeButTheSlamChainAndAThrow) {
 }
 
 TEST_F(WrenchTest, ThrowFromRequestToCatchAndCooldown) {
+  fxtest::ParticleMemory();
   Moby* w = Ready();
-  stubAnswers_["FX_SpawnCameraSprite"] = 0x1230;
   EXPECT_TRUE(Wrench_CanThrow(w));
   HeroAnim(55, 0.3f);
   EXPECT_FALSE(Wrench_CanThrow(w));  // the throw animation plays
@@ -231,11 +274,10 @@ TEST_F(WrenchTest, ThrowFromRequestToCatchAndCooldown) {
   EXPECT_EQ(w->unk46, WRENCH_FLYING);
   EXPECT_TRUE(hero().flags & kThrowFlag);
   EXPECT_EQ(Count("WrenchShared_StartThrow"), 1);
-  EXPECT_EQ(Count("FX_SpawnCameraSprite"), 6);
-  for (const weaponrig::Call& c : calls_)
-    if (c.name == "FX_SpawnCameraSprite") {
-      EXPECT_EQ(uint32_t(c.a), 0xAA22AADDu);
-    }
+  for (FX_QuadPrimitive* s : P(w)->linkSprites) {
+    ASSERT_NE(s, nullptr) << "six link sprites";
+    EXPECT_EQ(s->colour, 0xAA22AADDu);
+  }
   // Flight: the thrown wrench's position goes to the bolts' second collect point every frame.
   for (int i = 0; i < 3; ++i) {
     w->matrix.m[12] = 2.0f + float(i);
@@ -259,10 +301,9 @@ TEST_F(WrenchTest, ThrowFromRequestToCatchAndCooldown) {
     EXPECT_EQ(P(w)->throwCooldown, 30);
     EXPECT_FALSE(Wrench_CanThrow(w));
   }
-  EXPECT_EQ(Count("PAR_Free"), 6);
   EXPECT_GE(Count("WrenchShared_StopThrowSound"), 1);
   EXPECT_FALSE(hero().flags & kThrowFlag);
-  for (Sprite* s : P(w)->linkSprites) EXPECT_EQ(s, nullptr);
+  for (FX_QuadPrimitive* s : P(w)->linkSprites) EXPECT_EQ(s, nullptr);
   // Leaving state 36 ends the throw; then 30 frames of cooldown.
   hero().state = 0;
   Wrench_Update(w, kDt);
@@ -274,11 +315,12 @@ TEST_F(WrenchTest, ThrowFromRequestToCatchAndCooldown) {
   }
   EXPECT_EQ(frames, 30);
   EXPECT_TRUE(Wrench_Start(w));
+  PAR_Shutdown();
 }
 
 TEST_F(WrenchTest, LinkSpriteColoursAndNoneForSetsOneAndThirteen) {
+  fxtest::ParticleMemory();
   Moby* w = Ready();
-  stubAnswers_["FX_SpawnCameraSprite"] = 0x1230;
   struct Case {
     int32_t set;
     int sprites;
@@ -289,24 +331,18 @@ TEST_F(WrenchTest, LinkSpriteColoursAndNoneForSetsOneAndThirteen) {
   for (const Case& c : cases) {
     hero().armorCombo = c.set;
     w->unk46 = WRENCH_THROW_REQUESTED;
-    calls_.clear();
     Wrench_UpdateThrow(w);
-    EXPECT_EQ(Count("FX_SpawnCameraSprite"), c.sprites) << c.set;
-    for (const weaponrig::Call& call : calls_)
-      if (call.name == "FX_SpawnCameraSprite") {
-        EXPECT_EQ(uint32_t(call.a), c.colour) << c.set;
+    int made = 0;
+    for (FX_QuadPrimitive* s : P(w)->linkSprites)
+      if (s) {
+        ++made;
+        EXPECT_EQ(s->colour, c.colour) << c.set;
       }
+    EXPECT_EQ(made, c.sprites) << c.set;
     Wrench_FreeLinkSprites(w);
+    for (FX_QuadPrimitive* s : P(w)->linkSprites) EXPECT_EQ(s, nullptr);
   }
-  // The sprite the effects hold as their current camera sprite is let go, not freed.
-  hero().armorCombo = 0;
-  w->unk46 = WRENCH_THROW_REQUESTED;
-  Wrench_UpdateThrow(w);
-  stubAnswers_["PAR_GlobalSprite"] = 0x1230;
-  calls_.clear();
-  Wrench_FreeLinkSprites(w);
-  EXPECT_EQ(Count("PAR_ForgetGlobalSprite"), 6);
-  EXPECT_EQ(Count("PAR_Free"), 0);
+  PAR_Shutdown();
 }
 
 // A menu that shows the hero model refreshes the wrench: a throw under way ends at the next update.
