@@ -27,6 +27,11 @@ void WaitLoader(SND_StreamSlot* s) {
 
 // The sound thread's release (also the game thread's while that thread is stopped).
 void Release(SND_StreamSlot* s) {
+  // A refill still being read would land in a released slot and keep the file busy: let it end.
+  if (s->refillState == 1 && s->openHandle != 0) {
+    int64_t result = 0;
+    qemIoWaitAsync(s->openHandle, &result);
+  }
   if (s->atracId >= 0) sceAtracReleaseAtracID(s->atracId);
   if (s->preOpened == 0 && s->openHandle != 0) WOB_fclose(s->openHandle);
   s->openHandle = 0;
