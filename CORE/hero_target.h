@@ -29,6 +29,12 @@ void HERO_SetTargetKind(int32_t kind);
 void HERO_SetTargetScale(float scale);
 void HERO_SetMoby(Moby* moby);
 void HERO_GetPosition(VEC4* out);
+// The same as a point.
+inline VEC3 HERO_GetPoint() {
+  VEC4 h;
+  HERO_GetPosition(&h);
+  return VEC3{h.x, h.y, h.z};
+}
 HeroTarget* HERO_GetPositionPtr();
 void HERO_ResetTargetRecord();
 int32_t HERO_IsInsideTrigger(const TriggerVolume* volume);

@@ -5,6 +5,7 @@
 #include "EFFECTS/MobyGlow.h"
 #include "EFFECTS/MobyPoison.h"
 #include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/fx_common.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/moby_internal.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kBigSmokeType = 0xB9CDB17Cu;
 MobyFlameEntry s_entries[kPoolSize];
 int32_t s_count = 0;
 GDE_Sound* s_sound = nullptr;
-
-float Random(float lo, float hi) { return lo + float(std::rand()) * (1.0f / 2147483648.0f) * (hi - lo); }
 
 MobyFlameEntry* Find(const Moby* m) {
   for (int32_t i = 0; i < s_count; ++i)
@@ -141,7 +140,7 @@ uint32_t MOBYFX_RandomBonePoint(const Moby* m, uint32_t jointChoice, VEC3* out) 
   const VEC3 joint = ANIM_GetJointPosition(j, false);
   const MATRIX4* parent = ANIM_GetParentJointMatrix(j, false);
   const VEC3 from = parent ? VEC3{parent->m[12], parent->m[13], parent->m[14]} : joint;
-  const float t = Random(0.0f, 1.0f);
+  const float t = FX_RandIn(0.0f, 1.0f);
   const MobyForm* form = MOBY_GetForm(m);
   const float scale = form && form->model ? MODEL_Scale(form->model) : 1.0f;
   const VEC3 local{(from.x + (joint.x - from.x) * t) * scale, (from.y + (joint.y - from.y) * t) * scale,
@@ -155,8 +154,8 @@ void MobyFlame_EmitParticles(Moby* m, float* accumulator) {
   for (*accumulator += 4.0f; *accumulator >= 1.0f; *accumulator -= 1.0f) {
     VEC3 at;
     MOBYFX_RandomBonePoint(m, uint32_t(std::rand()), &at);
-    float s = Random(0.0266667f, 0.0533333f);
-    float z = Random(0.05f, 0.15f);
+    float s = FX_RandIn(0.0266667f, 0.0533333f);
+    float z = FX_RandIn(0.05f, 0.15f);
     if (big) z *= 4.0f, s *= 2.0f;
     const VEC3 up{0.0f, s, 0.0f};
     FX_SpawnParticle(0, &at, &up, 0xFF4080FFu, 1, 23, 0, 0, 0, 0.15f, 0.0f, 15.0003f, 7.50015f, -0.1f, -0.02f, 1.0f,
@@ -164,7 +163,8 @@ void MobyFlame_EmitParticles(Moby* m, float* accumulator) {
     if (std::rand() % 5 == 0) {
       const float life = 15.0003f + float(std::rand() % 12);
       FX_SpawnParticle(2, &at, &up, 0xFF808080u, 3, 0, 0, 0, 0, z, 0.0f, life, 10.0002f, -0.1f, 0.01f, 1.0f, 0.0f);
-      const VEC3 haze{at.x + Random(-0.05f, 0.05f), at.y + Random(-0.05f, 0.05f), at.z + Random(-0.05f, 0.05f)};
+      const VEC3 haze{at.x + FX_RandIn(-0.05f, 0.05f), at.y + FX_RandIn(-0.05f, 0.05f),
+                      at.z + FX_RandIn(-0.05f, 0.05f)};
       FX_SpawnParticle(1, &haze, &up, 0x80808080u, 1, 0, 0, 0, 0, z, 0.0f, life, 10.0002f, 0.05f, 0.01f, 1.0f, 0.0f);
     }
   }

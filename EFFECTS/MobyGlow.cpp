@@ -7,6 +7,7 @@
 #include "CORE/frame_timing.h"
 #include "CORE/game_main.h"
 #include "EFFECTS/MobyFlame.h"
+#include "EFFECTS/fx_common.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/moby.h"
@@ -217,8 +218,6 @@ int32_t s_glowCount = 0;
 bool s_glowReady = false;
 uint32_t s_glowKey = kGlowKey;
 
-float Fraction() { return float(std::rand()) * (1.0f / 2147483648.0f); }
-
 float RowLength(const MATRIX4& m) { return std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]); }
 
 }  // namespace
@@ -301,7 +300,7 @@ void MobyGlow_DrawHook(Moby* m) {
   const float q = t * 0.01f;
   const float mobyScale = RowLength(m->matrix);
   for (uint32_t i = 0; i < desc->spritesPerFrame; ++i) {
-    if (Fraction() < q) continue;
+    if (FX_Rand01() < q) continue;
     const uint32_t j = i % joints;
     if (e->jointMask && e->jointMask[j] == 0) continue;
     bool excluded = false;
@@ -311,7 +310,7 @@ void MobyGlow_DrawHook(Moby* m) {
     MOBYFX_RandomBonePoint(m, j, &at);
     const MATRIX4* pose = ANIM_GetPoseJoint(j, false);
     const float s = mobyScale * (pose ? RowLength(*pose) : 1.0f);
-    const float size = (desc->minSize + Fraction() * (desc->maxSize - desc->minSize)) * s * k;
+    const float size = (desc->minSize + FX_Rand01() * (desc->maxSize - desc->minSize)) * s * k;
     DRAW_Billboard(view, &at, s_glowKey, desc->colour, 0, 0.5f * size, 0.5f * size);
   }
 }

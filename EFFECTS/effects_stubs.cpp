@@ -55,10 +55,6 @@ void CrateFx_Spawn(int32_t particleClass, const void*, const VEC3*, int32_t coun
 void CrateFx_SpawnB(int32_t particleClass, const void*, const VEC3*, const VEC3*, int32_t count, float, float) {
   STUB_Call("CrateFx_SpawnB", particleClass, count);
 }
-Sprite* FX_SpawnCameraSprite(int32_t, uint32_t colour, Moby*, const VEC4*, int32_t, int32_t, int32_t, int32_t, float,
-                             int32_t, int32_t) {
-  return reinterpret_cast<Sprite*>(uintptr_t(uint32_t(STUB_Call("FX_SpawnCameraSprite", int32_t(colour)))));
-}
 void WrenchLinks_Stop() { STUB_Call("WrenchLinks_Stop"); }
 int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
   return STUB_Call("ShrinkFx_Register", layer, texture);

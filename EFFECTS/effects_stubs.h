@@ -104,10 +104,7 @@ void CrateFx_Spawn(int32_t particleClass, const void* params, const VEC3* positi
 void CrateFx_SpawnB(int32_t particleClass, const void* params, const VEC3* position, const VEC3* velocity,
                     int32_t count, float t0, float dt);
 
-// The wrench's effects: a camera-facing sprite that follows a point of a moby (the recorder's
-// answer is the sprite; the colour is reported) and the electric links on the wrench.
-Sprite* FX_SpawnCameraSprite(int32_t kind, uint32_t colour, Moby* moby, const VEC4* point, int32_t a, int32_t b,
-                             int32_t c, int32_t d, float size, int32_t e, int32_t f);
+// The electric links on the wrench.
 void WrenchLinks_Stop();
 
 // Ribbon emitters of the shrink effects: a particle emitter with the points, angles, width, colour

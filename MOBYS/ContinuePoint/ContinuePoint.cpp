@@ -38,9 +38,7 @@ void ContinuePoint_Update(Moby* m, float) {
   if (m == s_current) return;
   ContinuePointPvars* p = Pv(m);
   if (p->activateTrigger) {
-    VEC4 h;
-    HERO_GetPosition(&h);
-    const VEC3 hero{h.x, h.y, h.z};
+    const VEC3 hero = HERO_GetPoint();
     if (TRIGGER_IsPointInside(p->activateTrigger, &hero)) m->flags |= CONTINUEPOINT_REQUEST;
   }
   if (m->flags & CONTINUEPOINT_REQUEST) ContinuePoint_Activate(m);

@@ -54,9 +54,7 @@ void DeathTrigger_Update(Moby* m, float) {
     return;
   }
   DeathTriggerPvars* p = Pv(m);
-  VEC4 h;
-  HERO_GetPosition(&h);
-  const VEC3 hero{h.x, h.y, h.z};
+  const VEC3 hero = HERO_GetPoint();
   if (p->ignoreAreas && TriggerCollection_FindContaining(p->ignoreAreas, &hero)) return;
   if (hero.y < p->minYHeight) PLAYER_ForceHeroHurtState(44);
   if (!p->killAreas) return;

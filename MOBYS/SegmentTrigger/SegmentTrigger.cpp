@@ -33,9 +33,7 @@ int32_t SegmentTrigger_Init(Moby* m) {
 
 void SegmentTrigger_Update(Moby* m, float) {
   if (m->state != SEGMENTTRIGGER_CHECK_TRIGGER) return;
-  VEC4 h;
-  HERO_GetPosition(&h);
-  const VEC3 hero{h.x, h.y, h.z};
+  const VEC3 hero = HERO_GetPoint();
   if (!TRIGGER_IsPointInside(Pv(m)->trigger, &hero)) return;
   LEVEL_SetSwitchOrWarn(m->uid, 1, "SegmentTrigger_Update", "MOBYS/SegmentTrigger/SegmentTrigger", __LINE__);
   MOBY_DestroyMoby(m, 1);
