@@ -6,6 +6,8 @@
 
 #include "ENGINE/draw.h"
 #include "ENGINE/par.h"
+#include "ENGINE/sort.h"
+#include "ENGINE/view.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 
@@ -34,6 +36,34 @@ inline DRAW_View StraightView() {
   v.centreX = 240, v.centreY = 136, v.depthCentre = 32767.5f;
   v.halfWidth = 240, v.halfHeight = 136, v.scaleX = 240, v.scaleY = 136;
   return v;
+}
+
+// What the picture tests draw with: no level textures (every slot draws untextured), particle
+// memory, and a draw queue of 1024 items. False when the queue could not be made.
+inline bool PictureTestMemory() {
+  TEXSIG_ResolveAll();
+  AllocateParticles(0x60000);
+  DRAW_Shutdown();
+  DRAW_ResetReservations();
+  DRAW_Reserve(1024, 0x80000, 0x20000);
+  DRAW_AllocBuffers();
+  return DRAW_BuffersReady();
+}
+
+// The scene camera of the picture tests: up and back from the origin, looking along +z, set as
+// the view's camera and perspective and as the draw queue's views.
+inline MATRIX4 SceneCamera(float up, float back) {
+  MATRIX4 camera{};
+  camera.m[0] = -1.0f;
+  camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
+  camera.m[13] = up;
+  camera.m[14] = -back;
+  VIEW_SetCamera(&camera);
+  VIEW_SetPerspective(VIEW_HorizontalFov(0.9f), 0.9f, 0.5f, 200.0f);
+  MATRIX4 worldToClip;
+  VIEW_MulMatrix(&worldToClip, VIEW_GetProjectionMatrix(), VIEW_GetViewMatrix());
+  DRAW_SetCamera(&camera, VIEW_GetProjectionMatrix(), &worldToClip);
+  return camera;
 }
 
 // Live particles of the class (its own emitter and the chained ones).

@@ -40,26 +40,8 @@ class SpriteGallery : public testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(demo_.Load(&error)) << error;
-    TEXSIG_ResolveAll();  // no archives: every level texture slot draws untextured
-    fxtest::AllocateParticles(0x60000);
-    DRAW_Shutdown();
-    DRAW_ResetReservations();
-    DRAW_Reserve(1024, 0x80000, 0x20000);
-    DRAW_AllocBuffers();
-    ASSERT_TRUE(DRAW_BuffersReady());
-    // The camera 2.5 up and 4 back, looking along +z.
-    camera_ = MATRIX4{};
-    camera_.m[0] = -1.0f;
-    camera_.m[5] = 1.0f;
-    camera_.m[10] = 1.0f;
-    camera_.m[15] = 1.0f;
-    camera_.m[13] = 2.5f;
-    camera_.m[14] = -4.0f;
-    VIEW_SetCamera(&camera_);
-    VIEW_SetPerspective(VIEW_HorizontalFov(0.9f), 0.9f, 0.5f, 200.0f);
-    MATRIX4 worldToClip;
-    VIEW_MulMatrix(&worldToClip, VIEW_GetProjectionMatrix(), VIEW_GetViewMatrix());
-    DRAW_SetCamera(&camera_, VIEW_GetProjectionMatrix(), &worldToClip);
+    ASSERT_TRUE(fxtest::PictureTestMemory());
+    camera_ = fxtest::SceneCamera(2.5f, 4.0f);
     anchor_ = Moby{};
     anchor_.matrix.m[0] = anchor_.matrix.m[5] = anchor_.matrix.m[10] = anchor_.matrix.m[15] = 1.0f;
   }
@@ -88,12 +70,6 @@ class SpriteGallery : public testing::Test {
     DRAW_DrawLayers(24, 29);
     scene_.Run();
   }
-  static std::vector<uint32_t> Pixels() {
-    std::vector<uint32_t> p(480 * 272);
-    for (int y = 0; y < 272; ++y)
-      for (int x = 0; x < 480; ++x) p[size_t(y) * 480 + x] = getest::Scene::Pixel(x, y);
-    return p;
-  }
   // Pixels of the cell's screen box (10 pixels around its point) that differ between the frames.
   int Changed(const VEC3& at, const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
     DRAW_Projection p;
@@ -116,7 +92,7 @@ class SpriteGallery : public testing::Test {
 
 TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
   Render();
-  const std::vector<uint32_t> before = Pixels();
+  const std::vector<uint32_t> before = getest::Scene::Pixels();
   std::vector<Cell> cells;
   auto cell = [&](const char* what) {
     cells.push_back({what, At(int(cells.size()))});
@@ -250,7 +226,7 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
   }
 
   Render();
-  const std::vector<uint32_t> after = Pixels();
+  const std::vector<uint32_t> after = getest::Scene::Pixels();
   for (const Cell& c : cells) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
   for (const std::string& r : getest::Reports()) ADD_FAILURE() << r;
   EXPECT_TRUE(getest::Reports().empty());

@@ -86,9 +86,9 @@ inline uint8_t* SoftSkinInPool(uint32_t* size) {
   return gde;
 }
 
-// A pool over user memory, and nothing of the level loaded.
-inline void FreshPool() {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+// A pool over user memory (all of it unless told), and nothing of the level loaded.
+inline void FreshPool(uint32_t offset = 0, uint32_t size = plat::kUserMemSize) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + offset), size);
   LAUNCH_SetBlock(nullptr);
   LOADER_Reset();
 }
@@ -106,7 +106,7 @@ class World : public testing::Test {
     ASSERT_TRUE(wadw::WriteFile(usr + "/MODULES/KORVALDINE01.QEM", {1}));
     ASSERT_TRUE(plat::IoSetRoots(base_.c_str(), nullptr));
     plat::UmdReset();
-    FreshPool();
+    AttachPool();
     VRAM_Init();
     TEX_Reset();
     shelltest::CurrentRecording() = &calls_;
@@ -141,6 +141,9 @@ class World : public testing::Test {
   }
 
   int Calls(const char* name) { return shelltest::Count(calls_.calls, name); }
+
+  // The pool the character loads into: all of user memory unless a test needs room elsewhere.
+  virtual void AttachPool() { FreshPool(); }
 
   // Both files through the character loaders.
   void LoadCharacter() {

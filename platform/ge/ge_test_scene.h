@@ -92,6 +92,13 @@ struct Scene {
     std::memcpy(&v, static_cast<uint8_t*>(plat::Ptr(plat::kVramBase)) + (size_t(y) * 512 + x) * 4, 4);
     return v;
   }
+  // The whole 480 x 272 frame, row by row.
+  static std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> p(480 * 272);
+    for (int y = 0; y < 272; ++y)
+      for (int x = 0; x < 480; ++x) p[size_t(y) * 480 + x] = Pixel(x, y);
+    return p;
+  }
   static uint16_t Depth(int x, int y) {
     uint16_t v;
     std::memcpy(&v, static_cast<uint8_t*>(plat::Ptr(plat::kVramBase + kDepthOff)) + (size_t(y) * 512 + x) * 2, 2);
