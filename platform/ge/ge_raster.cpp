@@ -1025,7 +1025,6 @@ constexpr int kTriN = 2 + A_COUNT;
 struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
-  double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
   int bias[3];
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
@@ -1067,10 +1066,6 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
     T.bias[i] = topLeft ? 0 : -1;
-    // Solving A (16 x + 8) + B (16 y + 8) + C + bias = 0 for x.
-    const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
-    T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
-    T.qStep[i] = -16 * dx * inv;
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -1148,42 +1143,74 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
   }
 }
 
-// The covered pixels of row y: the same as the reference's search, solved exactly. Every edge
-// value and step is an integer below 2^44 (positions are clamped to 2^20 sixteenths), so doubles
-// hold them exactly, as in the reference, and cost less than 64-bit integers on this target.
-[[gnu::always_inline]] inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
-  xl = T.x0;
-  xr = T.x1;
-  const double py = double(y) * 16 + 8;
-  const int lo = T.x0 - 1, hi = T.x1 + 1;
-  for (int i = 0; i < 3; ++i) {
-    const double A = T.A[i];
-    const double K = T.B[i] * py + T.C[i] + T.bias[i];
-    if (A == 0) {
-      if (K < 0) return false;
-      continue;
-    }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A. The guess is
-    // rounded the way the answer lies (up for a first x inside, down for a last), without a
-    // decision, so the steps below almost never run; any guess in [lo, hi] gives the same answer.
-    double q = (T.qBase[i] + T.qStep[i] * double(y));
-    q = std::min(std::max(q, double(lo)), double(hi));
-    constexpr double kOff = 65536.0;  // above any |lo|, |hi|: truncation of a positive value floors
-    int xm = A > 0 ? int(kOff) - int(kOff - q) : int(q + kOff) - int(kOff);
-    const double step = 16 * A;
-    double e = step * xm + 8 * A + K;
-    if (A > 0) {  // the first x inside (hi: none in the box)
-      while (xm > lo && e - step >= 0) --xm, e -= step;
-      while (xm < hi && e < 0) ++xm, e += step;
-      if (xm > xl) xl = xm;
-    } else {  // the last x inside (lo: none in the box)
-      while (xm < hi && e + step >= 0) ++xm, e += step;
-      while (xm > lo && e < 0) --xm, e -= step;
-      if (xm < xr) xr = xm;
+// The covered pixels of a triangle's rows, from the same edge functions as the reference's
+// search, stepped exactly from row to row. Edge i's value at pixel x of row y is
+// E = 16 A x + K(y), K(y) = 8 A + B (16 y + 8) + C + bias, every term an integer below 2^47, so
+// doubles hold them exactly (and cost less than 64-bit integers on this target). A sloped edge's
+// bound on x is floor(N / D) for an integer N that moves by a fixed step s from row to row: the
+// first x inside, ceil(-K / 16 A), when A > 0 (N = -K + D - 1, D = 16 A), the last, floor(K / -16 A),
+// when A < 0 (N = K, D = -16 A). The walker keeps that quotient and its remainder and adds the
+// step's quotient and remainder at each row, carrying one when the remainder reaches D: the exact
+// bound at every row with two additions and a comparison, no division and no search. A horizontal
+// edge (A = 0) lets a row through while K(y) >= 0.
+struct RowWalk {
+  double q[3], r[3], qs[3], rs[3], d[3];
+  int sign[3];  // 1: a first x (a lower bound), -1: a last x (an upper bound), 0: horizontal
+  double lo, hi;
+  int x0, x1;
+
+  // q and r with q d + r = n and 0 <= r < d, for integers n and d > 0 (|n / d| < 2^51). The
+  // division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses; the
+  // remainder is then set right exactly.
+  static void DivFloor(double n, double d, double& q, double& r) {
+    constexpr double kRound = 6755399441055744.0;
+    q = (n / d + kRound) - kRound;
+    r = n - q * d;
+    while (r < 0) q -= 1, r += d;
+    while (r >= d) q += 1, r -= d;
+  }
+
+  // Set at row y.
+  RowWalk(const TriSetup& T, int y) : lo(T.x0 - 1), hi(T.x1 + 1), x0(T.x0), x1(T.x1) {
+    const double py = double(y) * 16 + 8;
+    for (int i = 0; i < 3; ++i) {
+      const double A = T.A[i], K = 8 * A + (T.B[i] * py + T.C[i] + T.bias[i]);
+      if (A == 0) {  // K(y) kept in q, its step per row in qs
+        sign[i] = 0;
+        q[i] = K;
+        qs[i] = 16 * T.B[i];
+        r[i] = rs[i] = 0;
+        d[i] = 1;
+        continue;
+      }
+      sign[i] = A > 0 ? 1 : -1;
+      d[i] = 16 * std::fabs(A);
+      DivFloor(A > 0 ? -K + d[i] - 1 : K, d[i], q[i], r[i]);
+      DivFloor(A > 0 ? -16 * T.B[i] : 16 * T.B[i], d[i], qs[i], rs[i]);
     }
   }
-  return xl <= xr;
-}
+
+  // The current row's covered pixels xl..xr inside the box (false: none); then to the next row.
+  [[gnu::always_inline]] bool Span(int& xl, int& xr) {
+    xl = x0;
+    xr = x1;
+    bool any = true;
+    for (int i = 0; i < 3; ++i) {
+      if (sign[i] == 0) {
+        any &= q[i] >= 0;
+        q[i] += qs[i];
+        continue;
+      }
+      const int x = int(std::min(std::max(q[i], lo), hi));
+      if (sign[i] > 0) xl = std::max(xl, x);
+      else xr = std::min(xr, x);
+      q[i] += qs[i];
+      r[i] += rs[i];
+      if (r[i] >= d[i]) q[i] += 1, r[i] -= d[i];
+    }
+    return any && xl <= xr;
+  }
+};
 
 // Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch.
 [[gnu::always_inline]] inline __m128i Gather4(const Tex& tx, __m128i i, __m128i j) {
@@ -1691,9 +1718,11 @@ SpriteRowsFn PickSimdSprite() {
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 void SimdTriangle(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
-  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!SpanOfRow(T, y, xl, xr)) continue;
+    if (!walk.Span(xl, xr)) continue;
     t_fragments += uint64_t(xr - xl + 1);
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
@@ -1754,9 +1783,11 @@ void DrawRecordedTriangle(const Prim& p) {
 void FastTriangle(const TriSetup& T) {
   if (const TriFn simd = PickSimdTriangle()) return simd(T);
   const SpanFn fast = PickFastSpan();
-  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!SpanOfRow(T, y, xl, xr)) continue;
+    if (!walk.Span(xl, xr)) continue;
     float val[kTriN];
     RowStart(T, xl, y, val);
     DrawRow(T, fast, y, xl, xr, val);
