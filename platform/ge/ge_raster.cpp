@@ -1606,8 +1606,42 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
   alignas(16) float P[4][12];
+  // The depths of the group in lanes of pixels, stepped apart from the other attributes so that
+  // the depth test, which decides whether the rest runs, waits for nothing else: each lane adds
+  // the step four times a group, the same additions in the same order as the pixel-by-pixel
+  // chain (the depth at x + 4 is the depth at x plus the step, four times over).
+  __m128 zl = v0;
+  if (kZtest) {
+    const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
+    const __m128 z0 = _mm_shuffle_ps(v0, v0, 0), z1 = _mm_add_ps(z0, dz), z2 = _mm_add_ps(z1, dz);
+    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ps(z2, dz)));
+  }
   for (int x = xl; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
+    const __m128 zf = zl;
+    if (kZtest) {
+      const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
+      zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
+    }
+    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
+    __m128i z = zero, stored = zero;
+    if (kZtest) {
+      z = Depth4(zf);
+      stored = Load4x16(zp + x, m);
+      // With the stencil test the depth test comes after it, one pixel at a time (a failing
+      // pixel still runs the stencil's depth-fail operation).
+      if (!c.stest) {
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) {  // the other attributes only stepped past the group
+          for (int i = 0; i < 4; ++i) {
+            v0 = _mm_add_ps(v0, d0);
+            v1 = _mm_add_ps(v1, d1);
+            v2 = _mm_add_ps(v2, d2);
+          }
+          continue;
+        }
+      }
+    }
     for (int i = 0; i < 4; ++i) {
       _mm_store_ps(P[i], v0);
       _mm_store_ps(P[i] + 4, v1);
@@ -1615,18 +1649,6 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       v0 = _mm_add_ps(v0, d0);
       v1 = _mm_add_ps(v1, d1);
       v2 = _mm_add_ps(v2, d2);
-    }
-    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
-    __m128i z = zero, stored = zero;
-    if (kZtest) {
-      z = Depth4(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]));
-      stored = Load4x16(zp + x, m);
-      // With the stencil test the depth test comes after it, one pixel at a time (a failing
-      // pixel still runs the stencil's depth-fail operation).
-      if (!c.stest) {
-        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
-        if (!_mm_movemask_epi8(ok)) continue;
-      }
     }
     __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
     _MM_TRANSPOSE4_PS(Z, IW, U, V);
