@@ -1020,12 +1020,24 @@ namespace {
 
 constexpr int kTriN = 2 + A_COUNT;
 
+// q and r with q d + r = n and 0 <= r < d, for integers n and d > 0 held in doubles (|n / d| <
+// 2^51). The division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses;
+// the remainder is then set right exactly.
+inline void DivFloor(double n, double d, double& q, double& r) {
+  constexpr double kRound = 6755399441055744.0;
+  q = (n / d + kRound) - kRound;
+  r = n - q * d;
+  while (r < 0) q -= 1, r += d;
+  while (r >= d) q += 1, r -= d;
+}
+
 // A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
 // the scissor and the attribute planes (depth, 1/w, then the attributes over w).
 struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
   int bias[3];
+  double rowQ[3], rowR[3];  // sloped edges: the bound's step from row to row (see RowWalk)
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
@@ -1066,6 +1078,8 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
     T.bias[i] = topLeft ? 0 : -1;
+    T.rowQ[i] = T.rowR[i] = 0;
+    if (dy != 0) DivFloor(dy < 0 ? -16 * dx : 16 * dx, 16 * std::fabs(dy), T.rowQ[i], T.rowR[i]);
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -1159,17 +1173,6 @@ struct RowWalk {
   double lo, hi;
   int x0, x1;
 
-  // q and r with q d + r = n and 0 <= r < d, for integers n and d > 0 (|n / d| < 2^51). The
-  // division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses; the
-  // remainder is then set right exactly.
-  static void DivFloor(double n, double d, double& q, double& r) {
-    constexpr double kRound = 6755399441055744.0;
-    q = (n / d + kRound) - kRound;
-    r = n - q * d;
-    while (r < 0) q -= 1, r += d;
-    while (r >= d) q += 1, r -= d;
-  }
-
   // Set at row y.
   RowWalk(const TriSetup& T, int y) : lo(T.x0 - 1), hi(T.x1 + 1), x0(T.x0), x1(T.x1) {
     const double py = double(y) * 16 + 8;
@@ -1186,7 +1189,8 @@ struct RowWalk {
       sign[i] = A > 0 ? 1 : -1;
       d[i] = 16 * std::fabs(A);
       DivFloor(A > 0 ? -K + d[i] - 1 : K, d[i], q[i], r[i]);
-      DivFloor(A > 0 ? -16 * T.B[i] : 16 * T.B[i], d[i], qs[i], rs[i]);
+      qs[i] = T.rowQ[i];
+      rs[i] = T.rowR[i];
     }
   }
 
