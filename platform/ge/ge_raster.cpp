@@ -70,8 +70,12 @@ namespace {
 thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
-// kBandRows rows (band b belonging to worker b % workers).
-constexpr int kBandRows = 16;
+// g_bandRows rows (band b belonging to worker b % workers). With several workers the bands are
+// narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
+// and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
+// a triangle's rows once more). The pictures do not depend on it.
+constexpr int kBandRowsShared = 16, kBandRowsAlone = 64;
+int g_bandRows = kBandRowsAlone;
 thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
 inline bool RowMine(int y) { return y >= t_rowLo && y <= t_rowHi; }
@@ -629,7 +633,7 @@ void PrepareSetups(uint32_t count);
 void DrawRecordedTriangle(const Prim& p);
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
-constexpr int kBands = 1024 / kBandRows;
+constexpr int kBands = 1024 / kBandRowsShared;
 std::vector<uint32_t> g_bins[kBands];
 uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
@@ -667,7 +671,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
-  for (int b = std::max(p.y0, 0) / kBandRows; b <= p.y1 / kBandRows && b < kBands; ++b)
+  for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b)
     g_bins[b].push_back(uint32_t(g_prims.size()));
   g_prims.push_back(p);
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
@@ -678,10 +682,10 @@ void Record(PrimKind kind, const RVert* v, int count) {
 // One thread's share of the recorded draws: its bands one after another, each in list order.
 void DrawBand(int band, int bands) {
   uint32_t current = ~0u;
-  for (int b = band; b < kBands; b += bands) {
+  for (int b = band; b < 1024 / g_bandRows; b += bands) {
     if (g_bins[b].empty()) continue;
-    t_rowLo = b * kBandRows;
-    t_rowHi = t_rowLo + kBandRows - 1;
+    t_rowLo = b * g_bandRows;
+    t_rowHi = t_rowLo + g_bandRows - 1;
     for (const uint32_t i : g_bins[b]) {
       const Prim& p = g_prims[i];
       if (p.state != current) {
@@ -784,6 +788,7 @@ void FlushDraws() {
 void SetWorkers(int count) {
   FlushDraws();
   g_workers = std::max(1, std::min(count, kMaxWorkers));
+  g_bandRows = g_workers == 1 ? kBandRowsAlone : kBandRowsShared;
   Workers_().Resize(g_workers);
 }
 namespace {
