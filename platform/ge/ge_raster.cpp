@@ -1221,16 +1221,26 @@ struct RowWalk {
   }
 };
 
-// Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch.
+// The byte offsets j x row + i x 4 of four texels of a plain 32-bit texture in one multiply-add
+// of 16-bit pairs (wrapped texel indices are below 512 and a plain 32-bit row below 8192 bytes,
+// so every factor fits).
+[[gnu::always_inline]] inline void Offsets4(const Tex& tx, __m128i i, __m128i j, int32_t* off) {
+  const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
+  _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd4));
+}
+
+// Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch, at
+// wrapped texel indices i, j.
 [[gnu::always_inline]] inline __m128i Gather4(const Tex& tx, __m128i i, __m128i j) {
-  alignas(16) int32_t ii[4], jj[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
-  _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
   uint32_t c[4];
   if (tx.fmt == PSM_8888 && !tx.swizzled) {  // Fetch's first case
-    const int row = tx.rowBytes;
-    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + uint32_t(jj[k]) * row + uint32_t(ii[k]) * 4, 4);
+    alignas(16) int32_t off[4];
+    Offsets4(tx, i, j, off);
+    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + off[k], 4);
   } else {
+    alignas(16) int32_t ii[4], jj[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
     for (int k = 0; k < 4; ++k) c[k] = Fetch(tx, ii[k], jj[k]);
   }
   // Built in registers, not stored and reloaded: four small stores do not forward to one load.
@@ -1290,12 +1300,9 @@ template <bool kLinear>
     // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
     // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
     // passes 65535).
-    // Byte offsets j x row + i x 4 in one multiply-add of 16-bit pairs (wrapped texel indices
-    // are below 512 and a plain 32-bit row below 8192 bytes, so every factor fits).
-    const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
     alignas(16) int32_t offA[4], offB[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offA), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(ja, 16)), rowAnd4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(offB), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(jb, 16)), rowAnd4));
+    Offsets4(tx, ia, ja, offA);
+    Offsets4(tx, ia, jb, offB);
     const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
     const uint8_t* base = tx.base;
     __m128i px[4];
