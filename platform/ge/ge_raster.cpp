@@ -70,8 +70,12 @@ namespace {
 thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
-// kBandRows rows (band b belonging to worker b % workers).
-constexpr int kBandRows = 16;
+// g_bandRows rows (band b belonging to worker b % workers). With several workers the bands are
+// narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
+// and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
+// a triangle's rows once more). The pictures do not depend on it.
+constexpr int kBandRowsShared = 16, kBandRowsAlone = 64;
+int g_bandRows = kBandRowsAlone;
 thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
 inline bool RowMine(int y) { return y >= t_rowLo && y <= t_rowHi; }
@@ -629,7 +633,7 @@ void PrepareSetups(uint32_t count);
 void DrawRecordedTriangle(const Prim& p);
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
-constexpr int kBands = 1024 / kBandRows;
+constexpr int kBands = 1024 / kBandRowsShared;
 std::vector<uint32_t> g_bins[kBands];
 uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
@@ -667,7 +671,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
-  for (int b = std::max(p.y0, 0) / kBandRows; b <= p.y1 / kBandRows && b < kBands; ++b)
+  for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b)
     g_bins[b].push_back(uint32_t(g_prims.size()));
   g_prims.push_back(p);
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
@@ -678,10 +682,10 @@ void Record(PrimKind kind, const RVert* v, int count) {
 // One thread's share of the recorded draws: its bands one after another, each in list order.
 void DrawBand(int band, int bands) {
   uint32_t current = ~0u;
-  for (int b = band; b < kBands; b += bands) {
+  for (int b = band; b < 1024 / g_bandRows; b += bands) {
     if (g_bins[b].empty()) continue;
-    t_rowLo = b * kBandRows;
-    t_rowHi = t_rowLo + kBandRows - 1;
+    t_rowLo = b * g_bandRows;
+    t_rowHi = t_rowLo + g_bandRows - 1;
     for (const uint32_t i : g_bins[b]) {
       const Prim& p = g_prims[i];
       if (p.state != current) {
@@ -784,6 +788,7 @@ void FlushDraws() {
 void SetWorkers(int count) {
   FlushDraws();
   g_workers = std::max(1, std::min(count, kMaxWorkers));
+  g_bandRows = g_workers == 1 ? kBandRowsAlone : kBandRowsShared;
   Workers_().Resize(g_workers);
 }
 namespace {
@@ -1020,13 +1025,24 @@ namespace {
 
 constexpr int kTriN = 2 + A_COUNT;
 
+// q and r with q d + r = n and 0 <= r < d, for integers n and d > 0 held in doubles (|n / d| <
+// 2^51). The division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses;
+// the remainder is then set right exactly.
+inline void DivFloor(double n, double d, double& q, double& r) {
+  constexpr double kRound = 6755399441055744.0;
+  q = (n / d + kRound) - kRound;
+  r = n - q * d;
+  while (r < 0) q -= 1, r += d;
+  while (r >= d) q += 1, r -= d;
+}
+
 // A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
 // the scissor and the attribute planes (depth, 1/w, then the attributes over w).
 struct TriSetup {
   int x0, x1, y0, y1;
   double A[3], B[3], C[3];
-  double qBase[3], qStep[3];    // where row y crosses edge i, about: qBase + y qStep
   int bias[3];
+  double rowQ[3], rowR[3];  // sloped edges: the bound's step from row to row (see RowWalk)
   float fx0, fy0;
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
@@ -1067,10 +1083,8 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.C[i] = dy * X[i] - dx * Y[i];
     bool topLeft = (dy < 0) || (dy == 0 && dx > 0);
     T.bias[i] = topLeft ? 0 : -1;
-    // Solving A (16 x + 8) + B (16 y + 8) + C + bias = 0 for x.
-    const double inv = dy != 0 ? 1.0 / (-16 * dy) : 0.0;
-    T.qBase[i] = -(8 * dx + T.C[i] + T.bias[i] + 8 * -dy) * inv;
-    T.qStep[i] = -16 * dx * inv;
+    T.rowQ[i] = T.rowR[i] = 0;
+    if (dy != 0) DivFloor(dy < 0 ? -16 * dx : 16 * dx, 16 * std::fabs(dy), T.rowQ[i], T.rowR[i]);
   }
   // Attribute planes over pixel coordinates.
   float fx[3], fy[3];
@@ -1148,53 +1162,85 @@ void DrawRow(const TriSetup& T, SpanFn fast, int y, int xl, int xr, float* val) 
   }
 }
 
-// The covered pixels of row y: the same as the reference's search, solved exactly. Every edge
-// value and step is an integer below 2^44 (positions are clamped to 2^20 sixteenths), so doubles
-// hold them exactly, as in the reference, and cost less than 64-bit integers on this target.
-[[gnu::always_inline]] inline bool SpanOfRow(const TriSetup& T, int y, int& xl, int& xr) {
-  xl = T.x0;
-  xr = T.x1;
-  const double py = double(y) * 16 + 8;
-  const int lo = T.x0 - 1, hi = T.x1 + 1;
-  for (int i = 0; i < 3; ++i) {
-    const double A = T.A[i];
-    const double K = T.B[i] * py + T.C[i] + T.bias[i];
-    if (A == 0) {
-      if (K < 0) return false;
-      continue;
-    }
-    // E(x) = 16 A x + 8 A + K >= 0: a first guess, then exact steps of E by 16 A. The guess is
-    // rounded the way the answer lies (up for a first x inside, down for a last), without a
-    // decision, so the steps below almost never run; any guess in [lo, hi] gives the same answer.
-    double q = (T.qBase[i] + T.qStep[i] * double(y));
-    q = std::min(std::max(q, double(lo)), double(hi));
-    constexpr double kOff = 65536.0;  // above any |lo|, |hi|: truncation of a positive value floors
-    int xm = A > 0 ? int(kOff) - int(kOff - q) : int(q + kOff) - int(kOff);
-    const double step = 16 * A;
-    double e = step * xm + 8 * A + K;
-    if (A > 0) {  // the first x inside (hi: none in the box)
-      while (xm > lo && e - step >= 0) --xm, e -= step;
-      while (xm < hi && e < 0) ++xm, e += step;
-      if (xm > xl) xl = xm;
-    } else {  // the last x inside (lo: none in the box)
-      while (xm < hi && e + step >= 0) ++xm, e += step;
-      while (xm > lo && e < 0) --xm, e -= step;
-      if (xm < xr) xr = xm;
+// The covered pixels of a triangle's rows, from the same edge functions as the reference's
+// search, stepped exactly from row to row. Edge i's value at pixel x of row y is
+// E = 16 A x + K(y), K(y) = 8 A + B (16 y + 8) + C + bias, every term an integer below 2^47, so
+// doubles hold them exactly (and cost less than 64-bit integers on this target). A sloped edge's
+// bound on x is floor(N / D) for an integer N that moves by a fixed step s from row to row: the
+// first x inside, ceil(-K / 16 A), when A > 0 (N = -K + D - 1, D = 16 A), the last, floor(K / -16 A),
+// when A < 0 (N = K, D = -16 A). The walker keeps that quotient and its remainder and adds the
+// step's quotient and remainder at each row, carrying one when the remainder reaches D: the exact
+// bound at every row with two additions and a comparison, no division and no search. A horizontal
+// edge (A = 0) lets a row through while K(y) >= 0.
+struct RowWalk {
+  double q[3], r[3], qs[3], rs[3], d[3];
+  int sign[3];  // 1: a first x (a lower bound), -1: a last x (an upper bound), 0: horizontal
+  double lo, hi;
+  int x0, x1;
+
+  // Set at row y.
+  RowWalk(const TriSetup& T, int y) : lo(T.x0 - 1), hi(T.x1 + 1), x0(T.x0), x1(T.x1) {
+    const double py = double(y) * 16 + 8;
+    for (int i = 0; i < 3; ++i) {
+      const double A = T.A[i], K = 8 * A + (T.B[i] * py + T.C[i] + T.bias[i]);
+      if (A == 0) {  // K(y) kept in q, its step per row in qs
+        sign[i] = 0;
+        q[i] = K;
+        qs[i] = 16 * T.B[i];
+        r[i] = rs[i] = 0;
+        d[i] = 1;
+        continue;
+      }
+      sign[i] = A > 0 ? 1 : -1;
+      d[i] = 16 * std::fabs(A);
+      DivFloor(A > 0 ? -K + d[i] - 1 : K, d[i], q[i], r[i]);
+      qs[i] = T.rowQ[i];
+      rs[i] = T.rowR[i];
     }
   }
-  return xl <= xr;
+
+  // The current row's covered pixels xl..xr inside the box (false: none); then to the next row.
+  [[gnu::always_inline]] bool Span(int& xl, int& xr) {
+    xl = x0;
+    xr = x1;
+    bool any = true;
+    for (int i = 0; i < 3; ++i) {
+      if (sign[i] == 0) {
+        any &= q[i] >= 0;
+        q[i] += qs[i];
+        continue;
+      }
+      const int x = int(std::min(std::max(q[i], lo), hi));
+      if (sign[i] > 0) xl = std::max(xl, x);
+      else xr = std::min(xr, x);
+      q[i] += qs[i];
+      r[i] += rs[i];
+      if (r[i] >= d[i]) q[i] += 1, r[i] -= d[i];
+    }
+    return any && xl <= xr;
+  }
+};
+
+// The byte offsets j x row + i x 4 of four texels of a plain 32-bit texture in one multiply-add
+// of 16-bit pairs (wrapped texel indices are below 512 and a plain 32-bit row below 8192 bytes,
+// so every factor fits).
+[[gnu::always_inline]] inline void Offsets4(const Tex& tx, __m128i i, __m128i j, int32_t* off) {
+  const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
+  _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd4));
 }
 
-// Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch.
+// Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch, at
+// wrapped texel indices i, j.
 [[gnu::always_inline]] inline __m128i Gather4(const Tex& tx, __m128i i, __m128i j) {
-  alignas(16) int32_t ii[4], jj[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
-  _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
   uint32_t c[4];
   if (tx.fmt == PSM_8888 && !tx.swizzled) {  // Fetch's first case
-    const int row = tx.rowBytes;
-    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + uint32_t(jj[k]) * row + uint32_t(ii[k]) * 4, 4);
+    alignas(16) int32_t off[4];
+    Offsets4(tx, i, j, off);
+    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + off[k], 4);
   } else {
+    alignas(16) int32_t ii[4], jj[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
     for (int k = 0; k < 4; ++k) c[k] = Fetch(tx, ii[k], jj[k]);
   }
   // Built in registers, not stored and reloaded: four small stores do not forward to one load.
@@ -1254,12 +1300,9 @@ template <bool kLinear>
     // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
     // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
     // passes 65535).
-    // Byte offsets j x row + i x 4 in one multiply-add of 16-bit pairs (wrapped texel indices
-    // are below 512 and a plain 32-bit row below 8192 bytes, so every factor fits).
-    const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
     alignas(16) int32_t offA[4], offB[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offA), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(ja, 16)), rowAnd4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(offB), _mm_madd_epi16(_mm_or_si128(ia, _mm_slli_epi32(jb, 16)), rowAnd4));
+    Offsets4(tx, ia, ja, offA);
+    Offsets4(tx, ia, jb, offB);
     const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
     const uint8_t* base = tx.base;
     __m128i px[4];
@@ -1579,8 +1622,42 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
   alignas(16) float P[4][12];
+  // The depths of the group in lanes of pixels, stepped apart from the other attributes so that
+  // the depth test, which decides whether the rest runs, waits for nothing else: each lane adds
+  // the step four times a group, the same additions in the same order as the pixel-by-pixel
+  // chain (the depth at x + 4 is the depth at x plus the step, four times over).
+  __m128 zl = v0;
+  if (kZtest) {
+    const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
+    const __m128 z0 = _mm_shuffle_ps(v0, v0, 0), z1 = _mm_add_ps(z0, dz), z2 = _mm_add_ps(z1, dz);
+    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ps(z2, dz)));
+  }
   for (int x = xl; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
+    const __m128 zf = zl;
+    if (kZtest) {
+      const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
+      zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
+    }
+    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
+    __m128i z = zero, stored = zero;
+    if (kZtest) {
+      z = Depth4(zf);
+      stored = Load4x16(zp + x, m);
+      // With the stencil test the depth test comes after it, one pixel at a time (a failing
+      // pixel still runs the stencil's depth-fail operation).
+      if (!c.stest) {
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) {  // the other attributes only stepped past the group
+          for (int i = 0; i < 4; ++i) {
+            v0 = _mm_add_ps(v0, d0);
+            v1 = _mm_add_ps(v1, d1);
+            v2 = _mm_add_ps(v2, d2);
+          }
+          continue;
+        }
+      }
+    }
     for (int i = 0; i < 4; ++i) {
       _mm_store_ps(P[i], v0);
       _mm_store_ps(P[i] + 4, v1);
@@ -1588,18 +1665,6 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       v0 = _mm_add_ps(v0, d0);
       v1 = _mm_add_ps(v1, d1);
       v2 = _mm_add_ps(v2, d2);
-    }
-    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
-    __m128i z = zero, stored = zero;
-    if (kZtest) {
-      z = Depth4(_mm_setr_ps(P[0][0], P[1][0], P[2][0], P[3][0]));
-      stored = Load4x16(zp + x, m);
-      // With the stencil test the depth test comes after it, one pixel at a time (a failing
-      // pixel still runs the stencil's depth-fail operation).
-      if (!c.stest) {
-        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
-        if (!_mm_movemask_epi8(ok)) continue;
-      }
     }
     __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
     _MM_TRANSPOSE4_PS(Z, IW, U, V);
@@ -1691,9 +1756,11 @@ SpriteRowsFn PickSimdSprite() {
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 void SimdTriangle(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
-  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!SpanOfRow(T, y, xl, xr)) continue;
+    if (!walk.Span(xl, xr)) continue;
     t_fragments += uint64_t(xr - xl + 1);
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
@@ -1754,9 +1821,11 @@ void DrawRecordedTriangle(const Prim& p) {
 void FastTriangle(const TriSetup& T) {
   if (const TriFn simd = PickSimdTriangle()) return simd(T);
   const SpanFn fast = PickFastSpan();
-  for (int y = std::max(T.y0, t_rowLo), ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!SpanOfRow(T, y, xl, xr)) continue;
+    if (!walk.Span(xl, xr)) continue;
     float val[kTriN];
     RowStart(T, xl, y, val);
     DrawRow(T, fast, y, xl, xr, val);
