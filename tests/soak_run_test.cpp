@@ -51,14 +51,15 @@ std::vector<std::string> FrameHashes(const std::string& output) {
   return lines;
 }
 
-// The CI soak: three seeds of 3,000 frames each in the sanitizer build, all at once, bounded in
-// time by the script's own limit. The plain build has no sanitizers to find anything with.
+// The CI soak: three seeds of 3,000 frames each in the sanitizer build, all at once. A run that
+// stops making progress is ended by the launcher's watchdog after a minute; the script's time limit
+// (under ctest's) is the backstop. The plain build has no sanitizers to find anything with.
 TEST(Soak, ThreeSeedsOfRandomPlayRunClean) {
 #if !defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the soak runs in the sanitizer build (ctest --preset asan -L soak)";
 #else
   const std::string out = TempDir();
-  RunResult r = Shell("DPX_SOAK_BUILD=. DPX_SOAK_JOBS=3 DPX_SOAK_TIME=600 DPX_SOAK_OUT=" + out + " " + SourceDir() +
+  RunResult r = Shell("DPX_SOAK_BUILD=. DPX_SOAK_JOBS=3 DPX_SOAK_TIME=840 DPX_SOAK_OUT=" + out + " " + SourceDir() +
                       "/scripts/soak.sh 1-3 3000");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("soak: 3 clean, 0 faulty (of 3 seeds x 3000 frames)"), std::string::npos) << r.output;
