@@ -3,6 +3,7 @@
 #include "CORE/Player/hero_run.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,6 +72,11 @@ const char kUsage[] =
     "  --moby-dump LIST   print the mobys at the end of the listed frames (F1,F2-F3,...)\n"
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
+    "  --pad-random SEED[:HOLD]  a random pad seeded with SEED (a number): buttons held 1 to HOLD\n"
+    "                     frames (default 20), the stick swept, START and SELECT now and then, bursts\n"
+    "                     of every button; the same seed presses the same; after --pad-script's last frame\n"
+    "  --frame-hash       print a hash of each shown frame (\"launcher: shown N frame F hash H\") and of\n"
+    "                     the whole run, to compare two runs without pictures\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
     "  --png-dir DIR      write shown frames as PNG files into DIR\n"
     "  --png-every N      with --png-dir: every N-th shown frame (default 30)\n"
@@ -116,6 +122,22 @@ bool ParseInt(const char* s, int64_t lo, int64_t hi, int64_t* out) {
   long long v = std::strtoll(s, &end, 10);
   if (end == s || *end != '\0' || v < lo || v > hi) return false;
   *out = v;
+  return true;
+}
+
+// "SEED" or "SEED:HOLD": a whole number of up to 64 bits, and the longest hold in frames.
+bool ParsePadRandom(const std::string& text, LauncherOptions* o) {
+  const size_t colon = text.find(':');
+  const std::string seed = text.substr(0, colon);
+  if (seed.empty() || seed.size() > 20 || seed.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long value = std::strtoull(seed.c_str(), nullptr, 10);
+  if (errno == ERANGE) return false;
+  int64_t hold = 20;
+  if (colon != std::string::npos && !ParseInt(text.c_str() + colon + 1, 1, 1000, &hold)) return false;
+  o->padRandom = true;
+  o->padSeed = value;
+  o->padHold = uint32_t(hold);
   return true;
 }
 
@@ -239,16 +261,28 @@ std::string CameraLine(const GAME_HostCamera& c) {
   return line;
 }
 
-// --camera-log: each shown picture, the module's camera record when it holds a new frame.
-struct CameraLog {
+// What the launcher notes at each shown picture: --camera-log writes the module's camera record
+// when it holds a new frame; --frame-hash prints the picture's hash and folds it into the run's.
+struct ShownLog {
   FILE* file = nullptr;
   const GAME_HostCamera* record = nullptr;
   uint32_t lastFrame = 0;
+  bool hash = false;
+  const volatile uint32_t* frameCounter = nullptr;
+  uint32_t shown = 0;
+  uint64_t runHash = 0xCBF29CE484222325ull;
 };
 
-void LogCamera(void* user) {
-  auto* log = static_cast<CameraLog*>(user);
-  if (log->record == nullptr || log->record->frame == 0 || log->record->frame == log->lastFrame) return;
+void OnShownPicture(void* user) {
+  auto* log = static_cast<ShownLog*>(user);
+  if (log->hash) {
+    const uint64_t h = display::HashShownInHook();
+    for (int i = 0; i < 8; ++i) log->runHash = (log->runHash ^ uint8_t(h >> (8 * i))) * 0x100000001B3ull;
+    std::printf("launcher: shown %u frame %u hash %016llx\n", unsigned(log->shown++),
+                log->frameCounter != nullptr ? unsigned(*log->frameCounter) : 0u, static_cast<unsigned long long>(h));
+  }
+  if (log->file == nullptr || log->record == nullptr || log->record->frame == 0 || log->record->frame == log->lastFrame)
+    return;
   const GAME_HostCamera c = *log->record;
   log->lastFrame = c.frame;
   std::fprintf(log->file, "%s\n", CameraLine(c).c_str());
@@ -271,6 +305,8 @@ struct RunOutcome {
   ge::FrameTimes engine = {};     // the graphics engine's time per shown frame
   bool hasPool = false;
   MemPoolPeak pool = {};          // the module pool's peak use and size
+  uint32_t shownFrames = 0;       // --frame-hash: pictures shown and the hash of them all
+  uint64_t runHash = 0;
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
@@ -299,9 +335,13 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   auto* leaveAtFrame = static_cast<uint32_t*>(dlsym(module, "GAME_HostLeaveAtFrame"));
   if (leaveAtFrame != nullptr && options.frames > 0) *leaveAtFrame = uint32_t(options.frames);
   const auto* camera = static_cast<const GAME_HostCamera*>(dlsym(module, "GAME_HostCameraRecord"));
-  static CameraLog log;
-  log = CameraLog{cameraLog, camera, 0};
-  if (cameraLog != nullptr && camera != nullptr) display::SetShownHook(LogCamera, &log);
+  static ShownLog log;
+  log = ShownLog{};
+  log.file = cameraLog;
+  log.record = camera;
+  log.hash = options.frameHash;
+  log.frameCounter = frameCounter;
+  if ((cameraLog != nullptr && camera != nullptr) || options.frameHash) display::SetShownHook(OnShownPicture, &log);
   auto* dumpRanges = static_cast<uint32_t*>(dlsym(module, "GAME_HostMobyDumpRanges"));
   auto* dumpCount = static_cast<uint32_t*>(dlsym(module, "GAME_HostMobyDumpCount"));
   if (dumpRanges != nullptr && dumpCount != nullptr) {
@@ -392,6 +432,8 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
+  out.shownFrames = log.shown;
+  out.runHash = log.runHash;
   lwatch::Enter("unloading the game module", options.watchdogSeconds);
   out.engine = ge::GetFrameTimes();
   if (auto* pool = static_cast<const MemPoolPeak*>(dlsym(module, "MEM_PoolPeak"))) {
@@ -455,6 +497,9 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
     std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
                 r.pool.poolSize / 1048576.0);
   if (r.camera.frame != 0) std::printf("launcher: run %d: camera %s\n", runIndex, CameraLine(r.camera).c_str());
+  if (r.shownFrames > 0)
+    std::printf("launcher: run %d: frame hash %016llx over %u shown frames\n", runIndex,
+                static_cast<unsigned long long>(r.runHash), unsigned(r.shownFrames));
 }
 
 }  // namespace
@@ -490,6 +535,15 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
     } else if (a == "--pad-script") {
       if (!value(&v)) return false;
       o.padScript = v;
+    } else if (a == "--pad-random") {
+      if (!value(&v)) return false;
+      if (!ParsePadRandom(v, &o)) {
+        *error = std::string("launcher: --pad-random takes SEED or SEED:HOLD (a number, and frames from 1 to 1000), not \"") +
+                 v + "\"";
+        return false;
+      }
+    } else if (a == "--frame-hash") {
+      o.frameHash = true;
     } else if (a == "--save-dir") {
       if (!value(&v)) return false;
       o.saveDir = v;
@@ -574,6 +628,9 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   // Every phase that reads or writes outside the launcher is watched: a folder, disc or file
   // that blocks ends the launcher with the watchdog's report instead of hanging it.
   lwatch::Start();
+  // Hash lines are whole lines, and the last one before a crash is not lost in the buffer: it
+  // tells the frame to replay.
+  if (options.frameHash) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
@@ -632,6 +689,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       return LAUNCHER_BAD_USAGE;
     }
   }
+  if (options.padRandom) plat::CtrlSetRandomPad(options.padSeed, options.padHold);
   FILE* cameraLog = nullptr;
   if (!options.cameraLog.empty()) {
     lwatch::Enter("opening the camera log", options.watchdogSeconds);

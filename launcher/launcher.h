@@ -10,6 +10,10 @@ struct LauncherOptions {
   std::string discDir;      // folder that "disc0:" maps to
   std::string hostDir;      // folder that "host0:" maps to (off when empty)
   std::string padScript;    // pad script file (neutral pad when empty)
+  bool padRandom = false;   // a random pad after the script (or from the start)
+  uint64_t padSeed = 0;     // its seed
+  uint32_t padHold = 20;    // the longest a random press is held, in frames
+  bool frameHash = false;   // print a hash of each shown frame and of the whole run
   std::string saveDir;      // where the saved game lives (default: the user's data folder)
   int64_t frames = -1;      // end the level after this many frames (-1: no limit)
   int runs = 1;             // most runs of the module, one level each

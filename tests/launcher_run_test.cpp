@@ -19,7 +19,7 @@ namespace {
 TEST(LauncherRun, HelpListsTheOptions) {
   RunResult r = RunLauncher("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--disc", "--host", "--frames", "--pad-script", "--help"})
+  for (const char* option : {"--disc", "--host", "--frames", "--pad-script", "--pad-random", "--frame-hash", "--help"})
     EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
@@ -27,7 +27,11 @@ TEST(LauncherRun, BadArgumentsAreRefusedClearly) {
   struct Case { const char* args; const char* message; };
   for (Case c : {Case{"--frames ten", "--frames takes a whole number"}, Case{"--bogus", "unknown option --bogus"},
                  Case{"--disc", "--disc needs a value"}, Case{"--ge fast:0", "--ge takes fast, fast:N"},
-                 Case{"--ge quick", "--ge takes fast, fast:N"}, Case{"--module /nonexistent/dpx1.so", "cannot load the game module"}}) {
+                 Case{"--ge quick", "--ge takes fast, fast:N"},
+                 Case{"--pad-random x", "--pad-random takes SEED or SEED:HOLD"},
+                 Case{"--pad-random 5:0", "--pad-random takes SEED or SEED:HOLD"},
+                 Case{"--pad-random 5:", "--pad-random takes SEED or SEED:HOLD"},
+                 Case{"--pad-random 18446744073709551616", "--pad-random takes SEED or SEED:HOLD"}, Case{"--module /nonexistent/dpx1.so", "cannot load the game module"}}) {
     RunResult r = RunLauncher(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;

@@ -1,5 +1,6 @@
 #include "platform/ctrl/ctrl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -19,6 +20,15 @@ namespace {
 constexpr uint32_t kOpenEnd = 0xFFFFFFFFu;
 constexpr uint32_t kBlanksPerFrame = 2;  // the game runs at 30 frames per second on 60 Hz
 
+// The buttons the random pad presses on its own, and the two it presses only now and then. HOME
+// is left out: on the console it belongs to the system, not the game.
+constexpr uint32_t kRandomButtons[] = {CTRL_UP, CTRL_RIGHT, CTRL_DOWN, CTRL_LEFT, CTRL_LTRIGGER, CTRL_RTRIGGER,
+                                       CTRL_TRIANGLE, CTRL_CIRCLE, CTRL_CROSS, CTRL_SQUARE, CTRL_START, CTRL_SELECT};
+constexpr int kRandomButtonCount = int(sizeof kRandomButtons / sizeof kRandomButtons[0]);
+constexpr int kRandomRareButtons = 2;  // the last ones of the list: START and SELECT
+constexpr uint32_t kEveryButton = CTRL_UP | CTRL_RIGHT | CTRL_DOWN | CTRL_LEFT | CTRL_LTRIGGER | CTRL_RTRIGGER |
+                                  CTRL_TRIANGLE | CTRL_CIRCLE | CTRL_CROSS | CTRL_SQUARE | CTRL_START | CTRL_SELECT;
+
 // One line of a pad script.
 struct ScriptLine {
   uint32_t from;
@@ -27,6 +37,19 @@ struct ScriptLine {
   uint32_t buttons;
   bool setsStick;
   uint8_t lx, ly;
+};
+
+// The random pad's state at one frame; stepping it once gives the next frame's.
+struct RandomPad {
+  uint64_t seed = 0;
+  uint32_t hold = 1;
+  uint64_t rng = 0;
+  uint32_t frame = 0;  // the frame the state below is for (relative to the pad's first frame)
+  bool started = false;
+  uint32_t holdLeft[kRandomButtonCount] = {};  // frames each button stays down
+  uint32_t burstLeft = 0;                       // frames of a burst of every button
+  int32_t fromX = 128, fromY = 128, toX = 128, toY = 128;  // the stick's sweep
+  uint32_t sweepAt = 0, sweepSpan = 1;
 };
 
 struct State {
@@ -43,6 +66,9 @@ struct State {
   bool hasScript = false;
   bool anchored = false;      // the script clock has started
   uint64_t scriptSamples = 0;  // samples since the script clock started
+  bool hasRandom = false;
+  uint32_t randomFrom = 0;  // the first frame the random pad gives: the one after the script's last
+  RandomPad random;
 };
 
 std::mutex g_lock;
@@ -63,6 +89,99 @@ void Evaluate(const std::vector<ScriptLine>& script, uint32_t frame, uint32_t* b
   }
 }
 
+// splitmix64: small, fast and the same on every host.
+uint64_t NextRandom(uint64_t* state) {
+  uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A number from 0 to n - 1.
+uint32_t Below(uint64_t* state, uint32_t n) { return uint32_t(NextRandom(state) % n); }
+
+void StartRandom(RandomPad* r) {
+  r->rng = r->seed;
+  r->frame = 0;
+  r->started = true;
+  r->burstLeft = 0;
+  std::memset(r->holdLeft, 0, sizeof r->holdLeft);
+  r->fromX = r->fromY = r->toX = r->toY = 128;
+  r->sweepAt = 0;
+  r->sweepSpan = 1;
+}
+
+// One frame of careless play: each button goes down now and then and stays down for 1 to `hold`
+// frames; START and SELECT only rarely and briefly; once in a while every button at once; the
+// stick sweeps from one place to another, often to a corner or an edge, now and then to the centre.
+void StepRandom(RandomPad* r) {
+  ++r->frame;
+  for (int i = 0; i < kRandomButtonCount; ++i) {
+    const bool rare = i >= kRandomButtonCount - kRandomRareButtons;
+    if (r->holdLeft[i] > 0) {
+      --r->holdLeft[i];
+    } else if (Below(&r->rng, rare ? 240 : 10) == 0) {
+      r->holdLeft[i] = 1 + Below(&r->rng, rare ? 3 : r->hold);
+    }
+  }
+  if (r->burstLeft > 0) {
+    --r->burstLeft;
+  } else if (Below(&r->rng, 400) == 0) {
+    r->burstLeft = 1 + Below(&r->rng, std::max<uint32_t>(1, r->hold / 2));
+  }
+  if (++r->sweepAt >= r->sweepSpan) {
+    r->fromX = r->toX;
+    r->fromY = r->toY;
+    const uint32_t kind = Below(&r->rng, 8);
+    if (kind == 0) {
+      r->toX = r->toY = 128;
+    } else if (kind < 4) {  // a corner or an edge: the stick pushed all the way
+      r->toX = int32_t(Below(&r->rng, 3)) * 255 / 2;
+      r->toY = int32_t(Below(&r->rng, 3)) * 255 / 2;
+    } else {
+      r->toX = int32_t(Below(&r->rng, 256));
+      r->toY = int32_t(Below(&r->rng, 256));
+    }
+    r->sweepAt = 0;
+    r->sweepSpan = 1 + Below(&r->rng, 2 * r->hold);
+  }
+}
+
+// What the random pad gives at a frame counted from its first; frames are asked in order, so the
+// state steps once a frame (it starts again from the seed should an earlier frame be asked for).
+void RandomFrame(RandomPad* r, uint32_t frame, uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  if (!r->started || frame < r->frame) StartRandom(r);
+  while (r->frame < frame) StepRandom(r);
+  uint32_t b = r->burstLeft > 0 ? kEveryButton : 0;
+  for (int i = 0; i < kRandomButtonCount; ++i)
+    if (r->holdLeft[i] > 0) b |= kRandomButtons[i];
+  *buttons = b;
+  *lx = uint8_t(r->fromX + (r->toX - r->fromX) * int32_t(r->sweepAt) / int32_t(r->sweepSpan));
+  *ly = uint8_t(r->fromY + (r->toY - r->fromY) * int32_t(r->sweepAt) / int32_t(r->sweepSpan));
+}
+
+// The pad a driven frame gives: the script's, then the random pad's after the script's last frame.
+void DrivenFrame(State& s, uint32_t frame, uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
+  if (s.hasRandom && frame >= s.randomFrom) {
+    RandomFrame(&s.random, frame - s.randomFrom, buttons, lx, ly);
+  } else {
+    Evaluate(s.script, frame, buttons, lx, ly);
+  }
+}
+
+bool Driven(const State& s) { return s.hasScript || s.hasRandom; }
+
+// The first frame after the script's last: the end of its last range (the start of an open one).
+uint32_t AfterScript(const std::vector<ScriptLine>& script) {
+  uint32_t last = 0;
+  bool any = false;
+  for (const ScriptLine& l : script) {
+    last = std::max(last, l.to == kOpenEnd ? l.from : l.to);
+    any = true;
+  }
+  return any ? last + 1 : 0;
+}
+
 uint32_t ScriptFrameLocked() {
   return static_cast<uint32_t>(g_state.scriptSamples / kBlanksPerFrame);
 }
@@ -72,8 +191,8 @@ void SampleLocked() {
   State& s = g_state;
   uint32_t buttons = 0;
   uint8_t lx = 128, ly = 128;
-  if (s.hasScript) {
-    Evaluate(s.script, ScriptFrameLocked(), &buttons, &lx, &ly);
+  if (Driven(s)) {
+    DrivenFrame(s, ScriptFrameLocked(), &buttons, &lx, &ly);
     if (s.anchored) ++s.scriptSamples;
   } else if (CtrlLiveSourceFn live = g_live.load()) {
     if (!live(&buttons, &lx, &ly)) {
@@ -97,7 +216,7 @@ void SampleLocked() {
 // A read by the game starts the script clock; the pad then shows frame 0 at once (g_lock held).
 void OnRead() {
   State& s = g_state;
-  if (!s.hasScript || s.anchored) return;
+  if (!Driven(s) || s.anchored) return;
   s.anchored = true;
   s.scriptSamples = 0;
   SampleLocked();
@@ -247,6 +366,7 @@ bool CtrlParsePadScript(const std::string& text, std::string* error) {
   g_state.hasScript = true;
   g_state.anchored = false;
   g_state.scriptSamples = 0;
+  g_state.randomFrom = AfterScript(g_state.script);
   return true;
 }
 
@@ -271,6 +391,27 @@ void CtrlClearPadScript() {
   g_state.script.clear();
   g_state.hasScript = false;
   g_state.anchored = false;
+  g_state.randomFrom = 0;
+}
+
+void CtrlSetRandomPad(uint64_t seed, uint32_t hold) {
+  std::lock_guard<std::mutex> hold_lock(g_lock);
+  g_state.hasRandom = true;
+  g_state.random = RandomPad();
+  g_state.random.seed = seed;
+  g_state.random.hold = std::max<uint32_t>(1, hold);
+  g_state.anchored = false;
+  g_state.scriptSamples = 0;
+}
+
+void CtrlClearRandomPad() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_state.hasRandom = false;
+}
+
+uint32_t CtrlRandomPadStart() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_state.randomFrom;
 }
 
 bool CtrlHasPadScript() {
@@ -280,7 +421,7 @@ bool CtrlHasPadScript() {
 
 void CtrlScriptFrame(uint32_t frame, uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
   std::lock_guard<std::mutex> hold(g_lock);
-  Evaluate(g_state.script, frame, buttons, lx, ly);
+  DrivenFrame(g_state, frame, buttons, lx, ly);
 }
 
 uint32_t CtrlCurrentScriptFrame() {
@@ -296,10 +437,16 @@ void CtrlSample() {
 void CtrlReset() {
   std::lock_guard<std::mutex> hold(g_lock);
   std::vector<ScriptLine> script = std::move(g_state.script);
-  const bool hasScript = g_state.hasScript;
+  const bool hasScript = g_state.hasScript, hasRandom = g_state.hasRandom;
+  const uint32_t randomFrom = g_state.randomFrom;
+  RandomPad random = g_state.random;
   g_state = State();
   g_state.script = std::move(script);
   g_state.hasScript = hasScript;
+  g_state.hasRandom = hasRandom;
+  g_state.randomFrom = randomFrom;
+  g_state.random = random;
+  g_state.random.started = false;
 }
 
 }  // namespace plat

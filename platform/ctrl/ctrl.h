@@ -79,7 +79,15 @@ bool CtrlParsePadScript(const std::string& text, std::string* error);
 bool CtrlLoadPadScript(const char* path, std::string* error);
 void CtrlClearPadScript();
 bool CtrlHasPadScript();
-// What the script gives for a frame (buttons, stick); neutral outside its ranges.
+// The random pad: a generator seeded with `seed` presses buttons and holds them for 1 to `hold`
+// frames, sweeps the stick, presses START and SELECT now and then and every button at once once in
+// a while; the same seed gives the same presses. With a script it takes over at the frame after
+// the script's last (CtrlRandomPadStart), so a soak can start from any point of a scripted run.
+void CtrlSetRandomPad(uint64_t seed, uint32_t hold);
+void CtrlClearRandomPad();
+uint32_t CtrlRandomPadStart();
+// What the script (and the random pad after it) gives for a frame (buttons, stick); neutral
+// outside the script's ranges when there is no random pad.
 void CtrlScriptFrame(uint32_t frame, uint32_t* buttons, uint8_t* lx, uint8_t* ly);
 // The script frame the pad is at: frames are 1/30 s (two vertical blanks), counted from the
 // first read of the pad after the script was loaded.

@@ -1,10 +1,12 @@
-// test-labels: platform
+// test-labels: platform soak
 #include "platform/ctrl/ctrl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "platform/kernel/kernel.h"
 
@@ -25,6 +27,7 @@ class Ctrl : public testing::Test {
  protected:
   void SetUp() override {
     plat::CtrlClearPadScript();
+    plat::CtrlClearRandomPad();
     plat::CtrlReset();
     plat::CtrlSetLiveSource(Live);
     g_liveButtons = 0;
@@ -234,6 +237,98 @@ TEST_F(Ctrl, PadScriptClockStartsAtTheFirstReadAndAdvancesEveryTwoBlanks) {
   plat::CtrlClearPadScript();
   plat::CtrlSample();
   EXPECT_EQ(Peek().buttons, CTRL_START);
+}
+
+// The random pad's frames 0 .. n-1 (buttons and stick packed).
+std::vector<uint64_t> RandomFrames(uint64_t seed, uint32_t hold, uint32_t n) {
+  plat::CtrlSetRandomPad(seed, hold);
+  std::vector<uint64_t> out;
+  for (uint32_t f = 0; f < n; ++f) {
+    uint32_t b;
+    uint8_t x, y;
+    plat::CtrlScriptFrame(f, &b, &x, &y);
+    out.push_back(uint64_t(b) << 16 | uint64_t(x) << 8 | y);
+  }
+  return out;
+}
+
+TEST_F(Ctrl, RandomPadRepeatsItsSeedAndPressesEverything) {
+  const std::vector<uint64_t> a = RandomFrames(7, 20, 3000);
+  EXPECT_EQ(RandomFrames(7, 20, 3000), a);  // the same seed, the same presses
+  EXPECT_NE(RandomFrames(8, 20, 3000), a);
+  // Asked out of order (as a new run of the level does), a frame is still the same.
+  plat::CtrlSetRandomPad(7, 20);
+  uint32_t b;
+  uint8_t x, y;
+  plat::CtrlScriptFrame(2500, &b, &x, &y);
+  plat::CtrlScriptFrame(100, &b, &x, &y);
+  EXPECT_EQ(uint64_t(b) << 16 | uint64_t(x) << 8 | y, a[100]);
+
+  uint32_t seen = 0, longest = 0, run = 0, bursts = 0, starts = 0;
+  uint8_t lowX = 255, highX = 0, lowY = 255, highY = 0;
+  for (uint64_t f : a) {
+    const uint32_t buttons = uint32_t(f >> 16);
+    seen |= buttons;
+    run = (buttons & CTRL_CROSS) ? run + 1 : 0;
+    longest = std::max(longest, run);
+    bursts += (buttons & 0xF3F9u) == 0xF3F9u;
+    starts += (buttons & CTRL_START) != 0;
+    lowX = std::min<uint8_t>(lowX, uint8_t(f >> 8));
+    highX = std::max<uint8_t>(highX, uint8_t(f >> 8));
+    lowY = std::min<uint8_t>(lowY, uint8_t(f));
+    highY = std::max<uint8_t>(highY, uint8_t(f));
+  }
+  EXPECT_EQ(seen, 0xF3F9u);  // every button but HOME
+  EXPECT_GT(bursts, 0u);
+  EXPECT_GT(starts, 0u);
+  EXPECT_LT(starts, 200u);  // START only now and then
+  EXPECT_GT(longest, 10u);
+  EXPECT_LE(longest, 45u);  // a press lasts at most HOLD frames (a burst can join two)
+  EXPECT_EQ(lowX, 0);
+  EXPECT_EQ(highX, 255);
+  EXPECT_EQ(lowY, 0);
+  EXPECT_EQ(highY, 255);
+
+  // HOLD 1: a press lasts one frame, so a button is never down two frames running but in a burst.
+  const std::vector<uint64_t> quick = RandomFrames(7, 1, 3000);
+  for (size_t i = 1; i < quick.size(); ++i) {
+    const uint32_t both = uint32_t(quick[i] >> 16) & uint32_t(quick[i - 1] >> 16);
+    if ((uint32_t(quick[i] >> 16) & 0xF3F9u) != 0xF3F9u && (uint32_t(quick[i - 1] >> 16) & 0xF3F9u) != 0xF3F9u)
+      EXPECT_EQ(both & CTRL_CROSS, 0u) << "frame " << i;
+  }
+}
+
+TEST_F(Ctrl, RandomPadTakesOverAfterTheScriptsLastFrame) {
+  ASSERT_TRUE(plat::CtrlParsePadScript("0-9 stick 128 0\n5-12 CROSS\n20- stick 0 0\n", nullptr));
+  plat::CtrlSetRandomPad(3, 20);
+  EXPECT_EQ(plat::CtrlRandomPadStart(), 21u);  // an open range counts from its start
+  uint32_t b;
+  uint8_t x, y;
+  plat::CtrlScriptFrame(12, &b, &x, &y);
+  EXPECT_EQ(b, CTRL_CROSS);
+  plat::CtrlScriptFrame(20, &b, &x, &y);
+  EXPECT_EQ(b, 0u);
+  EXPECT_EQ(x, 0);
+  // From frame 21 the random pad plays its own frame 0 on: the same as without a script.
+  std::vector<uint64_t> after;
+  for (uint32_t f = 21; f < 521; ++f) {
+    plat::CtrlScriptFrame(f, &b, &x, &y);
+    after.push_back(uint64_t(b) << 16 | uint64_t(x) << 8 | y);
+  }
+  plat::CtrlClearPadScript();
+  EXPECT_EQ(plat::CtrlRandomPadStart(), 0u);
+  EXPECT_EQ(RandomFrames(3, 20, 500), after);
+
+  // The clock starts at the game's first read, as a script's does, and the pad runs on blanks.
+  plat::CtrlSetRandomPad(3, 20);
+  for (int i = 0; i < 5; ++i) plat::CtrlSample();
+  CtrlLatch latch;
+  sceCtrlReadLatch(&latch);
+  for (uint32_t f = 0; f < 50; ++f) {
+    EXPECT_EQ(uint64_t(Peek().buttons) << 16 | uint64_t(Peek().lx) << 8 | Peek().ly, after[f]) << "frame " << f;
+    plat::CtrlSample();
+    plat::CtrlSample();
+  }
 }
 
 }  // namespace

@@ -301,6 +301,14 @@ void SetShownHook(void (*hook)(void* user), void* user) {
 }
 uint64_t TimeMicros() { return g_virtualMicros; }
 
+uint64_t HashShownInHook() {
+  static std::vector<uint8_t> rgb;
+  if (!ShownRgb(rgb)) return 0;
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t byte : rgb) h = (h ^ byte) * 0x100000001B3ull;
+  return h;
+}
+
 bool WriteShownPng(const char* path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<uint8_t> rgb;

@@ -41,6 +41,10 @@ bool HasWindow();
 // Called on the showing thread each time a new picture is shown (after its PNG, if any); null
 // removes it. The launcher logs what the game module did in the frame with it.
 void SetShownHook(void (*hook)(void* user), void* user);
+// A 64-bit FNV-1a hash of the shown picture's 480 x 272 RGB pixels (0 when nothing is shown), so
+// two runs can be compared picture by picture without writing them. Only from the shown hook,
+// which runs with the display's lock held.
+uint64_t HashShownInHook();
 // Number of pictures shown so far (each sceDisplaySetFrameBuf with a new picture counts one).
 uint32_t ShownFrames();
 // Microseconds of display time since start (virtual when headless).

@@ -1,0 +1,154 @@
+// test-labels: soak
+// The soak of the whole game under random input: scripts/soak.sh plays the demo with seeded random
+// pads in the sanitizer build and reports every run that went wrong; one seed played twice shows
+// the same pictures frame by frame.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/run_launcher.h"
+
+namespace {
+
+std::string SourceDir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind("/tests/"));
+}
+
+// Runs a shell command from the build folder; its status and what it printed.
+RunResult Shell(const std::string& command) {
+  RunResult r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/dpx_soak_test_XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+// The lines "launcher: shown N frame F hash H" of a run.
+std::vector<std::string> FrameHashes(const std::string& output) {
+  std::vector<std::string> lines;
+  static const std::regex line("launcher: shown [0-9]+ frame [0-9]+ hash [0-9a-f]{16}");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+    lines.push_back(it->str());
+  return lines;
+}
+
+// The CI soak: three seeds of 3,000 frames each in the sanitizer build, all at once. A run that
+// stops making progress is ended by the launcher's watchdog after a minute; the script's time limit
+// (under ctest's) is the backstop. The plain build has no sanitizers to find anything with.
+TEST(Soak, ThreeSeedsOfRandomPlayRunClean) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the soak runs in the sanitizer build (ctest --preset asan -L soak)";
+#else
+  const std::string out = TempDir();
+  RunResult r = Shell("DPX_SOAK_BUILD=. DPX_SOAK_JOBS=3 DPX_SOAK_TIME=840 DPX_SOAK_OUT=" + out + " " + SourceDir() +
+                      "/scripts/soak.sh 1-3 3000");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("soak: 3 clean, 0 faulty (of 3 seeds x 3000 frames)"), std::string::npos) << r.output;
+  std::system(("rm -rf " + out).c_str());
+#endif
+}
+
+// The same seed after the same script shows the same picture at every frame, and the two runs'
+// hashes match; another seed shows other pictures once the script has ended. The three runs play
+// at once.
+TEST(Soak, ASeedReplaysFrameByFrame) {
+  const std::string dir = TempDir();
+  std::ofstream(dir + "/walk.pad") << "0-59 stick 128 0\n30 CROSS\n";
+  const std::string args = "--frames 400 --frame-hash --ge fast:2 --pad-script " + dir + "/walk.pad --pad-random ";
+  auto play = [&](const char* seed) { return std::async(std::launch::async, [=] { return RunDemoDisc(args + seed); }); };
+  auto fa = play("11:15"), fb = play("11:15"), fc = play("12:15");
+  const RunResult a = fa.get(), b = fb.get(), c = fc.get();
+  std::system(("rm -rf " + dir).c_str());
+  ASSERT_EQ(a.status, 0) << a.output;
+  const std::vector<std::string> ha = FrameHashes(a.output), hb = FrameHashes(b.output), hc = FrameHashes(c.output);
+  ASSERT_GT(ha.size(), 390u) << a.output;
+  ASSERT_EQ(ha.size(), hb.size());
+  for (size_t i = 0; i < ha.size(); ++i) ASSERT_EQ(ha[i], hb[i]) << "picture " << i;
+  std::smatch run;
+  ASSERT_TRUE(std::regex_search(a.output, run, std::regex("frame hash ([0-9a-f]{16}) over ([0-9]+) shown frames")))
+      << a.output;
+  EXPECT_EQ(std::stoul(run[2].str()), ha.size());
+  EXPECT_NE(b.output.find(run[0].str()), std::string::npos);
+  EXPECT_EQ(c.output.find(run[0].str()), std::string::npos);
+  // The script's frames are shared: the pictures part only after its last frame (59).
+  size_t same = 0;
+  while (same < ha.size() && same < hc.size() && ha[same] == hc[same]) ++same;
+  EXPECT_GT(same, 50u);
+  EXPECT_LT(same, ha.size());
+}
+
+// A fake launcher whose every seed goes wrong in its own way: the script reports each with its
+// seed and frame, and only the clean one as clean.
+TEST(Soak, TheScriptReportsEveryKindOfFault) {
+  const std::string dir = TempDir();
+  mkdir((dir + "/bin").c_str(), 0755);
+  {
+    std::ofstream(dir + "/bin/dpx1.so") << "";
+    std::ofstream mkdisc(dir + "/bin/mkdisc");
+    mkdisc << "#!/bin/sh\nmkdir -p \"$2\"\n";
+    std::ofstream launcher(dir + "/bin/launcher");
+    launcher << "#!/bin/bash\n"
+                "seed=''; save=''; next=1\n"
+                "while [ $# -gt 0 ]; do case $1 in --pad-random) seed=${2%%:*}; next=0; shift;;"
+                " --save-dir) save=$2; shift;; esac; shift; done\n"
+                "if [ $next = 1 ]; then\n"
+                "  if [ -f \"$save/broken\" ]; then echo 'launcher: the saved game is damaged'; exit 0; fi\n"
+                "  echo \"launcher: loaded the saved game $save/x\"; exit 0\n"
+                "fi\n"
+                "for f in 1 2 3; do echo \"launcher: shown $f frame $((f * 40)) hash 0123456789abcdef\"; done\n"
+                "case $seed in\n"
+                "  2) echo '==1==ERROR: AddressSanitizer: heap-use-after-free'; exit 1;;\n"
+                "  3) echo 'MOBYS/x.cpp:10:5: runtime error: load of null pointer'; exit 1;;\n"
+                "  4) kill -SEGV $$;;\n"
+                "  5) exec sleep 30;;\n"
+                "  6) echo 'launcher: watchdog: run 1 made no progress'; exit 3;;\n"
+                "  7) echo 'launcher: run 1: reports: 3 warnings, 1 fatal, 0 other';;\n"
+                "  8) mkdir -p \"$save\"; touch \"$save/broken\";;\n"
+                "esac\n"
+                "echo 'launcher: run 1: reports: 3 warnings, 0 fatal, 0 other'\n"
+                "echo \"launcher: game saved to $save/x\"\n";
+  }
+  Shell("chmod +x " + dir + "/bin/launcher " + dir + "/bin/mkdisc");
+  RunResult r = Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_JOBS=4 DPX_SOAK_TIME=3 DPX_SOAK_OUT=" + dir + "/out " +
+                      SourceDir() + "/scripts/soak.sh 1-8 100");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("soak: 1 clean, 7 faulty (of 8 seeds x 100 frames)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("clean seed 1: 100 frames"), std::string::npos) << r.output;
+  struct Case { int seed; const char* why; };
+  for (Case c : {Case{2, "sanitizer finding: ==1==ERROR: AddressSanitizer: heap-use-after-free"},
+                 Case{3, "sanitizer finding: MOBYS/x.cpp:10:5: runtime error"}, Case{4, "crashed: signal 11"},
+                 Case{5, "hung: no end after 3 s"}, Case{6, "hung: launcher: watchdog"},
+                 Case{7, "fatal report: reports: 3 warnings, 1 fatal"},
+                 Case{8, "the save left by the soak does not load"}}) {
+    const std::string head = "FAULT seed " + std::to_string(c.seed) + " frame 120: ";
+    const size_t at = r.output.find(head);
+    ASSERT_NE(at, std::string::npos) << c.seed << "\n" << r.output;
+    EXPECT_EQ(r.output.compare(at + head.size(), std::strlen(c.why), c.why), 0) << r.output.substr(at, 200);
+    EXPECT_NE(r.output.find("--frames 121 --pad-random " + std::to_string(c.seed), at), std::string::npos);
+  }
+  // Bad usage is refused before anything runs.
+  for (const char* args : {"", "3", "x 100", "3 0", "1-3 ten"})
+    EXPECT_EQ(Shell("DPX_SOAK_BUILD=" + dir + " " + SourceDir() + "/scripts/soak.sh " + args).status, 2) << args;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
