@@ -74,14 +74,16 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   GAME_ShadowPassesOn = 0;
   const GameStateBlock* gs = GS_GetBlock();
   const uint32_t playedBefore = gs->framesPlayed;
+  const uint32_t movieUpdates = VID_GetPlayerState()->updates;
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
+  EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1) << "the movie update ends the frame";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   // The HUD draw (the panels' crosshair first), the first 2-D pass (the dialog box first), the
   // fader unless the HUD draws it, the second pass (the save indicator without the dialog box).
   const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
-                          "HUD_FaderHidden", "HUD_SaveIndicatorDraw", "VID_Update"};
+                          "HUD_FaderHidden", "HUD_SaveIndicatorDraw"};
   Calls names;
   for (const std::string& e : expected)
     if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
@@ -189,8 +191,6 @@ class MainRunTest : public shelltest::ShellTest {
   std::filesystem::path disc_;
 };
 
-const shelltest::Calls kShutdown = {"VID_Stop"};
-
 // A boot that fails (no level archive) and one that succeeds both undo what the boot started,
 // and the exit packet tells them apart.
 TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
@@ -214,13 +214,15 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     recording_.calls.clear();
     const int objectsBefore = plat::KernelObjectCount();
     bool installedDuringRun = false, lockedDuringBoot = false;
-    int leaked = -1, movieUpdates = 0;
+    int leaked = -1;
+    const uint32_t movieUpdates = VID_GetPlayerState()->updates, movieStops = VID_GetPlayerState()->stops;
     recording_.onCall = [&](const std::string& name) {
       if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
       if (name == "CRANK_Init") lockedDuringBoot = block_->powerLockCount > 0;
-      if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
-      // The launcher ends the level after three frames.
-      if (name == "VID_Update" && ++movieUpdates == 3) block_->result = 0;
+      // The last thing the run calls sees the launcher's callbacks still in place.
+      installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
+      // The launcher ends the level in the third frame (after its second movie update).
+      if (VID_GetPlayerState()->updates - movieUpdates == 2) block_->result = 0;
     };
 
     Outcome out = Run(true);
@@ -244,7 +246,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_SetWorkerRecord"), 1) << "booted once";
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
-    EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";
+    EXPECT_EQ(VID_GetPlayerState()->stops - movieStops, 1u) << "shut down once";
   }
 }
 

@@ -12,6 +12,7 @@
 #include "HUD/hud.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/video.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
@@ -29,17 +30,20 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "BREAKABLE_UpdateSoundTimer", "VID_Update"};
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "BREAKABLE_UpdateSoundTimer"};
   const uint32_t drawn = LW_FramesDrawn();  // the world draw ends by turning the lightweight frame
+  uint32_t movieUpdates = VID_GetPlayerState()->updates;
   GAME_RequestStart();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
-  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"SCREEN_ResetAll"})) << "no movie update in state 1";
+  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"SCREEN_ResetAll"}));
+  EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates) << "no movie update in state 1";
 
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_PLAY);
-  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"HUD_SetQuickSelectDelay(20)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"HUD_SetQuickSelectDelay(20)"}));
+  EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1);
   EXPECT_EQ(LW_FramesDrawn(), drawn) << "no world drawn before play";
 
   recording_.calls.clear();
@@ -110,8 +114,9 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
     GAME_StateModuleReset();
     recording_.calls.clear();
     GAME_SetState(state, 0);
+    const uint32_t movieUpdates = VID_GetPlayerState()->updates;
     Frame();  // applies the request: the frame ends in `state`
-    EXPECT_EQ(Count(recording_.calls, "VID_Update"), state == GAME_STATE_START ? 0 : 1) << "state " << state;
+    EXPECT_EQ(VID_GetPlayerState()->updates - movieUpdates, state == GAME_STATE_START ? 0u : 1u) << "state " << state;
     recording_.calls.clear();
     const uint32_t playedBefore = GS_GetBlock()->framesPlayed;
     Frame();  // runs `state`
@@ -142,11 +147,13 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
     if (name == "HUD_MessagesUpdate") GAME_SetState(GAME_STATE_MENU, 2);
     if (name == "HUD_DialogDraw") stateAtEndFrame = State();  // the last step of the draw
   };
+  const uint32_t movieUpdates = VID_GetPlayerState()->updates;
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDraw", "SCREEN_EnterMenuMode", "VID_Update"}),
-            (Calls{"HUD_DialogDraw", "HUD_DialogDraw", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDraw", "SCREEN_EnterMenuMode"}),
+            (Calls{"HUD_DialogDraw", "HUD_DialogDraw", "SCREEN_EnterMenuMode(2)"}));
+  EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1) << "the movie update after the state change";
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.

@@ -1,16 +1,10 @@
-// Empty functions of the movie player, for the calls the game shell makes before it is built.
+// Empty functions of the audio subsystem, for calls the game makes before their part is built.
 // Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing.
-// The sound system and its streams are ENGINE/sound/sound.h, the movie engine ENGINE/video.h.
+// The sound system and its streams are ENGINE/sound/sound.h, the movie engine and the movie
+// player ENGINE/video.h.
 #pragma once
 #include <cstdint>
 
 #include "ENGINE/sound/sound.h"
+#include "ENGINE/video.h"
 #include "SHARED/maths.h"
-
-// Movie player.
-void VID_Update();
-void VID_Stop();
-// Registered in slot 0 of the launcher's first callback table: waits while the launcher holds
-// the console until the movie code has released the volatile memory.
-void VID_VolMemCallback();
-

@@ -133,25 +133,35 @@ int VID_PlaybackThread(uint32_t, void* arg) {
     if (Status(m->statusFlag) & VID_STATUS_PLAY) sceKernelSetEventFlag(m->soundFlag, VID_SOUND_START);
     uint32_t lastVcount = sceDisplayGetVcount();
     bool firstUnit = true;
-    while ((m->bytesRead < m->streamSize || sceMpegRingbufferAvailableSize(&m->ring) < VID_RING_PACKETS) &&
-           !StopRequested(m)) {
+    // Play until everything is read, the ring buffer is empty and nothing decoded is left: the
+    // demuxer holds units taken out of the ring, so an empty ring alone does not end a movie
+    // (a short movie sits in the ring whole), and a file cut inside a unit leaves bytes in the
+    // ring that never make a whole unit.
+    while (!StopRequested(m)) {
       sceKernelCheckCallback();
       if (Status(m->statusFlag) & VID_STATUS_PAUSE)
         sceKernelWaitEventFlag(m->statusFlag, VID_STATUS_PLAY | VID_STATUS_STOP, KERNEL_EVF_WAIT_OR, &bits, nullptr);
       FillRing(m);
+      const bool supplyEnded = m->bytesRead >= m->streamSize;
       if (sceMpegRingbufferAvailableSize(&m->ring) == VID_RING_PACKETS) {
         ++m->ringUnderruns;
+        if (!supplyEnded) continue;
+      }
+      const int32_t heard = DecodeAudio(m, firstUnit);
+      if (heard == 1) firstUnit = false;
+      if (DecodeVideo(m) < 0 && !(supplyEnded && m->readyFrames > 0)) {
+        if (!supplyEnded) continue;
+        if (heard == 0 && m->audioBlocks == 0) break;
+        sceKernelDelayThread(1000);  // the last sound plays out
         continue;
       }
-      if (DecodeAudio(m, firstUnit) == 1) firstUnit = false;
-      if (DecodeVideo(m) < 0) continue;
       uint32_t vcount = sceDisplayGetVcount();
       if (vcount != lastVcount) {
         lastVcount = vcount;
         VID_SyncCheck(m);
         VID_DisplayFrame(m);
         if (m->framesShown == 2 && m->action == VID_ACTION_SHOW) sceGuDisplay(1);
-        if (m->bytesRead >= m->streamSize) sceDisplayWaitVblankStart();
+        if (supplyEnded) sceDisplayWaitVblankStart();
       }
     }
   }

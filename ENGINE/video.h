@@ -80,3 +80,62 @@ void VID_SyncCheck(VID_Movie* movie);
 // The subtitle the frames are drawn with (null: none), and the movie time (seconds shown).
 void VID_SetSubtitle(const char* text);
 float VID_MovieTime();
+
+// ---- The movie player (CORE/videoPlayer.cpp)
+// Game code asks for a movie by name; the player fades the screen, claims the volatile memory,
+// queues the movie on the engine above and plays it, blocking the frame loop, until its end or a
+// skip; then it marks the movie seen and runs the requester's done callback. Files are
+// "disc0:/PSP_GAME/USRDIR/CLIPS/NAME.pmf"; level movies are named "%02i%c" (level, 'a' + index).
+typedef void (*VID_Callback)(void* data);
+
+// A request while another is pending or a movie is queued is refused with a fatal report. With a
+// ready callback the movie is queued at once and announced when pre-buffered; it then plays only
+// once play-now is set. A handle below 0 lets the player open the file by name.
+void VID_MovieRequest(const char* name, bool fadeFirst, bool skipAtOnce, VID_Callback done, VID_Callback ready,
+                      void* data, int32_t handle, bool markSeen);
+void VID_MovieRequestDefaultSkip(const char* name, bool fadeFirst, VID_Callback done, VID_Callback ready, void* data,
+                                 int32_t handle, bool markSeen);
+void VID_RequestLevelMovie(int32_t letterIndex, bool fadeFirst, VID_Callback done, VID_Callback ready, void* data,
+                           int32_t handle, bool markSeen);
+void VID_RequestOtherLevelMovie(int32_t level, int32_t letterIndex, bool fadeFirst, VID_Callback done,
+                                VID_Callback ready, void* data, int32_t handle, bool markSeen);
+// The per-frame state machine (every game state but the start).
+void VID_Update();
+// Stops and frees the current movie; the request is dropped.
+void VID_Stop();
+bool VID_QueueUpMovie(const char* name, bool skipAtOnce);
+void VID_SimplePlayMovie(const char* name, bool skipAtOnce);
+void VID_PlayQueued();
+// Frames during which a movie cannot be skipped: 524 for "TRACKREEL", 50000 for a name starting
+// "LEGA", else 0.
+int32_t VID_SkipDelayFrames(const char* name);
+bool VID_CanSkip();
+int32_t VID_OpenMovieFile(const char* name);
+void VID_InitVolMem();
+int32_t VID_ReleaseVolMem();
+// Registered in slot 0 of the launcher's first callback table: waits while the launcher holds
+// the console until the movie code has released the volatile memory.
+void VID_VolMemCallback();
+
+// What the player holds, for tools and tests.
+struct VID_PlayerState {
+  uint8_t requested, queued, fadeFirst, skipAtOnce, markSeen, playNow;
+  uint8_t readyCalled, requeue, aborted, skipped, fileOpened, volMemInUse;
+  char name[96];
+  VID_Callback done, ready;
+  void* data;
+  int32_t handle;       // pre-opened file, -1: open by name
+  int32_t letterIndex;  // -1: none
+  int32_t level;        // -1: none
+  int32_t skipDelay;
+  int32_t displayOnCountdown;
+  // This build's own: the file the player opened (-1: none), and whether the request's done
+  // callback has run (each request calls it at most once).
+  int32_t file;
+  uint8_t doneCalled;
+  // Runs of the state machine and stops asked for.
+  uint32_t updates, stops;
+};
+const VID_PlayerState* VID_GetPlayerState();
+// Back to idle with nothing held, for tests and tools (after VID_Stop).
+void VID_PlayerReset();

@@ -1,6 +1,8 @@
 #include "HUD/hud_stubs.h"
 
+#include "CORE/launch.h"
 #include "CORE/stub_recorder.h"
+#include "CORE/system_callbacks.h"
 
 void SCREEN_ResetAll() { STUB_Call("SCREEN_ResetAll"); }
 void SCREEN_EnterMenuMode(int32_t screen) { STUB_Call("SCREEN_EnterMenuMode", screen); }
@@ -29,13 +31,28 @@ void HUDMAP_ResetAllMasks() {}
 void HUD_ShowDialog(int32_t, const char*, const char*, const char*) {}
 int32_t HUD_DialogResult() { return 0; }
 void SAVE_ClearFlag13() {}
-bool SAVE_IsBusy(int) { return false; }
+bool SAVE_IsBusy(int which) { return STUB_Call("SAVE_IsBusy", which) != 0; }
 int SAVE_GetLastError(void) { return 0; }
 uint8_t SAVE_GetWorkerBlocked(int) { return 0; }
+int32_t SAVE_Block() {
+  STUB_Call("SAVE_Block");
+  SYS_HostSignal(0, 50);
+  return 1;
+}
+int32_t SAVE_Unblock() {
+  STUB_Call("SAVE_Unblock");
+  const LauncherBlock* block = LAUNCH_GetBlock();
+  if (block && block->runFlag) SYS_HostSaveHook();
+  return 1;
+}
 void MUTEX_Lock(MUTEX_Guard*, uint32_t) {}
 void MUTEX_Unlock(MUTEX_Guard*, int) {}
 
 void SUBTITLE_SetTable(const void* table) { STUB_Call("SUBTITLE_SetTable", table != nullptr); }
+const char* SUBTITLE_GetText(int32_t level, int32_t, int32_t playTime) {
+  STUB_Call("SUBTITLE_GetText", level, playTime);
+  return nullptr;
+}
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option) { return STUB_Call("SAVE_LoadIcon", int32_t(kind), int32_t(option)) != 0; }
 
 void SCREEN_Open(int32_t screen, int32_t option) { STUB_Call("SCREEN_Open", screen, option); }

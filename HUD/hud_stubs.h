@@ -51,6 +51,11 @@ bool SAVE_IsBusy(int which);
 int SAVE_GetLastError(void);
 // The worker record's screen-blocked byte, read under the worker mutex.
 uint8_t SAVE_GetWorkerBlocked(int which);
+// Saving blocked around a movie. Until the save worker lands these two only give the launcher
+// its notices: the claim of the volatile memory (signal (0, 50)) and, while the launcher is
+// active, its release (the save hook), after which the launcher takes the movie's memory back.
+int32_t SAVE_Block();
+int32_t SAVE_Unblock();
 // The guard record of MUTEX_Lock and MUTEX_Unlock.
 struct MUTEX_Guard {
   uint32_t held;
@@ -61,6 +66,8 @@ void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 // Level load: the HUD file, the reset of every widget and the save icon.
 // The subtitle module takes the loaded language's subtitle table (null: none).
 void SUBTITLE_SetTable(const void* table);
+// The subtitle to show at a movie's play time (frames), or null.
+const char* SUBTITLE_GetText(int32_t level, int32_t letterIndex, int32_t playTime);
 bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
 // Opens a menu screen straight from play (the vendor's second entry is screen 18).

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,10 @@ typedef int (*ModuleStart)(uint32_t argSize, void* argBlock);
 constexpr uint32_t kBlockAddress = plat::kSysMemBase + 0x10000u;
 constexpr uint32_t kSysHeapStart = plat::kSysMemBase + 0x100000u;
 static_assert(kBlockAddress + sizeof(LauncherBlock) < kSysHeapStart);
+// The top 4 MiB of system memory is the console's volatile memory, which the game claims for a
+// movie (and which saving needs too).
+constexpr uint32_t kVolatileBase = plat::kSysMemBase + 0x400000u;
+constexpr uint32_t kVolatileEnd = plat::kUserMemBase;
 
 // A bump allocator over the rest of system memory; only the most recent block can be given back.
 struct SysHeap {
@@ -51,7 +56,7 @@ void* SysHeapAlloc(uint32_t size, uint32_t alignment, void* user) {
   auto* h = static_cast<SysHeap*>(user);
   if (alignment == 0) alignment = 16;
   uint64_t start = (uint64_t(h->cursor) + alignment - 1) & ~uint64_t(alignment - 1);
-  if (start + size > plat::kUserMemBase) return nullptr;
+  if (start + size > kVolatileBase) return nullptr;
   h->last = uint32_t(start);
   h->cursor = uint32_t(start + size);
   return plat::Ptr(uint32_t(start));
@@ -60,6 +65,49 @@ void* SysHeapAlloc(uint32_t size, uint32_t alignment, void* user) {
 void SysHeapRelease(void* block, void* user) {
   auto* h = static_cast<SysHeap*>(user);
   if (block != nullptr && plat::Addr(block) == h->last) h->cursor = h->last;
+}
+
+// The allocation hooks hand out the volatile memory to the movie player, one bump allocation after
+// another; the movie's memory is never freed piece by piece but taken back as a whole when the
+// game claims the memory (signal (0, 50), saving blocked) and when it gives it up (the save hook,
+// saving unblocked). The playback thread allocates too, hence the lock.
+struct VolatileMemory {
+  std::mutex mutex;
+  uint32_t cursor = kVolatileBase;
+};
+VolatileMemory& Volatile() {
+  static VolatileMemory memory;
+  return memory;
+}
+
+void VolatileTakeBack() {
+  std::lock_guard<std::mutex> lock(Volatile().mutex);
+  Volatile().cursor = kVolatileBase;
+}
+
+int VolatileAllocAligned(void** out, uint32_t alignment, uint32_t size, const char*, int32_t) {
+  std::lock_guard<std::mutex> lock(Volatile().mutex);
+  *out = nullptr;
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = 16;
+  uint64_t start = (uint64_t(Volatile().cursor) + alignment - 1) & ~uint64_t(alignment - 1);
+  if (size == 0 || start + size > kVolatileEnd) return 0;
+  Volatile().cursor = uint32_t(start + size);
+  *out = plat::Ptr(uint32_t(start));
+  return int(size);
+}
+
+int VolatileAlloc(void** out, uint32_t size, const char* sourcePath, int32_t line) {
+  return VolatileAllocAligned(out, 16, size, sourcePath, line);
+}
+
+int GameSignal(uint8_t kind, int32_t value) {
+  if (kind == 0 && value == 50) VolatileTakeBack();
+  return 0;
+}
+
+int GameSaveHook() {
+  VolatileTakeBack();
+  return 0;
 }
 
 const char kUsage[] =
@@ -173,6 +221,10 @@ LauncherObjects CreateObjects() {
   o.block->saveExchangeMutex = uint32_t(sceKernelCreateMutex("launcher save exchange", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
   o.block->messageMutex = uint32_t(sceKernelCreateMutex("launcher messages", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
   o.block->streamerMutex = uint32_t(sceKernelCreateMutex("launcher streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+  o.block->signalHook = GameSignal;
+  o.block->saveHook = GameSaveHook;
+  o.block->allocHook = VolatileAlloc;
+  o.block->allocAlignedHook = VolatileAllocAligned;
   o.toGame = sceKernelCreateMbx("launcher to game", 0, nullptr);
   o.fromGame = sceKernelCreateMbx("game to launcher", 0, nullptr);
   return o;

@@ -1,6 +1,8 @@
 // test-labels: hero
 #include <gtest/gtest.h>
 
+#include "ENGINE/video.h"
+
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "ENGINE/follow_camera.h"
@@ -60,9 +62,10 @@ TEST_F(HeroMotion, ForcedHurtStatesRespectTheDeathStates) {
   Player& p = Hero();
   p.state = 44;
   calls_.names.clear();
+  const uint32_t movieStops = VID_GetPlayerState()->stops;
   PLAYER_ForceHurtState(&p, 45);
   EXPECT_EQ(p.state, 44);
-  EXPECT_EQ(calls_.Count("VID_Stop"), 1);
+  EXPECT_EQ(VID_GetPlayerState()->stops, movieStops + 1);
   p.state = 0;
   PLAYER_ForceHurtState(&p, 30);
   EXPECT_EQ(p.state, 0) << "not a hurt state";
