@@ -25,6 +25,8 @@
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/HutDoor/HutDoor.h"
+#include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
@@ -90,6 +92,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
+    Entry(HutDoor_Class),
+    Entry(Lvl06Door_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
     Entry(PDA_Class),

@@ -23,3 +23,6 @@ void SwarmManager_ResetCount(Player* p);
 
 // The agents of the agents glove: destroys every agent in the level.
 void AgentController_DestroyAllAgents();
+
+// The grind-rail lock: every lock stays locked until it is built.
+bool GrindrailLock_IsLocked(Moby* lock);
