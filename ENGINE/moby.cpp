@@ -19,12 +19,14 @@
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
 #include "MOBYS/CrateExplosive/CrateExplosive.h"
+#include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
@@ -34,7 +36,9 @@
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/SetCamera/SetCamera.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/SlideController/SlideController.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
@@ -42,6 +46,7 @@
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -77,6 +82,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateChunkController_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
+    Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
@@ -90,6 +96,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
+    Entry(Lvl06MapCutscene_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
     Entry(PDA_Class),
@@ -102,13 +109,16 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
+    Entry(SetCamera_Class),
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
+    Entry(SlideController_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),
 };
