@@ -19,6 +19,7 @@
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
 #include "MOBYS/CrateExplosive/CrateExplosive.h"
+#include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
@@ -30,6 +31,7 @@
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
+#include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
@@ -39,7 +41,9 @@
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
+#include "MOBYS/SetCamera/SetCamera.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/SlideController/SlideController.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
@@ -47,6 +51,7 @@
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -82,6 +87,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateChunkController_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
+    Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
@@ -100,6 +106,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06Door_Class),
     Entry(Lvl06EndLevel_Class),
     Entry(Lvl06HeadSpawner_Class),
+    Entry(Lvl06MapCutscene_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
     Entry(PDA_Class),
@@ -112,13 +119,16 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
+    Entry(SetCamera_Class),
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
+    Entry(SlideController_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),
 };
