@@ -16,6 +16,7 @@
 #include "CORE/level_boot.h"
 #include "CORE/level.h"
 #include "CORE/level_stubs.h"
+#include "CORE/weapon_upgrade.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_skeleton.h"

@@ -39,8 +39,7 @@ TEST_F(FrameTest, PlayUpdateRunsItsStepsInOrder) {
   GAME_UpdatePlay();
   const Calls expected = shelltest::Joined({{
       // step 3, the mission check, is the game state's own, as are steps 1, 2 and 4
-      "FIRSTPERSON_ResetFov",
-      "BREAKABLE_UpdateSoundTimer"}, shelltest::HudUpdateCalls()});
+      "FIRSTPERSON_ResetFov"}, shelltest::HudUpdateCalls()});
   EXPECT_EQ(recording_.calls, expected);
 }
 
@@ -81,7 +80,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
   // The HUD draw (the panels' crosshair first), the first 2-D pass (the dialog box first), the
   // fader unless the HUD draws it, the second pass (the save indicator without the dialog box).
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
+  const Calls expected = {"FIRSTPERSON_ResetFov", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
                           "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
                           "HUD_FaderHidden", "HUD_SaveIndicatorDraw"};
   Calls names;
@@ -104,7 +103,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   CHEAT_Enable(4);
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
+    if (name == "FIRSTPERSON_ResetFov") seenInUpdate = GAME_MirrorThisFrame;
     if (name == "HUD_FaderHidden") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();

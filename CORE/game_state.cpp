@@ -7,6 +7,7 @@
 #include "CORE/launch.h"
 #include "CORE/level.h"
 #include "CORE/level_stubs.h"
+#include "CORE/weapon_upgrade.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/world_stubs.h"

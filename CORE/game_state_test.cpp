@@ -30,7 +30,7 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "BREAKABLE_UpdateSoundTimer"};
+  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "FIRSTPERSON_ResetFov"};
   const uint32_t drawn = LW_FramesDrawn();  // the world draw ends by turning the lightweight frame
   uint32_t movieUpdates = VID_GetPlayerState()->updates;
   GAME_RequestStart();
@@ -48,7 +48,7 @@ TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
 
   recording_.calls.clear();
   Frame();
-  EXPECT_EQ(Count(recording_.calls, "BREAKABLE_UpdateSoundTimer"), 1);
+  EXPECT_EQ(Count(recording_.calls, "FIRSTPERSON_ResetFov"), 1);
   EXPECT_EQ(LW_FramesDrawn(), drawn + 1);
 }
 
@@ -129,11 +129,11 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
   struct Case { int32_t menuArgument; Calls expected; };
   for (const Case& c : {Case{0, {"SCREEN_Update", "SCREEN_Draw"}},
-                        Case{1, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"}}}) {
+                        Case{1, {"FIRSTPERSON_ResetFov", "SCREEN_Update", "SCREEN_Draw"}}}) {
     Enter(GAME_STATE_MENU);
     recording_.answers["HUD_MenuArgument"] = c.menuArgument;
     Frame();
-    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"});
+    Calls got = Only(recording_.calls, {"FIRSTPERSON_ResetFov", "SCREEN_Update", "SCREEN_Draw"});
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
   }
 }
@@ -232,7 +232,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"BREAKABLE_UpdateSoundTimer"};
+  const Calls watched = {"FIRSTPERSON_ResetFov"};
   struct Case { int32_t state; Calls expected; int32_t stateAfter; };
   const Case cases[] = {
       {GAME_STATE_RESTART_LEVEL, {}, 4},
@@ -319,8 +319,12 @@ TEST_F(StateTest, LevelUpCountdownRequestsThePresentation) {
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_LEVEL_UP));
   EXPECT_FALSE(GAME_IsLevelUpArmed());
   GAME_ApplyStateChange();
-  EXPECT_EQ(Only(recording_.calls, {"UPGRADE_Begin"}), (Calls{"UPGRADE_Begin(8)"}));
+  EXPECT_EQ(State(), GAME_STATE_LEVEL_UP);
   EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), 0);
+  // This level has no model for weapon 8: the presentation asks for play at once.
+  EXPECT_TRUE(GAME_IsNextState(GAME_STATE_PLAY));
+  GAME_ApplyStateChange();
+  EXPECT_EQ(State(), GAME_STATE_PLAY);
   GAME_UpdateLevelUpCountdown();
   EXPECT_FALSE(GAME_HasPendingState()) << "nothing armed any more";
 }

@@ -16,6 +16,7 @@
 #include "CORE/launch.h"
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
+#include "CORE/weapon_upgrade.h"
 #include "EFFECTS/effects_stubs.h"
 #include "EFFECTS/spawner.h"
 #include "ENGINE/actor.h"

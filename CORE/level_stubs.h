@@ -1,15 +1,7 @@
-// Empty functions of the Core modules that later work builds (the weapon level-up
-// presentation), for the calls the game shell and the level make. Each reports to the stub
-// recorder (CORE/stub_recorder.h) and does nothing.
+// Empty functions of the Core modules that later work builds, for the calls the game shell and
+// the level make. Each reports to the stub recorder (CORE/stub_recorder.h) and does nothing.
 #pragma once
 #include <cstdint>
-
-// Weapon level-up presentation (game state 5), and its particle classes and sounds, made at
-// level load.
-void UPGRADE_Begin(int32_t weapon);
-void UPGRADE_Update();
-void UPGRADE_Draw();
-void UPGRADE_InitResources();
 
 // The level's surface type records and the game state's armor-hide byte, as the hero reads
 // them.

@@ -22,6 +22,7 @@
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/view.h"
 #include "MOBYS/Crate/crate_level_desc.h"
+#include "bench/bench_level.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 #include "platform/gu/gu.h"
@@ -51,37 +52,7 @@ std::string Scene() {
 }
 
 bool LoadLevel(std::string* error) {
-  shelltest::FreshLevelData();
-  lvlw::Json root;
-  lvlw::LevelBuild level;
-  if (!lvlw::Json::Parse(cratetest::Description(Scene(), true, "", false), &root, error)) return false;
-  if (!lvlw::BuildLevel(root, ".", &level, error)) return false;
-  WadImage* image = lvlw::MakePoolImage(level.assets, error);
-  if (!image) return false;
-  LOADER_SetLevelWad(image);
-  LOADER_COLInit(colw::kSurfaceAssetSignature);
-  ERR_SetReportSink([](int, const char*) { return 0; });
-  LEVEL_LoadLevel(LOADER_LEVEL_WAD_PATH);
-  ERR_SetReportSink(nullptr);
-  if (!MOBY_GetLevel()) {
-    *error = "no level";
-    return false;
-  }
-  ACTOR_InitPools();
-  return true;
-}
-
-void Camera() {
-  if (!CAM_GetViewCamera()) CAM_Update();
-  MATRIX4* cam = CAM_GetViewCamera();
-  *cam = MATRIX4{};
-  cam->m[0] = cam->m[5] = cam->m[10] = cam->m[15] = 1.0f;
-  cam->m[12] = 0.0f, cam->m[13] = 4.0f, cam->m[14] = -6.0f;  // looking along +z over all of them
-  VIEW_SetCamera(cam);
-  VIEW_SetPerspective(VIEW_HorizontalFov(VIEW_BOOT_FOV), VIEW_BOOT_FOV, 1.0f, 10000.0f);
-  VIEW_LoadMatrices();
-  VIEW_BuildFrustum(nullptr, nullptr, nullptr, nullptr);
-  FRUSTUM_SetCurrent(nullptr);
+  return benchlevel::Load(cratetest::Description(Scene(), true, "", false), error);
 }
 
 // The stack lifted 20 up on its base, its bottom crate set falling.
@@ -106,7 +77,7 @@ void BM_Crates(benchmark::State& state) {
   heroObject.matrix = MATRIX4{};
   heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
   heroObject.matrix.m[14] = -40.0f;  // away from the explosive crates
-  Camera();
+  benchlevel::CameraAlongZ(0.0f, 4.0f, -6.0f);  // looking along +z over all of them
   LIGHT_ClearDynamic();
   for (int i = 0; i < 4; ++i) {
     const VEC3 at{-8.0f + 6.0f * float(i), 2.0f, 10.0f + 4.0f * float(i)};

@@ -73,8 +73,8 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
            // the seven hero sounds, the wrench's three sounds and the companion pack the demo level
            // does not hold, and the global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo
-           // disc does not hold
-           "launcher: run 1: reports: 14 warnings, 0 fatal, 0 other",
+           // disc does not hold, and the breakables' default bolt total
+           "launcher: run 1: reports: 15 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
            // the hero's set-up spawns its wrench and rotorpack; the Blaster waits for fire
@@ -203,7 +203,7 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   EXPECT_NE(a.output.find("launcher: run 1: 7 state changes: 1 4 8 4 8 4 7"), std::string::npos) << a.output;
   // Each new wrench asks again for its three sounds, and each restart makes the hero ask again for
   // its sounds and the pack the demo does not hold.
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 26 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 27 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   const std::string states = m[1].str();
@@ -261,7 +261,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 15 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 16 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

@@ -183,6 +183,7 @@ class Builder {
   std::string* error_;
   std::map<std::string, const Json*> models_;
   std::map<std::string, std::vector<uint8_t>> gde_;
+  std::map<std::string, size_t> debris_;  // a tie model's debris pieces
   std::map<std::string, colw::Surface> surfaces_;
   std::set<std::string> textures_;
   std::set<std::pair<std::string, uint32_t>> written_;  // (model, asset type) written so far
@@ -497,17 +498,35 @@ bool Builder::Model(const std::string& name, const Json& obj) {
     m.meshType = kMeshTie;
     const Json* rows = obj.Get("rows");
     if (rows) {
-      for (size_t i = 0; i < rows->size(); i++) {
-        std::string rw = where + " rows[" + std::to_string(i) + "]";
-        GdeSubmesh sub;
+      // A row is one shape, or {"submeshes": [shapes]} when it has several (a broken look and
+      // debris pieces each live in a submesh group of their own).
+      const auto submesh = [&](const Json& j, const std::string& sw, GdeSubmesh* sub) {
         uint32_t mat, group;
-        if (!Shape((*rows)[i], rw, &sub.geometry) || !U32((*rows)[i], "material", rw, material, &mat, uint32_t(m.materials.size() - 1)) ||
-            !U32((*rows)[i], "group", rw, 0, &group, 31)) {
+        if (!Shape(j, sw, &sub->geometry) || !U32(j, "material", sw, material, &mat, uint32_t(m.materials.size() - 1)) ||
+            !U32(j, "group", sw, 0, &group, 31)) {
           return false;
         }
-        sub.material = uint8_t(mat);
-        sub.groupBit = uint8_t(group);
-        m.rows.push_back({{sub}, {}, {}});
+        sub->material = uint8_t(mat);
+        sub->groupBit = uint8_t(group);
+        return true;
+      };
+      for (size_t i = 0; i < rows->size(); i++) {
+        std::string rw = where + " rows[" + std::to_string(i) + "]";
+        GdeTieRow row;
+        if (const Json* subs = (*rows)[i].Get("submeshes")) {
+          if (!Known((*rows)[i], rw, {"submeshes"})) return false;
+          if (!subs->IsArray() || subs->size() == 0) return Fail(rw, "\"submeshes\" must be a list of shapes");
+          for (size_t k = 0; k < subs->size(); k++) {
+            GdeSubmesh sub;
+            if (!submesh((*subs)[k], rw + " submeshes[" + std::to_string(k) + "]", &sub)) return false;
+            row.submeshes.push_back(sub);
+          }
+        } else {
+          GdeSubmesh sub;
+          if (!submesh((*rows)[i], rw, &sub)) return false;
+          row.submeshes.push_back(sub);
+        }
+        m.rows.push_back(std::move(row));
       }
     } else {
       if (shape.strips.empty()) return Fail(where, "a tie needs a \"shape\" or \"rows\"");
@@ -558,6 +577,7 @@ bool Builder::Model(const std::string& name, const Json& obj) {
   std::string error;
   if (!WriteGde(m, &bytes, &error)) return Fail(where, error);
   models_[name] = &obj;
+  if (m.meshType == kMeshTie) debris_[name] = m.rows[0].debris.size();
   // The model's bytes are kept once per kind of use; UseModel adds the asset.
   gde_[name] = std::move(bytes);
   return true;
@@ -750,6 +770,17 @@ bool Builder::Scenery(const Json* list, bool ties) {
     uint32_t assetType = ties ? kTypeTies : kTypeShrubs;
     if (!UseModel(where, model, assetType, &gde) || !Collision(type.Get("collision"), where, model, assetType, &col)) return false;
     if (ties && !MeshGameData(type.Get("meshGameData"), where, model, assetType, &mgd)) return false;
+    // A breakable tie throws one piece per debris entry of its model, placed by the mesh game
+    // data's piece of the same number: the two lists go together.
+    if (ties && debris_[model] != 0) {
+      const Json* g = type.Get("meshGameData");
+      const Json* pieces = g ? g->Get("pieces") : nullptr;
+      const size_t listed = pieces ? pieces->size() : 0;
+      if (listed != debris_[model]) {
+        return Fail(where, "the model \"" + model + "\" has " + std::to_string(debris_[model]) +
+                               " debris pieces and its \"meshGameData\" " + std::to_string(listed));
+      }
+    }
     if (!ties && type.Get("meshGameData")) return Fail(where, "shrubs have no mesh game data");
     const Json* instances = type.Get("instances");
     if (!instances || !instances->IsArray()) return Fail(where, "\"instances\" must be a list");
@@ -1230,8 +1261,9 @@ bool Builder::Sounds(const Json* list) {
   for (size_t i = 0; i < list->size(); i++) {
     const Json& j = (*list)[i];
     std::string where = "sounds[" + std::to_string(i) + "]", name;
-    if (!Known(j, where, {"name", "vag", "sample", "script", "loop", "priority", "volume", "near", "far", "pitch", "repeat"}) ||
-        !Text(j, "name", where, true, &name)) {
+    uint32_t signature = 0;
+    if (!Known(j, where, {"name", "signature", "vag", "sample", "script", "loop", "priority", "volume", "near", "far", "pitch", "repeat"}) ||
+        !Text(j, "name", where, true, &name) || !U32(j, "signature", where, 0, &signature)) {
       return false;
     }
     where = "sound \"" + name + "\"";
@@ -1258,7 +1290,7 @@ bool Builder::Sounds(const Json* list) {
       } else {
         pcm = tone > 0 ? sndw::Tone(tone, seconds, rate) : sndw::Chime(chime, seconds, rate);
       }
-      AddAsset(name, kTypeSounds, sndw::WriteVag(pcm, rate, loop, name));
+      AddAsset(name, kTypeSounds, sndw::WriteVag(pcm, rate, loop, name), signature);
       continue;
     }
     sndw::SoundDef d;
@@ -1283,7 +1315,7 @@ bool Builder::Sounds(const Json* list) {
     } else {
       d.data = sndw::SoundSignature(sample);
     }
-    AddAsset(name, kTypeSounds, sndw::WriteSoundDef(d));
+    AddAsset(name, kTypeSounds, sndw::WriteSoundDef(d), signature);
   }
   return true;
 }

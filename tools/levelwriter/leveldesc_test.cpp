@@ -267,6 +267,49 @@ TEST(LevelDescription, FaultsNameTheirPlace) {
   }
 }
 
+// A breakable tie: rows of several submeshes, and as many mesh game data pieces as the model has
+// debris pieces; a sound definition may carry a signature of its own.
+TEST(LevelDescription, BreakableTieRowsAndPieceCounts) {
+  auto level = [](const std::string& rows, const std::string& pieces) {
+    return R"({"models": {"crate": {"kind": "tie", "rows": [)" + rows + R"(],
+                                    "debris": [{"group": 16, "radius": 0.3}, {"group": 17}]}},
+               "ties": [{"model": "crate", "meshGameData": {"pieces": [)" + pieces + R"(]},
+                         "instances": [{"position": [0, 0, 0]}]}],
+               "sounds": [{"name": "thud", "signature": "0x03EB6DAE", "vag": {"tone": 200, "seconds": 0.1}}]})";
+  };
+  const std::string two = R"({"submeshes": [{"box": [1, 1, 1], "group": 0}, {"box": [1, 0.2, 1], "group": 1},
+                                             {"box": [0.2, 0.2, 0.2], "group": 16}, {"box": [0.2, 0.2, 0.2], "group": 17}]})";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"good", level(two + "," + two, R"({"offset": [0.3, 0.5, 0]}, {"offset": [-0.3, 0.5, 0]})"), nullptr},
+      {"one piece short", level(two, R"({"offset": [0.3, 0.5, 0]})"),
+       "ties[0]: the model \"crate\" has 2 debris pieces and its \"meshGameData\" 1"},
+      {"no submeshes", level(R"({"submeshes": []})", "{}, {}"), "rows[0]: \"submeshes\" must be a list of shapes"},
+      {"a submesh without a shape", level(R"({"submeshes": [{"group": 1}]})", "{}, {}"), "rows[0] submeshes[0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json root;
+    std::string error;
+    ASSERT_TRUE(Json::Parse(c.text, &root, &error)) << error;
+    lvlw::LevelBuild level;
+    const bool ok = lvlw::BuildLevel(root, ".", &level, &error);
+    if (c.message) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << error;
+    bool found = false;
+    for (const wadw::Asset& a : level.assets) found |= a.name == "thud" && a.signature == 0x03EB6DAEu;
+    EXPECT_TRUE(found) << "the sound under its own signature";
+  }
+}
+
 // Broken description files: each message names the file, the line and column, and for a value
 // of the wrong kind also the member's place.
 TEST(LevelDescription, BrokenFilesNameLineAndColumn) {
