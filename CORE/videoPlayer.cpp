@@ -196,7 +196,8 @@ int32_t VID_ReleaseVolMem() {
 }
 
 void VID_VolMemCallback() {
-  while (!LauncherActive() && s.volMemInUse) sceKernelDelayThread(kHalfSecond);
+  // The launcher calls this from its own context while the game thread gives the memory up.
+  while (!LauncherActive() && __atomic_load_n(&s.volMemInUse, __ATOMIC_ACQUIRE)) sceKernelDelayThread(kHalfSecond);
 }
 
 bool VID_QueueUpMovie(const char* name, bool skipAtOnce) {

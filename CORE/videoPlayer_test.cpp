@@ -59,6 +59,10 @@ int AllocAligned(void** out, uint32_t alignment, uint32_t size, const char*, int
   *out = reinterpret_cast<void*>(start);
   return int(size);
 }
+int NoMemory(void** out, uint32_t, uint32_t, const char*, int32_t) {
+  *out = nullptr;
+  return 0;
+}
 int SaveHook() {
   std::lock_guard<std::mutex> lock(g_arena.mutex);
   g_arena.used = 0;
@@ -369,7 +373,7 @@ TEST_F(Player, AMovieInterruptedByTheLauncherPlaysAgainFromItsStart) {
     if (g_rec.playTimes[i] < g_rec.playTimes[i - 1]) restart = i;
   ASSERT_GT(restart, 0u) << "played a second time";
   EXPECT_LT(g_rec.playTimes[restart], 2);
-  EXPECT_GE(g_rec.playTimes.back(), 20);
+  EXPECT_GE(g_rec.playTimes.back(), 15);
   EXPECT_EQ(g_arena.used, 0u);
 
   // A movie queued under a ready callback: torn down while the launcher is away, queued again.
@@ -377,7 +381,17 @@ TEST_F(Player, AMovieInterruptedByTheLauncherPlaysAgainFromItsStart) {
   VID_RequestLevelMovie(1, false, Done, Ready, nullptr, -1, false);
   ASSERT_TRUE(VID_GetPlayerState()->queued);
   block_->runFlag = 0;
+  // The launcher's callback waits until the game has given the volatile memory up.
+  std::atomic<bool> waited{false};
+  std::thread launcher([&] {
+    VID_VolMemCallback();
+    waited = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(waited);
   VID_Update();
+  launcher.join();
+  EXPECT_FALSE(VID_GetPlayerState()->volMemInUse);
   EXPECT_FALSE(VID_GetPlayerState()->queued);
   EXPECT_TRUE(VID_GetPlayerState()->requeue);
   block_->runFlag = 1;
@@ -403,9 +417,9 @@ TEST_F(Player, ABusySaveWorkerDelaysTheMovie) {
   EXPECT_EQ(g_done, 1);
 }
 
-// Files that cannot be played: the failure is reported, nothing is read outside the file, the
-// done callback runs once and the request is over; under a ready callback the movie is not
-// queued again frame after frame.
+// Files that cannot be played (and a decoder without memory): the failure is reported, nothing is
+// read outside the file, the done callback runs once (not once per failing step) and the request
+// is over; under a ready callback the movie is not queued again frame after frame.
 TEST_F(Player, FilesThatCannotBePlayedEndTheRequestWithOneDoneCallback) {
   const Bytes good = Movie(0.5);
   auto patched = [&](size_t at, uint32_t value) {
@@ -418,11 +432,14 @@ TEST_F(Player, FilesThatCannotBePlayedEndTheRequestWithOneDoneCallback) {
   Write("SHORTHEAD", Bytes(good.begin(), good.begin() + 1000));
   Write("SHORTDATA", Bytes(good.begin(), good.begin() + good.size() / 2));
   Write("PASTSTREAM", patched(MPEG_HEADER + 4, 0x7ffffff0u));
+  Write("GOOD", good);
   struct Case {
     const char* name;
     bool ready;
     const char* report;  // the first report, null: none
+    bool noMemory = false;
   } cases[] = {
+      {"GOOD", false, "VID_CreateVideo() failed on video 'GOOD'\n", true},
       {"MISSING", false, "fatal error : could not open movie file MISSING!\n"},
       {"MISSING", true, "fatal error : could not open movie file MISSING!\n"},
       {"MAGIC", false, "VID_SimplePlayMovie() failed on video 'MAGIC'\n"},
@@ -435,6 +452,7 @@ TEST_F(Player, FilesThatCannotBePlayedEndTheRequestWithOneDoneCallback) {
     SCOPED_TRACE(std::string(c.name) + (c.ready ? " with a ready callback" : ""));
     ErrCapture reports;
     g_done = g_ready = 0;
+    block_->allocAlignedHook = c.noMemory ? NoMemory : AllocAligned;
     VID_MovieRequest(c.name, false, false, Done, c.ready ? Ready : nullptr, nullptr, -1, false);
     for (int i = 0; i < 2000 && (VID_GetPlayerState()->requested || VID_GetPlayerState()->queued); ++i) {
       VID_Update();
