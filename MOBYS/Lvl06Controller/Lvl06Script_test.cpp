@@ -315,6 +315,7 @@ TEST_F(EndLevel, OneMemberLeftKeepsTheSideDoorShutThenTheEndRunsInOrder) {
   EXPECT_EQ(seen, movies);
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_LEAVE_LEVEL));
   EXPECT_EQ(GS_GetDestinationLevel(), 23);
+  EXPECT_EQ(CHALLENGE_GetSelected(), 5);
 }
 
 TEST_F(EndLevel, AFullSetOfSwitchRecordsIsReportedByKey) {
