@@ -21,6 +21,8 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
+#include "HUD/quickselect.h"
+#include "HUD/screen.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -74,12 +76,11 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 // The calls that the HUD's update and draw make into the HUD parts that are still empty
 // functions, in play with no button pressed and the HUD not hidden.
 inline Calls HudUpdateCalls() {
-  return {"SCREEN_TickOpenBlock", "HUDMAP_Update", "HUD_MessagesUpdate(0)", "HUD_DialogUpdate(0)",
-          "HUD_DialogFade", "HUD_SaveIndicatorUpdate", "SCREEN_TickDefault", "QUICKSELECT_Update(0)"};
+  return {"HUDMAP_Update", "HUD_MessagesUpdate(0)", "HUD_SaveIndicatorUpdate"};
 }
 inline Calls HudDrawCalls() {
   // The panels' draw asks for the first-person crosshair.
-  return {"PLAYER_InFirstPersonView", "HUD_FaderHidden"};
+  return {"PLAYER_InFirstPersonView"};
 }
 inline Calls Joined(std::initializer_list<Calls> parts) {
   Calls out;
@@ -109,8 +110,9 @@ class ShellTest : public ::testing::Test {
     LEVEL_DrawGroupsModuleReset();
     LEVEL_BackupModuleReset();
     LEVEL_ModuleReset();
+    SCREEN_ModuleReset();
+    QUICKSELECT_ModuleReset();
     CurrentRecording() = &recording_;
-    recording_.answers["SCREEN_CanLeaveMenuMode"] = 1;  // a menu can be left unless a test says not
     STUB_Recorder = Record;
   }
   void TearDown() override {

@@ -197,9 +197,9 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   const VEC4 hero{};
   HUD_Reset(&hero);
   EXPECT_EQ(HUD_EarlyDrawCalls.count, 0u) << "the reset empties the deferred lists";
-  const Calls reset = {"HUD_DialogPlace(240,136)", "HUD_MessagesReset(240,136)",
-                       "HUDMAP_InitForLevel(" + std::to_string(GS_GetBlock()->currentLevel) + ")", "HUDMAP_LoadCurrentImages", "QUICKSELECT_BindSlots",
-                       "HUD_DialogReset", "HUD_MessagesFaderReset", "HUD_SaveIndicatorReset"};
+  const Calls reset = {"HUD_MessagesReset(240,136)",
+                       "HUDMAP_InitForLevel(" + std::to_string(GS_GetBlock()->currentLevel) + ")", "HUDMAP_LoadCurrentImages",
+                       "HUD_MessagesFaderReset", "HUD_SaveIndicatorReset"};
   EXPECT_EQ(recording_.calls, reset);
   recording_.calls.clear();
   EXPECT_EQ(HUD_Update(), 1);
@@ -208,9 +208,8 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   recording_.calls.clear();
   DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
-  recording_.answers["HUD_FaderHidden"] = 1;
   HUD_Draw();
-  const Calls draw = {"early", "PLAYER_InFirstPersonView", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"};
+  const Calls draw = {"early", "PLAYER_InFirstPersonView", "late"};
   EXPECT_EQ(recording_.calls, draw);
   // Hidden: only the widget list is left out.
   recording_.calls.clear();
@@ -218,27 +217,29 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
   HUD_SetHidden(true);
   HUD_Draw();
-  EXPECT_EQ(recording_.calls, (Calls{"early", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"}));
+  EXPECT_EQ(recording_.calls, (Calls{"early", "late"}));
   HUD_SetHidden(false);
   recording_.calls.clear();
   HUD_Begin2DFrame();
   HUD_Begin2DFrameB();
-  EXPECT_EQ(recording_.calls, (Calls{"HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "HUD_DialogDraw",
-                                     "HUD_SaveIndicatorDraw", "HUD_DialogDraw"}));
+  EXPECT_EQ(recording_.calls, (Calls{"HUD_SaveIndicatorDraw", "HUD_DialogDraw", "HUD_SaveIndicatorDraw", "HUD_DialogDraw"}));
 }
 
 TEST_F(HudFrame, StartOpensTheDefaultScreenOutsideTheMenu) {
   Loaded();
+  SCREEN_ResetAll();  // as the start state does
   Enter(GAME_STATE_PLAY);
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection", "SCREEN_OpenDefault", "QUICKSELECT_Update"}),
-            (Calls{"ROOTMENU_PresetSelection", "SCREEN_OpenDefault(0)"}));
-  Enter(GAME_STATE_MENU);
+  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection"}), (Calls{"ROOTMENU_PresetSelection"}));
+  EXPECT_EQ(Requested(), GAME_STATE_MENU) << "the default screen, the root menu";
+  GAME_ApplyStateChange();
+  EXPECT_EQ(SCREEN_Current(), 3);
+  recording_.calls.clear();
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_OpenDefault", "HUD_DialogUpdate", "HUDMAP_Update", "QUICKSELECT_Update"}),
-            (Calls{"QUICKSELECT_Update(8)"}));
+  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection", "HUDMAP_Update"}), Calls{});
+  EXPECT_EQ(Requested(), 0) << "no second menu from the menu";
 }
 
 TEST(HudRect, HelpersInsetFitClampAndLerp) {
