@@ -12,6 +12,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/level_backup.h"
+#include "ENGINE/video.h"
 #include "HUD/hud.h"
 #include "MOBYS/ContinuePoint/ContinuePoint.h"
 #include "MOBYS/HutDoor/HutDoor.h"
@@ -67,6 +68,7 @@ class Script : public weapontest::Weapons {
   }
   void SetUp() override {
     Weapons::SetUp();
+    VID_PlayerReset();
     Lvl06Controller_ModuleReset();
     GAME_StateModuleReset();
     ContinuePoint_ResetCurrent();
@@ -77,6 +79,19 @@ class Script : public weapontest::Weapons {
   template <class T>
   T Link(const void* p) { return reinterpret_cast<T>(uintptr_t(world_.OffsetOf(p))); }
   int Count(const std::string& call) const { return int(std::count(g_calls.begin(), g_calls.end(), call)); }
+  // The letter of the level movie asked for (-1: none); the request then ends as the player ends
+  // a movie: idle again, and the done callback run with the request's data.
+  static int32_t PlayRequestedMovie() {
+    const VID_PlayerState* p = VID_GetPlayerState();
+    if (!p->requested) return -1;
+    const int32_t letter = p->letterIndex;
+    EXPECT_EQ(p->level, 6);
+    const VID_Callback done = p->done;
+    void* data = p->data;
+    VID_PlayerReset();
+    if (done) done(data);
+    return letter;
+  }
 
   // The level's controller with its four links, created.
   Moby* Controller(int32_t expected = 1) {
@@ -190,16 +205,16 @@ TEST_F(Script, TheTimeoutAsksForTheMovieFromMinusTwoSecondsUnlessTheLevelIsDone)
   m->unk70 = -1.9f + kDt;
   Lvl06Controller_Update(m, kDt);
   DEFER_RunAll(&HUD_EarlyDrawCalls);
-  EXPECT_EQ(Count("VID_RequestLevelMovie(6)"), 0);
+  EXPECT_EQ(PlayRequestedMovie(), -1);
   m->unk70 = -2.0f + kDt;
   Lvl06Controller_Update(m, kDt);
   DEFER_RunAll(&HUD_EarlyDrawCalls);
-  EXPECT_EQ(Count("VID_RequestLevelMovie(6)"), 1);
+  EXPECT_EQ(PlayRequestedMovie(), 6);
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_RESTART_LEVEL)) << "the missing movie's callback restarts the level";
   ASSERT_EQ(GS_SetLevelSwitch(6, LVL06_COMPLETE_SWITCH, 1), 1);
   Lvl06Controller_Update(m, kDt);
   DEFER_RunAll(&HUD_EarlyDrawCalls);
-  EXPECT_EQ(Count("VID_RequestLevelMovie(6)"), 1);
+  EXPECT_EQ(PlayRequestedMovie(), -1) << "the level is done";
 }
 
 TEST_F(Script, TheControllerRefusesMissingLinksInOrder) {
@@ -308,11 +323,10 @@ TEST_F(EndLevel, OneMemberLeftKeepsTheSideDoorShutThenTheEndRunsInOrder) {
   EXPECT_EQ(hut->state, HUTDOOR_OPENING) << "now it watches the hero's moby";
   EXPECT_EQ(GS_GetLevelSwitch(6, LVL06_COMPLETE_SWITCH), 1);
   EXPECT_TRUE(e->flags & MOBY_FLAG_OWNER_UPDATES);
-  const std::vector<std::string> movies = {"VID_RequestLevelMovie(2)", "VID_RequestLevelMovie(7)"};
-  std::vector<std::string> seen;
-  for (const std::string& c : g_calls)
-    if (c.rfind("VID_RequestLevelMovie", 0) == 0) seen.push_back(c);
-  EXPECT_EQ(seen, movies);
+  // The two movies in turn, the second asked for by the first's done callback.
+  std::vector<int32_t> seen;
+  for (int32_t letter; (letter = PlayRequestedMovie()) >= 0;) seen.push_back(letter);
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 7}));
   EXPECT_TRUE(GAME_IsNextState(GAME_STATE_LEAVE_LEVEL));
   EXPECT_EQ(GS_GetDestinationLevel(), 23);
   EXPECT_EQ(CHALLENGE_GetSelected(), 5);
