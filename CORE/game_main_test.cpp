@@ -80,8 +80,7 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   // The HUD draw (the panels' crosshair first), the first 2-D pass (the dialog box first), the
   // fader unless the HUD draws it, the second pass (the save indicator without the dialog box).
   const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
-                          "HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "PLAYER_InFirstPersonView",
-                          "HUD_FaderHidden", "HUD_SaveIndicatorDraw", "VID_Update"};
+                          "HUD_DialogDrawBox", "PLAYER_InFirstPersonView", "HUD_FaderHidden", "VID_Update"};
   Calls names;
   for (const std::string& e : expected)
     if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
@@ -211,12 +210,13 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     LOADER_Reset();
     block_->result = -1;
     block_->handshake = 0;
+    TakeSaveRequests();  // the launcher's worker has answered the last boot's icon request
     recording_.calls.clear();
     const int objectsBefore = plat::KernelObjectCount();
     bool installedDuringRun = false, lockedDuringBoot = false;
     int leaked = -1, movieUpdates = 0;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
+      if (name == "BACKG_TEXTSTREAMER_SetRequestBlock") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
       if (name == "CRANK_Init") lockedDuringBoot = block_->powerLockCount > 0;
       if (name == "VID_Stop") installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
       // The launcher ends the level after three frames.
@@ -241,7 +241,8 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_SetWorkerRecord"), 1) << "booted once";
+    EXPECT_EQ(shelltest::Count(recording_.calls, "BACKG_TEXTSTREAMER_SetRequestBlock"), 1) << "booted once";
+    EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker));
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(shelltest::Only(recording_.calls, kShutdown), kShutdown) << "shut down once, in order";

@@ -139,14 +139,14 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "HUD_MessagesUpdate") GAME_SetState(GAME_STATE_MENU, 2);
-    if (name == "HUD_DialogDraw") stateAtEndFrame = State();  // the last step of the draw
+    if (name == "HUD_DialogUpdate") GAME_SetState(GAME_STATE_MENU, 2);
+    if (name == "HUD_DialogDrawBox") stateAtEndFrame = State();  // the 2-D pass of the draw
   };
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDraw", "SCREEN_EnterMenuMode", "VID_Update"}),
-            (Calls{"HUD_DialogDraw", "HUD_DialogDraw", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDrawBox", "SCREEN_EnterMenuMode", "VID_Update"}),
+            (Calls{"HUD_DialogDrawBox", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.
@@ -187,7 +187,9 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
     EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
     EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
-    EXPECT_EQ(Only(recording_.calls, {"SAVE_RequestSave"}), c.saved ? (Calls{"SAVE_RequestSave(6)"}) : Calls{});
+    int32_t code = 0;
+    EXPECT_EQ(TakeSaveRequests(&code), c.saved ? 1 : 0);
+    if (c.saved) EXPECT_EQ(code, SAVE_CODE_SAVE);
 
     // A second exit request once the state is entered changes nothing.
     GAME_LevelExitRequest(9, 0);

@@ -21,6 +21,7 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
+#include "HUD/save_test_support.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -74,8 +75,8 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 // The calls that the HUD's update and draw make into the HUD parts that are still empty
 // functions, in play with no button pressed and the HUD not hidden.
 inline Calls HudUpdateCalls() {
-  return {"SCREEN_TickOpenBlock", "HUDMAP_Update", "HUD_MessagesUpdate(0)", "HUD_DialogUpdate(0)",
-          "HUD_DialogFade", "HUD_SaveIndicatorUpdate", "SCREEN_TickDefault", "QUICKSELECT_Update(0)"};
+  return {"SCREEN_TickOpenBlock", "HUD_DialogUpdate(0)", "HUD_DialogFade", "SCREEN_TickDefault",
+          "QUICKSELECT_Update(0)"};
 }
 inline Calls HudDrawCalls() {
   // The panels' draw asks for the first-person crosshair.
@@ -109,6 +110,11 @@ class ShellTest : public ::testing::Test {
     LEVEL_DrawGroupsModuleReset();
     LEVEL_BackupModuleReset();
     LEVEL_ModuleReset();
+    // An idle save worker with a slot, as the launcher sets it up; the boot hands it to the game.
+    auto* worker = reinterpret_cast<SaveWorkerRecord*>(block_->saveWorker);
+    MakeIdleWorker(worker);
+    SAVE_ModuleReset();
+    SAVE_SetWorkerRecord(worker);
     CurrentRecording() = &recording_;
     recording_.answers["SCREEN_CanLeaveMenuMode"] = 1;  // a menu can be left unless a test says not
     STUB_Recorder = Record;
@@ -116,7 +122,21 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     STUB_Recorder = nullptr;
     CurrentRecording() = nullptr;
+    SAVE_ModuleReset();
+    sceKernelDeleteMutex(int32_t(Worker()->mutex));
     LAUNCH_Reset();
+  }
+
+  SaveWorkerRecord* Worker() const { return reinterpret_cast<SaveWorkerRecord*>(block_->saveWorker); }
+  // The save requests written since the last call (each answered at once, as an idle worker
+  // would take it), with the code of the last one in *code.
+  int32_t TakeSaveRequests(int32_t* code = nullptr) {
+    SaveWorkerRecord* w = Worker();
+    const int32_t n = w->number - w->lastNumber;
+    if (code) *code = w->code;
+    w->lastNumber = w->number;
+    w->lastCode = w->code;
+    return n;
   }
 
   // The launcher's locks that a boot takes (power lock, callback tables), for tests that boot.

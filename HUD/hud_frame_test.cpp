@@ -197,9 +197,7 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   const VEC4 hero{};
   HUD_Reset(&hero);
   EXPECT_EQ(HUD_EarlyDrawCalls.count, 0u) << "the reset empties the deferred lists";
-  const Calls reset = {"HUD_DialogPlace(240,136)", "HUD_MessagesReset(240,136)",
-                       "HUDMAP_InitForLevel(" + std::to_string(GS_GetBlock()->currentLevel) + ")", "HUDMAP_LoadCurrentImages", "QUICKSELECT_BindSlots",
-                       "HUD_DialogReset", "HUD_MessagesFaderReset", "HUD_SaveIndicatorReset"};
+  const Calls reset = {"HUD_DialogPlace(240,136)", "QUICKSELECT_BindSlots", "HUD_DialogReset"};
   EXPECT_EQ(recording_.calls, reset);
   recording_.calls.clear();
   EXPECT_EQ(HUD_Update(), 1);
@@ -223,8 +221,7 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   recording_.calls.clear();
   HUD_Begin2DFrame();
   HUD_Begin2DFrameB();
-  EXPECT_EQ(recording_.calls, (Calls{"HUD_DialogDrawBox", "HUD_SaveIndicatorDraw", "HUD_DialogDraw",
-                                     "HUD_SaveIndicatorDraw", "HUD_DialogDraw"}));
+  EXPECT_EQ(recording_.calls, (Calls{"HUD_DialogDrawBox"}));
 }
 
 TEST_F(HudFrame, StartOpensTheDefaultScreenOutsideTheMenu) {
@@ -237,7 +234,7 @@ TEST_F(HudFrame, StartOpensTheDefaultScreenOutsideTheMenu) {
   Enter(GAME_STATE_MENU);
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_OpenDefault", "HUD_DialogUpdate", "HUDMAP_Update", "QUICKSELECT_Update"}),
+  EXPECT_EQ(Only(recording_.calls, {"SCREEN_OpenDefault", "HUD_DialogUpdate", "QUICKSELECT_Update"}),
             (Calls{"QUICKSELECT_Update(8)"}));
 }
 

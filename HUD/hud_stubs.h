@@ -7,6 +7,10 @@
 
 #include "HUD/fade.h"
 #include "HUD/helpbox.h"
+#include "HUD/hudmap.h"
+#include "HUD/messages.h"
+#include "HUD/saverequest.h"
+#include "HUD/subtitle.h"
 #include "HUD/hud.h"
 #include "HUD/panels.h"
 #include "HUD/widgets.h"
@@ -36,35 +40,22 @@ bool HUD_FaderHidden();
 
 // Save requests, and the request records of the save worker and of the background texture
 // streamer inside the launcher's block.
-void SAVE_SetWorkerRecord(void* record);
 void BACKG_TEXTSTREAMER_SetRequestBlock(void* record);
-bool SAVE_RequestSave(int32_t level);
 
 // Map, help, dialogs and the save code.
-void HUDMAP_ResetAllMasks();
 void HUD_ShowDialog(int32_t kind, const char* text, const char* text2, const char* text3);
 int32_t HUD_DialogResult();
-void SAVE_ClearFlag13();
-// True while the save worker has a request pending or running.
-bool SAVE_IsBusy(int which);
-// The worker's last error value (0 when there is no worker record).
-int SAVE_GetLastError(void);
-// The worker record's screen-blocked byte, read under the worker mutex.
-uint8_t SAVE_GetWorkerBlocked(int which);
-// The guard record of MUTEX_Lock and MUTEX_Unlock.
-struct MUTEX_Guard {
-  uint32_t held;
-};
-void MUTEX_Lock(MUTEX_Guard* guard, uint32_t mutexId);
-void MUTEX_Unlock(MUTEX_Guard* guard, int flags);
 
 // Level load: the HUD file, the reset of every widget and the save icon.
-// The subtitle module takes the loaded language's subtitle table (null: none).
-void SUBTITLE_SetTable(const void* table);
-bool SAVE_LoadIcon(uint32_t kind, uint32_t option);
 
 // Opens a menu screen straight from play (the vendor's second entry is screen 18).
 void SCREEN_Open(int32_t screen, int32_t option);
+// What the message box asks of the screen manager and the dialog.
+int32_t SCREEN_Current();
+int32_t SCREEN_PushAndRequest(int32_t screen);
+void HUD_DialogSkipFrames(int32_t frames);
+// The save/load screen's byte that tells it was opened by the save system.
+void SAVEMENU_SetOpenedBySaveSystem(uint8_t value);
 
 // What the HUD frame calls of the widgets, screens, map, dialog, messages and quick select.
 struct PadState;
@@ -72,21 +63,11 @@ void SCREEN_TickOpenBlock();
 void SCREEN_TickDefault();
 void SCREEN_OpenDefault(int32_t screen);
 void ROOTMENU_PresetSelection();
-void HUDMAP_InitForLevel(int32_t level, const VEC4* heroPosition);
-void HUDMAP_LoadCurrentImages();
-void HUDMAP_Update();
-void HUD_MessagesReset(int32_t x, int32_t y);
-void HUD_MessagesFaderReset();
-void HUD_MessagesUpdate(uint32_t buttons);
-void HUD_DialogDraw();
 void HUD_DialogPlace(int32_t x, int32_t y);
 void HUD_DialogReset();
 void HUD_DialogUpdate(uint32_t buttons);
 void HUD_DialogFade();
 void HUD_DialogDrawBox();
-void HUD_SaveIndicatorReset();
-void HUD_SaveIndicatorUpdate();
-void HUD_SaveIndicatorDraw();
 void QUICKSELECT_BindSlots();
 void QUICKSELECT_Update(PadState* pad, uint32_t buttons);
 void QUICKSELECT_Draw();
