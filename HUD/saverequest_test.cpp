@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -109,6 +110,46 @@ TEST_F(Save, MutexRules) {
   EXPECT_EQ(g.held, 0u);
   MUTEX_Unlock(nullptr, 2);
   EXPECT_EQ(SAVE_LOCK_TIMEOUT_US, 5000000u);
+}
+
+// The request writes and the icon read take turns with the worker thread on the worker mutex:
+// a request waits while another thread holds it, and a busy worker's icon loop leaves it free
+// between its attempts.
+TEST_F(Save, RequestsAndTheIconReadTakeTurnsOnTheWorkerMutex) {
+  const int32_t m = int32_t(record_->mutex);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    sceKernelLockMutex(m, 1, nullptr);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sceKernelUnlockMutex(m, 1);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int32_t before = record_->number;
+  std::atomic<int> result{-1};
+  std::thread requester([&] { result = SAVE_RequestCode8(0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(record_->number, before) << "nothing written while the worker holds the record";
+  release = true;
+  holder.join();
+  requester.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(record_->number, before + 1);
+
+  // The worker stays busy with that request: the icon loop runs its rounds without holding on.
+  std::atomic<bool> done{false};
+  std::thread icon([&] {
+    SAVE_LoadIcon(0, 1);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint32_t timeout = 200000;
+  const int32_t lock = sceKernelLockMutex(m, 1, &timeout);
+  EXPECT_EQ(lock, 0) << "the mutex is free between the icon's attempts";
+  if (lock == 0) sceKernelUnlockMutex(m, 1);
+  Ticks(1);  // the worker answers request 8; the icon read goes on and ends
+  icon.join();
+  EXPECT_TRUE(done);
 }
 
 TEST_F(Save, BusyTestAndRequestNumbers) {
