@@ -40,6 +40,7 @@
 
 uint32_t GAME_FrameCounter = 0;
 uint32_t GAME_HostLeaveAtFrame = 0;
+uint32_t GAME_HostOpenScreen = 0, GAME_HostOpenScreenFrame = 0;
 uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2] = {};
 uint32_t GAME_HostMobyDumpCount = 0;
 GAME_HostRun GAME_HostRunRecord = {};
@@ -114,6 +115,9 @@ int GAME_Main(int argc, char** argv) {
       if (GAME_HostLeaveAtFrame != 0 && GAME_FrameCounter >= GAME_HostLeaveAtFrame &&
           !GAME_IsState(GAME_STATE_LEAVE_LEVEL) && !GAME_IsNextState(GAME_STATE_LEAVE_LEVEL))
         GAME_LevelExitRequest(0, 0);
+      // The host launcher's --open-screen: the screen opens as the game would open it.
+      if (GAME_HostOpenScreen != 0 && GAME_FrameCounter == GAME_HostOpenScreenFrame)
+        SCREEN_Open(int32_t(GAME_HostOpenScreen), 0);
       GAME_Frame();
       for (uint32_t i = 0; i < GAME_HostMobyDumpCount && i < GAME_HOST_DUMP_RANGES; ++i) {
         if (GAME_FrameCounter >= GAME_HostMobyDumpRanges[i][0] && GAME_FrameCounter <= GAME_HostMobyDumpRanges[i][1]) {

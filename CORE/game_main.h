@@ -13,6 +13,8 @@ extern uint32_t GAME_FrameCounter;
 // Set by the host launcher before the module starts (0: never): at this frame the game asks to
 // leave the level towards no level.
 extern uint32_t GAME_HostLeaveAtFrame;
+// The host launcher's --open-screen: the menu screen opened at that frame (0: none).
+extern uint32_t GAME_HostOpenScreen, GAME_HostOpenScreenFrame;
 // Set by the host launcher before the module starts: frame ranges [first, last] at whose end the
 // module prints its moby dump (MOBY_PrintDump); count 0: none.
 enum { GAME_HOST_DUMP_RANGES = 32 };

@@ -77,22 +77,15 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   Frame();
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  // The HUD draw (the panels' crosshair first), the first 2-D pass (the dialog box first), the
-  // fader unless the HUD draws it, the second pass (the save indicator without the dialog box).
-  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "HUD_FaderHidden",
-                          "HUD_DialogDrawBox", "PLAYER_InFirstPersonView", "HUD_FaderHidden", "VID_Update"};
+  // The HUD draw (the panels' crosshair first), the first 2-D pass, the second pass.
+  const Calls expected = {"BREAKABLE_UpdateSoundTimer", "PLAYER_InFirstPersonView", "PLAYER_InFirstPersonView",
+                          "VID_Update"};
   Calls names;
   for (const std::string& e : expected)
     if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
       names.push_back(e.substr(0, e.find('(')));
   Calls got = Only(recording_.calls, names);
   EXPECT_EQ(got, expected);
-
-  // The HUD may draw the fader itself (quick select over play): the HUD draws quick select.
-  recording_.calls.clear();
-  recording_.answers["HUD_FaderHidden"] = 1;
-  Frame();
-  EXPECT_EQ(Count(recording_.calls, "QUICKSELECT_Draw"), 1);
 }
 
 // Mirror mode: the update half of a frame sees 0, the draw half 1.
@@ -102,7 +95,7 @@ TEST_F(FrameTest, MirrorFlagIsSetForTheDrawHalfOnly) {
   int seenInUpdate = -1, seenInDraw = -1;
   recording_.onCall = [&](const std::string& name) {
     if (name == "BREAKABLE_UpdateSoundTimer") seenInUpdate = GAME_MirrorThisFrame;
-    if (name == "HUD_FaderHidden") seenInDraw = GAME_MirrorThisFrame;
+    if (name == "PLAYER_InFirstPersonView") seenInDraw = GAME_MirrorThisFrame;
   };
   Frame();
   EXPECT_EQ(seenInUpdate, 0);

@@ -29,17 +29,20 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"SCREEN_ResetAll", "HUD_SetQuickSelectDelay", "BREAKABLE_UpdateSoundTimer", "VID_Update"};
+  const Calls watched = {"BREAKABLE_UpdateSoundTimer", "VID_Update"};
   const uint32_t drawn = LW_FramesDrawn();  // the world draw ends by turning the lightweight frame
+  SCREEN_SetDefault(12);
   GAME_RequestStart();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
-  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"SCREEN_ResetAll"})) << "no movie update in state 1";
+  EXPECT_EQ(Only(recording_.calls, watched), Calls{}) << "no movie update in state 1";
+  EXPECT_EQ(SCREEN_Manager().defaultScreen, 3) << "the screen manager reset";
 
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_PLAY);
-  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"HUD_SetQuickSelectDelay(20)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, watched), (Calls{"VID_Update"}));
+  EXPECT_EQ(QUICKSELECT_Delay(), 20) << "no quick select in the first frames of play";
   EXPECT_EQ(LW_FramesDrawn(), drawn) << "no world drawn before play";
 
   recording_.calls.clear();
@@ -55,9 +58,8 @@ TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
   GAME_ApplyStateChange();
   EXPECT_FALSE(GAME_HasPendingState());
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode",
-                                    "SCREEN_EnterMenuMode"}),
-            Calls{});
+  EXPECT_EQ(Only(recording_.calls, {"BACKG_TEXTSTREAMER_Start", "BACKG_TEXTSTREAMER_Stop"}), Calls{})
+      << "menu mode neither left nor entered again";
 }
 
 // Two requests in one frame: the later wins, but a menu never replaces a pending restart.
@@ -73,11 +75,12 @@ TEST_F(StateTest, LaterRequestWinsExceptMenuOverPendingRestart) {
 }
 
 TEST_F(StateTest, MenuWithRedirectFlagOpensScreen35Instead) {
-  Enter(GAME_STATE_MENU);
-  recording_.answers["SCREEN_Flag"] = 1;
+  Enter(GAME_STATE_MENU, 3);
+  SCREEN_SetFlag(1);
   GAME_SetState(GAME_STATE_PLAY, 0);
   EXPECT_FALSE(GAME_HasPendingState());
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_Request"}), (Calls{"SCREEN_Request(35)"}));
+  EXPECT_EQ(SCREEN_Pending(), 35);
+  SCREEN_SetFlag(0);
 }
 
 // Requesting play from the menu returns to the state that was current when it was opened.
@@ -85,22 +88,23 @@ TEST_F(StateTest, MenuReturnsToTheStateItWasOpenedFrom) {
   Enter(GAME_STATE_PAUSE);
   GAME_SetState(GAME_STATE_MENU, 12);
   GAME_ApplyStateChange();
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_SetReturnMode", "SCREEN_EnterMenuMode"}),
-            (Calls{"SCREEN_SetReturnMode(10)", "SCREEN_EnterMenuMode(12)"}));
+  EXPECT_EQ(SCREEN_ReturnMode(), GAME_STATE_PAUSE);
+  EXPECT_EQ(SCREEN_Current(), 12);
 
   recording_.calls.clear();
-  recording_.answers["SCREEN_ReturnMode"] = GAME_STATE_PAUSE;
   int leaveChecks = 0;
-  recording_.answers["SCREEN_CanLeaveMenuMode"] = 0;
+  recording_.answers["BACKG_TEXTSTREAMER_IsBusy"] = 1;
   recording_.onCall = [&](const std::string& name) {
-    // The streamer or the save system is busy for two checks: the change waits for them.
-    if (name == "SCREEN_CanLeaveMenuMode" && ++leaveChecks == 2) recording_.answers[name] = 1;
+    // The streamer is busy for one check: the change waits for it.
+    if (name == "BACKG_TEXTSTREAMER_IsBusy" && ++leaveChecks == 2) recording_.answers[name] = 0;
   };
   GAME_SetState(GAME_STATE_PLAY, 0);
   GAME_ApplyStateChange();
   EXPECT_EQ(State(), GAME_STATE_PAUSE);
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode"}),
-            (Calls{"SCREEN_LeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_CanLeaveMenuMode", "SCREEN_SetReturnMode(0)"}));
+  EXPECT_EQ(Only(recording_.calls, {"BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_IsBusy"}),
+            (Calls{"BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_IsBusy", "BACKG_TEXTSTREAMER_IsBusy"}));
+  EXPECT_EQ(SCREEN_ReturnMode(), 0);
+  EXPECT_EQ(SCREEN_Current(), 0);
 }
 
 // What every state's frame runs: the play-time counter only in states 4 and 5, and the movie
@@ -122,14 +126,19 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 }
 
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
+  // The menu frame's update steps the streamer.
   struct Case { int32_t menuArgument; Calls expected; };
-  for (const Case& c : {Case{0, {"SCREEN_Update", "SCREEN_Draw"}},
-                        Case{1, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"}}}) {
-    Enter(GAME_STATE_MENU);
-    recording_.answers["HUD_MenuArgument"] = c.menuArgument;
+  for (const Case& c : {Case{0, {"BACKG_TEXTSTREAMER_Update"}},
+                        Case{1, {"BREAKABLE_UpdateSoundTimer", "BACKG_TEXTSTREAMER_Update"}}}) {
+    Enter(GAME_STATE_PLAY);
+    ASSERT_EQ(SCREEN_Open(23, c.menuArgument), 1);
+    GAME_ApplyStateChange();
+    recording_.calls.clear();
     Frame();
-    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "SCREEN_Update", "SCREEN_Draw"});
+    Calls got = Only(recording_.calls, {"BREAKABLE_UpdateSoundTimer", "BACKG_TEXTSTREAMER_Update", "SAVE_GetStatus"});
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
+    GAME_SetState(GAME_STATE_PLAY, 0);
+    GAME_ApplyStateChange();
   }
 }
 
@@ -139,14 +148,15 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "HUD_DialogUpdate") GAME_SetState(GAME_STATE_MENU, 2);
-    if (name == "HUD_DialogDrawBox") stateAtEndFrame = State();  // the 2-D pass of the draw
+    if (name == "BREAKABLE_UpdateSoundTimer") GAME_SetState(GAME_STATE_MENU, 2);  // in the update
+    if (name == "PLAYER_InFirstPersonView") stateAtEndFrame = State();  // the draw's panels
   };
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDrawBox", "SCREEN_EnterMenuMode", "VID_Update"}),
-            (Calls{"HUD_DialogDrawBox", "SCREEN_EnterMenuMode(2)", "VID_Update"}));
+  EXPECT_EQ(Only(recording_.calls, {"PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start", "VID_Update"}),
+            (Calls{"PLAYER_InFirstPersonView", "PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start", "VID_Update"}));
+  EXPECT_EQ(SCREEN_Current(), 2);
 }
 
 // Leaving the level: what is recorded, parked and saved, then the fade and the result word.
@@ -179,11 +189,13 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     gs->destinationLevel = -1;
     SCOPED_TRACE("towards " + std::to_string(c.level) + " recordExit " + std::to_string(c.recordExit));
 
+    SCREEN_SetFlag(1);
     EXPECT_EQ(GAME_LevelExitRequest(c.level, c.recordExit), 1);
     Frame();
     ASSERT_EQ(State(), GAME_STATE_LEAVE_LEVEL);
     EXPECT_EQ(gs->levelLeft, c.recordExit ? 6 : 0);
-    EXPECT_EQ(Count(recording_.calls, "SCREEN_SetFlag(0)"), c.recordExit ? 0 : 1);
+    EXPECT_EQ(SCREEN_Flag(), c.recordExit ? 1 : 0);
+    SCREEN_SetFlag(0);
     EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
     EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
     EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
@@ -275,7 +287,7 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
   struct Case { uint32_t held; int32_t stateAfter; Calls expected; bool buildsView; };
   const Case cases[] = {
       {CTRL_CROSS, GAME_STATE_PAUSE, {}, true},
-      {CTRL_START, GAME_STATE_PLAY, {"SCREEN_SetOpenBlock(5)"}, false},
+      {CTRL_START, GAME_STATE_PLAY, {}, false},
   };
   for (const Case& c : cases) {
     g_heldButtons = c.held;
@@ -291,7 +303,8 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
     VIEW_MatrixFromCamera(&fromCamera, stateCamera != nullptr ? stateCamera : &identity);
     Frame();
     EXPECT_EQ(State(), c.stateAfter) << c.held;
-    EXPECT_EQ(Only(recording_.calls, {"SCREEN_SetOpenBlock"}), c.expected) << c.held;
+    // The same START does not open the root menu: screens stay shut for 5 frames.
+    if (c.stateAfter == GAME_STATE_PLAY) EXPECT_EQ(SCREEN_Open(3, 0), 0) << c.held;
     EXPECT_EQ(std::memcmp(VIEW_GetViewMatrix(), &fromCamera, sizeof fromCamera) == 0, c.buildsView) << c.held;
   }
   plat::CtrlSetLiveSource(nullptr);

@@ -158,7 +158,6 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   const Calls boot = {
       "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
-      "HUD_DialogPlace(240,136)",  // the HUD texts: the HUD's load and reset
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));

@@ -22,6 +22,8 @@
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
 #include "HUD/save_test_support.h"
+#include "HUD/quickselect.h"
+#include "HUD/screen.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -75,12 +77,11 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 // The calls that the HUD's update and draw make into the HUD parts that are still empty
 // functions, in play with no button pressed and the HUD not hidden.
 inline Calls HudUpdateCalls() {
-  return {"SCREEN_TickOpenBlock", "HUD_DialogUpdate(0)", "HUD_DialogFade", "SCREEN_TickDefault",
-          "QUICKSELECT_Update(0)"};
+  return {};
 }
 inline Calls HudDrawCalls() {
   // The panels' draw asks for the first-person crosshair.
-  return {"PLAYER_InFirstPersonView", "HUD_FaderHidden"};
+  return {"PLAYER_InFirstPersonView"};
 }
 inline Calls Joined(std::initializer_list<Calls> parts) {
   Calls out;
@@ -115,8 +116,9 @@ class ShellTest : public ::testing::Test {
     MakeIdleWorker(worker);
     SAVE_ModuleReset();
     SAVE_SetWorkerRecord(worker);
+    SCREEN_ModuleReset();
+    QUICKSELECT_ModuleReset();
     CurrentRecording() = &recording_;
-    recording_.answers["SCREEN_CanLeaveMenuMode"] = 1;  // a menu can be left unless a test says not
     STUB_Recorder = Record;
   }
   void TearDown() override {

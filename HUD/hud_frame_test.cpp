@@ -197,7 +197,7 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   const VEC4 hero{};
   HUD_Reset(&hero);
   EXPECT_EQ(HUD_EarlyDrawCalls.count, 0u) << "the reset empties the deferred lists";
-  const Calls reset = {"HUD_DialogPlace(240,136)", "QUICKSELECT_BindSlots", "HUD_DialogReset"};
+  const Calls reset = {};
   EXPECT_EQ(recording_.calls, reset);
   recording_.calls.clear();
   EXPECT_EQ(HUD_Update(), 1);
@@ -206,9 +206,8 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   recording_.calls.clear();
   DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
-  recording_.answers["HUD_FaderHidden"] = 1;
   HUD_Draw();
-  const Calls draw = {"early", "PLAYER_InFirstPersonView", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"};
+  const Calls draw = {"early", "PLAYER_InFirstPersonView", "late"};
   EXPECT_EQ(recording_.calls, draw);
   // Hidden: only the widget list is left out.
   recording_.calls.clear();
@@ -216,26 +215,29 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
   HUD_SetHidden(true);
   HUD_Draw();
-  EXPECT_EQ(recording_.calls, (Calls{"early", "HUD_FaderHidden", "QUICKSELECT_Draw", "late"}));
+  EXPECT_EQ(recording_.calls, (Calls{"early", "late"}));
   HUD_SetHidden(false);
   recording_.calls.clear();
   HUD_Begin2DFrame();
   HUD_Begin2DFrameB();
-  EXPECT_EQ(recording_.calls, (Calls{"HUD_DialogDrawBox"}));
+  EXPECT_EQ(recording_.calls, Calls{});
 }
 
 TEST_F(HudFrame, StartOpensTheDefaultScreenOutsideTheMenu) {
   Loaded();
+  SCREEN_ResetAll();  // as the start state does
   Enter(GAME_STATE_PLAY);
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection", "SCREEN_OpenDefault", "QUICKSELECT_Update"}),
-            (Calls{"ROOTMENU_PresetSelection", "SCREEN_OpenDefault(0)"}));
-  Enter(GAME_STATE_MENU);
+  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection"}), (Calls{"ROOTMENU_PresetSelection"}));
+  EXPECT_EQ(Requested(), GAME_STATE_MENU) << "the default screen, the root menu";
+  GAME_ApplyStateChange();
+  EXPECT_EQ(SCREEN_Current(), 3);
+  recording_.calls.clear();
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"SCREEN_OpenDefault", "HUD_DialogUpdate", "QUICKSELECT_Update"}),
-            (Calls{"QUICKSELECT_Update(8)"}));
+  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection"}), Calls{});
+  EXPECT_EQ(Requested(), 0) << "no second menu from the menu";
 }
 
 TEST(HudRect, HelpersInsetFitClampAndLerp) {

@@ -15,7 +15,9 @@
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "CORE/stub_recorder.h"
+#include "HUD/dialog.h"
 #include "HUD/locdb.h"
+#include "HUD/screen.h"
 #include "HUD/save_test_support.h"
 #include "HUD/saverequest.h"
 #include "HUD/subtitle.h"
@@ -32,6 +34,16 @@ int32_t Record(const char* name, int32_t n, int32_t a, int32_t b) {
   if (n >= 1) call += "(" + std::to_string(a) + (n == 2 ? "," + std::to_string(b) : "") + ")";
   g_calls.push_back(call);
   return 0;
+}
+int32_t Requested() {
+  GameStateMachine m;
+  GAME_GetStateRecord(&m);
+  return m.requested;
+}
+int32_t RequestedArgument() {
+  GameStateMachine m;
+  GAME_GetStateRecord(&m);
+  return m.argument;
 }
 int Count(const std::string& call) {
   int n = 0;
@@ -58,6 +70,9 @@ class Messages : public testing::Test {
     MakeIdleWorker(record_);
     SAVE_ModuleReset();
     SAVE_SetWorkerRecord(record_);
+    GAME_StateModuleReset();
+    SCREEN_ModuleReset();
+    HUD_DialogReset();
     HUD_MessagesModuleReset();
     HUD_MessagesReset(240, 136);
     HUD_SaveIndicatorReset();
@@ -129,7 +144,8 @@ TEST_F(Messages, ShowAnswerAndClose) {
   HUD_MessagesUpdate(0);
   EXPECT_EQ(HUD_MessageCurrentId(), 7);
   EXPECT_STREQ(HUD_MessageText(), "text 100");
-  EXPECT_EQ(Count("SCREEN_Open(34,0)"), 1);
+  EXPECT_EQ(Requested(), GAME_STATE_MENU) << "the notification screen opens";
+  EXPECT_EQ(RequestedArgument(), 34);
   // The shown id takes a new text at once, the queue untouched.
   EXPECT_EQ(HUD_QueueMessage(7, 101, 312), 1);
   EXPECT_STREQ(HUD_MessageText(), "text 101");
@@ -137,7 +153,6 @@ TEST_F(Messages, ShowAnswerAndClose) {
   // CROSS in the first update after the opening is not read; in the second it answers.
   HUD_MessagesUpdate(kCross);
   EXPECT_TRUE(HUD_MessageActive());
-  EXPECT_GE(Count("HUD_DialogSkipFrames(5)"), 1) << "the dialog waits while the message shows";
   HUD_MessagesUpdate(0);
   HUD_MessagesUpdate(0);
   EXPECT_TRUE(HUD_MessageActive()) << "an unanswered message stays";
@@ -146,6 +161,30 @@ TEST_F(Messages, ShowAnswerAndClose) {
   HUD_MessagesUpdate(0);
   EXPECT_FALSE(HUD_MessageActive());
   EXPECT_EQ(HUD_MessageCurrentId(), 0);
+}
+
+// A dialog shown by a screen stays frozen while a message shows and takes up its count again on
+// the fifth update from the one in which the message closed.
+TEST_F(Messages, ADialogResumesAfterTheMessage) {
+  HUD_ShowDialog(HUD_DIALOG_OK, "text 100", nullptr, nullptr);
+  HUD_QueueMessage(7, 101, 312);
+  auto frame = [](uint32_t pad) {
+    HUD_MessagesUpdate(pad);
+    HUD_DialogUpdate(pad);
+  };
+  frame(0);
+  const int32_t frozen = HUD_DialogTimer();
+  frame(0);
+  frame(kCross);
+  EXPECT_EQ(HUD_DialogTimer(), frozen) << "frozen while the message shows";
+  frame(0);  // the message closes
+  EXPECT_FALSE(HUD_MessageActive());
+  int updates = 1;
+  while (HUD_DialogTimer() == frozen && updates < 20) {
+    frame(0);
+    ++updates;
+  }
+  EXPECT_EQ(updates, 5);
 }
 
 TEST_F(Messages, TheSaveNoticeShowsWhileTheWorkerIsBusy) {
@@ -262,13 +301,15 @@ TEST_F(Messages, SaveIndicatorAndNotice) {
   record_->slot = -1;
   g_calls.clear();
   HUD_SaveIndicatorUpdate();
-  EXPECT_EQ(Count("SCREEN_Open(6,0)"), 1);
+  EXPECT_EQ(Requested(), GAME_STATE_MENU);
+  EXPECT_EQ(RequestedArgument(), 6) << "the save/load screen opens";
   EXPECT_EQ(Count("SAVEMENU_SetOpenedBySaveSystem(1)"), 1);
   EXPECT_EQ(record_->status & SAVE_STATUS_FLAG3, 0u);
+  GAME_StateModuleReset();
+  SCREEN_ModuleReset();
   record_->slot = 0;
-  g_calls.clear();
   HUD_SaveIndicatorUpdate();
-  EXPECT_EQ(Count("SCREEN_Open(6,0)"), 0);
+  EXPECT_EQ(Requested(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "CORE/stub_recorder.h"
 #include "HUD/hud_widget_fixture.h"
+#include "HUD/quickselect.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
@@ -140,6 +141,7 @@ TEST_F(Widgets, ThePopupStaysWhileShownAndSoundsItsCues) {
   STUB_Recorder = Record;
   g_calls.clear();
   HUD_ResetPopup(0);
+  HUD_SetQuickSelectDelay(0);
   Cues().clear();
   static const char kOpen[] = "Open", kPull[] = "Pull";
   HUD_ShowPopup(0, kOpen);
@@ -149,7 +151,7 @@ TEST_F(Widgets, ThePopupStaysWhileShownAndSoundsItsCues) {
     HUD_ShowPopup(0, kOpen);
   }
   EXPECT_EQ(Cues().size(), 1u) << "the same text every frame";
-  EXPECT_EQ(g_calls, std::vector<std::string>(5, "HUD_SetQuickSelectDelay(20)"));
+  EXPECT_EQ(QUICKSELECT_Delay(), 20) << "no quick select while the pop-up shows";
   HUD_ShowPopup(0, kPull);
   EXPECT_EQ(Cues(), (std::vector<int32_t>{HUD_CUE_SCREEN_OPEN, HUD_CUE_SCREEN_CLOSE, HUD_CUE_SCREEN_OPEN}));
   HUD_PopupDraw();

@@ -70,6 +70,7 @@ const char kUsage[] =
     "  --module FILE      the game module (default: dpx1.so beside the launcher)\n"
     "  --frames N         leave the level after N frames of play\n"
     "  --moby-dump LIST   print the mobys at the end of the listed frames (F1,F2-F3,...)\n"
+    "  --open-screen ID@FRAME  open menu screen ID (1 to 255) at that frame, as the game would\n"
     "  --runs N           play at most N levels in a row (default 1)\n"
     "  --pad-script FILE  drive the pad from a script (default: a neutral pad)\n"
     "  --save-dir DIR     folder of the saved game (default: the user's data folder)\n"
@@ -299,6 +300,12 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   // --frames: the module itself asks to leave at that frame, so runs replay exactly.
   auto* leaveAtFrame = static_cast<uint32_t*>(dlsym(module, "GAME_HostLeaveAtFrame"));
   if (leaveAtFrame != nullptr && options.frames > 0) *leaveAtFrame = uint32_t(options.frames);
+  // --open-screen: the module opens the screen itself at that frame.
+  if (options.openScreen != 0) {
+    auto* screen = static_cast<uint32_t*>(dlsym(module, "GAME_HostOpenScreen"));
+    auto* at = static_cast<uint32_t*>(dlsym(module, "GAME_HostOpenScreenFrame"));
+    if (screen != nullptr && at != nullptr) *screen = options.openScreen, *at = options.openScreenFrame;
+  }
   const auto* camera = static_cast<const GAME_HostCamera*>(dlsym(module, "GAME_HostCameraRecord"));
   static CameraLog log;
   log = CameraLog{cameraLog, camera, 0};
@@ -501,6 +508,17 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
         return false;
       }
       o.frames = n;
+    } else if (a == "--open-screen") {
+      if (!value(&v)) return false;
+      int64_t id = 0, at = 0;
+      const std::string text = v;
+      const size_t sep = text.find('@');
+      if (sep == std::string::npos || !ParseInt(text.substr(0, sep).c_str(), 1, 255, &id) ||
+          !ParseInt(text.substr(sep + 1).c_str(), 1, INT32_MAX, &at)) {
+        *error = std::string("launcher: --open-screen takes a screen id and a frame such as 23@20, not \"") + v + "\"";
+        return false;
+      }
+      o.openScreen = uint32_t(id), o.openScreenFrame = uint32_t(at);
     } else if (a == "--moby-dump") {
       if (!value(&v)) return false;
       if (!ParseFrameList(v, &o.mobyDump)) {

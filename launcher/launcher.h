@@ -25,6 +25,7 @@ struct LauncherOptions {
   bool geReference = false; // draw with the graphics engine's reference rasterizer
   int geWorkers = 0;        // the engine's drawing threads on the fast path (0: one per processor)
   std::vector<std::pair<uint32_t, uint32_t>> mobyDump;  // frame ranges whose end the module dumps
+  uint32_t openScreen = 0, openScreenFrame = 0;  // --open-screen ID@FRAME (0: none)
 };
 
 // Exit statuses of the launcher.

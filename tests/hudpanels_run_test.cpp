@@ -8,26 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/png_reader.h"
+#include "tests/picture_support.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
 
 namespace {
 
-std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/"));
-}
-
-struct Rgb {
-  int r, g, b;
-};
-Rgb At(const pngread::Picture& p, int x, int y) {
-  const uint8_t* px = &p.pixels[(size_t(y) * p.width + x) * 3];
-  return {px[0], px[1], px[2]};
-}
-bool Near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+using picturetest::At;
+using picturetest::Near;
+using picturetest::Rgb;
+using picturetest::SourceDir;
 
 TEST(DemoHud, FrameThirtyShowsTheBoltCounterAndTheHealthPanel) {
   char tmpl[] = "/tmp/dpx_hud_XXXXXX";

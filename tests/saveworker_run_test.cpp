@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,60 @@ TEST(SaveWorkerRun, ADamagedSaveIsRefusedAndItsMessageShowsInPlay) {
   const Look plain = BoxArea(root + "/png2/frame00030.png");
   EXPECT_LT(shown.mean, plain.mean * 0.75) << "the message's fader dims the screen";
   EXPECT_GT(shown.white, plain.white + 50) << "the message's text is drawn";
+  std::system(("rm -rf " + root).c_str());
+}
+
+// Leaving the quick-select set-up screen saves: the worker prints the request it took and its
+// result, the save file is written, and its map slot 6 holds the reveal disc around the hero's
+// start (map pixel 263, 256 of Map06); a second run loads it without complaint.
+TEST(SaveWorkerRun, LeavingTheSetupScreenSavesTheRevealedMap) {
+  char tmpl[] = "/tmp/dpx_saveworker_XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  lvlw::LevelBuild level;
+  std::string error, wad;
+  ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
+  ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
+  FILE* pad = std::fopen((root + "/setup.pad").c_str(), "w");
+  ASSERT_NE(pad, nullptr);
+  std::fputs("40 CROSS\n50 TRIANGLE\n", pad);
+  std::fclose(pad);
+  const RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 --frames 120 "
+                                  "--open-screen 10@30 --pad-script " + root + "/setup.pad");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("code 1 taken, status 3"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("code 1 done, result 0x00000000"), std::string::npos) << r.output;
+
+  FILE* f = std::fopen(LSAVE_FilePath(root + "/save").c_str(), "rb");
+  ASSERT_NE(f, nullptr) << "the save file is written";
+  std::vector<uint8_t> file(368320);
+  ASSERT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
+  std::fclose(f);
+  const uint8_t* slot = file.data() + 32 + 7232 + 6 * 0x4000;
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(slot), 4), "RE00");
+  // Unpack the slot's runs and look around the hero's start.
+  std::vector<uint8_t> mask;
+  for (size_t at = 12; at < 0x4000 && mask.size() < 0x8000;) {
+    const uint8_t cb = slot[at];
+    const size_t n = (cb & 0x7F) + 1;
+    if (cb & 0x80) {
+      mask.insert(mask.end(), n, slot[at + 1]);
+      at += 2;
+    } else {
+      mask.insert(mask.end(), slot + at + 1, slot + at + 1 + n);
+      at += 1 + n;
+    }
+  }
+  ASSERT_GE(mask.size(), 0x8000u);
+  auto bit = [&](int x, int y) { return (mask[size_t(y) * 64 + x / 8] >> (7 - (x & 7))) & 1; };
+  int near = 0, far = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) (std::abs(x - 263) <= 10 && std::abs(y - 256) <= 10 ? near : far) += bit(x, y);
+  EXPECT_GT(near, 100) << "the disc around the hero";
+  EXPECT_EQ(far, 0);
+
+  const RunResult again = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 --frames 5");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(again.output.find("damaged"), std::string::npos) << again.output;
   std::system(("rm -rf " + root).c_str());
 }
 

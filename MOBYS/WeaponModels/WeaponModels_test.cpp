@@ -9,7 +9,7 @@
 #include "CORE/Player/weapon_select.h"
 #include "CORE/cheat.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "CORE/game_state.h"
 #include "ENGINE/controller.h"
 #include "platform/ctrl/ctrl.h"
 
@@ -22,13 +22,6 @@ bool Source(uint32_t* buttons, uint8_t* lx, uint8_t* ly) {
   *buttons = g_buttons;
   *lx = *ly = 128;
   return true;
-}
-int32_t Record(const char* name, int32_t, int32_t a, int32_t) {
-  if (std::string(name) == "SCREEN_Open") {
-    ++g_screens;
-    g_lastScreen = a;
-  }
-  return 0;
 }
 
 TEST(WeaponModels, SignaturesSizesAndHooks) {
@@ -60,11 +53,9 @@ TEST(WeaponModels, SignaturesSizesAndHooks) {
     EXPECT_EQ(r.cls->init(&m), MOBY_INIT_CREATED);
     r.cls->destroy(&m);
     if (r.cls != &PDA_Class) {
-      g_screens = 0;
-      STUB_Recorder = Record;
+      GAME_StateModuleReset();
       r.cls->update(&m, 1.0f / 30.0f);
-      STUB_Recorder = nullptr;
-      EXPECT_EQ(g_screens, 0);
+      EXPECT_FALSE(GAME_HasPendingState()) << "no screen opened";
     }
   }
 }
@@ -89,17 +80,25 @@ TEST(WeaponModels, PdaOpensTheVendorOncePerPress) {
   CHEAT_Disable(6);
   ASSERT_EQ(CONTROLLER_Init(), 1);
   CONTROLLER_SetEnabledMask(2);
-  STUB_Recorder = Record;
   g_screens = 0;
   Moby pda{};
   const uint32_t pad[] = {0, 0x2000, 0x2000, 0x2000, 0, 0x2000, 0};
+  GAME_StateModuleReset();
   for (uint32_t b : pad) {
     g_buttons = b;
     plat::CtrlSample();
     CONTROLLER_Update();
     PDA_Update(&pda, 1.0f / 30.0f);
+    // Each accepted open asks for the menu state with its screen; the request is then dropped.
+    GameStateMachine m;
+    GAME_GetStateRecord(&m);
+    if (m.requested == GAME_STATE_MENU) {
+      ++g_screens;
+      g_lastScreen = m.argument;
+      GAME_StateModuleReset();
+      CONTROLLER_SetEnabledMask(2);  // the open handed the pad to the menu
+    }
   }
-  STUB_Recorder = nullptr;
   plat::CtrlSetLiveSource(nullptr);
   EXPECT_EQ(g_screens, 2);
   EXPECT_EQ(g_lastScreen, 18);

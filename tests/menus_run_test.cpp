@@ -1,0 +1,96 @@
+// test-labels: menus
+// The demo run's menus: the pad script's START at frame 20 opens the placeholder pause screen over
+// the dimmed world, START at 50 closes it, TRIANGLE held from 80 to 100 opens the quick-select
+// ring (menu mode again) and the release returns to play; and --open-screen shows a screen that
+// no path of the game reaches.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/display/png_reader.h"
+#include "tests/picture_support.h"
+#include "tests/run_launcher.h"
+#include "tools/levelwriter/leveldesc.h"
+
+namespace {
+
+using picturetest::At;
+using picturetest::Near;
+using picturetest::Rgb;
+using picturetest::SourceDir;
+
+// The mean brightness of a band of rows the placeholder's texts leave free.
+double Brightness(const pngread::Picture& p) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 220; y < 272; y += 2)
+    for (int x = 0; x < 480; x += 4, ++n) {
+      const Rgb c = At(p, x, y);
+      sum += c.r + c.g + c.b;
+    }
+  return sum / n;
+}
+
+class MenusRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dpx_menus_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    lvlw::LevelBuild level;
+    std::string error, wad;
+    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
+    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
+  }
+  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
+  RunResult Run(const std::string& options) {
+    return RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " + root_ +
+                       "/png --png-every 5 " + options);
+  }
+  pngread::Picture Frame(int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
+    pngread::Picture p;
+    std::string error;
+    size_t size = 0;
+    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error;
+    return p;
+  }
+  std::string root_;
+};
+
+TEST_F(MenusRun, ThePadScriptPausesAndOpensTheRing) {
+  const RunResult r = Run("--frames 121 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("launcher: run 1: 7 state changes: 1 4 6 4 6 4 7"), std::string::npos) << r.output;
+  const pngread::Picture play = Frame(10), paused = Frame(35), ring = Frame(95), after = Frame(120);
+  // The placeholder's sprite 7 centred at (240, 84): its inner ring in 0xFF40D0FF.
+  for (const pngread::Picture* p : {&paused, &play}) {
+    const Rgb c = At(*p, 248, 84);
+    EXPECT_EQ(Near(c, {0xFF, 0xD0, 0x40}, 40), p == &paused) << c.r << " " << c.g << " " << c.b;
+  }
+  EXPECT_LT(Brightness(paused), Brightness(play) * 0.5) << "the world dimmed behind the menu";
+  EXPECT_LT(Brightness(ring), Brightness(play) * 0.5) << "and behind the ring";
+  // The ring's disc (element 1073) between the slots, left of the centre.
+  const Rgb disc = At(ring, 240 - 40, 136 - 20), open = At(after, 240 - 40, 136 - 20);
+  EXPECT_NE(disc.r + disc.g + disc.b, open.r + open.g + open.b);
+}
+
+TEST_F(MenusRun, OpenScreenShowsScreensNoPathReaches) {
+  RunResult r = Run("--frames 41 --open-screen 23@20");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("state changes: 1 4 6 7"), std::string::npos) << r.output;
+  const Rgb c = At(Frame(40), 248, 84);
+  EXPECT_TRUE(Near(c, {0xFF, 0xD0, 0x40}, 40)) << "the placeholder's sprite";
+  r = Run("--frames 41 --open-screen 10@30");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("state changes: 1 4 6 7"), std::string::npos) << r.output;
+  for (const char* bad : {"10", "0@5", "10@0", "x@5", "300@5"}) {
+    r = RunLauncher(std::string("--frames 5 --open-screen ") + bad);
+    EXPECT_NE(r.status, 0) << bad;
+    EXPECT_NE(r.output.find("--open-screen takes a screen id and a frame"), std::string::npos) << bad << r.output;
+  }
+}
+
+}  // namespace
