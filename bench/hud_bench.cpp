@@ -13,17 +13,17 @@
 #include "ENGINE/texture.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/controller.h"
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
 #include "HUD/helpbox.h"
+#include "tools/hudtool/mapwriter.h"
+#include "SHARED/IO/test_disc.h"
 #include "HUD/hudmap.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "HUD/menulist.h"
 #include "HUD/quickselect.h"
 #include "HUD/screen.h"
-#include "SHARED/IO/test_disc.h"
-#include "tools/hudtool/mapwriter.h"
 #include "HUD/hud.h"
 #include "HUD/panels.h"
 #include "HUD/widgets.h"
@@ -197,6 +197,74 @@ void BM_HudFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_HudFrame);
 
+// The game side of one menu frame: a 40-item scrolling list walked down every frame with its
+// bar, an open dialog shown every frame, and the quick-select ring open over it, with the shared
+// ramps and the screen fader; no world behind it.
+void BM_MenuFrame(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  SCREEN_ModuleReset();
+  QUICKSELECT_ModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static GameStateBlock game;
+  std::memset(&game, 0, sizeof game);
+  GS_Attach(&game, 0);
+  game.option13 = 0;
+  for (int i = 0; i < 8; ++i) game.quickSelect[i] = i % 2 ? 0 : 2 + i;
+  HUD_DialogReset();
+  HUD_DialogPlace(240, 136);
+  QUICKSELECT_BindSlots();
+  alignas(4) static uint8_t storage[40 * 232 + 4];
+  static const char* kRows[4] = {"Continue", "Options", "Load a saved game", "Quit to the title"};
+  MenuList list;
+  MENULIST_Init(&list, storage, sizeof storage);
+  MENULIST_SetRect(&list, 40, 40, 300, 232);
+  MENULIST_SetColours(&list, 0x40602020u, 0xFFB07050u);
+  list.flags |= MENULIST_SELECTED_ROW_FILL | MENULIST_BACK_FILL;
+  for (int i = 0; i < 40; ++i) MENULIST_AddItem(&list, int32_t(uintptr_t(kRows[i % 4])), i, 0, 0, 0, 1, 0, 0);
+  if (!MENULIST_Finish(&list)) return st.SkipWithError("the list does not fit");
+  static const char kQuestion[] = "Do you want to save your game now? Your last save will be replaced.";
+  PadState pad{};
+  pad.buttons = 0x1000;  // TRIANGLE held: the ring opens on the fourth frame and stays
+  pad.stickX = 255, pad.stickY = 128;
+  alignas(16) static uint32_t displayList[1 << 17];
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    ++GAME_FrameCounter;
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    HUD_DialogUpdate(0);
+    HUD_DialogFade();
+    HUD_RampUpdate(*SCREEN_HighlightRamp(0));
+    HUD_RampUpdate(*SCREEN_HighlightRamp(1));
+    MENULIST_HandleInput(&list, 0x40);
+    HUD_ShowDialog(HUD_DIALOG_YES_NO, kQuestion, "Yes", "No");
+    QUICKSELECT_Update(&pad, 0);
+    FADE_Start(0xC0000000u, 32, 32, 3, 0);
+    FADE_Update();
+    HUD_ResetDrawState();
+    FADE_Draw();
+    list.itemElementColour = HUD_LerpColour(*SCREEN_HighlightRamp(0));
+    MENULIST_Draw(&list);
+    QUICKSELECT_Draw();
+    HUD_Begin2DFrame();
+    // The dialog's draw holds quick select off; the game never shows both, the measurement does.
+    HUD_SetQuickSelectDelay(0);
+    benchmark::DoNotOptimize(sceGuFinish());
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    ++frames;
+  }
+  st.counters["ring_open"] = QUICKSELECT_State() == QUICKSELECT_OPEN ? 1 : 0;
+  st.counters["dialog_open"] = HUD_DialogActive() ? 1 : 0;
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+  GS_Attach(nullptr, 1);
+  HUD_FrameModuleReset();
+  LAUNCH_SetBlock(nullptr);
+}
+BENCHMARK(BM_MenuFrame);
+
 // The map reveal of a play frame in which the hero crosses into the other sub-map of level 2:
 // the working mask is packed into its slot, the other slot's mask unpacked, the control picture
 // read, and the disc revealed.
@@ -241,38 +309,6 @@ void BM_MapRevealFrame(benchmark::State& st) {
   static MapBench bench;
   bench.Start(2, VEC4{0, 0, 0, 1});
   const VEC4 spots[2] = {{0, 0, 0, 1}, {100, 0, -100, 1}};
-// The game side of one menu frame: a 40-item scrolling list walked down every frame with its
-// bar, an open dialog shown every frame, and the quick-select ring open over it, with the shared
-// ramps and the screen fader; no world behind it.
-void BM_MenuFrame(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  SCREEN_ModuleReset();
-  QUICKSELECT_ModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
-  static GameStateBlock game;
-  std::memset(&game, 0, sizeof game);
-  GS_Attach(&game, 0);
-  game.option13 = 0;
-  for (int i = 0; i < 8; ++i) game.quickSelect[i] = i % 2 ? 0 : 2 + i;
-  HUD_DialogReset();
-  HUD_DialogPlace(240, 136);
-  QUICKSELECT_BindSlots();
-  alignas(4) static uint8_t storage[40 * 232 + 4];
-  static const char* kRows[4] = {"Continue", "Options", "Load a saved game", "Quit to the title"};
-  MenuList list;
-  MENULIST_Init(&list, storage, sizeof storage);
-  MENULIST_SetRect(&list, 40, 40, 300, 232);
-  MENULIST_SetColours(&list, 0x40602020u, 0xFFB07050u);
-  list.flags |= MENULIST_SELECTED_ROW_FILL | MENULIST_BACK_FILL;
-  for (int i = 0; i < 40; ++i) MENULIST_AddItem(&list, int32_t(uintptr_t(kRows[i % 4])), i, 0, 0, 0, 1, 0, 0);
-  if (!MENULIST_Finish(&list)) return st.SkipWithError("the list does not fit");
-  static const char kQuestion[] = "Do you want to save your game now? Your last save will be replaced.";
-  PadState pad{};
-  pad.buttons = 0x1000;  // TRIANGLE held: the ring opens on the fourth frame and stays
-  pad.stickX = 255, pad.stickY = 128;
-  alignas(16) static uint32_t displayList[1 << 17];
   double seconds = 0;
   int64_t frames = 0;
   for (auto _ : st) {
@@ -299,36 +335,5 @@ void BM_MapShownImage(benchmark::State& st) {
   st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
 }
 BENCHMARK(BM_MapShownImage);
-    ++GAME_FrameCounter;
-    sceGuStart(GU_CALL, displayList, sizeof displayList);
-    HUD_DialogUpdate(0);
-    HUD_DialogFade();
-    HUD_RampUpdate(*SCREEN_HighlightRamp(0));
-    HUD_RampUpdate(*SCREEN_HighlightRamp(1));
-    MENULIST_HandleInput(&list, 0x40);
-    HUD_ShowDialog(HUD_DIALOG_YES_NO, kQuestion, "Yes", "No");
-    QUICKSELECT_Update(&pad, 0);
-    FADE_Start(0xC0000000u, 32, 32, 3, 0);
-    FADE_Update();
-    HUD_ResetDrawState();
-    FADE_Draw();
-    list.itemElementColour = HUD_LerpColour(*SCREEN_HighlightRamp(0));
-    MENULIST_Draw(&list);
-    QUICKSELECT_Draw();
-    HUD_Begin2DFrame();
-    // The dialog's draw holds quick select off; the game never shows both, the measurement does.
-    HUD_SetQuickSelectDelay(0);
-    benchmark::DoNotOptimize(sceGuFinish());
-    seconds += std::chrono::duration<double>(Clock::now() - t).count();
-    ++frames;
-  }
-  st.counters["ring_open"] = QUICKSELECT_State() == QUICKSELECT_OPEN ? 1 : 0;
-  st.counters["dialog_open"] = HUD_DialogActive() ? 1 : 0;
-  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
-  GS_Attach(nullptr, 1);
-  HUD_FrameModuleReset();
-  LAUNCH_SetBlock(nullptr);
-}
-BENCHMARK(BM_MenuFrame);
 
 }  // namespace
