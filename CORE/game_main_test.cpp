@@ -78,10 +78,8 @@ TEST_F(FrameTest, PlayFrameUpdatesThenDrawsThenCountsThePlayTime) {
   EXPECT_EQ(gs->framesPlayed, playedBefore + 1) << "the frame counts as play time";
   EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1) << "the movie update ends the frame";
   EXPECT_EQ(GAME_ShadowPassesOn, 1) << "every play update switches the shadow passes on";
-  // The HUD draw (the panels' crosshair first), the first 2-D pass, the second pass (the save
-  // indicator without the dialog box).
-  const Calls expected = {"FIRSTPERSON_ResetFov", "PLAYER_InFirstPersonView", "HUD_SaveIndicatorDraw",
-                          "PLAYER_InFirstPersonView", "HUD_SaveIndicatorDraw"};
+  // The HUD draw (the panels' crosshair first), the first 2-D pass, the second pass.
+  const Calls expected = {"FIRSTPERSON_ResetFov", "PLAYER_InFirstPersonView", "PLAYER_InFirstPersonView"};
   Calls names;
   for (const std::string& e : expected)
     if (std::find(names.begin(), names.end(), e.substr(0, e.find('('))) == names.end())
@@ -203,13 +201,14 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     LOADER_Reset();
     block_->result = -1;
     block_->handshake = 0;
+    TakeSaveRequests();  // the launcher's worker has answered the last boot's icon request
     recording_.calls.clear();
     const int objectsBefore = plat::KernelObjectCount();
     bool installedDuringRun = false, lockedDuringBoot = false;
     int leaked = -1;
     const uint32_t movieUpdates = VID_GetPlayerState()->updates, movieStops = VID_GetPlayerState()->stops;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "SAVE_SetWorkerRecord") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
+      if (name == "BACKG_TEXTSTREAMER_SetRequestBlock") leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);  // at boot
       if (name == "CRANK_Init") lockedDuringBoot = block_->powerLockCount > 0;
       // The last thing the run calls sees the launcher's callbacks still in place.
       installedDuringRun = block_->callbacks1[0] == VID_VolMemCallback;
@@ -235,7 +234,8 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_SetWorkerRecord"), 1) << "booted once";
+    EXPECT_EQ(shelltest::Count(recording_.calls, "BACKG_TEXTSTREAMER_SetRequestBlock"), 1) << "booted once";
+    EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker));
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());
     EXPECT_EQ(VID_GetPlayerState()->stops - movieStops, 1u) << "shut down once";

@@ -131,10 +131,10 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 }
 
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
-  // The menu frame's update steps the streamer and its draw asks for the save status.
+  // The menu frame's update steps the streamer.
   struct Case { int32_t menuArgument; Calls expected; };
-  for (const Case& c : {Case{0, {"BACKG_TEXTSTREAMER_Update", "SAVE_GetStatus(0)"}},
-                        Case{1, {"FIRSTPERSON_ResetFov", "BACKG_TEXTSTREAMER_Update", "SAVE_GetStatus(0)"}}}) {
+  for (const Case& c : {Case{0, {"BACKG_TEXTSTREAMER_Update"}},
+                        Case{1, {"FIRSTPERSON_ResetFov", "BACKG_TEXTSTREAMER_Update"}}}) {
     Enter(GAME_STATE_PLAY);
     ASSERT_EQ(SCREEN_Open(23, c.menuArgument), 1);
     GAME_ApplyStateChange();
@@ -153,15 +153,15 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "HUD_MessagesUpdate") GAME_SetState(GAME_STATE_MENU, 2);
-    if (name == "HUD_DialogDraw") stateAtEndFrame = State();  // the last step of the draw
+    if (name == "FIRSTPERSON_ResetFov") GAME_SetState(GAME_STATE_MENU, 2);  // in the update
+    if (name == "PLAYER_InFirstPersonView") stateAtEndFrame = State();  // the draw's panels
   };
   const uint32_t movieUpdates = VID_GetPlayerState()->updates;
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"HUD_DialogDraw", "BACKG_TEXTSTREAMER_Start"}),
-            (Calls{"HUD_DialogDraw", "HUD_DialogDraw", "BACKG_TEXTSTREAMER_Start"}));
+  EXPECT_EQ(Only(recording_.calls, {"PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start"}),
+            (Calls{"PLAYER_InFirstPersonView", "PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start"}));
   EXPECT_EQ(SCREEN_Current(), 2);
   EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1) << "the movie update after the state change";
 }
@@ -206,7 +206,9 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(gs->flags[144], c.parked ? c.armedWeapon : 0);
     EXPECT_EQ(GAME_GetArmedLevelUpWeapon(), c.parked ? 0 : c.armedWeapon);
     EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
-    EXPECT_EQ(Only(recording_.calls, {"SAVE_RequestSave"}), c.saved ? (Calls{"SAVE_RequestSave(6)"}) : Calls{});
+    int32_t code = 0;
+    EXPECT_EQ(TakeSaveRequests(&code), c.saved ? 1 : 0);
+    if (c.saved) EXPECT_EQ(code, SAVE_CODE_SAVE);
 
     // A second exit request once the state is entered changes nothing.
     GAME_LevelExitRequest(9, 0);

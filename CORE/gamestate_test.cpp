@@ -76,6 +76,13 @@ GameStateBlock& ExpectedReset(GameStateBlock& e, const std::string& keptText) {
   e.currentLevel = 1;
   e.destinationLevel = -1;
   e.flags[GS_FLAG_CHALLENGE_STAGE] = 1;
+  // Every map slot holds the stream of an empty reveal mask: "RE00", 0x8000 bytes, stored size
+  // 524, 256 runs of 128 zeros.
+  for (auto& slot : e.mapSlots) {
+    const uint8_t header[12] = {'R', 'E', '0', '0', 0x00, 0x80, 0, 0, 0x0C, 0x02, 0, 0};
+    std::memcpy(slot, header, sizeof header);
+    for (int r = 0; r < 256; ++r) slot[12 + 2 * r] = 0xFF;
+  }
   return e;
 }
 

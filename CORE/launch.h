@@ -104,8 +104,8 @@ struct LauncherBlock {
   uint8_t saveWorker[LAUNCH_OFS_STREAMER - LAUNCH_OFS_SAVE_WORKER];
   uint8_t streamer[LAUNCH_OFS_MESSAGE_QUEUE - LAUNCH_OFS_STREAMER];
   uint8_t messageQueue[LAUNCH_OFS_MESSAGE_COUNTERS - LAUNCH_OFS_MESSAGE_QUEUE];
-  uint32_t messageCounters[2];      // 369764
-  uint8_t reserved369772[4];
+  uint32_t messageCounters[2];      // 369764: tail and head slots of the message queue
+  uint32_t messageCount;            // 369772: queued messages (0 to 8)
   uint32_t messageMutex;            // 369776
   uint32_t streamerMutex;           // 369780
   uint8_t saveNotice;               // 369784
@@ -149,6 +149,7 @@ static_assert(offsetof(LauncherBlock, saveWorker) == LAUNCH_OFS_SAVE_WORKER);
 static_assert(offsetof(LauncherBlock, streamer) == LAUNCH_OFS_STREAMER);
 static_assert(offsetof(LauncherBlock, messageQueue) == LAUNCH_OFS_MESSAGE_QUEUE);
 static_assert(offsetof(LauncherBlock, messageCounters) == LAUNCH_OFS_MESSAGE_COUNTERS);
+static_assert(offsetof(LauncherBlock, messageCount) == 369772);
 static_assert(offsetof(LauncherBlock, messageMutex) == LAUNCH_OFS_MESSAGE_MUTEX);
 static_assert(offsetof(LauncherBlock, streamerMutex) == LAUNCH_OFS_STREAMER_MUTEX);
 static_assert(offsetof(LauncherBlock, saveNotice) == LAUNCH_OFS_SAVE_NOTICE);

@@ -14,8 +14,10 @@
 #include "CORE/stub_recorder.h"
 #include "ENGINE/moby.h"
 #include "HUD/panels.h"
+#include "HUD/save_test_support.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/mempool.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ class LevelBackupTest : public FreshGameState {
     FreshGameState::SetUp();
     MEM_AttachBlock(pool_.data(), uint32_t(pool_.size()));
     LEVEL_BackupModuleReset();
+    // An idle save worker with a slot takes the continue points' saves.
+    MakeIdleWorker(&worker_);
+    SAVE_ModuleReset();
+    SAVE_SetWorkerRecord(&worker_);
     g_calls.clear();
     g_answers.clear();
     STUB_Recorder = Record;
@@ -81,7 +87,11 @@ class LevelBackupTest : public FreshGameState {
     source_ = {types_, 2, mobys_, 5, reinterpret_cast<TieInstance*>(ties_), 2,
                reinterpret_cast<ShrubInstance*>(shrubs_), 2};
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override {
+    STUB_Recorder = nullptr;
+    SAVE_ModuleReset();
+    sceKernelDeleteMutex(int32_t(worker_.mutex));
+  }
 
   uint8_t* Tie(int t) { return t == 0 ? ties_ : ties_ + 108; }
   uint8_t*& Shrub(int t) { return t == 0 ? shrub0_ : shrub1_; }
@@ -112,6 +122,7 @@ class LevelBackupTest : public FreshGameState {
   uint8_t* shrub0_ = shrubs_;
   uint8_t* shrub1_ = nullptr;
   LEVEL_BackupSource source_;
+  SaveWorkerRecord worker_;
 };
 
 TEST_F(LevelBackupTest, RestorePutsPlacedObjectsBackAsLoaded) {
@@ -245,14 +256,16 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
     gs->currentLevel = c.level;
     gs->flags[161] = c.flag161;
     heroObject.state = c.alt ? 33 : 0;
-    g_answers["SAVE_RequestSave"] = 1;
     g_calls.clear();
+    const int32_t requested = worker_.number;
     EXPECT_TRUE(LEVEL_SetContinuePoint(&point, c.flag, c.showMessage));
     std::vector<std::string> calls;
     for (const std::string& call : g_calls)
       if (call.rfind("LevelMusic_", 0) == 0) calls.push_back(call);
     EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(g_calls.back(), "SAVE_RequestSave(6)");
+    EXPECT_EQ(worker_.number, requested + 1) << "the continue point saves";
+    EXPECT_EQ(worker_.code, SAVE_CODE_SAVE);
+    worker_.lastNumber = worker_.number;
     EXPECT_EQ(gs->flags[161], c.flag161After);
     MATRIX4 a, b;
     uint16_t altWord = 9;

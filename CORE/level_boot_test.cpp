@@ -156,12 +156,13 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   ERR_SetReportSink(oldSink);
 
   const Calls boot = {
-      "SAVE_SetWorkerRecord", "BACKG_TEXTSTREAMER_SetRequestBlock",
+      "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
   EXPECT_EQ(Only(recording_.calls, names), boot);
+  EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker)) << "the worker record is handed over";
   EXPECT_EQ(defaultMaterial[0x6C], 1) << "the default material is reset at boot: one pass";
 
   EXPECT_TRUE(poolAtSkin) << "the memory manager is up before the skin starts loading";

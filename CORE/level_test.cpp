@@ -339,7 +339,7 @@ TEST_F(LevelTest, RestartWithoutBackupLoadsTheLevelAfresh) {
     Frame();
     EXPECT_EQ(State(), GAME_STATE_LEAVE_LEVEL) << state;
     EXPECT_TRUE(g_created.empty()) << state;
-    EXPECT_EQ(shelltest::Count(recording_.calls, "SAVE_RequestSave"), 0) << state;
+    EXPECT_EQ(TakeSaveRequests(), 0) << state;
     for (int frame = 0; frame < 20 && block_->result == -1; ++frame) Frame();  // the fade-out
     EXPECT_EQ(block_->result, 6) << "towards this level: " << state;
     block_->result = -1;

@@ -21,6 +21,7 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
+#include "HUD/save_test_support.h"
 #include "HUD/quickselect.h"
 #include "HUD/screen.h"
 #include "platform/kernel/kernel.h"
@@ -76,7 +77,7 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 // The calls that the HUD's update and draw make into the HUD parts that are still empty
 // functions, in play with no button pressed and the HUD not hidden.
 inline Calls HudUpdateCalls() {
-  return {"HUDMAP_Update", "HUD_MessagesUpdate(0)", "HUD_SaveIndicatorUpdate"};
+  return {};
 }
 inline Calls HudDrawCalls() {
   // The panels' draw asks for the first-person crosshair.
@@ -110,6 +111,11 @@ class ShellTest : public ::testing::Test {
     LEVEL_DrawGroupsModuleReset();
     LEVEL_BackupModuleReset();
     LEVEL_ModuleReset();
+    // An idle save worker with a slot, as the launcher sets it up; the boot hands it to the game.
+    auto* worker = reinterpret_cast<SaveWorkerRecord*>(block_->saveWorker);
+    MakeIdleWorker(worker);
+    SAVE_ModuleReset();
+    SAVE_SetWorkerRecord(worker);
     SCREEN_ModuleReset();
     QUICKSELECT_ModuleReset();
     CurrentRecording() = &recording_;
@@ -118,7 +124,21 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     STUB_Recorder = nullptr;
     CurrentRecording() = nullptr;
+    SAVE_ModuleReset();
+    sceKernelDeleteMutex(int32_t(Worker()->mutex));
     LAUNCH_Reset();
+  }
+
+  SaveWorkerRecord* Worker() const { return reinterpret_cast<SaveWorkerRecord*>(block_->saveWorker); }
+  // The save requests written since the last call (each answered at once, as an idle worker
+  // would take it), with the code of the last one in *code.
+  int32_t TakeSaveRequests(int32_t* code = nullptr) {
+    SaveWorkerRecord* w = Worker();
+    const int32_t n = w->number - w->lastNumber;
+    if (code) *code = w->code;
+    w->lastNumber = w->number;
+    w->lastCode = w->code;
+    return n;
   }
 
   // The launcher's locks that a boot takes (power lock, callback tables), for tests that boot.

@@ -7,7 +7,9 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/texture.h"
 #include "HUD/fade.h"
+#include "CORE/Player/player.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/hudmap.h"
 #include "HUD/hudsound.h"
 #include "HUD/hudtext.h"
 #include "HUD/w3d.h"
@@ -160,7 +162,7 @@ int32_t HUD_Update() {
   HUD_SetHighlightColor(0xFFFFFFFFu);
   SCREEN_TickOpenBlock();
   HUD_PanelsUpdate();
-  if (GAME_IsState(GAME_STATE_PLAY)) HUDMAP_Update();
+  if (GAME_IsState(GAME_STATE_PLAY)) HUDMAP_Update(&heroObject.matrix.row[3]);
   const uint32_t buttons = CONTROLLER_GetLatchEdges(kHudInputOwners);
   const bool menu = GAME_IsState(GAME_STATE_MENU);
   HUD_MessagesUpdate(buttons);

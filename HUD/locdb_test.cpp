@@ -17,6 +17,7 @@
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/IO/test_disc.h"
+#include "HUD/subtitle.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
 
@@ -25,11 +26,6 @@ namespace {
 alignas(16) uint8_t g_main[LOC_MAIN_BYTES];
 alignas(16) uint8_t g_help[LOC_HELP_BYTES];
 
-std::vector<int32_t> g_subtitleCalls;
-int32_t Record(const char* name, int32_t, int32_t a, int32_t) {
-  if (std::strcmp(name, "SUBTITLE_SetTable") == 0) g_subtitleCalls.push_back(a);
-  return 0;
-}
 
 hudw::LocDesc TwoLanguages(uint32_t flags, int32_t sign = 1) {
   hudw::LocDesc d;
@@ -58,11 +54,10 @@ class LocDbTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(disc_.Make({"CODE/HUD/DATA"}));
-    STUB_Recorder = Record;
-    g_subtitleCalls.clear();
+    SUBTITLE_SetTable(nullptr);
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    SUBTITLE_SetTable(nullptr);
     LAUNCH_SetBlock(nullptr);
     qemIoCloseAll();
     LOCDBAS_InitDatabase(LOCDBAS_MainDatabase(), g_main, nullptr, 0);
@@ -112,14 +107,12 @@ TEST_F(LocDbTest, EveryFlagCombinationInMemoryAndFromTheDisc) {
       } else {
         EXPECT_EQ(data, nullptr);
       }
-      EXPECT_EQ(g_subtitleCalls, std::vector<int32_t>{1}) << "language 1 has a subtitle table";
-      g_subtitleCalls.clear();
+      EXPECT_TRUE(SUBTITLE_HasTable()) << "language 1 has a subtitle table";
       // Language 0: its subtitle offset is its section size, so no table is handed over.
       ASSERT_TRUE(fromFile ? LOCDBAS_LoadDatabase(LOCDBAS_MainDatabase(), 0, 1)
                            : LoadInMemory(LOCDBAS_MainDatabase(), g_main, LOC_MAIN_BYTES, bytes, 0));
       EXPECT_STREQ(LOCDBAS_GetString(25), "en twenty-five");
-      EXPECT_EQ(g_subtitleCalls, std::vector<int32_t>{0});
-      g_subtitleCalls.clear();
+      EXPECT_FALSE(SUBTITLE_HasTable()) << "no table of the earlier language stays";
     }
   }
 }
@@ -130,7 +123,7 @@ TEST_F(LocDbTest, HelpDatabaseIdsAreNegative) {
   EXPECT_STREQ(LOCDBAS_GetHelpString(-25), "en twenty-five");
   EXPECT_EQ(LOCDBAS_GetHelpString(25), LOCDBAS_MinusIdsReq);
   EXPECT_EQ(LOCDBAS_GetHelpString(0), LOCDBAS_UndefBad);
-  EXPECT_TRUE(g_subtitleCalls.empty());
+  EXPECT_FALSE(SUBTITLE_HasTable());
 }
 
 TEST_F(LocDbTest, UnloadedAndBrokenDatabasesAnswerTheirErrorStrings) {

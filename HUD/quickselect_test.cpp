@@ -229,7 +229,9 @@ TEST_F(QuickSelect, TheSetupGridCursorMovesAndSave) {
   press(0x8);  // START: back to play
   EXPECT_EQ(State(), GAME_STATE_PLAY);
   EXPECT_EQ(slots[7], 4);
-  EXPECT_EQ(Count(recording_.calls, "SAVE_RequestSave"), 1);
+  int32_t code = 0;
+  EXPECT_EQ(TakeSaveRequests(&code), 1) << "leaving the set-up screen saves";
+  EXPECT_EQ(code, SAVE_CODE_SAVE);
 
   // Without a CROSS nothing is saved.
   recording_.calls.clear();
@@ -240,7 +242,7 @@ TEST_F(QuickSelect, TheSetupGridCursorMovesAndSave) {
   EXPECT_EQ(SCREEN_Current(), 3);
   GAME_SetState(GAME_STATE_PLAY, 0);
   GAME_ApplyStateChange();
-  EXPECT_EQ(Count(recording_.calls, "SAVE_RequestSave"), 0);
+  EXPECT_EQ(TakeSaveRequests(), 0);
   plat::CtrlSetLiveSource(nullptr);
 }
 

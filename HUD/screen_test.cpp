@@ -146,8 +146,7 @@ TEST_F(Screens, EnterAndLeaveRunInOrderAndLeavingSetsTheQuickSelectDelay) {
   SCREEN_Request(8);
   Frame();
   EXPECT_EQ(Only(recording_.calls, named),
-            (Calls{"HUD_MessagesUpdate(0)", "HUD_SaveIndicatorUpdate", "BACKG_TEXTSTREAMER_Update", "update 7", "exit 7",
-                   "enter 8", "SAVE_GetStatus(0)"}));
+            (Calls{"BACKG_TEXTSTREAMER_Update", "update 7", "exit 7", "enter 8"}));
   EXPECT_EQ(SCREEN_Previous(), 7);
   recording_.calls.clear();
   GAME_SetState(GAME_STATE_PLAY, 0);
@@ -172,7 +171,7 @@ TEST_F(Screens, TheWorldBehindTheScreensTheUnmirroredMenuAndTheFader) {
   } cases[] = {{3, 0, true},   {2, 0, false}, {12, 0, false}, {20, 0, false}, {31, 0, false},
                {23, 6, false}, {23, 11, false}, {23, 12, false}, {23, 5, true}};
   for (const Case& c : cases) {
-    recording_.answers["SAVE_GetStatus"] = c.saveStatus;
+    Worker()->stack[0].status = c.saveStatus;  // the save worker's state, as the draw reads it
     OpenMenu(c.screen);
     const uint32_t drawn = LW_FramesDrawn();
     Frame();
@@ -184,7 +183,7 @@ TEST_F(Screens, TheWorldBehindTheScreensTheUnmirroredMenuAndTheFader) {
     GAME_SetState(GAME_STATE_PLAY, 0);
     GAME_ApplyStateChange();
   }
-  recording_.answers["SAVE_GetStatus"] = 0;
+  Worker()->stack[0].status = SAVE_WORKER_IDLE;
   CHEAT_Enable(4);
   OpenMenu(23);
   MATERIAL_CullSwap = 1;

@@ -17,6 +17,10 @@
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
 #include "HUD/helpbox.h"
+#include "tools/hudtool/mapwriter.h"
+#include "SHARED/IO/test_disc.h"
+#include "HUD/hudmap.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "HUD/menulist.h"
 #include "HUD/quickselect.h"
 #include "HUD/screen.h"
@@ -260,5 +264,76 @@ void BM_MenuFrame(benchmark::State& st) {
   LAUNCH_SetBlock(nullptr);
 }
 BENCHMARK(BM_MenuFrame);
+
+// The map reveal of a play frame in which the hero crosses into the other sub-map of level 2:
+// the working mask is packed into its slot, the other slot's mask unpacked, the control picture
+// read, and the disc revealed.
+struct MapBench {
+  MapBench() {
+    VRAM_Init();
+    TEX_Reset();
+    HUDMAP_ModuleReset();
+    GS_Attach(&block, 1);
+    disc.Make({"ART/HUD/TEXTURES/MAPS"});
+    for (const char* name : {"Map02", "Map02a", "Map06"}) {
+      hudw::MapDesc d;
+      d.name = name;
+      for (uint32_t i = 0; i < 12; ++i)
+        d.regions.push_back({1 + i % 15, {i * 40, i * 30, i * 40 + 60, i * 30 + 90}, 1 + (i * 7) % 15});
+      hudw::MapFiles f;
+      std::string error;
+      hudw::BuildMap(d, &f, &error);
+      const std::string base = std::string("ART/HUD/TEXTURES/MAPS/") + name;
+      disc.Write(base + "_Obscure.gim", f.obscure);
+      disc.Write(base + "_Reveal.gim", f.reveal);
+      disc.Write(base + "_ctrlfile.4bt", f.control);
+    }
+  }
+  ~MapBench() {
+    HUDMAP_ModuleReset();
+    GS_Attach(nullptr, 0);
+    disc.Remove();
+  }
+  void Start(int32_t level, VEC4 at) {
+    HUDMAP_ModuleReset();
+    HUDMAP_InitForLevel(level, &at);
+    HUDMAP_LoadCurrentImages();
+    // A mask with a walked trail, so packing has runs and literals to write.
+    for (uint32_t i = 0; i < 400; ++i) HUDMAP_SetPixel((i * 37) % 512, (i * 91) % 512, 1, 3);
+  }
+  GameStateBlock block;
+  TestDisc disc;
+};
+
+void BM_MapRevealFrame(benchmark::State& st) {
+  static MapBench bench;
+  bench.Start(2, VEC4{0, 0, 0, 1});
+  const VEC4 spots[2] = {{0, 0, 0, 1}, {100, 0, -100, 1}};
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    HUDMAP_Update(&spots[frames & 1]);
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    ++frames;
+  }
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+}
+BENCHMARK(BM_MapRevealFrame);
+
+void BM_MapShownImage(benchmark::State& st) {
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const Clock::time_point t = Clock::now();
+    benchmark::DoNotOptimize(HUDMAP_BuildShownImage());
+    seconds += std::chrono::duration<double>(Clock::now() - t).count();
+    ++frames;
+  }
+  st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+}
+BENCHMARK(BM_MapShownImage);
 
 }  // namespace

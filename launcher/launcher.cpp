@@ -28,6 +28,7 @@
 #include "platform/kernel/kernel.h"
 #include "launcher/hudtables.h"
 #include "launcher/save.h"
+#include "launcher/saveworker.h"
 #include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
@@ -782,10 +783,14 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     std::printf("launcher: no folder for the saved game (set --save-dir or HOME)\n");
   } else {
     lwatch::Enter("loading the saved game", options.watchdogSeconds);
-    LSAVE_Load(saveDir, objects.block, &saveMessage);
+    const LSaveLoad loaded = LSAVE_Load(saveDir, objects.block, &saveMessage);
     lwatch::Leave();
     std::printf("launcher: %s\n", saveMessage.c_str());
+    // The player learns in play that the saved game was refused.
+    if (loaded == LSAVE_REFUSED)
+      LSWORK_QueueMessage(objects.block, LSWORK_MESSAGE_ID, LSWORK_TEXT_DAMAGED, LSWORK_LABEL);
   }
+  LSWORK_Start(objects.block, saveDir);
   static SysHeap sysHeap;
   char why[256] = "";
   lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
@@ -819,6 +824,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
     std::printf("launcher: next level %d\n", int(r.result));
   }
+  LSWORK_Stop();
   if (options.saveAtExit && !saveDir.empty()) {
     lwatch::Enter("saving the game", options.watchdogSeconds);
     const bool saved = LSAVE_Store(saveDir, objects.block, &saveMessage);

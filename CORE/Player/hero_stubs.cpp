@@ -9,6 +9,9 @@
 
 
 
+// Asked every frame of play by the map reveal: answered without a report, so the frame-order
+// recordings stay as they are.
+bool HUDMAP_IsSuspended() { return false; }
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
 int32_t PLAYER_IsFreeControl(const Player*) { return STUB_Call("PLAYER_IsFreeControl"); }

@@ -24,6 +24,8 @@ struct GDE_Model;
 // animation event value.
 struct Moby;
 int8_t ALTCHAR_GetAnimEvent();
+// True while the hero's grind-rail camera is frozen: the map reveal then rests.
+bool HUDMAP_IsSuspended();
 
 // What the enemy controller reads of the hero: whether it is free to move (not entering or leaving
 // the first-person view) and its first-person aim height less 0.4.

@@ -19,6 +19,7 @@
 #include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/hudview.h"
 #include "tools/hudtool/locwriter.h"
+#include "tools/hudtool/mapwriter.h"
 #include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/json.h"
 
@@ -28,7 +29,7 @@ int Usage() {
   std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n"
                "       hudtool view DISC OUT.png ID...\n       hudtool view DISC OUT.png --screen N\n"
                "       hudtool w3d LAYOUT.json OUT\n       hudtool pakk [--extra] OUT FILE...\n"
-               "       hudtool sprites SPRITES.json OUT\n");
+               "       hudtool sprites SPRITES.json OUT\n       hudtool map MAP.json OUTDIR\n");
   return 2;
 }
 
@@ -99,6 +100,27 @@ int main(int argc, char** argv) {
     return Finish(ReadJson(argv[2], &json, &error) && hudw::LocFromJson(json, &desc, &error) &&
                       hudw::BuildLoc(desc, &bytes, &error),
                   argv[2], error, argv[3], bytes);
+  }
+  if (std::strcmp(argv[1], "map") == 0 && argc == 4) {
+    lvlw::Json json;
+    hudw::MapDesc desc;
+    hudw::MapFiles files;
+    if (!ReadJson(argv[2], &json, &error) || !hudw::MapFromJson(json, &desc, &error) ||
+        !hudw::BuildMap(desc, &files, &error)) {
+      std::fprintf(stderr, "hudtool: %s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    const std::string base = std::string(argv[3]) + "/" + desc.name;
+    const std::pair<std::string, const std::vector<uint8_t>*> out[] = {
+        {base + "_Obscure.gim", &files.obscure}, {base + "_Reveal.gim", &files.reveal},
+        {base + "_ctrlfile.4bt", &files.control}};
+    for (const auto& [path, bytes] : out) {
+      if (!Write(path.c_str(), *bytes)) {
+        std::fprintf(stderr, "hudtool: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+    return 0;
   }
   if (std::strcmp(argv[1], "font") == 0 && argc == 4) {
     lvlw::Json json;

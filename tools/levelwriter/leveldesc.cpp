@@ -17,6 +17,7 @@
 #include "tools/gimwriter/gimwriter.h"
 #include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
+#include "tools/hudtool/mapwriter.h"
 #include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
@@ -259,12 +260,27 @@ bool Builder::Textures(const Json* list) {
 // sprite package as data asset 123 and the fonts as data assets 124 and 125.
 bool Builder::Hud(const Json* hud) {
   if (!hud) return true;
-  std::string texts, helpTexts, fonts, layout, sprites;
-  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts", "layout", "sprites"}) ||
+  std::string texts, helpTexts, fonts, layout, sprites, map;
+  if (!Known(*hud, "hud", {"texts", "helpTexts", "fonts", "layout", "sprites", "map"}) ||
       !Text(*hud, "texts", "hud", false, &texts) || !Text(*hud, "helpTexts", "hud", false, &helpTexts) ||
       !Text(*hud, "fonts", "hud", false, &fonts) || !Text(*hud, "layout", "hud", false, &layout) ||
-      !Text(*hud, "sprites", "hud", false, &sprites)) {
+      !Text(*hud, "sprites", "hud", false, &sprites) || !Text(*hud, "map", "hud", false, &map)) {
     return false;
+  }
+  // The map reveal's pictures (docs/formats/map.md) and the save icons the launcher shows.
+  if (!map.empty()) {
+    Json json;
+    hudw::MapDesc desc;
+    hudw::MapFiles files;
+    std::string why;
+    if (!ReadJson("hud map", map, &json)) return false;
+    if (!hudw::MapFromJson(json, &desc, &why) || !hudw::BuildMap(desc, &files, &why)) return Fail("hud map", why);
+    const std::string base = "ART\\HUD\\TEXTURES\\MAPS\\" + desc.name;
+    out_->discFiles.emplace_back(base + "_Obscure.gim", std::move(files.obscure));
+    out_->discFiles.emplace_back(base + "_Reveal.gim", std::move(files.reveal));
+    out_->discFiles.emplace_back(base + "_ctrlfile.4bt", std::move(files.control));
+    for (const char* icon : {"save0", "hsave0", "rsave0", "mpsave0"})
+      out_->discFiles.emplace_back(std::string("CODE\\HUD\\DATA\\") + icon + ".png", hudw::SaveIconPng());
   }
   std::vector<uint8_t> glyphs;  // font 0's glyph picture, for the glyphs that pictures draw
   const std::pair<const std::string*, const char*> databases[] = {{&texts, "CODE\\HUD\\DATA\\localdat_e.bin"},

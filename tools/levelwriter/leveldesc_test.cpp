@@ -634,9 +634,19 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   std::vector<std::string> files;
   for (const auto& f : level.discFiles)
     if (f.first.rfind("CODE\\HUD", 0) == 0) files.push_back(f.first);
-  EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
+  // The map's save icons come first, beside the map pictures.
+  EXPECT_EQ(files, (std::vector<std::string>{"CODE\\HUD\\DATA\\save0.png", "CODE\\HUD\\DATA\\hsave0.png",
+                                             "CODE\\HUD\\DATA\\rsave0.png", "CODE\\HUD\\DATA\\mpsave0.png",
+                                             "CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
                                              "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
                                              "CODE\\HUD\\DATA\\MainHud.w3d"}));
+  for (const char* map : {"Obscure.gim", "Reveal.gim", "ctrlfile.4bt"}) {
+    size_t size = 0;
+    for (const auto& f : level.discFiles)
+      if (f.first == std::string("ART\\HUD\\TEXTURES\\MAPS\\Map06_") + map) size = f.second.size();
+    EXPECT_GT(size, 0u) << map;
+    EXPECT_LE(size, 131868u) << map;
+  }
   int fonts = 0;
   for (const wadw::Asset& a : level.assets) {
     if (a.signature == 124 || a.signature == 125) {
