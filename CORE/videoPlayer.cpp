@@ -34,6 +34,7 @@ constexpr uint32_t kHalfSecond = 500000;
 VID_PlayerState s;
 // Counts requests, so that a done callback that asks for the next movie is noticed.
 uint32_t s_Requests = 0;
+VID_PlayTimeObserver s_PlayTimeObserver = nullptr;
 
 void Reset() {
   std::memset(&s, 0, sizeof s);
@@ -84,8 +85,11 @@ void TearDown() {
 void FailRequest(const char* function, const char* message) {
   VID_REPORT(ERR_FATAL, function, message, s.name);
   if (s.queued) TearDown();
-  if (LauncherActive()) CallDone();
+  // The request is over before its done callback runs, so that the callback may ask for the next
+  // movie (the end of a level chains two), as after a movie that played.
   s.requested = 0;
+  s.letterIndex = s.level = -1;
+  if (LauncherActive()) CallDone();
 }
 
 // Waits once per vertical blank (every 40 ms when `step` is set) until the queued movie is ready
@@ -111,6 +115,7 @@ void CopyName(const char* name) {
 }  // namespace
 
 const VID_PlayerState* VID_GetPlayerState() { return &s; }
+void VID_SetPlayTimeObserver(VID_PlayTimeObserver observer) { s_PlayTimeObserver = observer; }
 void VID_PlayerReset() {
   Reset();
   s_Requests = 0;
@@ -258,6 +263,7 @@ void VID_PlayQueued() {
     const int32_t playTime = VID_GetPlayTime(m);
     if (playTime != shownTime) {
       shownTime = playTime;
+      if (s_PlayTimeObserver) s_PlayTimeObserver(s.level, playTime);
       VID_SetSubtitle(SUBTITLE_GetText(s.level, s.letterIndex, playTime));
     }
     sceDisplayWaitVblankStart();

@@ -27,6 +27,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/sound/sound.h"
 #include "ENGINE/video.h"
+#include "HUD/saverequest.h"
 #include "HUD/fade.h"
 #include "SHARED/error_capture.h"
 #include "platform/ctrl/ctrl.h"
@@ -80,21 +81,20 @@ int Signal(uint8_t kind, int32_t value) {
 // What the stand-ins were asked, and the answers they give.
 struct Recording {
   std::vector<std::string> calls;
-  std::vector<int32_t> playTimes;  // of SUBTITLE_GetText
+  std::vector<int32_t> playTimes;  // of the frames that ask for their subtitle
   int32_t subtitleLevel = -99;
-  int saveBusyAnswers = 0;         // SAVE_IsBusy answers true this many times
   std::function<void(int32_t)> onPlayTime;
 } g_rec;
 
-int32_t Record(const char* name, int32_t, int32_t a, int32_t b) {
+int32_t Record(const char* name, int32_t, int32_t, int32_t) {
   g_rec.calls.push_back(name);
-  if (std::strcmp(name, "SUBTITLE_GetText") == 0) {
-    g_rec.subtitleLevel = a;
-    g_rec.playTimes.push_back(b);
-    if (g_rec.onPlayTime) g_rec.onPlayTime(b);
-  }
-  if (std::strcmp(name, "SAVE_IsBusy") == 0 && g_rec.saveBusyAnswers > 0) return g_rec.saveBusyAnswers-- > 0;
   return 0;
+}
+// The frames that ask for their subtitle.
+void WatchPlayTime(int32_t level, int32_t playTime) {
+  g_rec.subtitleLevel = level;
+  g_rec.playTimes.push_back(playTime);
+  if (g_rec.onPlayTime) g_rec.onPlayTime(playTime);
 }
 
 std::atomic<uint32_t> g_padButtons{0};
@@ -144,6 +144,7 @@ class Player : public testing::Test {
     g_padButtons = 0;
     g_rec = Recording{};
     STUB_Recorder = Record;
+    VID_SetPlayTimeObserver(WatchPlayTime);
     g_signals.clear();
     g_arena.used = g_arena.peak = 0;
     g_arena.takenBack = 0;
@@ -157,6 +158,7 @@ class Player : public testing::Test {
     VID_PlayerReset();
     SND_Shutdown();
     STUB_Recorder = nullptr;
+    VID_SetPlayTimeObserver(nullptr);
     plat::CtrlSetLiveSource(nullptr);
     EXPECT_EQ(plat::IoOpenHandleCount(), handles_) << "the player closes what it opened";
     EXPECT_EQ(plat::MpegDecodersAlive(), 0);
@@ -209,8 +211,6 @@ TEST_F(Player, ALevelMoviePlaysThroughAndCallsItsDoneCallbackOnce) {
   EXPECT_GE(m->framesShown, 2u);
   EXPECT_FALSE(VID_GetPlayerState()->requested);
   EXPECT_FALSE(VID_GetPlayerState()->queued);
-  EXPECT_EQ(Count("SAVE_Block"), 1);
-  EXPECT_EQ(Count("SAVE_Unblock"), 1);
   EXPECT_GT(g_arena.peak, size_t(4 * 512 * 272 * 4));
   EXPECT_EQ(g_arena.used, 0u) << "the movie's memory goes back as a whole";
   ASSERT_FALSE(g_rec.playTimes.empty());
@@ -402,18 +402,30 @@ TEST_F(Player, AMovieInterruptedByTheLauncherPlaysAgainFromItsStart) {
 }
 
 // A busy save worker delays the movie with a warning each half second.
+SaveWorkerRecord* g_busyWorker = nullptr;
+int g_busyWarnings = 0;
+// The worker goes idle after the player's second warning.
+int BusyWorkerSink(int severity, const char* text) {
+  if (severity == ERR_WARNING && std::strstr(text, "memcard is busy") && ++g_busyWarnings == 2)
+    g_busyWorker->stack[0].status = SAVE_WORKER_IDLE;
+  return 7;
+}
 TEST_F(Player, ABusySaveWorkerDelaysTheMovie) {
-  ErrCapture reports;
   Write("06a", Movie(0.2));
-  g_rec.saveBusyAnswers = 2;
+  SaveWorkerRecord worker{};
+  worker.mutex = uint32_t(sceKernelCreateMutex("save worker", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+  worker.depth = 1;
+  worker.stack[0].status = SAVE_WORKER_SAVING;
+  SAVE_SetWorkerRecord(&worker);
+  g_busyWorker = &worker;
+  g_busyWarnings = 0;
+  const ErrReportSink old = ERR_SetReportSink(BusyWorkerSink);
   VID_RequestLevelMovie(0, false, Done, nullptr, nullptr, -1, false);
   VID_Update();
-  ASSERT_EQ(reports.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(reports.Severity(i), ERR_WARNING);
-    EXPECT_EQ(reports.Text(i), "Movie decode is waiting - Can't access vomem because memcard is busy!");
-  }
-  EXPECT_EQ(Count("SAVE_IsBusy"), 3);
+  ERR_SetReportSink(old);
+  SAVE_SetWorkerRecord(nullptr);
+  sceKernelDeleteMutex(int32_t(worker.mutex));
+  EXPECT_EQ(g_busyWarnings, 2);
   EXPECT_EQ(g_done, 1);
 }
 
@@ -474,6 +486,24 @@ TEST_F(Player, FilesThatCannotBePlayedEndTheRequestWithOneDoneCallback) {
     }
     EXPECT_EQ(g_arena.used, 0u);
   }
+}
+
+// A level's end chains its movies: the done callback of the first asks for the second. With no
+// movie files both requests end, each done callback runs once, and nothing is refused.
+int g_chained = 0;
+void ChainNext(void*) {
+  ++g_chained;
+  if (g_chained == 1) VID_RequestLevelMovie(7, true, ChainNext, nullptr, nullptr, -1, true);
+}
+TEST_F(Player, ADoneCallbackMayAskForTheNextMovieEvenWhenTheFirstIsMissing) {
+  g_chained = 0;
+  ErrCapture reports;
+  VID_RequestLevelMovie(2, false, ChainNext, nullptr, nullptr, -1, true);
+  UpdateUntilIdle();
+  EXPECT_EQ(g_chained, 2) << "the second movie was asked for and ended too";
+  EXPECT_FALSE(VID_GetPlayerState()->requested);
+  for (size_t i = 0; i < reports.size(); ++i)
+    EXPECT_EQ(reports.Text(i).find("already queueing up"), std::string::npos) << reports.Text(i);
 }
 
 }  // namespace

@@ -137,5 +137,9 @@ struct VID_PlayerState {
   uint32_t updates, stops;
 };
 const VID_PlayerState* VID_GetPlayerState();
+// Told the level and play time of every frame that asks for its subtitle (tests watch play with
+// it); null: none.
+typedef void (*VID_PlayTimeObserver)(int32_t level, int32_t playTime);
+void VID_SetPlayTimeObserver(VID_PlayTimeObserver observer);
 // Back to idle with nothing held, for tests and tools (after VID_Stop).
 void VID_PlayerReset();

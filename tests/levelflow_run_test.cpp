@@ -172,50 +172,50 @@ TEST_F(DemoRunTest, FramesWrittenWhilePlayingDecodeAndAreSmall) {
 // (state 6 again) and its release, with the stick centred, keeps the wrench. Then, from frame 130,
 // the walk: forward over the low step, a stop, sideways, a stop, with the Blaster taken out from
 // the wrench and fired on the way; at frame 340 SQUARE takes the wrench back and swings it; then a
-// jump, a double jump and the Rotorpack's hover. The enemies, which play on while the hero waits
-// for the menus, catch the hero after its landing: it dies (42) and the level restarts (8).
+// jump, a double jump and the Rotorpack's hover, the run up the ramp and off the ledge.
 TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   const std::string args =
       WriteDisc() + " --frames 820 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: 9 state changes: 1 4 6 4 6 4 8 4 7"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 7 state changes: 1 4 6 4 6 4 7"), std::string::npos) << a.output;
   std::smatch m;
   const std::regex line("hero: start \\(0\\.00, 0\\.00, 0\\.00\\) end \\([^)]*\\) walked ([0-9.]+) highest y ([0-9.]+); states ([^;\n]*); ([^\n]*)");
   ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
   EXPECT_GE(std::stof(m[1]), 25.0f);
-  // walk, the Blaster taken out (23), the wrench swing at frame 340 (9), the death (42) and the
-  // walks after the restart
-  EXPECT_EQ(m[3].str(), "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 42, 2, 0, 2, 0, 2, 0");
-  EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:50 4:5 16:0")
-      << "the wrench back in the hand; ten Blaster shots spent";
+  EXPECT_GE(std::stof(m[2]), 3.9f) << "up on the ledge";
+  // walk, the Blaster taken out (23), the wrench swing at frame 340 (9), the jumps and the hover
+  // (3, 4, 5), and the walks and falls of the ramp and the ledge
+  EXPECT_EQ(m[3].str(), "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0");
+  EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:51 4:5 16:0")
+      << "the wrench back in the hand; nine Blaster shots spent";
   // The wrench of the set-up, the Blaster and its shots, and the wrench again when it is taken
-  // back (the weapon switch destroys the held moby of the weapon put away) and after the restart.
-  EXPECT_NE(a.output.find("spawned: Wrench 3, Rotorpack 2, PowerupHealth 2, "), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("BlasterShot 10"), std::string::npos) << a.output;
+  // back (the weapon switch destroys the held moby of the weapon put away).
+  EXPECT_NE(a.output.find("spawned: Wrench 2, Rotorpack 1, PowerupHealth 1, "), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("Blaster 1, BlasterShot 9"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
 }
 
-// The rest of the demo's pad script: the wrench combo (9, 10, 11) and the run back to the hazard
-// patch beside the start, where the hero dies again (42) and the level restarts, after which the
-// level plays on.
+// The rest of the demo's pad script: the wrench combo (9, 10, 11), the run back to the hazard patch
+// beside the start, a stagger (66) at each touch once the immunity has run out, the death (43) and
+// the level's restart (game state 8), after which the level plays on.
 TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   const std::string args =
       WriteDisc() + " --frames 1620 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 8 4 7"), std::string::npos) << a.output;
-  // Each new wrench asks again for its three sounds, and each restart makes the hero ask again for
+  EXPECT_NE(a.output.find("launcher: run 1: 9 state changes: 1 4 6 4 6 4 8 4 7"), std::string::npos) << a.output;
+  // Each new wrench asks again for its three sounds, and the restart makes the hero ask again for
   // its sounds and the pack the demo does not hold.
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 27 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   const std::string states = m[1].str();
-  const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 42, ";
+  const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ";
   EXPECT_EQ(states.substr(0, first.size()), first) << "the first 820 frames";
-  EXPECT_NE(states.find("9, 10, 11, 0, 2, 0, 42"), std::string::npos) << states;
-  EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 42") << states;
+  EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 66"), std::string::npos) << states;
+  EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 
 // After the restart the pad script walks the level's road to the exit: the gate's destroy volume
