@@ -26,6 +26,11 @@
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/HutDoor/HutDoor.h"
+#include "MOBYS/Lvl06Controller/Lvl06Controller.h"
+#include "MOBYS/Lvl06Door/Lvl06Door.h"
+#include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
+#include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
 #include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
@@ -96,6 +101,11 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
+    Entry(HutDoor_Class),
+    Entry(Lvl06Controller_Class),
+    Entry(Lvl06Door_Class),
+    Entry(Lvl06EndLevel_Class),
+    Entry(Lvl06HeadSpawner_Class),
     Entry(Lvl06MapCutscene_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),

@@ -8,6 +8,9 @@
 
 struct Moby;
 
+// The standard grid flags of a moby entry: its flags' 0x1420 bits, its form's collision records,
+// the enemy kind and flag 8, with the base bits `extra` (1 is always set).
+uint16_t ENEMYGRID_Flags(const Moby* moby, uint16_t extra);
 // Makes the node a moby entry of its owner, linked nowhere.
 void ENEMYGRID_InitNode(GridNode* node, Moby* owner);
 // (Re-)links the node at the moby's current bounds with its standard flags plus extra; nothing

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "SHARED/WAD/wad.h"
+#include "SHARED/signature.h"
 #include "platform/display/png_reader.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -73,8 +74,9 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
            // the seven hero sounds, the wrench's three sounds and the companion pack the demo level
            // does not hold, and the global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo
-           // disc does not hold
-           "launcher: run 1: reports: 14 warnings, 0 fatal, 0 other",
+           // disc does not hold; and the wrench the level script asks for on its first update while the
+           // hero already holds it
+           "launcher: run 1: reports: 15 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
            // the hero's set-up spawns its wrench and rotorpack; the Blaster waits for fire
@@ -213,6 +215,33 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 
+// After the restart the pad script walks the level's road to the exit: the gate's destroy volume
+// unlocks "door one", which slides open as the hero comes and shuts behind him; the hut door of the
+// level end opens once its four controllers are empty, and the end volume behind it completes the
+// level, whose exit leads to level 23.
+TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
+  std::string dumps;
+  for (int f = 100; f <= 2000; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
+  const std::string args = WriteDisc() + " --frames 2000 --moby-dump " + dumps + " --pad-script " + SourceDir() +
+                           "/tools/levels/demo/demo.pad";
+  RunResult a = RunLauncher(args);
+  ASSERT_EQ(a.status, 0) << a.output;
+  EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 5 state changes: 1 4 8 4 7"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 22 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
+  char uid[16];
+  std::snprintf(uid, sizeof uid, "<0x%08X>", SIG_CalcCaseInsensitiveSignature("door one"));
+  const std::string door = std::string("moby ") + uid + " Lvl06Door state ";
+  std::vector<int> states;
+  for (size_t at = a.output.find(door); at != std::string::npos; at = a.output.find(door, at + 1))
+    states.push_back(std::atoi(a.output.c_str() + at + door.size()));
+  ASSERT_FALSE(states.empty()) << a.output;
+  EXPECT_EQ(states.front(), 10) << "locked by the gate's controller";
+  EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](int s) { return s == 6 || s == 7; }))
+      << "opening or open at some dump";
+}
+
 // Hero skins: the demo's one skin loads; a broken skin list leaves the launcher without skins and
 // the game without a skin (a warning); a skin mesh too big for the buffer is refused by its size.
 TEST_F(DemoRunTest, HeroSkinListAndDamagedSkins) {
@@ -261,7 +290,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 15 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 16 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

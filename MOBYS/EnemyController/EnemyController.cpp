@@ -114,6 +114,13 @@ EnemyControllerState* EnemyController_State(Moby* controller) {
   return controller ? static_cast<EnemyControllerState*>(controller->privateData) : nullptr;
 }
 
+uint32_t EnemyController_MemberCount(Moby* controller) {
+  const EnemyControllerState* s = EnemyController_State(controller);
+  uint32_t n = 0;
+  for (uint32_t i = 0; s && i < ENEMYCTL_SLOTS; ++i) n += s->members[i].moby != nullptr;
+  return n;
+}
+
 EnemyControllerMember* EnemyController_Member(Moby* controller, uint8_t slot) {
   EnemyControllerState* s = EnemyController_State(controller);
   return s && slot < ENEMYCTL_SLOTS ? &s->members[slot] : nullptr;

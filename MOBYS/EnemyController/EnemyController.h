@@ -76,6 +76,8 @@ void EnemyController_FixLinks(Moby* controller);
 // The controller of a link: the moby when it is an EnemyController, else null.
 Moby* EnemyController_Resolve(Moby* link);
 EnemyControllerState* EnemyController_State(Moby* controller);
+// The occupied member slots of a controller (a resolved one; 0 for null).
+uint32_t EnemyController_MemberCount(Moby* controller);
 // The member record of a slot; null for no controller or a slot of 12 or more (a full
 // controller gives 255, which every operation by slot treats as no slot).
 EnemyControllerMember* EnemyController_Member(Moby* controller, uint8_t slot);
