@@ -14,5 +14,5 @@ fi
 mkdir -p build/disc build/host
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
-exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/save --frames 2100 \
+exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/save --frames 2400 \
   --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" "$@"

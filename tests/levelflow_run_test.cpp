@@ -221,11 +221,12 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
 // After the restart the pad script walks the level's road to the exit: the gate's destroy volume
 // unlocks "door one", which slides open as the hero comes and shuts behind him; the hut door of the
 // level end opens once its four controllers are empty, and the end volume behind it completes the
-// level, whose exit leads to level 23.
+// level, whose exit leads to level 23. On the way the regain pickup plays the computer cutscene
+// (it exists after the restart only), and a cut camera and a camera volume frame the road.
 TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   std::string dumps;
-  for (int f = 100; f <= 2100; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
-  const std::string args = WriteDisc() + " --frames 2100 --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  for (int f = 100; f <= 2400; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
+  const std::string args = WriteDisc() + " --frames 2400 --moby-dump " + dumps + " --pad-script " + SourceDir() +
                            "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
@@ -233,16 +234,24 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   EXPECT_NE(a.output.find("launcher: run 1: 5 state changes: 1 4 8 4 7"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: reports: 22 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
-  char uid[16];
-  std::snprintf(uid, sizeof uid, "<0x%08X>", SIG_CalcCaseInsensitiveSignature("door one"));
-  const std::string door = std::string("moby ") + uid + " Lvl06Door state ";
-  std::vector<int> states;
-  for (size_t at = a.output.find(door); at != std::string::npos; at = a.output.find(door, at + 1))
-    states.push_back(std::atoi(a.output.c_str() + at + door.size()));
+  // The type state of a placed moby at each dump.
+  auto statesOf = [&a](const char* name, const char* type) {
+    char uid[16];
+    std::snprintf(uid, sizeof uid, "<0x%08X>", SIG_CalcCaseInsensitiveSignature(name));
+    const std::string line = std::string("moby ") + uid + " " + type + " state ";
+    std::vector<int> states;
+    for (size_t at = a.output.find(line); at != std::string::npos; at = a.output.find(line, at + 1))
+      states.push_back(std::atoi(a.output.c_str() + at + line.size()));
+    return states;
+  };
+  const std::vector<int> states = statesOf("door one", "Lvl06Door");
   ASSERT_FALSE(states.empty()) << a.output;
   EXPECT_EQ(states.front(), 10) << "locked by the gate's controller";
   EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](int s) { return s == 6 || s == 7; }))
       << "opening or open at some dump";
+  const std::vector<int> cut = statesOf("computer cutscene", "Lvl06MapCutscene");
+  EXPECT_TRUE(std::find(cut.begin(), cut.end(), 1) != cut.end()) << "the flight at some dump";
+  EXPECT_TRUE(std::find(cut.begin(), cut.end(), 3) != cut.end()) << "over at some dump";
 }
 
 // Hero skins: the demo's one skin loads; a broken skin list leaves the launcher without skins and
