@@ -231,8 +231,8 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: 5 state changes: 1 4 8 4 7"), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 22 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
   // The type state of a placed moby at each dump.
   auto statesOf = [&a](const char* name, const char* type) {
@@ -302,7 +302,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 16 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 17 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

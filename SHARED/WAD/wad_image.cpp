@@ -1,7 +1,9 @@
 // The parts of the archive code that need nothing but the image: the decoder, the checked fix-up
 // and the lookups. The launcher builds this file too, for the global archives it keeps.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "SHARED/WAD/wad.h"
 
@@ -218,12 +220,14 @@ int WAD_FixupImage(WadImage* image, char* why, uint32_t whySize) {
   };
   const uint32_t places = (size - WAD_RECORDS_START) / 4 + 1;
   uint32_t budget = places;
+  std::vector<uint32_t> reached;  // where the records that the walks reach start
   for (int k = 0; k < WAD_TYPE_LISTS; k++) {
     for (uint32_t off = offsetOf(image->header.typeHeads[k]); off;) {
       WadAsset* a = recordAt(off);
       if (!a) break;  // the checked walk reports it
       if (budget-- == 0) return bad("a record lies in a type list twice", off);
       clearOwnWords(a);
+      reached.push_back(off);
       const uint32_t target = offsetOf(a->refTarget);
       if (target && target <= size - WAD_RECORDS_START) {
         if (WadAsset* t = recordAt(WAD_RECORDS_START + target)) clearOwnWords(t);
@@ -238,8 +242,17 @@ int WAD_FixupImage(WadImage* image, char* why, uint32_t whySize) {
       if (!a) break;
       if (budget-- == 0) return bad("a record lies in the hash buckets twice", off);
       clearOwnWords(a);
+      reached.push_back(off);
       off = offsetOf(a->hashNext);
     }
+  }
+
+  // Records that share bytes would change each other as the walks below convert and mark them,
+  // after one of them has been checked: no two may overlap.
+  std::sort(reached.begin(), reached.end());
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  for (size_t i = 1; i < reached.size(); i++) {
+    if (reached[i] - reached[i - 1] < WAD_RECORD_SIZE) return bad("two records overlap", reached[i]);
   }
 
   // Type lists first: each record may be reached once, which also ends any loop.

@@ -449,6 +449,14 @@ TEST_F(WadTest, BrokenArchivesFailCleanlyAndLeaveThePoolAsItWas) {
        [recR](wadw::Image& im) { Word(im, recR + 132) = 0; }, nullptr},
       {"reference into the middle of a record", "a reference names no asset", {},
        [recR, recB](wadw::Image& im) { Word(im, recR + 132) = recB - WAD_RECORDS_START + 4; }, nullptr},
+      // A record that shares bytes with another would be changed by the other's conversion.
+      {"records that overlap", "two records overlap", {},
+       [recB](wadw::Image& im) {
+         Word(im, recB + 112) = recB + 16;
+         Word(im, recB + 16 + 104) = 0;  // the second record's data size (B's conversion state)
+         Word(im, recB + 16 + 112) = 0;  // and its next (B's run word): the list ends there
+       },
+       nullptr},
       {"hash chain loop", "a record lies in the hash buckets twice", {},
        [recB](wadw::Image& im) { Word(im, recB + 108) = recB; }, nullptr},
       // The words the loader owns may hold anything in a file: they start at 0 when it is loaded.
