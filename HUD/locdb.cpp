@@ -164,7 +164,7 @@ bool LOCDBAS_LoadDatabase(LocDb* db, int32_t languageArg, uint8_t giveSubtitles)
     }
     if (!FixUp(*db, size, subtitles, file)) return false;
     LOCDBAS_SetLanguageLoaded(db, int32_t(language), true);
-    if (giveSubtitles) SUBTITLE_SetTable(subtitles != size ? db->entries + subtitles : nullptr);
+    if (giveSubtitles) SUBTITLE_SetTable(subtitles != size ? db->entries + subtitles : nullptr, size - subtitles);
   }
   db->currentLanguage = int32_t(language);
   return true;

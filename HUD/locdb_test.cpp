@@ -54,10 +54,10 @@ class LocDbTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(disc_.Make({"CODE/HUD/DATA"}));
-    SUBTITLE_SetTable(nullptr);
+    SUBTITLE_SetTable(nullptr, 0);
   }
   void TearDown() override {
-    SUBTITLE_SetTable(nullptr);
+    SUBTITLE_SetTable(nullptr, 0);
     LAUNCH_SetBlock(nullptr);
     qemIoCloseAll();
     LOCDBAS_InitDatabase(LOCDBAS_MainDatabase(), g_main, nullptr, 0);

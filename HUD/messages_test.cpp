@@ -89,7 +89,7 @@ class Messages : public testing::Test {
   }
   void TearDown() override {
     STUB_Recorder = nullptr;
-    SUBTITLE_SetTable(nullptr);
+    SUBTITLE_SetTable(nullptr, 0);
     HUD_MessagesModuleReset();
     SAVE_ModuleReset();
     GS_Attach(nullptr, 0);
@@ -248,14 +248,20 @@ TEST_F(Messages, Subtitles) {
   std::vector<uint8_t> bad = Table({{200, 100}});
   int32_t lineEnd = 1000;
   std::memcpy(bad.data() + 24, &lineEnd, 4);  // the clip claims 1000 lines of a table of 1
-  SUBTITLE_SetTable(bad.data());
+  SUBTITLE_SetTable(bad.data(), uint32_t(bad.size()));
   EXPECT_EQ(SUBTITLE_GetText(0, 0, 150), nullptr);
   int32_t groupEnd = 50;
   bad = Table({{200, 100}});
   std::memcpy(bad.data() + 16, &groupEnd, 4);  // group 0 claims 50 clips of a table of 1
-  SUBTITLE_SetTable(bad.data());
+  SUBTITLE_SetTable(bad.data(), uint32_t(bad.size()));
   EXPECT_EQ(SUBTITLE_GetText(0, 5, 150), nullptr);
-  SUBTITLE_SetTable(nullptr);
+  // Counts that claim more than the table holds: nothing is read past its bytes.
+  bad = Table({{200, 100}});
+  SUBTITLE_SetTable(bad.data(), uint32_t(bad.size()) - 1);
+  EXPECT_EQ(SUBTITLE_GetText(0, 0, 150), nullptr);
+  SUBTITLE_SetTable(bad.data(), uint32_t(bad.size()));
+  EXPECT_NE(SUBTITLE_GetText(0, 0, 150), nullptr) << "the same table whole";
+  SUBTITLE_SetTable(nullptr, 0);
   EXPECT_EQ(SUBTITLE_GetText(0, 0, 150), nullptr);
 }
 

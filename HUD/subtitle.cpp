@@ -70,13 +70,19 @@ void Piece(const char* text, uint32_t n, uint32_t elapsed, uint32_t* from, uint3
 
 }  // namespace
 
-void SUBTITLE_SetTable(const void* table) {
+void SUBTITLE_SetTable(const void* table, uint32_t bytes) {
   t = Table{};
   if (!table) return;
   const auto* p = static_cast<const uint8_t*>(table);
-  t.groups = uint32_t(Word(p, 0));
-  t.clips = uint32_t(Word(p, 1));
-  t.lines = uint32_t(Word(p, 2));
+  // Counts that claim more than the table's bytes hold give a table without subtitles, so that
+  // nothing is read outside it.
+  t.groupTable = t.clipTable = t.lineTable = p;
+  if (bytes < 12) return;
+  const uint32_t groups = uint32_t(Word(p, 0)), clips = uint32_t(Word(p, 1)), lines = uint32_t(Word(p, 2));
+  if (12 + 4 * uint64_t(groups) + 4 * uint64_t(clips) + 8 * uint64_t(lines) > bytes) return;
+  t.groups = groups;
+  t.clips = clips;
+  t.lines = lines;
   t.groupTable = p + 12;
   t.clipTable = t.groupTable + 4 * t.groups;
   t.lineTable = t.clipTable + 4 * t.clips;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-void SUBTITLE_SetTable(const void* table);
+void SUBTITLE_SetTable(const void* table, uint32_t bytes);
 // The text to show, or null; a result stays valid for the next three calls.
 const char* SUBTITLE_GetText(int32_t group, int32_t clip, uint32_t time);
 
