@@ -12,6 +12,8 @@
 #   DPX_SOAK_BUILD  the build folder (default build/asan; it needs the launcher, dpx1.so and mkdisc)
 #   DPX_SOAK_JOBS   runs at once (default 4)
 #   DPX_SOAK_PAD    a pad script played before the random pad, to start the soak from a point of it
+#   DPX_SOAK_FROM   a frame: the pad script (DPX_SOAK_PAD, or the demo's when unset) is cut after it,
+#                   so the random pad takes over from that frame of the scripted run
 #   DPX_SOAK_HOLD   the longest random press, in frames (default: the launcher's)
 #   DPX_SOAK_OUT    where each run's output is kept (default: a new folder under /tmp)
 #   DPX_SOAK_TIME   seconds one run may take before it counts as hung (default 600 + FRAMES / 5)
@@ -50,8 +52,11 @@ for tool in launcher dpx1.so mkdisc; do
     exit 2
   fi
 done
-pad=()
-if [ -n "${DPX_SOAK_PAD:-}" ]; then pad=(--pad-script "$DPX_SOAK_PAD"); fi
+pad_file=${DPX_SOAK_PAD:-}
+if [ -n "${DPX_SOAK_FROM:-}" ]; then
+  [[ $DPX_SOAK_FROM =~ ^[0-9]{1,9}$ ]] || usage
+  pad_file=${pad_file:-$here/tools/levels/demo/demo.pad}
+fi
 random_hold=""
 if [ -n "${DPX_SOAK_HOLD:-}" ]; then random_hold=":$DPX_SOAK_HOLD"; fi
 # A run that makes no progress for a minute is ended by the launcher's watchdog; the time limit is
@@ -59,6 +64,29 @@ if [ -n "${DPX_SOAK_HOLD:-}" ]; then random_hold=":$DPX_SOAK_HOLD"; fi
 limit=${DPX_SOAK_TIME:-$((600 + frames / 5))}
 out=${DPX_SOAK_OUT:-$(mktemp -d /tmp/dpx_soak_XXXXXX)}
 mkdir -p "$out"
+pad=()
+if [ -n "$pad_file" ] && [ -n "${DPX_SOAK_FROM:-}" ]; then
+  # Keep what the script does up to the frame: lines that start later go, ranges that run past it
+  # (or stay open) end at it.
+  if ! awk -v cut="$DPX_SOAK_FROM" '
+      { line = $0; sub(/#.*/, "", line); sub(/[ \t]+$/, "", line) }
+      line !~ /^[ \t]*[0-9]/ { next }
+      {
+        n = split(line, f, /[ \t]+/); if (f[1] == "") { for (i = 1; i < n; ++i) f[i] = f[i + 1]; --n }
+        if (match(f[1], /^[0-9]+-[0-9]*$/)) { split(f[1], r, "-"); a = r[1] + 0; b = (r[2] == "") ? cut : r[2] + 0 }
+        else { a = f[1] + 0; b = a }
+        if (a > cut) next
+        if (b > cut) b = cut
+        out = (a == b) ? a : a "-" b
+        for (i = 2; i <= n; ++i) out = out " " f[i]
+        print out
+      }' "$pad_file" >"$out/from.pad"; then
+    echo "soak: the pad script $pad_file could not be read" >&2
+    exit 2
+  fi
+  pad_file=$out/from.pad
+fi
+if [ -n "$pad_file" ]; then pad=(--pad-script "$pad_file"); fi
 disc=$out/disc
 if ! "$bin/mkdisc" "$here/tools/levels/demo/level.json" "$disc" >"$out/mkdisc.log" 2>&1; then
   echo "soak: the demo disc could not be written:" >&2
