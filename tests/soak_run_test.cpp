@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -96,38 +97,41 @@ TEST(Soak, ASeedReplaysFrameByFrame) {
   EXPECT_LT(same, ha.size());
 }
 
+// A build folder in a new temporary folder whose launcher is the given shell script.
+std::string FakeBuild(const std::string& launcherScript) {
+  const std::string dir = TempDir();
+  mkdir((dir + "/bin").c_str(), 0755);
+  std::ofstream(dir + "/bin/dpx1.so") << "";
+  std::ofstream(dir + "/bin/mkdisc") << "#!/bin/sh\nmkdir -p \"$2\"\n";
+  std::ofstream(dir + "/bin/launcher") << launcherScript;
+  Shell("chmod +x " + dir + "/bin/launcher " + dir + "/bin/mkdisc");
+  return dir;
+}
+
 // A fake launcher whose every seed goes wrong in its own way: the script reports each with its
 // seed and frame, and only the clean one as clean.
 TEST(Soak, TheScriptReportsEveryKindOfFault) {
-  const std::string dir = TempDir();
-  mkdir((dir + "/bin").c_str(), 0755);
-  {
-    std::ofstream(dir + "/bin/dpx1.so") << "";
-    std::ofstream mkdisc(dir + "/bin/mkdisc");
-    mkdisc << "#!/bin/sh\nmkdir -p \"$2\"\n";
-    std::ofstream launcher(dir + "/bin/launcher");
-    launcher << "#!/bin/bash\n"
-                "seed=''; save=''; next=1\n"
-                "while [ $# -gt 0 ]; do case $1 in --pad-random) seed=${2%%:*}; next=0; shift;;"
-                " --save-dir) save=$2; shift;; esac; shift; done\n"
-                "if [ $next = 1 ]; then\n"
-                "  if [ -f \"$save/broken\" ]; then echo 'launcher: the saved game is damaged'; exit 0; fi\n"
-                "  echo \"launcher: loaded the saved game $save/x\"; exit 0\n"
-                "fi\n"
-                "for f in 1 2 3; do echo \"launcher: shown $f frame $((f * 40)) hash 0123456789abcdef\"; done\n"
-                "case $seed in\n"
-                "  2) echo '==1==ERROR: AddressSanitizer: heap-use-after-free'; exit 1;;\n"
-                "  3) echo 'MOBYS/x.cpp:10:5: runtime error: load of null pointer'; exit 1;;\n"
-                "  4) kill -SEGV $$;;\n"
-                "  5) exec sleep 30;;\n"
-                "  6) echo 'launcher: watchdog: run 1 made no progress'; exit 3;;\n"
-                "  7) echo 'launcher: run 1: reports: 3 warnings, 1 fatal, 0 other';;\n"
-                "  8) mkdir -p \"$save\"; touch \"$save/broken\";;\n"
-                "esac\n"
-                "echo 'launcher: run 1: reports: 3 warnings, 0 fatal, 0 other'\n"
-                "echo \"launcher: game saved to $save/x\"\n";
-  }
-  Shell("chmod +x " + dir + "/bin/launcher " + dir + "/bin/mkdisc");
+  const std::string dir = FakeBuild(
+      "#!/bin/bash\n"
+      "seed=''; save=''; next=1\n"
+      "while [ $# -gt 0 ]; do case $1 in --pad-random) seed=${2%%:*}; next=0; shift;;"
+      " --save-dir) save=$2; shift;; esac; shift; done\n"
+      "if [ $next = 1 ]; then\n"
+      "  if [ -f \"$save/broken\" ]; then echo 'launcher: the saved game is damaged'; exit 0; fi\n"
+      "  echo \"launcher: loaded the saved game $save/x\"; exit 0\n"
+      "fi\n"
+      "for f in 1 2 3; do echo \"launcher: shown $f frame $((f * 40)) hash 0123456789abcdef\"; done\n"
+      "case $seed in\n"
+      "  2) echo '==1==ERROR: AddressSanitizer: heap-use-after-free'; exit 1;;\n"
+      "  3) echo 'MOBYS/x.cpp:10:5: runtime error: load of null pointer'; exit 1;;\n"
+      "  4) kill -SEGV $$;;\n"
+      "  5) exec sleep 30;;\n"
+      "  6) echo 'launcher: watchdog: run 1 made no progress'; exit 3;;\n"
+      "  7) echo 'launcher: run 1: reports: 3 warnings, 1 fatal, 0 other';;\n"
+      "  8) mkdir -p \"$save\"; touch \"$save/broken\";;\n"
+      "esac\n"
+      "echo 'launcher: run 1: reports: 3 warnings, 0 fatal, 0 other'\n"
+      "echo \"launcher: game saved to $save/x\"\n");
   RunResult r = Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_JOBS=4 DPX_SOAK_TIME=3 DPX_SOAK_OUT=" + dir + "/out " +
                       SourceDir() + "/scripts/soak.sh 1-8 100");
   EXPECT_EQ(r.status, 1) << r.output;
@@ -148,6 +152,33 @@ TEST(Soak, TheScriptReportsEveryKindOfFault) {
   // Bad usage is refused before anything runs.
   for (const char* args : {"", "3", "x 100", "3 0", "1-3 ten"})
     EXPECT_EQ(Shell("DPX_SOAK_BUILD=" + dir + " " + SourceDir() + "/scripts/soak.sh " + args).status, 2) << args;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// DPX_SOAK_FROM: the pad script keeps what it does up to the frame and the random pad follows it.
+TEST(Soak, AScriptCutAtAFrameHandsOverToTheRandomPad) {
+  const std::string dir = FakeBuild(
+      "#!/bin/bash\n"
+      "args=\"$*\"; save=''\n"
+      "while [ $# -gt 0 ]; do case $1 in --save-dir) save=$2; shift;; esac; shift; done\n"
+      "case $args in *--pad-random*) ;; *) echo \"launcher: loaded the saved game $save/x\"; exit 0;; esac\n"
+      "echo \"args: $args\"\n"
+      "echo 'launcher: shown 1 frame 1 hash 0123456789abcdef'\n"
+      "echo 'launcher: run 1: reports: 0 warnings, 0 fatal, 0 other'\n"
+      "echo \"launcher: game saved to $save/x\"\n");
+  std::ofstream(dir + "/in.pad") << "# a comment line\n0-200 stick 1 2\n  50 CROSS   # pressed\n100- R\n"
+                                   "101 START\n120- L\n90-99 SQUARE\n";
+  RunResult r = Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_FROM=100 DPX_SOAK_PAD=" + dir + "/in.pad DPX_SOAK_OUT=" +
+                      dir + "/out " + SourceDir() + "/scripts/soak.sh 7 50");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::ifstream cut(dir + "/out/from.pad");
+  std::string text((std::istreambuf_iterator<char>(cut)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "0-100 stick 1 2\n50 CROSS\n100 R\n90-99 SQUARE\n");
+  std::ifstream log(dir + "/out/7.log");
+  std::string played((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(played.find("--pad-script " + dir + "/out/from.pad --pad-random 7"), std::string::npos) << played;
+  // A frame that is not a number is bad usage.
+  EXPECT_EQ(Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_FROM=x " + SourceDir() + "/scripts/soak.sh 1 50").status, 2);
   std::system(("rm -rf " + dir).c_str());
 }
 
