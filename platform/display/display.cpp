@@ -304,8 +304,10 @@ uint64_t TimeMicros() { return g_virtualMicros; }
 uint64_t HashShownInHook() {
   static std::vector<uint8_t> rgb;
   if (!ShownRgb(rgb)) return 0;
+  // Walked by pointer: soaks hash every frame in the unoptimised sanitizer build, where the
+  // vector's iterators would be calls.
   uint64_t h = 0xCBF29CE484222325ull;
-  for (uint8_t byte : rgb) h = (h ^ byte) * 0x100000001B3ull;
+  for (const uint8_t *p = rgb.data(), *end = p + rgb.size(); p != end; ++p) h = (h ^ *p) * 0x100000001B3ull;
   return h;
 }
 
