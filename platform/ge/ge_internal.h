@@ -44,6 +44,9 @@ void RasterPoint(const RVert& v0);
 // Draws everything recorded for the workers (nothing to do with one worker or on the reference
 // path). The list processor calls it before anything that may see or change what they touch.
 void FlushDraws();
+// Draws the recorded draws first when they may write any of the bytes [addr, addr + size)
+// (vertices or indices the list processor is about to read from VRAM).
+void FlushDrawsWriting(uint32_t addr, uint64_t size);
 // Forgets the fast path's decoded copies of textures (the texels or the palette may have changed).
 // Only between batches: recorded draws may still sample the copies.
 void ForgetDecodedTextures();

@@ -647,6 +647,12 @@ struct Target {
   bool operator==(const Target&) const = default;
 };
 Target g_target{};
+// The VRAM bytes the recorded draws may write: offsets [lo, hi) of their colour rows and, when
+// some use depth, of their depth rows (each a single range: the draws share their targets).
+struct Written {
+  uint64_t fbLo, fbHi, zbLo, zbHi;
+};
+Written g_written{~0ull, 0, ~0ull, 0};
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
@@ -782,7 +788,19 @@ void FlushDraws() {
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
   g_pendingPixels = 0;
+  g_written = Written{~0ull, 0, ~0ull, 0};
   g_triangles = 0;
+}
+
+void FlushDrawsWriting(uint32_t addr, uint64_t size) {
+  if (g_prims.empty()) return;
+  const uint64_t lo = plat::kVramBase, hi = lo + uint64_t(plat::kVramMirrors) * plat::kVramSize;
+  if (addr + size <= lo || addr >= hi) return;
+  const uint64_t off = addr >= lo ? addr - lo : 0, len = addr + size - (lo + off);
+  const Written& w = g_written;
+  if ((w.fbHi > w.fbLo && VramOverlap(off, len, w.fbLo, w.fbHi - w.fbLo)) ||
+      (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
+    FlushDraws();
 }
 
 void SetWorkers(int count) {
@@ -1016,6 +1034,13 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       if (!(target == g_target)) FlushDraws();
       g_target = target;
       g_states.push_back(S);
+      Written& w = g_written;
+      w.fbLo = std::min(w.fbLo, fbStart);
+      w.fbHi = std::max(w.fbHi, fbEnd);
+      if (needDepth) {
+        w.zbLo = std::min(w.zbLo, zbStart);
+        w.zbHi = std::max(w.zbHi, zbEnd);
+      }
     }
   }
   return true;
