@@ -27,8 +27,8 @@ constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
 
 class RandomScene {
  public:
-  // common: the states games draw with most (a 32-bit target, modulated textures, no fog or
-  // colour test), which the fast path draws four pixels at a time.
+  // common: the states games draw with most (a 32-bit target, modulated textures, no fog), which
+  // the fast path draws four pixels at a time.
   explicit RandomScene(uint32_t seed, bool common = false) : rng_(seed), common_(common) {}
 
   // Writes the whole scene into the list at kListAddr (finished, not sent).
@@ -81,10 +81,10 @@ class RandomScene {
     sceGuDepthMask(Chance(25));
     toggle(GU_ALPHA_TEST, 20);
     sceGuAlphaFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
-    toggle(GU_STENCIL_TEST, 15);
+    toggle(GU_STENCIL_TEST, common_ ? 30 : 15);
     sceGuStencilFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
     sceGuStencilOp(Range(0, 5), Range(0, 5), Range(0, 5));
-    toggle(GU_COLOR_TEST, common_ ? 0 : 10);
+    toggle(GU_COLOR_TEST, 10);
     sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
     toggle(GU_BLEND, 40);
     if (Chance(40))  // the blend of most sprites and effects

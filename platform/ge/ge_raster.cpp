@@ -427,14 +427,18 @@ struct SpanConsts {
   int fixa[3], fixb[3];
   bool stest;
   int sfunc, sref, smask, sopFail, sopZfail, sopPass;
+  int srefRaw;  // the value the replace operation writes
+  bool ctest;
+  int cfunc;
+  uint32_t cref, cmask;
   uint32_t* fp;
   uint16_t* zp;
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
         stest(S.stest), sfunc(S.sfunc), sref(S.sref & S.smask), smask(S.smask), sopFail(S.sopFail),
-        sopZfail(S.sopZfail), sopPass(S.sopPass),
-        fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
+        sopZfail(S.sopZfail), sopPass(S.sopPass), srefRaw(S.sref), ctest(S.ctest), cfunc(S.cfunc),
+        cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
   }
@@ -1471,6 +1475,17 @@ template <bool kLinear>
   return _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
 }
 
+// The colour test on four pixels' colours (after the texture function): ok keeps the lanes that pass.
+[[gnu::always_inline]] inline __m128i ColorTest4(const SpanConsts& c, __m128i RG, __m128i BA, __m128i ok) {
+  if (c.cfunc == TF_ALWAYS) return ok;
+  if (c.cfunc == TF_NEVER) return _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_unpacklo_epi16(RG, zero), _mm_slli_epi32(_mm_unpackhi_epi16(RG, zero), 8)),
+                                   _mm_slli_epi32(_mm_unpacklo_epi16(BA, zero), 16));
+  const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(rgb, _mm_set1_epi32(int(c.cmask))), _mm_set1_epi32(int(c.cref)));
+  return c.cfunc == TF_EQUAL ? _mm_and_si128(ok, same) : _mm_andnot_si128(same, ok);
+}
+
 // BlendFactor in 16-bit lanes (red and green lanes, blue and alpha lanes), for factor f of a slot
 // whose other colour is oRG, oBA; sa and da are the source and destination alphas in every lane.
 [[gnu::always_inline]] inline void Factor4(int f, __m128i oRG, __m128i oBA, __m128i sa, __m128i da, __m128i fixRG,
@@ -1529,95 +1544,84 @@ template <bool kLinear>
   BA = outBA;
 }
 
+// StencilOpApply in 32-bit lanes of stencil values 0..255 (ref: the replace operation's value).
+[[gnu::always_inline]] inline __m128i StencilOp4(int op, __m128i cur, __m128i ref) {
+  switch (op) {
+    case SOP_ZERO: return _mm_setzero_si128();
+    case SOP_REPLACE: return ref;
+    case SOP_INVERT: return _mm_xor_si128(cur, _mm_set1_epi32(255));
+    case SOP_INCR: return _mm_min_epi16(_mm_add_epi32(cur, _mm_set1_epi32(1)), _mm_set1_epi32(255));
+    case SOP_DECR: return _mm_max_epi16(_mm_sub_epi32(cur, _mm_set1_epi32(1)), _mm_setzero_si128());
+    default: return cur;  // keep, and the values past the last operation
+  }
+}
+
 // The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
-// pixels x to x + n - 1, read and written; lanes not in ok keep what was read): without the stencil test, blending, depth and colour writes in lanes and
-// the four pixels written at once; with it pixel by pixel in Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
-// and stored the depth buffer's values (read when the depth test is on).
+// pixels x to x + n - 1, read and written; lanes not in ok keep what was read), in lanes and the
+// four pixels written at once, in Fragment's order: the stencil test (its fail operation), the
+// depth test (with the stencil test the depth-fail operation; without it the caller has tested
+// depth already), the depth write, the stencil pass operation, blending with the stored stencil
+// as the destination alpha. z holds the depths and stored the depth buffer's values (read when
+// the depth test is on).
 template <bool kBlend, bool kZtest>
 [[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
                                           int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
-  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
-  if (!c.stest) {
-    if (!_mm_movemask_epi8(ok)) return;
-    const __m128i D = Load4x32(fp + x, n);
-    if (kBlend) {
-      const __m128i m8 = _mm_set1_epi32(255);
-      const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
-      const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
-      const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
-      if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
-        const __m128i IA = _mm_sub_epi16(c255, A16);
-        RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
-        BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
-      } else {
-        BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
-      }
-    }
-    // Channels to bytes r, g, b, a per pixel.
-    const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
-    const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
-    const __m128i bytes = _mm_packus_epi16(rg, ba);
-    const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i out = _mm_or_si128(_mm_and_si128(D, alphaMask), _mm_andnot_si128(alphaMask, C));
-    const __m128i res = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, D));
-    __m128i z16 = zero;
-    if (kZtest && c.zwrite) {
-      const __m128i bias = _mm_set1_epi32(32768);
-      const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
-      const __m128i ok16 = _mm_packs_epi32(ok, ok);
-      // Low half the new depths where they pass, the stored ones elsewhere.
-      z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(ok16, zn), _mm_andnot_si128(ok16, _mm_unpackhi_epi64(zn, zn))),
-                          _mm_set1_epi16(int16_t(0x8000)));
-    }
-    if (n == 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
-      if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
-    } else {
-      alignas(16) uint32_t px[4];
-      alignas(16) uint16_t pz[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
-      _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
-      for (int i = 0; i < n; ++i) {
-        fp[x + i] = px[i];
-        if (kZtest && c.zwrite) zp[x + i] = pz[i];
-      }
-    }
-    return;
+  const __m128i c255 = _mm_set1_epi16(255);
+  if (!_mm_movemask_epi8(ok)) return;
+  const __m128i D = Load4x32(fp + x, n);
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  __m128i pass = ok, alphaOut = _mm_and_si128(D, alphaMask);
+  if (c.stest) {
+    const __m128i cur = _mm_srli_epi32(D, 24), ref = _mm_set1_epi32(c.srefRaw);
+    const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
+    const __m128i zPass = kZtest ? Compare4(c.zfunc, z, stored) : _mm_cmpeq_epi32(cur, cur);
+    pass = _mm_and_si128(ok, _mm_and_si128(sPass, zPass));
+    const __m128i tested = _mm_or_si128(_mm_and_si128(zPass, StencilOp4(c.sopPass, cur, ref)),
+                                        _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
+    const __m128i ns = _mm_or_si128(_mm_and_si128(sPass, tested), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
+    alphaOut = _mm_slli_epi32(ns, 24);
   }
-  alignas(16) int16_t rg[8], ba[8];
-  alignas(16) int32_t zv[4], okl[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
-  _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
-  _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
-  for (int i = 0; i < n; ++i) {
-    if (!okl[i]) continue;
-    int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
-    if (c.stest) {
-      const uint32_t dst = fp[x + i];
-      const int cur = int(dst >> 24);
-      int op = -1;
-      if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
-      else if (kZtest && !Compare(c.zfunc, zv[i], zp[x + i])) op = c.sopZfail;
-      if (op >= 0) {
-        const int ns = StencilOpApply(op, cur);
-        if (ns != cur) fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
-        continue;
-      }
-      if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
-      const int stencil = StencilOpApply(c.sopPass, cur);
-      if (kBlend) {
-        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
-        else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-      }
-      fp[x + i] = Pack(r, g, b, stencil);
-      continue;
+  if (kBlend) {
+    const __m128i m8 = _mm_set1_epi32(255);
+    const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
+    const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
+    const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
+    if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+      const __m128i IA = _mm_sub_epi16(c255, A16);
+      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
+    } else {
+      BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
     }
-    if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
-    const uint32_t dst = fp[x + i];
-    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-    fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+  // Channels to bytes r, g, b, a per pixel.
+  const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
+  const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
+  const __m128i bytes = _mm_packus_epi16(rg, ba);
+  const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
+  const __m128i rgb = _mm_andnot_si128(alphaMask, _mm_or_si128(_mm_and_si128(pass, C), _mm_andnot_si128(pass, D)));
+  const __m128i res = _mm_or_si128(_mm_and_si128(ok, _mm_or_si128(rgb, alphaOut)), _mm_andnot_si128(ok, D));
+  __m128i z16 = _mm_setzero_si128();
+  if (kZtest && c.zwrite) {
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
+    const __m128i pass16 = _mm_packs_epi32(pass, pass);
+    // Low half the new depths where they pass, the stored ones elsewhere.
+    z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(pass16, zn), _mm_andnot_si128(pass16, _mm_unpackhi_epi64(zn, zn))),
+                        _mm_set1_epi16(int16_t(0x8000)));
+  }
+  if (n == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
+    if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+  } else {
+    alignas(16) uint32_t px[4];
+    alignas(16) uint16_t pz[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
+    for (int i = 0; i < n; ++i) {
+      fp[x + i] = px[i];
+      if (kZtest && c.zwrite) zp[x + i] = pz[i];
+    }
   }
 }
 
@@ -1708,6 +1712,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
       Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
     }
+    if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
     if (kAtest) ok = AlphaTest4(c, BA, ok);
     Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
   }
@@ -1746,11 +1751,15 @@ void SimdSprite(const SpriteRows& sp) {
       __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
       if (kZtest) {
         stored = Load4x16(zp + x, m);
-        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
-        if (!_mm_movemask_epi8(ok)) continue;
+        // With the stencil test Write4 tests depth after it (failing pixels run an operation).
+        if (!c.stest) {
+          ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+          if (!_mm_movemask_epi8(ok)) continue;
+        }
       }
       __m128i RG = RG0, BA = BA0;
       if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
+      if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
       Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
     }
@@ -1770,8 +1779,15 @@ inline int LaneKey() {
   return (S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0);
 }
 
+// True when the draw state is one the lane routines draw: a 32-bit target, a modulated texture or
+// none, no fog, buffers that do not share memory.
+bool LanesFit() {
+  if (S.aliased || S.clear || S.fog || S.psm != PSM_8888) return false;
+  return !S.tex || S.tfunc == TFX_MODULATE;
+}
+
 SpriteRowsFn PickSimdSprite() {
-  if (S.aliased || !PickFastSpan()) return nullptr;
+  if (!LanesFit()) return nullptr;
   static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
   return kTable[LaneKey()];
 }
@@ -1799,8 +1815,7 @@ constexpr std::array<TriFn, sizeof...(I)> SimdTriangles(std::integer_sequence<in
 }
 
 TriFn PickSimdTriangle() {
-  if (S.aliased || S.clear || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
-  if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
+  if (!LanesFit()) return nullptr;
   static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
   return kTable[LaneKey()];
 }
