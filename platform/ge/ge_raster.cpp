@@ -817,29 +817,51 @@ namespace {
 
 // Decoded texels: a texture in a palette, swizzled or 16-bit format is decoded once into 32-bit
 // texels by the reference's own fetch, and the fast path then samples that copy as a plain 32-bit
-// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives). The
-// copies are forgotten whenever the texels may have changed: at the start of every run of the
-// list processor (the game may have written memory), before callbacks and at palette loads.
-// Textures in VRAM, which draws may render into, are never copied.
+// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives).
+// Whenever the texels may have changed (at the start of every run of the list processor, as the
+// game may have written memory, before callbacks and at palette loads) every copy is put in
+// doubt, and its next use compares the texture's bytes (and the palette, for palette formats)
+// with the ones it was decoded from: the same bytes decode to the same texels, so an unchanged
+// texture is not decoded again, a changed one is.
 struct DecodedTexture {
   uint32_t addr;
   int fmt, w, h, rowBytes, clutFmt, clutShift, clutMask, clutStart;
   bool swizzled;
   int uses;
+  bool checked;  // known to match its bytes since the copies were last put in doubt
   std::vector<uint32_t> texels;
+  std::vector<uint8_t> source;  // the texture's bytes, then the palette's, when decoded
   bool inVram;  // then the VRAM bytes it was decoded from
   uint64_t vramOff, vramLen;
 };
 std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
 size_t g_decodedTexels = 0;
-// Decode at the first use when small, else at the second; at most this many texels a run.
+// Decode at the first use when small, else at the second; at most this many texels kept.
 constexpr int kDecodeAtOnce = 128 * 128;
 constexpr size_t kDecodedBudget = 4u << 20;
+constexpr size_t kMaxDecoded = 256;
+
+bool IsClutFormat(int fmt) { return fmt >= PSM_T4; }
+
+// The bytes a copy is decoded from: the texture's, then the palette for palette formats.
+bool SameSource(const DecodedTexture& d, const uint8_t* base, size_t len) {
+  if (d.source.size() != len + (IsClutFormat(d.fmt) ? sizeof GetRegs().clut : 0)) return false;
+  if (std::memcmp(d.source.data(), base, len) != 0) return false;
+  return !IsClutFormat(d.fmt) || std::memcmp(d.source.data() + len, GetRegs().clut, sizeof GetRegs().clut) == 0;
+}
+
+// Drops the copies not known to match their bytes (to make room).
+void DropDoubtedCopies() {
+  auto doubted = [](const std::unique_ptr<DecodedTexture>& d) { return !d->checked; };
+  for (const auto& d : g_decoded)
+    if (doubted(d)) g_decodedTexels -= d->texels.size();
+  g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), doubted), g_decoded.end());
+}
 
 // True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
 // after the recorded draws are drawn (they may render into it), and is forgotten (see
-// ForgetCopiesUnder) before any later draw renders over it.
-bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t vramLen) {
+// ForgetCopiesUnder) before any later draw renders over it. len: the texture's bytes.
+bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t len) {
   DecodedTexture* d = nullptr;
   for (auto& e : g_decoded)
     if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
@@ -849,20 +871,35 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
       break;
     }
   if (!d) {
-    if (g_decoded.size() >= 256) return false;
+    if (g_decoded.size() >= kMaxDecoded) DropDoubtedCopies();
+    if (g_decoded.size() >= kMaxDecoded) return false;
     g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt,
                                                                         t.clutShift, t.clutMask, t.clutStart,
-                                                                        t.swizzled, 0, {}, inVram, vramOff, vramLen}));
+                                                                        t.swizzled, 0, false, {}, {}, inVram, vramOff,
+                                                                        len}));
     d = g_decoded.back().get();
   }
   ++d->uses;
   const size_t texels = size_t(t.w) * size_t(t.h);
+  if (!d->texels.empty() && !d->checked) {
+    if (inVram) FlushDraws();  // recorded draws may render into its bytes
+    d->checked = SameSource(*d, t.base, size_t(len));
+    if (!d->checked) {
+      g_decodedTexels -= d->texels.size();
+      d->texels = {};
+    }
+  }
   if (d->texels.empty()) {
-    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return false;
+    if (d->uses < 2 && texels > size_t(kDecodeAtOnce)) return false;
+    if (g_decodedTexels + texels > kDecodedBudget) DropDoubtedCopies();
+    if (g_decodedTexels + texels > kDecodedBudget) return false;
     if (inVram) FlushDraws();
     d->texels.resize(texels);
     for (int j = 0; j < t.h; ++j)
       for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
+    d->source.assign(t.base, t.base + len);
+    if (IsClutFormat(t.fmt)) d->source.insert(d->source.end(), GetRegs().clut, GetRegs().clut + sizeof GetRegs().clut);
+    d->checked = true;
     g_decodedTexels += texels;
   }
   t.base = reinterpret_cast<const uint8_t*>(d->texels.data());
@@ -890,8 +927,7 @@ void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOf
 }  // namespace
 
 void ForgetDecodedTextures() {
-  g_decoded.clear();
-  g_decodedTexels = 0;
+  for (const auto& d : g_decoded) d->checked = false;
 }
 
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
