@@ -70,7 +70,7 @@ namespace {
 thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
-// g_bandRows rows (band b belonging to worker b % workers). With several workers the bands are
+// g_bandRows rows (each band taken by the next thread free). With several workers the bands are
 // narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
 // and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
 // a triangle's rows once more). The pictures do not depend on it.
@@ -689,33 +689,34 @@ void Record(PrimKind kind, const RVert* v, int count) {
   if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
 }
 
-// One thread's share of the recorded draws: its bands one after another, each in list order.
-void DrawBand(int band, int bands) {
+// One band of the recorded draws, in list order.
+void DrawBand(int b) {
+  if (g_bins[b].empty()) return;
+  t_rowLo = b * g_bandRows;
+  t_rowHi = t_rowLo + g_bandRows - 1;
   uint32_t current = ~0u;
-  for (int b = band; b < 1024 / g_bandRows; b += bands) {
-    if (g_bins[b].empty()) continue;
-    t_rowLo = b * g_bandRows;
-    t_rowHi = t_rowLo + g_bandRows - 1;
-    for (const uint32_t i : g_bins[b]) {
-      const Prim& p = g_prims[i];
-      if (p.state != current) {
-        current = p.state;
-        S = g_states[current];
-        S.direct = true;
-      }
-      switch (p.kind) {
-        case PrimKind::Triangle: DrawRecordedTriangle(p); break;
-        case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
-        case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
-        case PrimKind::Point: RasterPoint(p.v[0]); break;
-      }
+  for (const uint32_t i : g_bins[b]) {
+    const Prim& p = g_prims[i];
+    if (p.state != current) {
+      current = p.state;
+      S = g_states[current];
+      S.direct = true;
+    }
+    switch (p.kind) {
+      case PrimKind::Triangle: DrawRecordedTriangle(p); break;
+      case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
+      case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
+      case PrimKind::Point: RasterPoint(p.v[0]); break;
     }
   }
   t_rowLo = 0;
   t_rowHi = 1 << 30;
 }
 
-// The worker threads. The list processor's thread draws band 0 and waits for the others.
+// The worker threads. Each band is taken by the first thread to ask for the next one (the list
+// processor's thread too, which then waits for the bands still being drawn, not for every worker
+// to wake): the bands do not share rows, so which thread draws one does not change a byte, and a
+// worker that the system runs late costs nothing.
 class Pool {
  public:
   ~Pool() { Resize(1); }
@@ -728,44 +729,52 @@ class Pool {
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     stop_ = false;
-    bands_ = count;
+    bands_ = 1024 / g_bandRows;
     // A new thread waits for the next job, not the last one done.
-    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i, seen = generation_] { Loop(i, seen); });
+    for (int i = 1; i < count; ++i) threads_.emplace_back([this, seen = generation_] { Loop(seen); });
   }
   void Run() {
     {
       std::lock_guard<std::mutex> lock(m_);
       ++generation_;
-      pending_ = bands_ - 1;
+      done_.store(0);
+      next_.store(0);  // last: until now a late worker's claim finds no band
     }
     wake_.notify_all();
-    DrawBand(0, bands_);
+    DrawClaimed();
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    g_fragments += t_fragments;
-    t_fragments = 0;
+    finished_.wait(lock, [this] { return done_.load() == bands_; });
   }
 
  private:
-  void Loop(int band, uint64_t seen) {
+  void DrawClaimed() {
+    for (int b; (b = next_.fetch_add(1)) < bands_;) {
+      DrawBand(b);
+      if (done_.fetch_add(1) + 1 == bands_) {
+        { std::lock_guard<std::mutex> lock(m_); }  // the waiter is either waiting or sees the count
+        finished_.notify_one();
+      }
+    }
+    g_fragments += t_fragments;
+    t_fragments = 0;
+  }
+  void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
       lock.unlock();
-      DrawBand(band, bands_);
-      g_fragments += t_fragments;
-      t_fragments = 0;
+      DrawClaimed();
       lock.lock();
-      if (--pending_ == 0) done_.notify_one();
     }
   }
   std::mutex m_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, finished_;
   std::vector<std::thread> threads_;
   uint64_t generation_ = 0;
-  int pending_ = 0, bands_ = 1;
+  std::atomic<int> next_{1 << 30}, done_{0};
+  int bands_ = 1024 / kBandRowsAlone;  // set while no worker runs
   bool stop_ = false;
 };
 
@@ -781,8 +790,8 @@ void FlushDraws() {
   const DrawState mine = S;
   const bool minify = g_minify;
   PrepareSetups(g_triangles);
-  if (g_pendingPixels < kParallelPixels) {
-    DrawBand(0, 1);
+  if (g_pendingPixels < kParallelPixels || g_workers == 1) {
+    for (int b = 0; b < 1024 / g_bandRows; ++b) DrawBand(b);
   } else {
     Workers_().Run();
   }
