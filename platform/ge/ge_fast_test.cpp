@@ -82,8 +82,10 @@ class RandomScene {
     toggle(GU_ALPHA_TEST, 20);
     sceGuAlphaFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
     toggle(GU_STENCIL_TEST, common_ ? 30 : 15);
-    sceGuStencilFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
-    sceGuStencilOp(Range(0, 5), Range(0, 5), Range(0, 5));
+    // Common scenes often keep the stencil of pixels that fail the depth test, as games do.
+    sceGuStencilFunc(common_ && Chance(30) ? GU_ALWAYS : Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
+    const int fail = Range(0, 5);
+    sceGuStencilOp(fail, common_ && Chance(50) ? GU_KEEP : Range(0, 5), Range(0, 5));
     toggle(GU_COLOR_TEST, 10);
     sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
     toggle(GU_BLEND, 40);

@@ -428,6 +428,9 @@ struct SpanConsts {
   bool stest;
   int sfunc, sref, smask, sopFail, sopZfail, sopPass;
   int srefRaw;  // the value the replace operation writes
+  // The depth test may drop pixels before the stencil test: a pixel failing it changes nothing
+  // (no stencil test, or one whose failing and depth-failing pixels keep their stencil).
+  bool zFirst;
   bool ctest;
   int cfunc;
   uint32_t cref, cmask;
@@ -437,7 +440,8 @@ struct SpanConsts {
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
         stest(S.stest), sfunc(S.sfunc), sref(S.sref & S.smask), smask(S.smask), sopFail(S.sopFail),
-        sopZfail(S.sopZfail), sopPass(S.sopPass), srefRaw(S.sref), ctest(S.ctest), cfunc(S.cfunc),
+        sopZfail(S.sopZfail), sopPass(S.sopPass), srefRaw(S.sref),
+        zFirst(!S.stest || (S.sopZfail == SOP_KEEP && (S.sfunc == TF_ALWAYS || S.sopFail == SOP_KEEP))), ctest(S.ctest), cfunc(S.cfunc),
         cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
@@ -1718,9 +1722,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kZtest) {
       z = Depth4(zf);
       stored = Load4x16(zp + x, m);
-      // With the stencil test the depth test comes after it, one pixel at a time (a failing
-      // pixel still runs the stencil's depth-fail operation).
-      if (!c.stest) {
+      // Else Write4 tests depth after the stencil test (failing pixels run an operation).
+      if (c.zFirst) {
         ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
         if (!_mm_movemask_epi8(ok)) {  // the other attributes only stepped past the group
           for (int i = 0; i < 4; ++i) {
@@ -1796,8 +1799,8 @@ void SimdSprite(const SpriteRows& sp) {
       __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
       if (kZtest) {
         stored = Load4x16(zp + x, m);
-        // With the stencil test Write4 tests depth after it (failing pixels run an operation).
-        if (!c.stest) {
+        // Else Write4 tests depth after the stencil test (failing pixels run an operation).
+        if (c.zFirst) {
           ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
           if (!_mm_movemask_epi8(ok)) continue;
         }
