@@ -820,7 +820,6 @@ void FlushIfVertexDataInVram() {
 }
 
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
-  FlushIfVertexDataInVram();
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
   const uint32_t vt = g_regs.r[CMD_VTYPE];
@@ -835,6 +834,8 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   uint32_t maxIdx = uint32_t(count - 1);
   uint32_t va = VAddr() & kAddrMask;
   if (ifmt) {
+    // Indices and vertices that recorded draws may have drawn over are read after those draws.
+    FlushDrawsWriting(IAddr() & kAddrMask, uint64_t(count) * (ifmt == 3 ? 4 : ifmt));
     if (!ReadIndices(cmdAddr, word, count, ifmt, idx, maxIdx)) {
       IAddr() += count * (ifmt == 3 ? 4 : ifmt);
       return;
@@ -849,6 +850,7 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
           (unsigned long long)bytes);
     return;
   }
+  FlushDrawsWriting(va, bytes);
   if (!BeginDraw(cmdAddr, word, l.through, l.cOff >= 0)) return;
   DrawCtx d;
   SetupCtx(d, l);

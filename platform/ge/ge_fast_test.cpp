@@ -3,6 +3,7 @@
 // VRAM must leave every byte (colour, depth and stencil) the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -26,8 +27,8 @@ constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
 
 class RandomScene {
  public:
-  // common: the states games draw with most (a 32-bit target, modulated textures, no fog or
-  // colour test), which the fast path draws four pixels at a time.
+  // common: the states games draw with most (a 32-bit target, modulated textures, no fog), which
+  // the fast path draws four pixels at a time.
   explicit RandomScene(uint32_t seed, bool common = false) : rng_(seed), common_(common) {}
 
   // Writes the whole scene into the list at kListAddr (finished, not sent).
@@ -80,10 +81,12 @@ class RandomScene {
     sceGuDepthMask(Chance(25));
     toggle(GU_ALPHA_TEST, 20);
     sceGuAlphaFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
-    toggle(GU_STENCIL_TEST, 15);
-    sceGuStencilFunc(Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
-    sceGuStencilOp(Range(0, 5), Range(0, 5), Range(0, 5));
-    toggle(GU_COLOR_TEST, common_ ? 0 : 10);
+    toggle(GU_STENCIL_TEST, common_ ? 30 : 15);
+    // Common scenes often keep the stencil of pixels that fail the depth test, as games do.
+    sceGuStencilFunc(common_ && Chance(30) ? GU_ALWAYS : Range(0, 7), Range(0, 255), Chance(70) ? 0xFF : Range(0, 255));
+    const int fail = Range(0, 5);
+    sceGuStencilOp(fail, common_ && Chance(50) ? GU_KEEP : Range(0, 5), Range(0, 5));
+    toggle(GU_COLOR_TEST, 10);
     sceGuColorFunc(Range(0, 3), rng_() & 0xFFFFFF, Chance(50) ? 0xFFFFFF : rng_() & 0xFFFFFF);
     toggle(GU_BLEND, 40);
     if (Chance(40))  // the blend of most sprites and effects
@@ -332,6 +335,35 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
     EXPECT_EQ(Scene::Pixel(27, 3), 0xFFFFFFu);
     EXPECT_EQ(Scene::Pixel(35, 3), 0x0000FFu);
     EXPECT_EQ(Scene::Pixel(43, 3), 0x00FF00u);
+  }
+}
+
+// A draw whose vertices lie in rows that recorded draws render into reads them as drawn: clear-mode
+// sprites write the float words of two sprite corners into the frame buffer's first row, and the
+// next sprite takes its corners from there.
+TEST(GeFastPath, VerticesDrawnIntoTheTargetAreReadAsDrawn) {
+  PathGuard guard;
+  for (int workers : {0, 1, 7}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers (0: reference)");
+    ge::SetRasterPath(workers ? ge::RasterPath::Fast : ge::RasterPath::Reference);
+    ge::SetWorkers(std::max(workers, 1));
+    Scene s;
+    s.Begin();
+    constexpr uint32_t k10 = 0x41200000u, k40 = 0x42200000u;  // 10.0f and 40.0f
+    CV* words = s.Alloc<CV>(4);
+    words[0] = CV{k10, 0, 0, 0, 0};
+    words[1] = CV{k10, 3, 1, 0, 0};
+    words[2] = CV{k40, 3, 0, 0, 0};
+    words[3] = CV{k40, 6, 1, 0, 0};
+    sceGuSendCommandi(ge::CMD_CLEAR, 1 | (3 << 8));  // colour and stencil: the whole word
+    sceGuDrawArray(GU_SPRITES, kCV, 4, nullptr, words);
+    sceGuSendCommandi(ge::CMD_CLEAR, 0);
+    sceGuColor(0xFF00FF00u);
+    sceGuDrawArray(GU_SPRITES, kFV, 2, nullptr, plat::Ptr(plat::kVramBase));
+    s.Run();
+    EXPECT_EQ(Scene::Pixel(4, 0), k40);
+    EXPECT_EQ(Scene::Pixel(20, 20), 0x00FF00u);
+    EXPECT_EQ(Scene::Pixel(9, 20), 0u);
   }
 }
 

@@ -44,8 +44,11 @@ void RasterPoint(const RVert& v0);
 // Draws everything recorded for the workers (nothing to do with one worker or on the reference
 // path). The list processor calls it before anything that may see or change what they touch.
 void FlushDraws();
-// Forgets the fast path's decoded copies of textures (the texels or the palette may have changed).
-// Only between batches: recorded draws may still sample the copies.
+// Draws the recorded draws first when they may write any of the bytes [addr, addr + size)
+// (vertices or indices the list processor is about to read from VRAM).
+void FlushDrawsWriting(uint32_t addr, uint64_t size);
+// Puts the fast path's decoded copies of textures in doubt (the texels or the palette may have
+// changed): each is compared with its texture's bytes at its next use. Only between batches.
 void ForgetDecodedTextures();
 // Flat shading: the colour of the primitive's last vertex for the whole primitive.
 bool FlatShading();

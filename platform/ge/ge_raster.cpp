@@ -70,7 +70,7 @@ namespace {
 thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
-// g_bandRows rows (band b belonging to worker b % workers). With several workers the bands are
+// g_bandRows rows (each band taken by the next thread free). With several workers the bands are
 // narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
 // and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
 // a triangle's rows once more). The pictures do not depend on it.
@@ -427,14 +427,22 @@ struct SpanConsts {
   int fixa[3], fixb[3];
   bool stest;
   int sfunc, sref, smask, sopFail, sopZfail, sopPass;
+  int srefRaw;  // the value the replace operation writes
+  // The depth test may drop pixels before the stencil test: a pixel failing it changes nothing
+  // (no stencil test, or one whose failing and depth-failing pixels keep their stencil).
+  bool zFirst;
+  bool ctest;
+  int cfunc;
+  uint32_t cref, cmask;
   uint32_t* fp;
   uint16_t* zp;
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
         stest(S.stest), sfunc(S.sfunc), sref(S.sref & S.smask), smask(S.smask), sopFail(S.sopFail),
-        sopZfail(S.sopZfail), sopPass(S.sopPass),
-        fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
+        sopZfail(S.sopZfail), sopPass(S.sopPass), srefRaw(S.sref),
+        zFirst(!S.stest || (S.sopZfail == SOP_KEEP && (S.sfunc == TF_ALWAYS || S.sopFail == SOP_KEEP))), ctest(S.ctest), cfunc(S.cfunc),
+        cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
   }
@@ -647,6 +655,12 @@ struct Target {
   bool operator==(const Target&) const = default;
 };
 Target g_target{};
+// The VRAM bytes the recorded draws may write: offsets [lo, hi) of their colour rows and, when
+// some use depth, of their depth rows (each a single range: the draws share their targets).
+struct Written {
+  uint64_t fbLo, fbHi, zbLo, zbHi;
+};
+Written g_written{~0ull, 0, ~0ull, 0};
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
@@ -679,33 +693,34 @@ void Record(PrimKind kind, const RVert* v, int count) {
   if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
 }
 
-// One thread's share of the recorded draws: its bands one after another, each in list order.
-void DrawBand(int band, int bands) {
+// One band of the recorded draws, in list order.
+void DrawBand(int b) {
+  if (g_bins[b].empty()) return;
+  t_rowLo = b * g_bandRows;
+  t_rowHi = t_rowLo + g_bandRows - 1;
   uint32_t current = ~0u;
-  for (int b = band; b < 1024 / g_bandRows; b += bands) {
-    if (g_bins[b].empty()) continue;
-    t_rowLo = b * g_bandRows;
-    t_rowHi = t_rowLo + g_bandRows - 1;
-    for (const uint32_t i : g_bins[b]) {
-      const Prim& p = g_prims[i];
-      if (p.state != current) {
-        current = p.state;
-        S = g_states[current];
-        S.direct = true;
-      }
-      switch (p.kind) {
-        case PrimKind::Triangle: DrawRecordedTriangle(p); break;
-        case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
-        case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
-        case PrimKind::Point: RasterPoint(p.v[0]); break;
-      }
+  for (const uint32_t i : g_bins[b]) {
+    const Prim& p = g_prims[i];
+    if (p.state != current) {
+      current = p.state;
+      S = g_states[current];
+      S.direct = true;
+    }
+    switch (p.kind) {
+      case PrimKind::Triangle: DrawRecordedTriangle(p); break;
+      case PrimKind::Sprite: RasterSprite(p.v[0], p.v[1]); break;
+      case PrimKind::Line: RasterLine(p.v[0], p.v[1]); break;
+      case PrimKind::Point: RasterPoint(p.v[0]); break;
     }
   }
   t_rowLo = 0;
   t_rowHi = 1 << 30;
 }
 
-// The worker threads. The list processor's thread draws band 0 and waits for the others.
+// The worker threads. Each band is taken by the first thread to ask for the next one (the list
+// processor's thread too, which then waits for the bands still being drawn, not for every worker
+// to wake): the bands do not share rows, so which thread draws one does not change a byte, and a
+// worker that the system runs late costs nothing.
 class Pool {
  public:
   ~Pool() { Resize(1); }
@@ -718,44 +733,52 @@ class Pool {
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     stop_ = false;
-    bands_ = count;
+    bands_ = 1024 / g_bandRows;
     // A new thread waits for the next job, not the last one done.
-    for (int i = 1; i < count; ++i) threads_.emplace_back([this, i, seen = generation_] { Loop(i, seen); });
+    for (int i = 1; i < count; ++i) threads_.emplace_back([this, seen = generation_] { Loop(seen); });
   }
   void Run() {
     {
       std::lock_guard<std::mutex> lock(m_);
       ++generation_;
-      pending_ = bands_ - 1;
+      done_.store(0);
+      next_.store(0);  // last: until now a late worker's claim finds no band
     }
     wake_.notify_all();
-    DrawBand(0, bands_);
+    DrawClaimed();
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    g_fragments += t_fragments;
-    t_fragments = 0;
+    finished_.wait(lock, [this] { return done_.load() == bands_; });
   }
 
  private:
-  void Loop(int band, uint64_t seen) {
+  void DrawClaimed() {
+    for (int b; (b = next_.fetch_add(1)) < bands_;) {
+      DrawBand(b);
+      if (done_.fetch_add(1) + 1 == bands_) {
+        { std::lock_guard<std::mutex> lock(m_); }  // the waiter is either waiting or sees the count
+        finished_.notify_one();
+      }
+    }
+    g_fragments += t_fragments;
+    t_fragments = 0;
+  }
+  void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
       lock.unlock();
-      DrawBand(band, bands_);
-      g_fragments += t_fragments;
-      t_fragments = 0;
+      DrawClaimed();
       lock.lock();
-      if (--pending_ == 0) done_.notify_one();
     }
   }
   std::mutex m_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, finished_;
   std::vector<std::thread> threads_;
   uint64_t generation_ = 0;
-  int pending_ = 0, bands_ = 1;
+  std::atomic<int> next_{1 << 30}, done_{0};
+  int bands_ = 1024 / kBandRowsAlone;  // set while no worker runs
   bool stop_ = false;
 };
 
@@ -771,8 +794,8 @@ void FlushDraws() {
   const DrawState mine = S;
   const bool minify = g_minify;
   PrepareSetups(g_triangles);
-  if (g_pendingPixels < kParallelPixels) {
-    DrawBand(0, 1);
+  if (g_pendingPixels < kParallelPixels || g_workers == 1) {
+    for (int b = 0; b < 1024 / g_bandRows; ++b) DrawBand(b);
   } else {
     Workers_().Run();
   }
@@ -782,7 +805,19 @@ void FlushDraws() {
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
   g_pendingPixels = 0;
+  g_written = Written{~0ull, 0, ~0ull, 0};
   g_triangles = 0;
+}
+
+void FlushDrawsWriting(uint32_t addr, uint64_t size) {
+  if (g_prims.empty()) return;
+  const uint64_t lo = plat::kVramBase, hi = lo + uint64_t(plat::kVramMirrors) * plat::kVramSize;
+  if (addr + size <= lo || addr >= hi) return;
+  const uint64_t off = addr >= lo ? addr - lo : 0, len = addr + size - (lo + off);
+  const Written& w = g_written;
+  if ((w.fbHi > w.fbLo && VramOverlap(off, len, w.fbLo, w.fbHi - w.fbLo)) ||
+      (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
+    FlushDraws();
 }
 
 void SetWorkers(int count) {
@@ -795,29 +830,51 @@ namespace {
 
 // Decoded texels: a texture in a palette, swizzled or 16-bit format is decoded once into 32-bit
 // texels by the reference's own fetch, and the fast path then samples that copy as a plain 32-bit
-// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives). The
-// copies are forgotten whenever the texels may have changed: at the start of every run of the
-// list processor (the game may have written memory), before callbacks and at palette loads.
-// Textures in VRAM, which draws may render into, are never copied.
+// texture (the samplers fetch only wrapped texels, so every value is the one the fetch gives).
+// Whenever the texels may have changed (at the start of every run of the list processor, as the
+// game may have written memory, before callbacks and at palette loads) every copy is put in
+// doubt, and its next use compares the texture's bytes (and the palette, for palette formats)
+// with the ones it was decoded from: the same bytes decode to the same texels, so an unchanged
+// texture is not decoded again, a changed one is.
 struct DecodedTexture {
   uint32_t addr;
   int fmt, w, h, rowBytes, clutFmt, clutShift, clutMask, clutStart;
   bool swizzled;
   int uses;
+  bool checked;  // known to match its bytes since the copies were last put in doubt
   std::vector<uint32_t> texels;
+  std::vector<uint8_t> source;  // the texture's bytes, then the palette's, when decoded
   bool inVram;  // then the VRAM bytes it was decoded from
   uint64_t vramOff, vramLen;
 };
 std::vector<std::unique_ptr<DecodedTexture>> g_decoded;
 size_t g_decodedTexels = 0;
-// Decode at the first use when small, else at the second; at most this many texels a run.
+// Decode at the first use when small, else at the second; at most this many texels kept.
 constexpr int kDecodeAtOnce = 128 * 128;
 constexpr size_t kDecodedBudget = 4u << 20;
+constexpr size_t kMaxDecoded = 256;
+
+bool IsClutFormat(int fmt) { return fmt >= PSM_T4; }
+
+// The bytes a copy is decoded from: the texture's, then the palette for palette formats.
+bool SameSource(const DecodedTexture& d, const uint8_t* base, size_t len) {
+  if (d.source.size() != len + (IsClutFormat(d.fmt) ? sizeof GetRegs().clut : 0)) return false;
+  if (std::memcmp(d.source.data(), base, len) != 0) return false;
+  return !IsClutFormat(d.fmt) || std::memcmp(d.source.data() + len, GetRegs().clut, sizeof GetRegs().clut) == 0;
+}
+
+// Drops the copies not known to match their bytes (to make room).
+void DropDoubtedCopies() {
+  auto doubted = [](const std::unique_ptr<DecodedTexture>& d) { return !d->checked; };
+  for (const auto& d : g_decoded)
+    if (doubted(d)) g_decodedTexels -= d->texels.size();
+  g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), doubted), g_decoded.end());
+}
 
 // True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
 // after the recorded draws are drawn (they may render into it), and is forgotten (see
-// ForgetCopiesUnder) before any later draw renders over it.
-bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t vramLen) {
+// ForgetCopiesUnder) before any later draw renders over it. len: the texture's bytes.
+bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t len) {
   DecodedTexture* d = nullptr;
   for (auto& e : g_decoded)
     if (e->addr == addr && e->fmt == t.fmt && e->w == t.w && e->h == t.h && e->rowBytes == t.rowBytes &&
@@ -827,20 +884,35 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
       break;
     }
   if (!d) {
-    if (g_decoded.size() >= 256) return false;
+    if (g_decoded.size() >= kMaxDecoded) DropDoubtedCopies();
+    if (g_decoded.size() >= kMaxDecoded) return false;
     g_decoded.push_back(std::make_unique<DecodedTexture>(DecodedTexture{addr, t.fmt, t.w, t.h, t.rowBytes, t.clutFmt,
                                                                         t.clutShift, t.clutMask, t.clutStart,
-                                                                        t.swizzled, 0, {}, inVram, vramOff, vramLen}));
+                                                                        t.swizzled, 0, false, {}, {}, inVram, vramOff,
+                                                                        len}));
     d = g_decoded.back().get();
   }
   ++d->uses;
   const size_t texels = size_t(t.w) * size_t(t.h);
+  if (!d->texels.empty() && !d->checked) {
+    if (inVram) FlushDraws();  // recorded draws may render into its bytes
+    d->checked = SameSource(*d, t.base, size_t(len));
+    if (!d->checked) {
+      g_decodedTexels -= d->texels.size();
+      d->texels = {};
+    }
+  }
   if (d->texels.empty()) {
-    if ((d->uses < 2 && texels > size_t(kDecodeAtOnce)) || g_decodedTexels + texels > kDecodedBudget) return false;
+    if (d->uses < 2 && texels > size_t(kDecodeAtOnce)) return false;
+    if (g_decodedTexels + texels > kDecodedBudget) DropDoubtedCopies();
+    if (g_decodedTexels + texels > kDecodedBudget) return false;
     if (inVram) FlushDraws();
     d->texels.resize(texels);
     for (int j = 0; j < t.h; ++j)
       for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
+    d->source.assign(t.base, t.base + len);
+    if (IsClutFormat(t.fmt)) d->source.insert(d->source.end(), GetRegs().clut, GetRegs().clut + sizeof GetRegs().clut);
+    d->checked = true;
     g_decodedTexels += texels;
   }
   t.base = reinterpret_cast<const uint8_t*>(d->texels.data());
@@ -868,8 +940,7 @@ void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOf
 }  // namespace
 
 void ForgetDecodedTextures() {
-  g_decoded.clear();
-  g_decodedTexels = 0;
+  for (const auto& d : g_decoded) d->checked = false;
 }
 
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
@@ -1016,6 +1087,13 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       if (!(target == g_target)) FlushDraws();
       g_target = target;
       g_states.push_back(S);
+      Written& w = g_written;
+      w.fbLo = std::min(w.fbLo, fbStart);
+      w.fbHi = std::max(w.fbHi, fbEnd);
+      if (needDepth) {
+        w.zbLo = std::min(w.zbLo, zbStart);
+        w.zbHi = std::max(w.zbHi, zbEnd);
+      }
     }
   }
   return true;
@@ -1446,6 +1524,17 @@ template <bool kLinear>
   return _mm_and_si128(ok, Compare4(c.afunc, a, _mm_set1_epi32(c.aref)));
 }
 
+// The colour test on four pixels' colours (after the texture function): ok keeps the lanes that pass.
+[[gnu::always_inline]] inline __m128i ColorTest4(const SpanConsts& c, __m128i RG, __m128i BA, __m128i ok) {
+  if (c.cfunc == TF_ALWAYS) return ok;
+  if (c.cfunc == TF_NEVER) return _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_unpacklo_epi16(RG, zero), _mm_slli_epi32(_mm_unpackhi_epi16(RG, zero), 8)),
+                                   _mm_slli_epi32(_mm_unpacklo_epi16(BA, zero), 16));
+  const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(rgb, _mm_set1_epi32(int(c.cmask))), _mm_set1_epi32(int(c.cref)));
+  return c.cfunc == TF_EQUAL ? _mm_and_si128(ok, same) : _mm_andnot_si128(same, ok);
+}
+
 // BlendFactor in 16-bit lanes (red and green lanes, blue and alpha lanes), for factor f of a slot
 // whose other colour is oRG, oBA; sa and da are the source and destination alphas in every lane.
 [[gnu::always_inline]] inline void Factor4(int f, __m128i oRG, __m128i oBA, __m128i sa, __m128i da, __m128i fixRG,
@@ -1504,95 +1593,84 @@ template <bool kLinear>
   BA = outBA;
 }
 
+// StencilOpApply in 32-bit lanes of stencil values 0..255 (ref: the replace operation's value).
+[[gnu::always_inline]] inline __m128i StencilOp4(int op, __m128i cur, __m128i ref) {
+  switch (op) {
+    case SOP_ZERO: return _mm_setzero_si128();
+    case SOP_REPLACE: return ref;
+    case SOP_INVERT: return _mm_xor_si128(cur, _mm_set1_epi32(255));
+    case SOP_INCR: return _mm_min_epi16(_mm_add_epi32(cur, _mm_set1_epi32(1)), _mm_set1_epi32(255));
+    case SOP_DECR: return _mm_max_epi16(_mm_sub_epi32(cur, _mm_set1_epi32(1)), _mm_setzero_si128());
+    default: return cur;  // keep, and the values past the last operation
+  }
+}
+
 // The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
-// pixels x to x + n - 1, read and written; lanes not in ok keep what was read): without the stencil test, blending, depth and colour writes in lanes and
-// the four pixels written at once; with it pixel by pixel in Fragment's order (stencil test, depth test, the pass operation, blending). z holds the depths
-// and stored the depth buffer's values (read when the depth test is on).
+// pixels x to x + n - 1, read and written; lanes not in ok keep what was read), in lanes and the
+// four pixels written at once, in Fragment's order: the stencil test (its fail operation), the
+// depth test (with the stencil test the depth-fail operation; without it the caller has tested
+// depth already), the depth write, the stencil pass operation, blending with the stored stencil
+// as the destination alpha. z holds the depths and stored the depth buffer's values (read when
+// the depth test is on).
 template <bool kBlend, bool kZtest>
 [[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
                                           int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
-  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
-  if (!c.stest) {
-    if (!_mm_movemask_epi8(ok)) return;
-    const __m128i D = Load4x32(fp + x, n);
-    if (kBlend) {
-      const __m128i m8 = _mm_set1_epi32(255);
-      const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
-      const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
-      const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
-      if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
-        const __m128i IA = _mm_sub_epi16(c255, A16);
-        RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
-        BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
-      } else {
-        BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
-      }
-    }
-    // Channels to bytes r, g, b, a per pixel.
-    const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
-    const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
-    const __m128i bytes = _mm_packus_epi16(rg, ba);
-    const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i out = _mm_or_si128(_mm_and_si128(D, alphaMask), _mm_andnot_si128(alphaMask, C));
-    const __m128i res = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, D));
-    __m128i z16 = zero;
-    if (kZtest && c.zwrite) {
-      const __m128i bias = _mm_set1_epi32(32768);
-      const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
-      const __m128i ok16 = _mm_packs_epi32(ok, ok);
-      // Low half the new depths where they pass, the stored ones elsewhere.
-      z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(ok16, zn), _mm_andnot_si128(ok16, _mm_unpackhi_epi64(zn, zn))),
-                          _mm_set1_epi16(int16_t(0x8000)));
-    }
-    if (n == 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
-      if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
-    } else {
-      alignas(16) uint32_t px[4];
-      alignas(16) uint16_t pz[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
-      _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
-      for (int i = 0; i < n; ++i) {
-        fp[x + i] = px[i];
-        if (kZtest && c.zwrite) zp[x + i] = pz[i];
-      }
-    }
-    return;
+  const __m128i c255 = _mm_set1_epi16(255);
+  if (!_mm_movemask_epi8(ok)) return;
+  const __m128i D = Load4x32(fp + x, n);
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  __m128i pass = ok, alphaOut = _mm_and_si128(D, alphaMask);
+  if (c.stest) {
+    const __m128i cur = _mm_srli_epi32(D, 24), ref = _mm_set1_epi32(c.srefRaw);
+    const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
+    const __m128i zPass = kZtest ? Compare4(c.zfunc, z, stored) : _mm_cmpeq_epi32(cur, cur);
+    pass = _mm_and_si128(ok, _mm_and_si128(sPass, zPass));
+    const __m128i tested = _mm_or_si128(_mm_and_si128(zPass, StencilOp4(c.sopPass, cur, ref)),
+                                        _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
+    const __m128i ns = _mm_or_si128(_mm_and_si128(sPass, tested), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
+    alphaOut = _mm_slli_epi32(ns, 24);
   }
-  alignas(16) int16_t rg[8], ba[8];
-  alignas(16) int32_t zv[4], okl[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
-  _mm_store_si128(reinterpret_cast<__m128i*>(zv), z);
-  _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
-  for (int i = 0; i < n; ++i) {
-    if (!okl[i]) continue;
-    int r = rg[i], g = rg[4 + i], b = ba[i], a = ba[4 + i];
-    if (c.stest) {
-      const uint32_t dst = fp[x + i];
-      const int cur = int(dst >> 24);
-      int op = -1;
-      if (!Compare(c.sfunc, c.sref, cur & c.smask)) op = c.sopFail;
-      else if (kZtest && !Compare(c.zfunc, zv[i], zp[x + i])) op = c.sopZfail;
-      if (op >= 0) {
-        const int ns = StencilOpApply(op, cur);
-        if (ns != cur) fp[x + i] = (dst & 0x00FFFFFFu) | (uint32_t(ns) << 24);
-        continue;
-      }
-      if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
-      const int stencil = StencilOpApply(c.sopPass, cur);
-      if (kBlend) {
-        if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
-        else BlendColor(r, g, b, a, dst, cur, c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-      }
-      fp[x + i] = Pack(r, g, b, stencil);
-      continue;
+  if (kBlend) {
+    const __m128i m8 = _mm_set1_epi32(255);
+    const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
+    const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
+    const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
+    if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+      const __m128i IA = _mm_sub_epi16(c255, A16);
+      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
+    } else {
+      BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
     }
-    if (kZtest && c.zwrite) zp[x + i] = uint16_t(zv[i]);
-    const uint32_t dst = fp[x + i];
-    if (kBlend) BlendColor(r, g, b, a, dst, int(dst >> 24), c.bsrc, c.bdst, c.bop, c.fixa, c.fixb);
-    fp[x + i] = (dst & 0xFF000000u) | uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+  }
+  // Channels to bytes r, g, b, a per pixel.
+  const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
+  const __m128i ba = _mm_unpacklo_epi16(BA, _mm_unpackhi_epi64(BA, BA));
+  const __m128i bytes = _mm_packus_epi16(rg, ba);
+  const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
+  const __m128i rgb = _mm_andnot_si128(alphaMask, _mm_or_si128(_mm_and_si128(pass, C), _mm_andnot_si128(pass, D)));
+  const __m128i res = _mm_or_si128(_mm_and_si128(ok, _mm_or_si128(rgb, alphaOut)), _mm_andnot_si128(ok, D));
+  __m128i z16 = _mm_setzero_si128();
+  if (kZtest && c.zwrite) {
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
+    const __m128i pass16 = _mm_packs_epi32(pass, pass);
+    // Low half the new depths where they pass, the stored ones elsewhere.
+    z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(pass16, zn), _mm_andnot_si128(pass16, _mm_unpackhi_epi64(zn, zn))),
+                        _mm_set1_epi16(int16_t(0x8000)));
+  }
+  if (n == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
+    if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+  } else {
+    alignas(16) uint32_t px[4];
+    alignas(16) uint16_t pz[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
+    for (int i = 0; i < n; ++i) {
+      fp[x + i] = px[i];
+      if (kZtest && c.zwrite) zp[x + i] = pz[i];
+    }
   }
 }
 
@@ -1644,9 +1722,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kZtest) {
       z = Depth4(zf);
       stored = Load4x16(zp + x, m);
-      // With the stencil test the depth test comes after it, one pixel at a time (a failing
-      // pixel still runs the stencil's depth-fail operation).
-      if (!c.stest) {
+      // Else Write4 tests depth after the stencil test (failing pixels run an operation).
+      if (c.zFirst) {
         ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
         if (!_mm_movemask_epi8(ok)) {  // the other attributes only stepped past the group
           for (int i = 0; i < 4; ++i) {
@@ -1683,6 +1760,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
       Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
     }
+    if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
     if (kAtest) ok = AlphaTest4(c, BA, ok);
     Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
   }
@@ -1721,11 +1799,15 @@ void SimdSprite(const SpriteRows& sp) {
       __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
       if (kZtest) {
         stored = Load4x16(zp + x, m);
-        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
-        if (!_mm_movemask_epi8(ok)) continue;
+        // Else Write4 tests depth after the stencil test (failing pixels run an operation).
+        if (c.zFirst) {
+          ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+          if (!_mm_movemask_epi8(ok)) continue;
+        }
       }
       __m128i RG = RG0, BA = BA0;
       if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
+      if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
       Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
     }
@@ -1745,8 +1827,15 @@ inline int LaneKey() {
   return (S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0);
 }
 
+// True when the draw state is one the lane routines draw: a 32-bit target, a modulated texture or
+// none, no fog, buffers that do not share memory.
+bool LanesFit() {
+  if (S.aliased || S.clear || S.fog || S.psm != PSM_8888) return false;
+  return !S.tex || S.tfunc == TFX_MODULATE;
+}
+
 SpriteRowsFn PickSimdSprite() {
-  if (S.aliased || !PickFastSpan()) return nullptr;
+  if (!LanesFit()) return nullptr;
   static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
   return kTable[LaneKey()];
 }
@@ -1774,8 +1863,7 @@ constexpr std::array<TriFn, sizeof...(I)> SimdTriangles(std::integer_sequence<in
 }
 
 TriFn PickSimdTriangle() {
-  if (S.aliased || S.clear || S.ctest || S.fog || S.psm != PSM_8888) return nullptr;
-  if (S.tex && S.tfunc != TFX_MODULATE) return nullptr;
+  if (!LanesFit()) return nullptr;
   static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
   return kTable[LaneKey()];
 }
