@@ -1346,17 +1346,35 @@ inline __m128 ClampCoord4(__m128 f) {
   return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e7f)), _mm_set1_ps(1e7f));
 }
 
+// Four 32-bit texels (r, g, b, a bytes) as channel planes in 16-bit lanes: red and green of the
+// four pixels in RG, blue and alpha in BA.
+[[gnu::always_inline]] inline void Planes4(__m128i T, __m128i& RG, __m128i& BA) {
+  const __m128i m8 = _mm_set1_epi32(255);
+  RG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
+  BA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+}
+
+// Two registers of 16-bit channels r, g, b, a of two pixels each (pixels 0-1 in lo, 2-3 in hi)
+// as channel planes, as Planes4 gives them: a transpose in four unpacks.
+[[gnu::always_inline]] inline void PlanesOfPairs(__m128i lo, __m128i hi, __m128i& RG, __m128i& BA) {
+  const __m128i a = _mm_unpacklo_epi16(lo, hi), b = _mm_unpackhi_epi16(lo, hi);  // r0 r2 g0 g2.., r1 r3 g1 g3..
+  RG = _mm_unpacklo_epi16(a, b);
+  BA = _mm_unpackhi_epi16(a, b);
+}
+
 // Four samples at once, as the reference's Sample makes them: the coordinate arithmetic in float
 // and integer lanes, the texels fetched one by one, and for linear filtering the weighing in
 // 16-bit lanes (every weighted sum stays below 65536, as in the reference's two-channels-per-word
-// sums). False when a coordinate is not a number: the caller then samples one at a time.
+// sums, so each weighed channel is below 256 and goes to its plane as it is, never packed to
+// bytes and unpacked again). The texels come out as channel planes (see Planes4). False when a
+// coordinate is not a number: the caller then samples one at a time.
 template <bool kLinear>
-[[gnu::always_inline]] inline bool Sample4(const Tex& tx, __m128 s, __m128 t, __m128i& out) {
+[[gnu::always_inline]] inline bool Sample4(const Tex& tx, __m128 s, __m128 t, __m128i& TRG, __m128i& TBA) {
   if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return false;
   s = ClampCoord4(s);
   t = ClampCoord4(t);
   if (!kLinear) {
-    out = Gather4(tx, Wrap4(Floor4(s), tx.clampU, tx.wmask), Wrap4(Floor4(t), tx.clampV, tx.hmask));
+    Planes4(Gather4(tx, Wrap4(Floor4(s), tx.clampU, tx.wmask), Wrap4(Floor4(t), tx.clampV, tx.hmask)), TRG, TBA);
     return true;
   }
   const __m128 half = _mm_set1_ps(0.5f);
@@ -1398,7 +1416,8 @@ template <bool kLinear>
     DPX_GE_PIXEL(2);
     DPX_GE_PIXEL(3);
 #undef DPX_GE_PIXEL
-    out = _mm_packus_epi16(_mm_unpacklo_epi64(px[0], px[1]), _mm_unpacklo_epi64(px[2], px[3]));
+    // Each px[k] holds pixel k's r, g, b, a in its low four 16-bit lanes.
+    PlanesOfPairs(_mm_unpacklo_epi64(px[0], px[1]), _mm_unpacklo_epi64(px[2], px[3]), TRG, TBA);
     return true;
   }
   const __m128i t00 = Gather4(tx, ia, ja), t10 = Gather4(tx, ib, ja), t01 = Gather4(tx, ia, jb),
@@ -1418,7 +1437,7 @@ template <bool kLinear>
     acc = _mm_add_epi16(acc, _mm_mullo_epi16(part(t11), spread(w11, h)));
     res[h] = _mm_srli_epi16(acc, 8);
   }
-  out = _mm_packus_epi16(res[0], res[1]);
+  PlanesOfPairs(res[0], res[1], TRG, TBA);
   return true;
 }
 
@@ -1493,8 +1512,8 @@ struct RowConsts {
 template <bool kLinear>
 [[gnu::always_inline]] inline void Modulate4(const SpanConsts& c, __m128 SU, __m128 SV, __m128i ok, __m128i& RG,
                                              __m128i& BA) {
-  __m128i T;
-  if (!Sample4<kLinear>(c.t, SU, SV, T)) {
+  __m128i TRG, TBA;
+  if (!Sample4<kLinear>(c.t, SU, SV, TRG, TBA)) {
     alignas(16) float su[4], sv[4];
     alignas(16) int32_t okl[4];
     _mm_store_ps(su, SU);
@@ -1502,11 +1521,9 @@ template <bool kLinear>
     _mm_store_si128(reinterpret_cast<__m128i*>(okl), ok);
     uint32_t tc[4];
     for (int i = 0; i < 4; ++i) tc[i] = okl[i] ? Sample(c.t, c.minify, su[i], sv[i]) : 0;
-    T = _mm_setr_epi32(int(tc[0]), int(tc[1]), int(tc[2]), int(tc[3]));
+    Planes4(_mm_setr_epi32(int(tc[0]), int(tc[1]), int(tc[2]), int(tc[3])), TRG, TBA);
   }
-  const __m128i m8 = _mm_set1_epi32(255), c255 = _mm_set1_epi16(255);
-  const __m128i TRG = _mm_packs_epi32(_mm_and_si128(T, m8), _mm_and_si128(_mm_srli_epi32(T, 8), m8));
-  const __m128i TBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(T, 16), m8), _mm_srli_epi32(T, 24));
+  const __m128i c255 = _mm_set1_epi16(255);
   RG = Mul8x8(RG, TRG);
   const __m128i mba = Mul8x8(BA, TBA);
   const __m128i alphaLanes = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
@@ -1631,9 +1648,8 @@ template <bool kBlend, bool kZtest>
     alphaOut = _mm_slli_epi32(ns, 24);
   }
   if (kBlend) {
-    const __m128i m8 = _mm_set1_epi32(255);
-    const __m128i DRG = _mm_packs_epi32(_mm_and_si128(D, m8), _mm_and_si128(_mm_srli_epi32(D, 8), m8));
-    const __m128i DBA = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(D, 16), m8), _mm_srli_epi32(D, 24));
+    __m128i DRG, DBA;
+    Planes4(D, DRG, DBA);
     const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
     if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
       const __m128i IA = _mm_sub_epi16(c255, A16);
