@@ -1638,13 +1638,23 @@ template <bool kBlend, bool kZtest>
   const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
   __m128i pass = ok, alphaOut = _mm_and_si128(D, alphaMask);
   if (c.stest) {
+    // pass = ok & zPass & sPass; the new stencil is the pass operation's where both tests pass,
+    // the depth-fail one's where only the stencil test passes, the fail one's elsewhere. Only
+    // the lanes in ok are written, so where every pixel in ok has passed the depth test already
+    // (it ran first, or there is none) and where the stencil test always passes, the operations
+    // those pixels cannot take are not computed.
     const __m128i cur = _mm_srli_epi32(D, 24), ref = _mm_set1_epi32(c.srefRaw);
-    const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
-    const __m128i zPass = kZtest ? Compare4(c.zfunc, z, stored) : _mm_cmpeq_epi32(cur, cur);
-    pass = _mm_and_si128(ok, _mm_and_si128(sPass, zPass));
-    const __m128i tested = _mm_or_si128(_mm_and_si128(zPass, StencilOp4(c.sopPass, cur, ref)),
-                                        _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
-    const __m128i ns = _mm_or_si128(_mm_and_si128(sPass, tested), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
+    __m128i ns = StencilOp4(c.sopPass, cur, ref);
+    if (kZtest && !c.zFirst) {
+      const __m128i zPass = Compare4(c.zfunc, z, stored);
+      ns = _mm_or_si128(_mm_and_si128(zPass, ns), _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
+      pass = _mm_and_si128(pass, zPass);
+    }
+    if (c.sfunc != TF_ALWAYS) {
+      const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
+      ns = _mm_or_si128(_mm_and_si128(sPass, ns), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
+      pass = _mm_and_si128(pass, sPass);
+    }
     alphaOut = _mm_slli_epi32(ns, 24);
   }
   if (kBlend) {
