@@ -431,6 +431,10 @@ struct SpanConsts {
   // The depth test may drop pixels before the stencil test: a pixel failing it changes nothing
   // (no stencil test, or one whose failing and depth-failing pixels keep their stencil).
   bool zFirst;
+  // A pixel whose untextured alpha fails the alpha test fails it after the texture function too
+  // (the texture leaves alpha as it is, or a masked-off nothing and a test for large alphas meet
+  // the modulated alpha, which is never above the untextured one): the test may then run first.
+  bool aFirst;
   bool ctest;
   int cfunc;
   uint32_t cref, cmask;
@@ -441,7 +445,9 @@ struct SpanConsts {
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
         stest(S.stest), sfunc(S.sfunc), sref(S.sref & S.smask), smask(S.smask), sopFail(S.sopFail),
         sopZfail(S.sopZfail), sopPass(S.sopPass), srefRaw(S.sref),
-        zFirst(!S.stest || (S.sopZfail == SOP_KEEP && (S.sfunc == TF_ALWAYS || S.sopFail == SOP_KEEP))), ctest(S.ctest), cfunc(S.cfunc),
+        zFirst(!S.stest || (S.sopZfail == SOP_KEEP && (S.sfunc == TF_ALWAYS || S.sopFail == SOP_KEEP))),
+        aFirst(!S.tex || !S.talpha || (S.amask == 255 && (S.afunc == TF_GREATER || S.afunc == TF_GEQUAL))), ctest(S.ctest),
+        cfunc(S.cfunc),
         cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
@@ -1782,6 +1788,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     __m128i ai = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(A, W), half));
     __m128i RG = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ri, gi), zero), c255);
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
+    // A group whose every pixel the alpha test drops is not sampled (the attributes have stepped).
+    if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
       Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
@@ -1832,6 +1840,7 @@ void SimdSprite(const SpriteRows& sp) {
         }
       }
       __m128i RG = RG0, BA = BA0;
+      if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
       if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
       if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
