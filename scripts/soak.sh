@@ -65,14 +65,14 @@ limit=${DPX_SOAK_TIME:-$((600 + frames / 5))}
 out=${DPX_SOAK_OUT:-$(mktemp -d /tmp/dpx_soak_XXXXXX)}
 mkdir -p "$out"
 pad=()
-if [ -n "$pad_file" ] && [ -n "${DPX_SOAK_FROM:-}" ]; then
+if [ -n "${DPX_SOAK_FROM:-}" ]; then
   # Keep what the script does up to the frame: lines that start later go, ranges that run past it
   # (or stay open) end at it.
   if ! awk -v cut="$DPX_SOAK_FROM" '
-      { line = $0; sub(/#.*/, "", line); sub(/[ \t]+$/, "", line) }
-      line !~ /^[ \t]*[0-9]/ { next }
+      { line = $0; sub(/#.*/, "", line); sub(/^[ \t]+/, "", line); sub(/[ \t]+$/, "", line) }
+      line !~ /^[0-9]/ { next }
       {
-        n = split(line, f, /[ \t]+/); if (f[1] == "") { for (i = 1; i < n; ++i) f[i] = f[i + 1]; --n }
+        n = split(line, f, /[ \t]+/)
         if (match(f[1], /^[0-9]+-[0-9]*$/)) { split(f[1], r, "-"); a = r[1] + 0; b = (r[2] == "") ? cut : r[2] + 0 }
         else { a = f[1] + 0; b = a }
         if (a > cut) next
