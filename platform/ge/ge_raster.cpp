@@ -1881,6 +1881,13 @@ void SimdTriangle(const TriSetup& T) {
     int xl, xr;
     if (!walk.Span(xl, xr)) continue;
     t_fragments += uint64_t(xr - xl + 1);
+    // The next row's pixels lie about where this row's do: ask for their colour and depth bytes
+    // (the band's rows are in the second-level cache) while this row is drawn.
+    if (y < ye) {
+      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xl), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xr), _MM_HINT_T0);
+      if (kZtest) _mm_prefetch(reinterpret_cast<const char*>(rc.zb + size_t(y + 1) * rc.zbStride + xl), _MM_HINT_T0);
+    }
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
 }
