@@ -1484,7 +1484,8 @@ inline __m128i Load4x16(const uint16_t* p, int n) {
 // row of this thread's band. Only the last group of a row near the scissor's right end is cut.
 inline int Lanes(int x, int lastWide, int n) { return x <= lastWide ? 4 : n; }
 
-// The state of one triangle's rows, gathered once; the attribute planes in lanes of four.
+// The state of one triangle's rows, gathered once. The attributes the lanes use are planes in two
+// registers, {1/w, u, v, q} and {r, g, b, a} (fog never reaches the lanes); depth is stepped apart.
 struct RowConsts {
   SpanConsts c;
   bool alphaBlend, projective, affine;
@@ -1493,23 +1494,27 @@ struct RowConsts {
   int fbStride, zbStride;
   int lastWide;  // see Lanes
   float fx0, fy0;
-  __m128 val0[3], ddx[3], ddy[3];
+  float z0, dzdx, dzdy;
+  __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
         affine(T.affine), fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)),
-        fbStride(S.fbStride), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0) {
-    alignas(16) float v[12] = {}, dx[12] = {}, dy[12] = {};
-    for (int k = 0; k < kTriN; ++k) v[k] = T.val0[k], dx[k] = T.ddx[k], dy[k] = T.ddy[k];
-    for (int i = 0; i < 3; ++i) {
-      val0[i] = _mm_load_ps(v + 4 * i);
-      ddx[i] = _mm_load_ps(dx + 4 * i);
-      ddy[i] = _mm_load_ps(dy + 4 * i);
-    }
+        fbStride(S.fbStride), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0), z0(T.val0[0]),
+        dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
+    auto planes = [](const float* f, __m128* out) {
+      out[0] = _mm_setr_ps(f[1], f[2 + A_U], f[2 + A_V], f[2 + A_Q]);
+      out[1] = _mm_setr_ps(f[2 + A_R], f[2 + A_G], f[2 + A_B], f[2 + A_A]);
+    };
+    planes(T.val0, val0);
+    planes(T.ddx, ddx);
+    planes(T.ddy, ddy);
   }
   // RowStart in lanes: the same operations in the same order, so the same values.
-  [[gnu::always_inline]] void Start(int x, int y, __m128* out) const {
-    const __m128 cy = _mm_set1_ps(float(y) + 0.5f - fy0), cx = _mm_set1_ps(float(x) + 0.5f - fx0);
-    for (int i = 0; i < 3; ++i) out[i] = _mm_add_ps(_mm_add_ps(val0[i], _mm_mul_ps(ddx[i], cx)), _mm_mul_ps(ddy[i], cy));
+  [[gnu::always_inline]] void Start(int x, int y, __m128* out, float& z) const {
+    const float fcy = float(y) + 0.5f - fy0, fcx = float(x) + 0.5f - fx0;
+    const __m128 cy = _mm_set1_ps(fcy), cx = _mm_set1_ps(fcx);
+    for (int i = 0; i < 2; ++i) out[i] = _mm_add_ps(_mm_add_ps(val0[i], _mm_mul_ps(ddx[i], cx)), _mm_mul_ps(ddy[i], cy));
+    z = z0 + dzdx * fcx + dzdy * fcy;
   }
 };
 
@@ -1721,34 +1726,31 @@ inline __m128i Depth4(__m128 zf) {
 // the one the reference writes.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdRow(const RowConsts& rc, int y, int xl, int xr) {
-  __m128 start[3];
-  rc.Start(xl, y, start);
-  __m128 v0 = start[0], v1 = start[1], v2 = start[2];
-  const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1], d2 = rc.ddx[2];
+  __m128 start[2];
+  float zs;
+  rc.Start(xl, y, start, zs);
+  __m128 v0 = start[0], v1 = start[1];
+  const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1];
   const SpanConsts& c = rc.c;
   uint32_t* const fp = rc.fb + size_t(y) * rc.fbStride;
   uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
   const bool projective = rc.projective, affine = rc.affine;
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
   const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), lane = _mm_setr_epi32(0, 1, 2, 3);
-  alignas(16) float P[4][12];
   // The depths of the group in lanes of pixels, stepped apart from the other attributes so that
   // the depth test, which decides whether the rest runs, waits for nothing else: each lane adds
   // the step four times a group, the same additions in the same order as the pixel-by-pixel
   // chain (the depth at x + 4 is the depth at x plus the step, four times over).
-  __m128 zl = v0;
+  __m128 zl = _mm_setzero_ps();
+  const __m128 dz = _mm_set1_ps(rc.dzdx);
   if (kZtest) {
-    const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
-    const __m128 z0 = _mm_shuffle_ps(v0, v0, 0), z1 = _mm_add_ps(z0, dz), z2 = _mm_add_ps(z1, dz);
-    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ps(z2, dz)));
+    const __m128 z0 = _mm_set_ss(zs), z1 = _mm_add_ss(z0, dz), z2 = _mm_add_ss(z1, dz);
+    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ss(z2, dz)));
   }
   for (int x = xl; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
     const __m128 zf = zl;
-    if (kZtest) {
-      const __m128 dz = _mm_shuffle_ps(d0, d0, 0);
-      zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
-    }
+    if (kZtest) zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
     __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
     __m128i z = zero, stored = zero;
     if (kZtest) {
@@ -1761,25 +1763,18 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
           for (int i = 0; i < 4; ++i) {
             v0 = _mm_add_ps(v0, d0);
             v1 = _mm_add_ps(v1, d1);
-            v2 = _mm_add_ps(v2, d2);
           }
           continue;
         }
       }
     }
-    for (int i = 0; i < 4; ++i) {
-      _mm_store_ps(P[i], v0);
-      _mm_store_ps(P[i] + 4, v1);
-      _mm_store_ps(P[i] + 8, v2);
-      v0 = _mm_add_ps(v0, d0);
-      v1 = _mm_add_ps(v1, d1);
-      v2 = _mm_add_ps(v2, d2);
-    }
-    __m128 Z = _mm_load_ps(P[0]), IW = _mm_load_ps(P[1]), U = _mm_load_ps(P[2]), V = _mm_load_ps(P[3]);
-    _MM_TRANSPOSE4_PS(Z, IW, U, V);
-    __m128 Q = _mm_load_ps(P[0] + 4), R = _mm_load_ps(P[1] + 4), G = _mm_load_ps(P[2] + 4), B = _mm_load_ps(P[3] + 4);
-    _MM_TRANSPOSE4_PS(Q, R, G, B);
-    const __m128 A = _mm_setr_ps(P[0][8], P[1][8], P[2][8], P[3][8]);
+    // The four pixels' attributes, then transposed into planes in registers.
+    __m128 IW = v0, U = _mm_add_ps(IW, d0), V = _mm_add_ps(U, d0), Q = _mm_add_ps(V, d0);
+    v0 = _mm_add_ps(Q, d0);
+    _MM_TRANSPOSE4_PS(IW, U, V, Q);
+    __m128 R = v1, G = _mm_add_ps(R, d1), B = _mm_add_ps(G, d1), A = _mm_add_ps(B, d1);
+    v1 = _mm_add_ps(A, d1);
+    _MM_TRANSPOSE4_PS(R, G, B, A);
     const __m128 W = affine ? one : _mm_div_ps(one, IW);
     // ColorOf: round, then clamp to 0..255 by two saturating packs.
     __m128i ri = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(R, W), half));
@@ -1886,6 +1881,13 @@ void SimdTriangle(const TriSetup& T) {
     int xl, xr;
     if (!walk.Span(xl, xr)) continue;
     t_fragments += uint64_t(xr - xl + 1);
+    // The next row's pixels lie about where this row's do: ask for their colour and depth bytes
+    // (the band's rows are in the second-level cache) while this row is drawn.
+    if (y < ye) {
+      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xl), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xr), _MM_HINT_T0);
+      if (kZtest) _mm_prefetch(reinterpret_cast<const char*>(rc.zb + size_t(y + 1) * rc.zbStride + xl), _MM_HINT_T0);
+    }
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
 }
