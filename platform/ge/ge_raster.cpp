@@ -1120,6 +1120,16 @@ inline void DivFloor(double n, double d, double& q, double& r) {
   while (r >= d) q += 1, r -= d;
 }
 
+// A screen coordinate clamped to +-65536 and snapped to 1/16 pixel, rounded half away from zero
+// as std::lround rounds, without the call: the truncation is exact below 2^24 and so is the
+// fraction it leaves, which alone decides the rounding (a NaN gives the same INT_MIN).
+inline int Snap16(float f) {
+  f = std::min(std::max(f, -65536.f), 65536.f) * 16.f;
+  const int i = int(f);
+  const float frac = f - float(i);
+  return i + (frac >= 0.5f) - (frac <= -0.5f);
+}
+
 // A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
 // the scissor and the attribute planes (depth, 1/w, then the attributes over w).
 struct TriSetup {
@@ -1138,9 +1148,8 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
   const RVert* v[3] = {&v0, &v1, &v2};
   int X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    float fx = std::min(std::max(v[i]->x, -65536.f), 65536.f), fy = std::min(std::max(v[i]->y, -65536.f), 65536.f);
-    X[i] = int(std::lround(fx * 16.f));
-    Y[i] = int(std::lround(fy * 16.f));
+    X[i] = Snap16(v[i]->x);
+    Y[i] = Snap16(v[i]->y);
   }
   double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
@@ -2062,10 +2071,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
     const RVert v[2] = {v0, v1};
     return Record(PrimKind::Sprite, v, 2);
   }
-  int X0 = int(std::lround(std::min(std::max(v0.x, -65536.f), 65536.f) * 16.f));
-  int X1 = int(std::lround(std::min(std::max(v1.x, -65536.f), 65536.f) * 16.f));
-  int Y0 = int(std::lround(std::min(std::max(v0.y, -65536.f), 65536.f) * 16.f));
-  int Y1 = int(std::lround(std::min(std::max(v1.y, -65536.f), 65536.f) * 16.f));
+  int X0 = Snap16(v0.x), X1 = Snap16(v1.x), Y0 = Snap16(v0.y), Y1 = Snap16(v1.y);
   if (X0 == X1 || Y0 == Y1) return;
   // Texture coordinates per corner (divided by q for transformed sprites).
   float u0 = v0.a[A_U] / v0.a[A_Q], t0 = v0.a[A_V] / v0.a[A_Q];
