@@ -525,6 +525,9 @@ SpanFn PickFastSpan() {
 // The fast path's plain stores
 
 RasterPath g_path = RasterPath::Reference;
+// The lane routines compiled for AVX2 are used (SetWideLanes); read by every drawing thread, set
+// only between lists.
+bool g_avx2Lanes = __builtin_cpu_supports("avx2");
 constexpr int kMaxWorkers = 64;
 int g_workers = 1;
 std::atomic<uint64_t> g_fragments{0};
@@ -621,6 +624,11 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 }  // namespace
 
+void SetWideLanes(bool on) { g_avx2Lanes = on && WideLanesAvailable(); }
+bool WideLanesAvailable() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
 int Workers() { return g_workers; }
 uint64_t FragmentCount() { return g_fragments + t_fragments; }
 void SetRasterPath(RasterPath path) { g_path = path; }
@@ -1813,7 +1821,7 @@ struct SpriteRows {
 // A sprite in the states of SpriteRow, four pixels at a time: the sprite's one colour and depth,
 // and the texture coordinate stepped pixel by pixel as the reference steps it.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-void SimdSprite(const SpriteRows& sp) {
+[[gnu::always_inline]] inline void SimdSpriteRows(const SpriteRows& sp) {
   const SpanConsts c(0, kZtest);
   const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
   const __m128i RG0 = _mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g),
@@ -1853,11 +1861,29 @@ void SimdSprite(const SpriteRows& sp) {
   }
 }
 
+// The lane routines are compiled twice: for SSE2, and for processors with AVX2, whose encoding
+// of the same operations (three operands, memory operands of any alignment) saves copies and
+// loads. Fused multiply-adds stay off, so every result is the same. The AVX2 ones are used where
+// the processor has them (see SetWideLanes).
+#define DPX_GE_LANES_TWICE(Name, Body, Arg)                                                          \
+  template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
+  void Name(Arg a) {                                                                                  \
+    Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
+  }                                                                                                   \
+  template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
+  __attribute__((target("avx2"))) void Name##Avx2(Arg a) {                                            \
+    Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
+  }
+DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, const SpriteRows&)
+
 using SpriteRowsFn = void (*)(const SpriteRows&);
 
-template <int... I>
+template <bool kAvx2, int... I>
 constexpr std::array<SpriteRowsFn, sizeof...(I)> SimdSprites(std::integer_sequence<int, I...>) {
-  return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  if constexpr (kAvx2)
+    return {SimdSpriteAvx2<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  else
+    return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 // The key of the lane routines: texture, blend, alpha test, depth test, linear filtering.
@@ -1875,14 +1901,15 @@ bool LanesFit() {
 
 SpriteRowsFn PickSimdSprite() {
   if (!LanesFit()) return nullptr;
-  static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
-  return kTable[LaneKey()];
+  static constexpr auto kTable = SimdSprites<false>(std::make_integer_sequence<int, 32>());
+  static constexpr auto kTableAvx2 = SimdSprites<true>(std::make_integer_sequence<int, 32>());
+  return (g_avx2Lanes ? kTableAvx2 : kTable)[LaneKey()];
 }
 
 // A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
 // routine is chosen once, not per row.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-void SimdTriangle(const TriSetup& T) {
+[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
@@ -1901,17 +1928,24 @@ void SimdTriangle(const TriSetup& T) {
   }
 }
 
+DPX_GE_LANES_TWICE(SimdTriangle, SimdTriangleRows, const TriSetup&)
+#undef DPX_GE_LANES_TWICE
+
 using TriFn = void (*)(const TriSetup&);
 
-template <int... I>
+template <bool kAvx2, int... I>
 constexpr std::array<TriFn, sizeof...(I)> SimdTriangles(std::integer_sequence<int, I...>) {
-  return {SimdTriangle<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  if constexpr (kAvx2)
+    return {SimdTriangleAvx2<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  else
+    return {SimdTriangle<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 TriFn PickSimdTriangle() {
   if (!LanesFit()) return nullptr;
-  static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
-  return kTable[LaneKey()];
+  static constexpr auto kTable = SimdTriangles<false>(std::make_integer_sequence<int, 32>());
+  static constexpr auto kTableAvx2 = SimdTriangles<true>(std::make_integer_sequence<int, 32>());
+  return (g_avx2Lanes ? kTableAvx2 : kTable)[LaneKey()];
 }
 
 void FastTriangle(const TriSetup& T);
