@@ -1314,9 +1314,11 @@ struct RowWalk {
       const int x = int(std::min(std::max(q[i], lo), hi));
       if (sign[i] > 0) xl = std::max(xl, x);
       else xr = std::min(xr, x);
-      q[i] += qs[i];
-      r[i] += rs[i];
-      if (r[i] >= d[i]) q[i] += 1, r[i] -= d[i];
+      // The carry without a branch: it comes and goes with the slope's fraction, unpredictably.
+      const __m128d rn = _mm_add_sd(_mm_set_sd(r[i]), _mm_set_sd(rs[i])), dd = _mm_set_sd(d[i]);
+      const __m128d carry = _mm_cmpge_sd(rn, dd);
+      q[i] = _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(_mm_set_sd(q[i]), _mm_set_sd(qs[i])), _mm_and_pd(carry, _mm_set_sd(1.0))));
+      r[i] = _mm_cvtsd_f64(_mm_sub_sd(rn, _mm_and_pd(carry, dd)));
     }
     return any && xl <= xr;
   }
