@@ -79,6 +79,12 @@ RasterPath GetRasterPath();
 void SetWorkers(int count);
 int Workers();
 
+// The fast path's lane routines use the processor's AVX2 encoding where it has one (on by
+// default; the bytes are the same either way). Off keeps them to SSE2, so tests can run both.
+// Kept across Reset.
+void SetWideLanes(bool on);
+bool WideLanesAvailable();
+
 // Pixels covered by the triangles and sprites drawn since start, before any test (the benchmark's
 // fragments).
 uint64_t FragmentCount();

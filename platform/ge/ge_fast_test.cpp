@@ -222,6 +222,7 @@ struct PathGuard {
   ~PathGuard() {
     ge::SetRasterPath(ge::RasterPath::Reference);
     ge::SetWorkers(1);
+    ge::SetWideLanes(true);
   }
 };
 
@@ -239,11 +240,17 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
     RunList();
     std::memcpy(want.data(), vram, want.size());
     ge::SetRasterPath(ge::RasterPath::Fast);
-    for (int workers : {1, 2, 7}) {
-      ge::SetWorkers(workers);
-      FillVram(seed);
-      RunList();
-      ASSERT_EQ(FirstDifference(want.data(), vram), "") << "scene " << seed << ", " << workers << " workers";
+    // The lane routines the processor picks, then the SSE2 ones where that was AVX2.
+    for (bool wide : {true, false}) {
+      if (!wide && !ge::WideLanesAvailable()) continue;
+      ge::SetWideLanes(wide);
+      for (int workers : {1, 2, 7}) {
+        ge::SetWorkers(workers);
+        FillVram(seed);
+        RunList();
+        ASSERT_EQ(FirstDifference(want.data(), vram), "")
+            << "scene " << seed << ", " << workers << " workers" << (wide ? "" : ", SSE2 lanes");
+      }
     }
   }
 }

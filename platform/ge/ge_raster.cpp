@@ -525,6 +525,9 @@ SpanFn PickFastSpan() {
 // The fast path's plain stores
 
 RasterPath g_path = RasterPath::Reference;
+// The lane routines compiled for AVX2 are used (SetWideLanes); read by every drawing thread, set
+// only between lists.
+bool g_avx2Lanes = __builtin_cpu_supports("avx2");
 constexpr int kMaxWorkers = 64;
 int g_workers = 1;
 std::atomic<uint64_t> g_fragments{0};
@@ -621,6 +624,11 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 }  // namespace
 
+void SetWideLanes(bool on) { g_avx2Lanes = on && WideLanesAvailable(); }
+bool WideLanesAvailable() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
 int Workers() { return g_workers; }
 uint64_t FragmentCount() { return g_fragments + t_fragments; }
 void SetRasterPath(RasterPath path) { g_path = path; }
@@ -1120,6 +1128,16 @@ inline void DivFloor(double n, double d, double& q, double& r) {
   while (r >= d) q += 1, r -= d;
 }
 
+// A screen coordinate clamped to +-65536 and snapped to 1/16 pixel, rounded half away from zero
+// as std::lround rounds, without the call: the truncation is exact below 2^24 and so is the
+// fraction it leaves, which alone decides the rounding (a NaN gives the same INT_MIN).
+inline int Snap16(float f) {
+  f = std::min(std::max(f, -65536.f), 65536.f) * 16.f;
+  const int i = int(f);
+  const float frac = f - float(i);
+  return i + (frac >= 0.5f) - (frac <= -0.5f);
+}
+
 // A triangle ready for walking: its edges in 1/16-pixel units, the box of candidate pixels inside
 // the scissor and the attribute planes (depth, 1/w, then the attributes over w).
 struct TriSetup {
@@ -1138,9 +1156,8 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
   const RVert* v[3] = {&v0, &v1, &v2};
   int X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    float fx = std::min(std::max(v[i]->x, -65536.f), 65536.f), fy = std::min(std::max(v[i]->y, -65536.f), 65536.f);
-    X[i] = int(std::lround(fx * 16.f));
-    Y[i] = int(std::lround(fy * 16.f));
+    X[i] = Snap16(v[i]->x);
+    Y[i] = Snap16(v[i]->y);
   }
   double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
@@ -1297,9 +1314,11 @@ struct RowWalk {
       const int x = int(std::min(std::max(q[i], lo), hi));
       if (sign[i] > 0) xl = std::max(xl, x);
       else xr = std::min(xr, x);
-      q[i] += qs[i];
-      r[i] += rs[i];
-      if (r[i] >= d[i]) q[i] += 1, r[i] -= d[i];
+      // The carry without a branch: it comes and goes with the slope's fraction, unpredictably.
+      const __m128d rn = _mm_add_sd(_mm_set_sd(r[i]), _mm_set_sd(rs[i])), dd = _mm_set_sd(d[i]);
+      const __m128d carry = _mm_cmpge_sd(rn, dd);
+      q[i] = _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(_mm_set_sd(q[i]), _mm_set_sd(qs[i])), _mm_and_pd(carry, _mm_set_sd(1.0))));
+      r[i] = _mm_cvtsd_f64(_mm_sub_sd(rn, _mm_and_pd(carry, dd)));
     }
     return any && xl <= xr;
   }
@@ -1804,7 +1823,7 @@ struct SpriteRows {
 // A sprite in the states of SpriteRow, four pixels at a time: the sprite's one colour and depth,
 // and the texture coordinate stepped pixel by pixel as the reference steps it.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-void SimdSprite(const SpriteRows& sp) {
+[[gnu::always_inline]] inline void SimdSpriteRows(const SpriteRows& sp) {
   const SpanConsts c(0, kZtest);
   const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
   const __m128i RG0 = _mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g),
@@ -1844,11 +1863,29 @@ void SimdSprite(const SpriteRows& sp) {
   }
 }
 
+// The lane routines are compiled twice: for SSE2, and for processors with AVX2, whose encoding
+// of the same operations (three operands, memory operands of any alignment) saves copies and
+// loads. Fused multiply-adds stay off, so every result is the same. The AVX2 ones are used where
+// the processor has them (see SetWideLanes).
+#define DPX_GE_LANES_TWICE(Name, Body, Arg)                                                          \
+  template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
+  void Name(Arg a) {                                                                                  \
+    Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
+  }                                                                                                   \
+  template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
+  __attribute__((target("avx2"))) void Name##Avx2(Arg a) {                                            \
+    Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
+  }
+DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, const SpriteRows&)
+
 using SpriteRowsFn = void (*)(const SpriteRows&);
 
-template <int... I>
+template <bool kAvx2, int... I>
 constexpr std::array<SpriteRowsFn, sizeof...(I)> SimdSprites(std::integer_sequence<int, I...>) {
-  return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  if constexpr (kAvx2)
+    return {SimdSpriteAvx2<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  else
+    return {SimdSprite<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 // The key of the lane routines: texture, blend, alpha test, depth test, linear filtering.
@@ -1866,14 +1903,15 @@ bool LanesFit() {
 
 SpriteRowsFn PickSimdSprite() {
   if (!LanesFit()) return nullptr;
-  static constexpr auto kTable = SimdSprites(std::make_integer_sequence<int, 32>());
-  return kTable[LaneKey()];
+  static constexpr auto kTable = SimdSprites<false>(std::make_integer_sequence<int, 32>());
+  static constexpr auto kTableAvx2 = SimdSprites<true>(std::make_integer_sequence<int, 32>());
+  return (g_avx2Lanes ? kTableAvx2 : kTable)[LaneKey()];
 }
 
 // A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
 // routine is chosen once, not per row.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-void SimdTriangle(const TriSetup& T) {
+[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
@@ -1892,17 +1930,24 @@ void SimdTriangle(const TriSetup& T) {
   }
 }
 
+DPX_GE_LANES_TWICE(SimdTriangle, SimdTriangleRows, const TriSetup&)
+#undef DPX_GE_LANES_TWICE
+
 using TriFn = void (*)(const TriSetup&);
 
-template <int... I>
+template <bool kAvx2, int... I>
 constexpr std::array<TriFn, sizeof...(I)> SimdTriangles(std::integer_sequence<int, I...>) {
-  return {SimdTriangle<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  if constexpr (kAvx2)
+    return {SimdTriangleAvx2<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  else
+    return {SimdTriangle<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 TriFn PickSimdTriangle() {
   if (!LanesFit()) return nullptr;
-  static constexpr auto kTable = SimdTriangles(std::make_integer_sequence<int, 32>());
-  return kTable[LaneKey()];
+  static constexpr auto kTable = SimdTriangles<false>(std::make_integer_sequence<int, 32>());
+  static constexpr auto kTableAvx2 = SimdTriangles<true>(std::make_integer_sequence<int, 32>());
+  return (g_avx2Lanes ? kTableAvx2 : kTable)[LaneKey()];
 }
 
 void FastTriangle(const TriSetup& T);
@@ -2062,10 +2107,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
     const RVert v[2] = {v0, v1};
     return Record(PrimKind::Sprite, v, 2);
   }
-  int X0 = int(std::lround(std::min(std::max(v0.x, -65536.f), 65536.f) * 16.f));
-  int X1 = int(std::lround(std::min(std::max(v1.x, -65536.f), 65536.f) * 16.f));
-  int Y0 = int(std::lround(std::min(std::max(v0.y, -65536.f), 65536.f) * 16.f));
-  int Y1 = int(std::lround(std::min(std::max(v1.y, -65536.f), 65536.f) * 16.f));
+  int X0 = Snap16(v0.x), X1 = Snap16(v1.x), Y0 = Snap16(v0.y), Y1 = Snap16(v1.y);
   if (X0 == X1 || Y0 == Y1) return;
   // Texture coordinates per corner (divided by q for transformed sprites).
   float u0 = v0.a[A_U] / v0.a[A_Q], t0 = v0.a[A_V] / v0.a[A_Q];
