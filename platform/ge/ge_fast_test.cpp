@@ -27,9 +27,10 @@ constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
 
 class RandomScene {
  public:
-  // common: the states games draw with most (a 32-bit target, modulated textures, no fog), which
-  // the fast path draws four pixels at a time.
-  explicit RandomScene(uint32_t seed, bool common = false) : rng_(seed), common_(common) {}
+  // common: the states games draw with most (modulated textures, no fog), which the fast path
+  // draws four pixels at a time, into a 32-bit target or (target16) a 16-bit one.
+  explicit RandomScene(uint32_t seed, bool common = false, bool target16 = false)
+      : rng_(seed), common_(common), target16_(target16) {}
 
   // Writes the whole scene into the list at kListAddr (finished, not sent).
   void Build(Scene& s) {
@@ -38,7 +39,9 @@ class RandomScene {
     sceGuInit();
     s.dataCursor = kDataAddr;
     s.Start();
-    const int psm = common_ ? GU_PSM_8888 : Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
+    const int psm = target16_ ? Pick({GU_PSM_5650, GU_PSM_5551, GU_PSM_4444})
+                    : common_ ? GU_PSM_8888
+                              : Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
     Scene::Screen(psm);
     Scene::Perspective(1.f, 1000.f);
     MakeTextures(s);
@@ -52,7 +55,7 @@ class RandomScene {
 
  private:
   std::mt19937 rng_;
-  bool common_;
+  bool common_, target16_;
   uint32_t tex32_ = 0, tex16_ = 0, tex8_ = 0, tex4_ = 0, clut_ = 0;
 
   int Range(int lo, int hi) { return lo + int(rng_() % uint32_t(hi - lo + 1)); }
@@ -94,7 +97,7 @@ class RandomScene {
     else
       sceGuBlendFunc(Chance(70) ? GU_ADD : Range(0, 5), Range(0, 10), Range(0, 10), rng_() & 0xFFFFFF,
                      rng_() & 0xFFFFFF);
-    toggle(GU_DITHER, 30);
+    toggle(GU_DITHER, target16_ ? 50 : 30);
     int dm[16];
     for (int& d : dm) d = Range(-8, 7);
     sceGuSetDither(dm);
@@ -231,8 +234,8 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
   std::vector<uint8_t> want(plat::kVramSize);
-  for (uint32_t seed = 1; seed <= 42; ++seed) {
-    RandomScene scene(seed, seed > 30);
+  for (uint32_t seed = 1; seed <= 54; ++seed) {
+    RandomScene scene(seed, seed > 30, seed > 42);
     scene.Build(s);
     ge::SetRasterPath(ge::RasterPath::Reference);
     ge::SetWorkers(1);

@@ -440,6 +440,11 @@ struct SpanConsts {
   uint32_t cref, cmask;
   uint32_t* fp;
   uint16_t* zp;
+  // 16-bit targets: the format and, when dithered, each matrix row three times over, so that the
+  // eight values from column x & 3 on are the offsets of four pixels from x, twice (see Dither4).
+  int psm;
+  bool dither;
+  int16_t dith[4][12];
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
@@ -449,8 +454,11 @@ struct SpanConsts {
         aFirst(!S.tex || !S.talpha || (S.amask == 255 && (S.afunc == TF_GREATER || S.afunc == TF_GEQUAL))), ctest(S.ctest),
         cfunc(S.cfunc),
         cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
-        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride) {
+        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride), psm(S.psm), dither(S.dither) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
+    if (dither)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 12; ++i) dith[j][i] = int16_t(S.dmat[j][i & 3]);
   }
 };
 
@@ -1508,18 +1516,18 @@ inline int Lanes(int x, int lastWide, int n) { return x <= lastWide ? 4 : n; }
 struct RowConsts {
   SpanConsts c;
   bool alphaBlend, projective, affine;
-  uint32_t* fb;
+  uint8_t* fb;
   uint16_t* zb;
-  int fbStride, zbStride;
+  int pixelBytes, fbRowBytes, zbStride;
   int lastWide;  // see Lanes
   float fx0, fy0;
   float z0, dzdx, dzdy;
   __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
-        affine(T.affine), fb(reinterpret_cast<uint32_t*>(S.fb)), zb(reinterpret_cast<uint16_t*>(S.zb)),
-        fbStride(S.fbStride), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0), z0(T.val0[0]),
-        dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
+        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), pixelBytes(S.psm == PSM_8888 ? 4 : 2),
+        fbRowBytes(S.fbStride * pixelBytes), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0),
+        z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
     auto planes = [](const float* f, __m128* out) {
       out[0] = _mm_setr_ps(f[1], f[2 + A_U], f[2 + A_V], f[2 + A_Q]);
       out[1] = _mm_setr_ps(f[2 + A_R], f[2 + A_G], f[2 + A_B], f[2 + A_A]);
@@ -1652,52 +1660,179 @@ template <bool kLinear>
   }
 }
 
-// The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
-// pixels x to x + n - 1, read and written; lanes not in ok keep what was read), in lanes and the
-// four pixels written at once, in Fragment's order: the stencil test (its fail operation), the
-// depth test (with the stencil test the depth-fail operation; without it the caller has tested
-// depth already), the depth write, the stencil pass operation, blending with the stored stencil
-// as the destination alpha. z holds the depths and stored the depth buffer's values (read when
-// the depth test is on).
-template <bool kBlend, bool kZtest>
-[[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint32_t* fp, uint16_t* zp, int x,
-                                          int n, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA) {
+// The stencil step of Write4 on the stored stencils cur (32-bit lanes): pass (the lanes in ok)
+// narrows to the lanes that pass the stencil test and, where the caller has not tested depth
+// first, the depth test; the result is the new stencil of every lane, the pass operation's where
+// both tests pass, the depth-fail one's where only the stencil test passes, the fail one's
+// elsewhere. Only the lanes in ok are written, so where every pixel in ok has passed the depth
+// test already (it ran first, or there is none) and where the stencil test always passes, the
+// operations those pixels cannot take are not computed.
+template <bool kZtest>
+[[gnu::always_inline]] inline __m128i Stencil4(const SpanConsts& c, __m128i cur, __m128i z, __m128i stored,
+                                               __m128i& pass) {
+  const __m128i ref = _mm_set1_epi32(c.srefRaw);
+  __m128i ns = StencilOp4(c.sopPass, cur, ref);
+  if (kZtest && !c.zFirst) {
+    const __m128i zPass = Compare4(c.zfunc, z, stored);
+    ns = _mm_or_si128(_mm_and_si128(zPass, ns), _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
+    pass = _mm_and_si128(pass, zPass);
+  }
+  if (c.sfunc != TF_ALWAYS) {
+    const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
+    ns = _mm_or_si128(_mm_and_si128(sPass, ns), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
+    pass = _mm_and_si128(pass, sPass);
+  }
+  return ns;
+}
+
+// Blending in Write4: the source colour (RG, BA) with the destination planes, the stored stencil
+// as the destination alpha.
+[[gnu::always_inline]] inline void Blend4(const SpanConsts& c, bool alphaBlend, __m128i& RG, __m128i& BA, __m128i DRG,
+                                          __m128i DBA) {
   const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
+  if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+    const __m128i IA = _mm_sub_epi16(c255, A16);
+    RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
+    BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
+  } else {
+    BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
+  }
+}
+
+// The depths Write4 stores, in the low four 16-bit lanes: the new ones where pass, the stored
+// ones elsewhere.
+inline __m128i DepthOut4(__m128i z, __m128i stored, __m128i pass) {
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
+  const __m128i pass16 = _mm_packs_epi32(pass, pass);
+  return _mm_xor_si128(_mm_or_si128(_mm_and_si128(pass16, zn), _mm_andnot_si128(pass16, _mm_unpackhi_epi64(zn, zn))),
+                       _mm_set1_epi16(int16_t(0x8000)));
+}
+
+// Four 16-bit pixels (the low four 16-bit lanes of v, in the target's format) as ReadPixel expands
+// them, in channel planes (see Planes4).
+inline void Expand16x4(int psm, __m128i v, __m128i& RG, __m128i& BA) {
+  const __m128i m5 = _mm_set1_epi16(31), m4 = _mm_set1_epi16(15);
+  auto five = [&](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
+  auto four = [&](__m128i c) { return _mm_or_si128(c, _mm_slli_epi16(c, 4)); };
+  __m128i r, g, b, a;
+  if (psm == PSM_5650) {
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+    r = five(_mm_and_si128(v, m5));
+    g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    b = five(_mm_srli_epi16(v, 11));
+    a = _mm_setzero_si128();
+  } else if (psm == PSM_5551) {
+    r = five(_mm_and_si128(v, m5));
+    g = five(_mm_and_si128(_mm_srli_epi16(v, 5), m5));
+    b = five(_mm_and_si128(_mm_srli_epi16(v, 10), m5));
+    a = _mm_srli_epi16(_mm_srai_epi16(v, 15), 8);
+  } else {
+    r = four(_mm_and_si128(v, m4));
+    g = four(_mm_and_si128(_mm_srli_epi16(v, 4), m4));
+    b = four(_mm_and_si128(_mm_srli_epi16(v, 8), m4));
+    a = four(_mm_srli_epi16(v, 12));
+  }
+  RG = _mm_unpacklo_epi64(r, g);
+  BA = _mm_unpacklo_epi64(b, a);
+}
+
+// Channel planes packed as WritePixel packs a 16-bit pixel (the alpha lanes are the stencil), in
+// the low four 16-bit lanes.
+inline __m128i Pack16x4(int psm, __m128i RG, __m128i BA) {
+  const __m128i r = RG, g = _mm_unpackhi_epi64(RG, RG), b = BA, a = _mm_unpackhi_epi64(BA, BA);
+  if (psm == PSM_5650)
+    return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                        _mm_slli_epi16(_mm_srli_epi16(b, 3), 11));
+  if (psm == PSM_5551)
+    return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 3), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(b, 3), 10), _mm_slli_epi16(_mm_srli_epi16(a, 7), 15)));
+  return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 4), _mm_slli_epi16(_mm_srli_epi16(g, 4), 4)),
+                      _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(b, 4), 8), _mm_slli_epi16(_mm_srli_epi16(a, 4), 12)));
+}
+
+// WritePixel's dither on colour planes of the pixels x to x + 3 of row y: the matrix value of each
+// pixel added to its red, green and blue, clamped to 0..255; alpha is left as it is.
+inline void Dither4(const SpanConsts& c, int x, int y, __m128i& RG, __m128i& BA) {
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.dith[y & 3] + (x & 3)));
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+  RG = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(RG, d), zero), c255);
+  BA = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(BA, _mm_unpacklo_epi64(d, zero)), zero), c255);
+}
+
+// Write4 for a 16-bit target (row fp): the pixels are read and expanded as ReadPixel does, the
+// written ones packed (and dithered) as WritePixel does. As in Fragment, a pixel that fails the
+// stencil or depth test is written again, from its own colour (dithered) with the new stencil,
+// only when its stencil operation changes its stencil and the format holds one; a 565 target has
+// no stencil (it reads 0).
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write4x16(const SpanConsts& c, bool alphaBlend, uint16_t* fp, uint16_t* zp, int x,
+                                             int y, int n, __m128i ok, __m128i z, __m128i stored, __m128i RG,
+                                             __m128i BA) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i D = n == 4 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fp + x))
+                           : _mm_setr_epi16(int16_t(fp[x]), n > 1 ? int16_t(fp[x + 1]) : 0,
+                                            n > 2 ? int16_t(fp[x + 2]) : 0, 0, 0, 0, 0, 0);
+  __m128i DRG, DBA;
+  Expand16x4(c.psm, D, DRG, DBA);
+  __m128i pass = ok, write = ok;
+  __m128i A = _mm_unpackhi_epi64(DBA, DBA);  // the alpha written: the stored one, or the new stencil
+  if (c.stest) {
+    const __m128i cur = _mm_unpacklo_epi16(A, zero);
+    const __m128i ns = Stencil4<kZtest>(c, cur, z, stored, pass);
+    write = c.psm == PSM_5650 ? pass : _mm_and_si128(ok, _mm_or_si128(pass, _mm_xor_si128(_mm_cmpeq_epi32(ns, cur),
+                                                                                     _mm_cmpeq_epi32(ns, ns))));
+    A = _mm_packs_epi32(ns, ns);
+  }
+  if (kBlend) Blend4(c, alphaBlend, RG, BA, DRG, DBA);
+  // The colour written: the fragment's where it passed, else the stored one (a stencil rewrite).
+  const __m128i pass16 = _mm_packs_epi32(pass, pass);
+  RG = _mm_or_si128(_mm_and_si128(pass16, RG), _mm_andnot_si128(pass16, DRG));
+  BA = _mm_unpacklo_epi64(_mm_or_si128(_mm_and_si128(pass16, BA), _mm_andnot_si128(pass16, DBA)), A);
+  if (c.dither) Dither4(c, x, y, RG, BA);
+  const __m128i write16 = _mm_packs_epi32(write, write);
+  const __m128i res = _mm_or_si128(_mm_and_si128(write16, Pack16x4(c.psm, RG, BA)), _mm_andnot_si128(write16, D));
+  const bool depth = kZtest && c.zwrite;
+  const __m128i z16 = depth ? DepthOut4(z, stored, pass) : zero;
+  if (n == 4) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(fp + x), res);
+    if (depth) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+  } else {
+    alignas(16) uint16_t px[8], pz[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), res);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
+    for (int i = 0; i < n; ++i) {
+      fp[x + i] = px[i];
+      if (depth) zp[x + i] = pz[i];
+    }
+  }
+}
+
+// The rest of four fragments whose tests so far passed where ok is set (the first n lanes are
+// pixels x to x + n - 1 of the row at fp, read and written; lanes not in ok keep what was read),
+// in lanes and the four pixels written at once, in Fragment's order: the stencil test (its fail
+// operation), the depth test (with the stencil test the depth-fail operation; without it the
+// caller has tested depth already), the depth write, the stencil pass operation, blending with the
+// stored stencil as the destination alpha. z holds the depths and stored the depth buffer's
+// values (read when the depth test is on).
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write4(const SpanConsts& c, bool alphaBlend, uint8_t* row, uint16_t* zp, int x,
+                                          int y, int n, __m128i ok, __m128i z, __m128i stored, __m128i RG,
+                                          __m128i BA) {
   if (!_mm_movemask_epi8(ok)) return;
+  if (c.psm != PSM_8888)
+    return Write4x16<kBlend, kZtest>(c, alphaBlend, reinterpret_cast<uint16_t*>(row), zp, x, y, n, ok, z, stored,
+                                     RG, BA);
+  uint32_t* const fp = reinterpret_cast<uint32_t*>(row);
   const __m128i D = Load4x32(fp + x, n);
   const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
   __m128i pass = ok, alphaOut = _mm_and_si128(D, alphaMask);
-  if (c.stest) {
-    // pass = ok & zPass & sPass; the new stencil is the pass operation's where both tests pass,
-    // the depth-fail one's where only the stencil test passes, the fail one's elsewhere. Only
-    // the lanes in ok are written, so where every pixel in ok has passed the depth test already
-    // (it ran first, or there is none) and where the stencil test always passes, the operations
-    // those pixels cannot take are not computed.
-    const __m128i cur = _mm_srli_epi32(D, 24), ref = _mm_set1_epi32(c.srefRaw);
-    __m128i ns = StencilOp4(c.sopPass, cur, ref);
-    if (kZtest && !c.zFirst) {
-      const __m128i zPass = Compare4(c.zfunc, z, stored);
-      ns = _mm_or_si128(_mm_and_si128(zPass, ns), _mm_andnot_si128(zPass, StencilOp4(c.sopZfail, cur, ref)));
-      pass = _mm_and_si128(pass, zPass);
-    }
-    if (c.sfunc != TF_ALWAYS) {
-      const __m128i sPass = Compare4(c.sfunc, _mm_set1_epi32(c.sref), _mm_and_si128(cur, _mm_set1_epi32(c.smask)));
-      ns = _mm_or_si128(_mm_and_si128(sPass, ns), _mm_andnot_si128(sPass, StencilOp4(c.sopFail, cur, ref)));
-      pass = _mm_and_si128(pass, sPass);
-    }
-    alphaOut = _mm_slli_epi32(ns, 24);
-  }
+  if (c.stest) alphaOut = _mm_slli_epi32(Stencil4<kZtest>(c, _mm_srli_epi32(D, 24), z, stored, pass), 24);
   if (kBlend) {
     __m128i DRG, DBA;
     Planes4(D, DRG, DBA);
-    const __m128i A16 = _mm_unpackhi_epi64(BA, BA);
-    if (alphaBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
-      const __m128i IA = _mm_sub_epi16(c255, A16);
-      RG = _mm_min_epi16(_mm_add_epi16(Mul8x8(RG, A16), Mul8x8(DRG, IA)), c255);
-      BA = _mm_min_epi16(_mm_add_epi16(Mul8x8(BA, A16), Mul8x8(DBA, IA)), c255);
-    } else {
-      BlendColor4(c, RG, BA, DRG, DBA, A16, _mm_unpackhi_epi64(DBA, DBA));
-    }
+    Blend4(c, alphaBlend, RG, BA, DRG, DBA);
   }
   // Channels to bytes r, g, b, a per pixel.
   const __m128i rg = _mm_unpacklo_epi16(RG, _mm_unpackhi_epi64(RG, RG));
@@ -1706,18 +1841,11 @@ template <bool kBlend, bool kZtest>
   const __m128i C = _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
   const __m128i rgb = _mm_andnot_si128(alphaMask, _mm_or_si128(_mm_and_si128(pass, C), _mm_andnot_si128(pass, D)));
   const __m128i res = _mm_or_si128(_mm_and_si128(ok, _mm_or_si128(rgb, alphaOut)), _mm_andnot_si128(ok, D));
-  __m128i z16 = _mm_setzero_si128();
-  if (kZtest && c.zwrite) {
-    const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i zn = _mm_packs_epi32(_mm_sub_epi32(z, bias), _mm_sub_epi32(stored, bias));
-    const __m128i pass16 = _mm_packs_epi32(pass, pass);
-    // Low half the new depths where they pass, the stored ones elsewhere.
-    z16 = _mm_xor_si128(_mm_or_si128(_mm_and_si128(pass16, zn), _mm_andnot_si128(pass16, _mm_unpackhi_epi64(zn, zn))),
-                        _mm_set1_epi16(int16_t(0x8000)));
-  }
+  const bool depth = kZtest && c.zwrite;
+  const __m128i z16 = depth ? DepthOut4(z, stored, pass) : _mm_setzero_si128();
   if (n == 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), res);
-    if (kZtest && c.zwrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
+    if (depth) _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + x), z16);
   } else {
     alignas(16) uint32_t px[4];
     alignas(16) uint16_t pz[8];
@@ -1725,7 +1853,7 @@ template <bool kBlend, bool kZtest>
     _mm_store_si128(reinterpret_cast<__m128i*>(pz), z16);
     for (int i = 0; i < n; ++i) {
       fp[x + i] = px[i];
-      if (kZtest && c.zwrite) zp[x + i] = pz[i];
+      if (depth) zp[x + i] = pz[i];
     }
   }
 }
@@ -1751,7 +1879,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   __m128 v0 = start[0], v1 = start[1];
   const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1];
   const SpanConsts& c = rc.c;
-  uint32_t* const fp = rc.fb + size_t(y) * rc.fbStride;
+  uint8_t* const fp = rc.fb + size_t(y) * rc.fbRowBytes;
   uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
   const bool projective = rc.projective, affine = rc.affine;
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
@@ -1810,7 +1938,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     }
     if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
     if (kAtest) ok = AlphaTest4(c, BA, ok);
-    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
+    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
   }
 }
 
@@ -1838,7 +1966,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
     float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * dudx;
     const __m128 SV = _mm_set1_ps(tv);
-    uint32_t* const fp = reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride;
+    uint8_t* const fp = S.fb + size_t(y) * S.fbStride * (S.psm == PSM_8888 ? 4 : 2);
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
     for (int x = sp.x0; x <= sp.x1; x += 4) {
       const int n = std::min(4, sp.x1 - x + 1), m = Lanes(x, lastWide, n);
@@ -1858,7 +1986,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
       if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
-      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, m, ok, z, stored, RG, BA);
+      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
     }
   }
 }
@@ -1894,10 +2022,10 @@ inline int LaneKey() {
   return (S.tex ? 16 : 0) | (S.blend ? 8 : 0) | (S.atest ? 4 : 0) | (S.ztest ? 2 : 0) | (linear ? 1 : 0);
 }
 
-// True when the draw state is one the lane routines draw: a 32-bit target, a modulated texture or
-// none, no fog, buffers that do not share memory.
+// True when the draw state is one the lane routines draw: a modulated texture or none, no fog,
+// buffers that do not share memory.
 bool LanesFit() {
-  if (S.aliased || S.clear || S.fog || S.psm != PSM_8888) return false;
+  if (S.aliased || S.clear || S.fog) return false;
   return !S.tex || S.tfunc == TFX_MODULATE;
 }
 
@@ -1922,8 +2050,9 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     // The next row's pixels lie about where this row's do: ask for their colour and depth bytes
     // (the band's rows are in the second-level cache) while this row is drawn.
     if (y < ye) {
-      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xl), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(rc.fb + size_t(y + 1) * rc.fbStride + xr), _MM_HINT_T0);
+      const uint8_t* next = rc.fb + size_t(y + 1) * rc.fbRowBytes;
+      _mm_prefetch(reinterpret_cast<const char*>(next + xl * rc.pixelBytes), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next + xr * rc.pixelBytes), _MM_HINT_T0);
       if (kZtest) _mm_prefetch(reinterpret_cast<const char*>(rc.zb + size_t(y + 1) * rc.zbStride + xl), _MM_HINT_T0);
     }
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
