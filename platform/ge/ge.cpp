@@ -819,6 +819,32 @@ void FlushIfVertexDataInVram() {
   if ((v >= lo && v < hi) || (i >= lo && i < hi)) FlushDraws();
 }
 
+// A draw's vertices, decoded and transformed into g_cverts: each vertex depends on its own bytes
+// and the draw's state alone, so a large draw's chunks are shared among the workers and the
+// assembly that follows, in list order, sees the same vertices whatever thread made them.
+constexpr int kVertexChunk = 256;
+struct VertexJob {
+  const DrawCtx* d;
+  const uint8_t* base;
+  const uint32_t* idx;  // null: the vertices in order
+  int count;
+};
+VertexJob g_vertexJob;
+
+void TransformVertices(int first, int end) {
+  const VertexJob& j = g_vertexJob;
+  MVert m;
+  for (int i = first; i < end; ++i) {
+    const uint32_t k = j.idx ? j.idx[i] : uint32_t(i);
+    DecodeVertex(j.d->l, j.base + size_t(k) * j.d->l.size, m);
+    TransformVertex(*j.d, m, g_cverts[i]);
+  }
+}
+
+void TransformChunk(int chunk) {
+  TransformVertices(chunk * kVertexChunk, std::min(g_vertexJob.count, (chunk + 1) * kVertexChunk));
+}
+
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
@@ -856,13 +882,9 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   SetupCtx(d, l);
   SetupProj();
   g_cverts.resize(count);
-  const uint8_t* base = static_cast<const uint8_t*>(plat::Ptr(va));
-  MVert m;
-  for (int i = 0; i < count; ++i) {
-    uint32_t k = ifmt ? idx[i] : uint32_t(i);
-    DecodeVertex(l, base + size_t(k) * l.size, m);
-    TransformVertex(d, m, g_cverts[i]);
-  }
+  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count};
+  if (count < 2 * kVertexChunk) TransformVertices(0, count);
+  else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
   Assemble(prim, g_cverts.data(), count, l.through);
 }
 
