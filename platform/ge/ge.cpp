@@ -642,18 +642,53 @@ void FlatColor(RVert& r, const CVert& last) {
   for (int i = 0; i < 4; ++i) r.a[A_R + i] = last.a[A_R + i] * r.iw;
 }
 
-void DrawTriangle(const CVert& a, const CVert& b, const CVert& c, bool through) {
-  const Proj& p = g_proj;
+// A vertex as the primitives take it: in clip space, with its clip outcode and, when it lies inside
+// every plane (or is a through-mode vertex, never clipped), its projection, made once with the
+// vertex for all the primitives that share it.
+struct TVert {
+  CVert c;
+  RVert r;
+  uint32_t out;
+};
+
+void FinishVertex(TVert& t, bool through) {
   if (through) {
-    RVert r[3];
-    ThroughVert(a, r[0]);
-    ThroughVert(b, r[1]);
-    ThroughVert(c, r[2]);
+    t.out = 0;
+    ThroughVert(t.c, t.r);
+    return;
+  }
+  t.out = Outcode(t.c);
+  if (!t.out) Project(t.c, t.r);
+}
+
+// With pixel rows growing downward a negative area runs counter-clockwise as the picture is seen
+// (and in the projection's space, y up).
+bool Culled(const RVert* r, int n) {
+  const Proj& p = g_proj;
+  if (!p.cull) return false;
+  double area = 0;
+  for (int i = 0; i < n; ++i) {
+    const RVert& s = r[i];
+    const RVert& e = r[(i + 1) % n];
+    area += double(s.x) * e.y - double(e.x) * s.y;
+  }
+  bool ccw = area < 0;
+  return ccw != p.ccwFront;
+}
+
+void DrawTriangle(const TVert& ta, const TVert& tb, const TVert& tc, bool through) {
+  const Proj& p = g_proj;
+  const CVert &a = ta.c, &b = tb.c, &c = tc.c;
+  const uint32_t oa = ta.out, ob = tb.out, oc = tc.out;
+  if (!(oa | ob | oc)) {
+    // Nothing to clip (through-mode triangles never are): the corners are the vertices' own
+    // projections.
+    RVert r[3] = {ta.r, tb.r, tc.r};
     if (p.flat) for (RVert& v : r) FlatColor(v, c);
+    if (!through && Culled(r, 3)) return;
     RasterTriangle(r[0], r[1], r[2]);
     return;
   }
-  uint32_t oa = Outcode(a), ob = Outcode(b), oc = Outcode(c);
   if (oa & ob & oc) return;
   CVert bufA[12], bufB[12];
   int n = 3;
@@ -682,18 +717,7 @@ void DrawTriangle(const CVert& a, const CVert& b, const CVert& c, bool through) 
     Project(in[i], r[i]);
     if (p.flat) FlatColor(r[i], c);
   }
-  if (p.cull) {
-    double area = 0;
-    for (int i = 0; i < n; ++i) {
-      const RVert& s = r[i];
-      const RVert& e = r[(i + 1) % n];
-      area += double(s.x) * e.y - double(e.x) * s.y;
-    }
-    // With pixel rows growing downward a negative area runs counter-clockwise as the picture is
-    // seen (and in the projection's space, y up).
-    bool ccw = area < 0;
-    if (ccw != p.ccwFront) return;
-  }
+  if (Culled(r, n)) return;
   for (int i = 1; i + 1 < n; ++i) RasterTriangle(r[0], r[i], r[i + 1]);
 }
 
@@ -714,18 +738,16 @@ bool ClipSegment(CVert& a, CVert& b) {
   return true;
 }
 
-void DrawPair(int prim, const CVert& a0, const CVert& b0, bool through) {
+void DrawPair(int prim, const TVert& ta, const TVert& tb) {
+  const CVert& b0 = tb.c;
   RVert ra, rb;
-  if (through) {
-    ThroughVert(a0, ra);
-    ThroughVert(b0, rb);
+  if (!(ta.out | tb.out)) {  // nothing to clip (through mode never is)
+    ra = ta.r;
+    rb = tb.r;
   } else {
-    CVert a = a0, b = b0;
-    if (prim == PRIM_SPRITES) {
-      if (Outcode(a) || Outcode(b)) return;
-    } else if (!ClipSegment(a, b)) {
-      return;
-    }
+    if (prim == PRIM_SPRITES) return;  // drawn only with both corners inside the clip volume
+    CVert a = ta.c, b = tb.c;
+    if (!ClipSegment(a, b)) return;
     Project(a, ra);
     Project(b, rb);
   }
@@ -737,32 +759,26 @@ void DrawPair(int prim, const CVert& a0, const CVert& b0, bool through) {
   }
 }
 
-void DrawPointV(const CVert& a, bool through) {
-  RVert r;
-  if (through) ThroughVert(a, r);
-  else {
-    if (Outcode(a)) return;
-    Project(a, r);
-  }
-  RasterPoint(r);
+void DrawPointV(const TVert& a) {
+  if (!a.out) RasterPoint(a.r);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Draw commands
 
-std::vector<CVert> g_cverts;
+std::vector<TVert> g_cverts;
 std::vector<MVert> g_mverts;
 
-void Assemble(int prim, const CVert* v, int count, bool through) {
+void Assemble(int prim, const TVert* v, int count, bool through) {
   switch (prim) {
     case PRIM_POINTS:
-      for (int i = 0; i < count; ++i) DrawPointV(v[i], through);
+      for (int i = 0; i < count; ++i) DrawPointV(v[i]);
       break;
     case PRIM_LINES:
-      for (int i = 0; i + 1 < count; i += 2) DrawPair(prim, v[i], v[i + 1], through);
+      for (int i = 0; i + 1 < count; i += 2) DrawPair(prim, v[i], v[i + 1]);
       break;
     case PRIM_LINE_STRIP:
-      for (int i = 0; i + 1 < count; ++i) DrawPair(prim, v[i], v[i + 1], through);
+      for (int i = 0; i + 1 < count; ++i) DrawPair(prim, v[i], v[i + 1]);
       break;
     case PRIM_TRIANGLES:
       for (int i = 0; i + 2 < count; i += 3) DrawTriangle(v[i], v[i + 1], v[i + 2], through);
@@ -779,7 +795,7 @@ void Assemble(int prim, const CVert* v, int count, bool through) {
       for (int i = 1; i + 1 < count; ++i) DrawTriangle(v[0], v[i], v[i + 1], through);
       break;
     case PRIM_SPRITES:
-      for (int i = 0; i + 1 < count; i += 2) DrawPair(prim, v[i], v[i + 1], through);
+      for (int i = 0; i + 1 < count; i += 2) DrawPair(prim, v[i], v[i + 1]);
       break;
     default:
       break;
@@ -819,6 +835,33 @@ void FlushIfVertexDataInVram() {
   if ((v >= lo && v < hi) || (i >= lo && i < hi)) FlushDraws();
 }
 
+// A draw's vertices, decoded and transformed into g_cverts: each vertex depends on its own bytes
+// and the draw's state alone, so a large draw's chunks are shared among the workers and the
+// assembly that follows, in list order, sees the same vertices whatever thread made them.
+constexpr int kVertexChunk = 256;
+struct VertexJob {
+  const DrawCtx* d;
+  const uint8_t* base;
+  const uint32_t* idx;  // null: the vertices in order
+  int count;
+};
+VertexJob g_vertexJob;
+
+void TransformVertices(int first, int end) {
+  const VertexJob& j = g_vertexJob;
+  MVert m;
+  for (int i = first; i < end; ++i) {
+    const uint32_t k = j.idx ? j.idx[i] : uint32_t(i);
+    DecodeVertex(j.d->l, j.base + size_t(k) * j.d->l.size, m);
+    TransformVertex(*j.d, m, g_cverts[i].c);
+    FinishVertex(g_cverts[i], j.d->l.through);
+  }
+}
+
+void TransformChunk(int chunk) {
+  TransformVertices(chunk * kVertexChunk, std::min(g_vertexJob.count, (chunk + 1) * kVertexChunk));
+}
+
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
@@ -856,13 +899,9 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   SetupCtx(d, l);
   SetupProj();
   g_cverts.resize(count);
-  const uint8_t* base = static_cast<const uint8_t*>(plat::Ptr(va));
-  MVert m;
-  for (int i = 0; i < count; ++i) {
-    uint32_t k = ifmt ? idx[i] : uint32_t(i);
-    DecodeVertex(l, base + size_t(k) * l.size, m);
-    TransformVertex(d, m, g_cverts[i]);
-  }
+  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count};
+  if (count < 2 * kVertexChunk) TransformVertices(0, count);
+  else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
   Assemble(prim, g_cverts.data(), count, l.through);
 }
 
@@ -995,23 +1034,26 @@ void DrawPatch(uint32_t cmdAddr, uint32_t word, bool spline) {
   DrawCtx d;
   SetupCtx(d, lt);
   SetupProj();
-  std::vector<CVert> cv(g_mverts.size());
-  for (size_t i = 0; i < cv.size(); ++i) TransformVertex(d, g_mverts[i], cv[i]);
+  std::vector<TVert> cv(g_mverts.size());
+  for (size_t i = 0; i < cv.size(); ++i) {
+    TransformVertex(d, g_mverts[i], cv[i].c);
+    FinishVertex(cv[i], false);
+  }
   const int pprim = g_regs.r[CMD_PATCH_PRIM] & 3;
   for (int j = 0; j + 1 < sv || (pprim == 2 && j < sv); ++j)
     for (int i = 0; i + 1 < su || (pprim == 2 && i < su); ++i) {
       if (pprim == 2) {
-        DrawPointV(cv[size_t(j) * su + i], false);
+        DrawPointV(cv[size_t(j) * su + i]);
         continue;
       }
       if (j + 1 >= sv || i + 1 >= su) continue;
-      const CVert& a = cv[size_t(j) * su + i];
-      const CVert& b = cv[size_t(j) * su + i + 1];
-      const CVert& c = cv[size_t(j + 1) * su + i];
-      const CVert& e = cv[size_t(j + 1) * su + i + 1];
+      const TVert& a = cv[size_t(j) * su + i];
+      const TVert& b = cv[size_t(j) * su + i + 1];
+      const TVert& c = cv[size_t(j + 1) * su + i];
+      const TVert& e = cv[size_t(j + 1) * su + i + 1];
       if (pprim == 1) {
-        DrawPair(PRIM_LINES, a, b, false);
-        DrawPair(PRIM_LINES, a, c, false);
+        DrawPair(PRIM_LINES, a, b);
+        DrawPair(PRIM_LINES, a, c);
       } else {
         DrawTriangle(a, b, c, false);
         DrawTriangle(b, e, c, false);

@@ -28,9 +28,11 @@ constexpr uint32_t kVtx = GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_VERTEX_32BITF;
 class RandomScene {
  public:
   // common: the states games draw with most (modulated textures, no fog), which the fast path
-  // draws four pixels at a time, into a 32-bit target or (target16) a 16-bit one.
-  explicit RandomScene(uint32_t seed, bool common = false, bool target16 = false)
-      : rng_(seed), common_(common), target16_(target16) {}
+  // draws four pixels at a time, into a 32-bit target or (target16) a 16-bit one. large:
+  // transformed draws of hundreds of triangles, some indexed, whose vertices the workers
+  // transform in chunks.
+  explicit RandomScene(uint32_t seed, bool common = false, bool target16 = false, bool large = false)
+      : rng_(seed), common_(common), target16_(target16), large_(large) {}
 
   // Writes the whole scene into the list at kListAddr (finished, not sent).
   void Build(Scene& s) {
@@ -55,7 +57,7 @@ class RandomScene {
 
  private:
   std::mt19937 rng_;
-  bool common_, target16_;
+  bool common_, target16_, large_;
   uint32_t tex32_ = 0, tex16_ = 0, tex8_ = 0, tex4_ = 0, clut_ = 0;
 
   int Range(int lo, int hi) { return lo + int(rng_() % uint32_t(hi - lo + 1)); }
@@ -169,18 +171,25 @@ class RandomScene {
       return;
     }
     // Transformed triangles in a perspective view, some through the near and far planes.
-    const int n = Range(1, 30);
+    const int n = large_ ? Range(150, 700) : Range(1, 30);
     Vtx* v = s.Alloc<Vtx>(size_t(n) * 3);
     for (int i = 0; i < n; ++i) {
       float cz = -Real(0.5f, 1200.f), cx = Real(-1.f, 1.f) * -cz, cy = Real(-0.6f, 0.6f) * -cz;
-      float span = Real(0.02f, 1.2f) * -cz;
+      float span = Real(0.02f, large_ ? 0.15f : 1.2f) * -cz;  // many triangles, most of them small
       for (int k = 0; k < 3; ++k) {
         Vtx& o = v[i * 3 + k];
         o = Vtx{Real(-1.f, 2.f), Real(-1.f, 2.f), uint32_t(rng_()), cx + Real(-span, span), cy + Real(-span, span),
                 cz + Real(-span, span)};
       }
     }
-    sceGuDrawArray(Pick({GU_TRIANGLES, GU_TRIANGLE_STRIP}), kVtx, n * 3, nullptr, v);
+    const int prim = Pick({GU_TRIANGLES, GU_TRIANGLE_STRIP});
+    if (large_ && Chance(50)) {  // the vertices in a shuffled order, some used more than once
+      uint16_t* idx = s.Alloc<uint16_t>(size_t(n) * 3);
+      for (int i = 0; i < n * 3; ++i) idx[i] = uint16_t(Chance(20) ? Range(0, n * 3 - 1) : n * 3 - 1 - i);
+      sceGuDrawArray(prim, kVtx | GU_INDEX_16BIT, n * 3, idx, v);
+      return;
+    }
+    sceGuDrawArray(prim, kVtx, n * 3, nullptr, v);
   }
 
   void Sprites(Scene& s, int n) {
@@ -229,32 +238,50 @@ struct PathGuard {
   }
 };
 
-TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
-  PathGuard guard;
+// Draws the scene on the reference path with one worker, then on the fast path with 1, 2 and 7,
+// each from the same starting VRAM, and expects the same bytes.
+void ExpectFastMatchesReference(RandomScene& scene, uint32_t seed) {
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
   std::vector<uint8_t> want(plat::kVramSize);
+  scene.Build(s);
+  ge::SetRasterPath(ge::RasterPath::Reference);
+  ge::SetWorkers(1);
+  FillVram(seed);
+  RunList();
+  std::memcpy(want.data(), vram, want.size());
+  ge::SetRasterPath(ge::RasterPath::Fast);
+  // The lane routines the processor picks, then the SSE2 ones where that was AVX2.
+  for (bool wide : {true, false}) {
+    if (!wide && !ge::WideLanesAvailable()) continue;
+    ge::SetWideLanes(wide);
+    for (int workers : {1, 2, 7}) {
+      ge::SetWorkers(workers);
+      FillVram(seed);
+      RunList();
+      ASSERT_EQ(FirstDifference(want.data(), vram), "")
+          << "scene " << seed << ", " << workers << " workers" << (wide ? "" : ", SSE2 lanes");
+    }
+  }
+}
+
+TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
+  PathGuard guard;
   for (uint32_t seed = 1; seed <= 54; ++seed) {
     RandomScene scene(seed, seed > 30, seed > 42);
-    scene.Build(s);
-    ge::SetRasterPath(ge::RasterPath::Reference);
-    ge::SetWorkers(1);
-    FillVram(seed);
-    RunList();
-    std::memcpy(want.data(), vram, want.size());
-    ge::SetRasterPath(ge::RasterPath::Fast);
-    // The lane routines the processor picks, then the SSE2 ones where that was AVX2.
-    for (bool wide : {true, false}) {
-      if (!wide && !ge::WideLanesAvailable()) continue;
-      ge::SetWideLanes(wide);
-      for (int workers : {1, 2, 7}) {
-        ge::SetWorkers(workers);
-        FillVram(seed);
-        RunList();
-        ASSERT_EQ(FirstDifference(want.data(), vram), "")
-            << "scene " << seed << ", " << workers << " workers" << (wide ? "" : ", SSE2 lanes");
-      }
-    }
+    ExpectFastMatchesReference(scene, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Draws large enough that their vertices are transformed in chunks by the workers, then clipped,
+// culled and recorded in list order.
+TEST(GeFastPath, LargeDrawsSplitAmongWorkersMatchTheReference) {
+  PathGuard guard;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    RandomScene scene(seed, seed % 2 == 0, false, true);
+    ExpectFastMatchesReference(scene, seed);
+    if (HasFatalFailure()) return;
   }
 }
 

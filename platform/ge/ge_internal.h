@@ -50,6 +50,10 @@ void FlushDrawsWriting(uint32_t addr, uint64_t size);
 // Puts the fast path's decoded copies of textures in doubt (the texels or the palette may have
 // changed): each is compared with its texture's bytes at its next use. Only between batches.
 void ForgetDecodedTextures();
+// Runs job(i) for every i in [0, count), each i taken by the next thread free among the workers
+// and the calling one, and returns when all are done; with one worker the caller runs them all.
+// Only the list processor calls it, between batches of recorded draws.
+void ShareAmongWorkers(int count, void (*job)(int));
 // Flat shading: the colour of the primitive's last vertex for the whole primitive.
 bool FlatShading();
 

@@ -739,10 +739,11 @@ void DrawBand(int b) {
   t_rowHi = 1 << 30;
 }
 
-// The worker threads. Each band is taken by the first thread to ask for the next one (the list
-// processor's thread too, which then waits for the bands still being drawn, not for every worker
-// to wake): the bands do not share rows, so which thread draws one does not change a byte, and a
-// worker that the system runs late costs nothing.
+// The worker threads. Each item of a job (a band of the recorded draws, a chunk of a draw's
+// vertices) is taken by the first thread to ask for the next one (the list processor's thread too,
+// which then waits for the items still being worked on, not for every worker to wake): items share
+// no output, so which thread does one does not change a byte, and a worker that the system runs
+// late costs nothing.
 class Pool {
  public:
   ~Pool() { Resize(1); }
@@ -755,28 +756,32 @@ class Pool {
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     stop_ = false;
-    bands_ = 1024 / g_bandRows;
     // A new thread waits for the next job, not the last one done.
     for (int i = 1; i < count; ++i) threads_.emplace_back([this, seen = generation_] { Loop(seen); });
   }
-  void Run() {
+  void Run(int count, void (*job)(int)) {
     {
       std::lock_guard<std::mutex> lock(m_);
       ++generation_;
+      job_ = job;
+      count_ = count;
       done_.store(0);
-      next_.store(0);  // last: until now a late worker's claim finds no band
+      // Last: items are claimed counting down, so a late worker's claim from the job before finds
+      // nothing left until now, and one that finds an item sees the job it belongs to.
+      left_.store(count);
     }
     wake_.notify_all();
-    DrawClaimed();
+    DoClaimed();
     std::unique_lock<std::mutex> lock(m_);
-    finished_.wait(lock, [this] { return done_.load() == bands_; });
+    finished_.wait(lock, [this] { return done_.load() == count_; });
   }
 
  private:
-  void DrawClaimed() {
-    for (int b; (b = next_.fetch_add(1)) < bands_;) {
-      DrawBand(b);
-      if (done_.fetch_add(1) + 1 == bands_) {
+  void DoClaimed() {
+    for (int i; (i = left_.fetch_sub(1) - 1) >= 0;) {
+      job_(i);
+      const int count = count_;  // read before this item counts as done: the next job may set it
+      if (done_.fetch_add(1) + 1 == count) {
         { std::lock_guard<std::mutex> lock(m_); }  // the waiter is either waiting or sees the count
         finished_.notify_one();
       }
@@ -791,7 +796,7 @@ class Pool {
       if (stop_) return;
       seen = generation_;
       lock.unlock();
-      DrawClaimed();
+      DoClaimed();
       lock.lock();
     }
   }
@@ -799,8 +804,9 @@ class Pool {
   std::condition_variable wake_, finished_;
   std::vector<std::thread> threads_;
   uint64_t generation_ = 0;
-  std::atomic<int> next_{1 << 30}, done_{0};
-  int bands_ = 1024 / kBandRowsAlone;  // set while no worker runs
+  void (*job_)(int) = nullptr;
+  int count_ = 0;
+  std::atomic<int> left_{0}, done_{0};
   bool stop_ = false;
 };
 
@@ -819,7 +825,7 @@ void FlushDraws() {
   if (g_pendingPixels < kParallelPixels || g_workers == 1) {
     for (int b = 0; b < 1024 / g_bandRows; ++b) DrawBand(b);
   } else {
-    Workers_().Run();
+    Workers_().Run(1024 / g_bandRows, DrawBand);
   }
   S = mine;
   g_minify = minify;
@@ -840,6 +846,14 @@ void FlushDrawsWriting(uint32_t addr, uint64_t size) {
   if ((w.fbHi > w.fbLo && VramOverlap(off, len, w.fbLo, w.fbHi - w.fbLo)) ||
       (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
     FlushDraws();
+}
+
+void ShareAmongWorkers(int count, void (*job)(int)) {
+  if (g_workers == 1 || count == 1) {
+    for (int i = 0; i < count; ++i) job(i);
+    return;
+  }
+  Workers_().Run(count, job);
 }
 
 void SetWorkers(int count) {
