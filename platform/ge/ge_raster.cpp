@@ -536,7 +536,7 @@ SpanFn PickFastSpan() {
 RasterPath g_path = RasterPath::Reference;
 // The lane routines compiled for AVX2 are used (SetWideLanes); read by every drawing thread, set
 // only between lists.
-bool g_avx2Lanes = __builtin_cpu_supports("avx2");
+bool g_avx2Lanes = WideLanesAvailable();
 constexpr int kMaxWorkers = 64;
 int g_workers = 1;
 std::atomic<uint64_t> g_fragments{0};
@@ -635,7 +635,8 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 void SetWideLanes(bool on) { g_avx2Lanes = on && WideLanesAvailable(); }
 bool WideLanesAvailable() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // Asked first from a static initializer, which may run before the compiler's own detection.
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return avx2;
 }
 int Workers() { return g_workers; }
