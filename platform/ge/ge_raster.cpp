@@ -6,6 +6,7 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -535,7 +536,7 @@ SpanFn PickFastSpan() {
 RasterPath g_path = RasterPath::Reference;
 // The lane routines compiled for AVX2 are used (SetWideLanes); read by every drawing thread, set
 // only between lists.
-bool g_avx2Lanes = __builtin_cpu_supports("avx2");
+bool g_avx2Lanes = WideLanesAvailable();
 constexpr int kMaxWorkers = 64;
 int g_workers = 1;
 std::atomic<uint64_t> g_fragments{0};
@@ -634,7 +635,8 @@ bool FillRect(int x0, int y0, int x1, int y1, int r, int g, int b, int a, int z)
 
 void SetWideLanes(bool on) { g_avx2Lanes = on && WideLanesAvailable(); }
 bool WideLanesAvailable() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  // Asked first from a static initializer, which may run before the compiler's own detection.
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return avx2;
 }
 int Workers() { return g_workers; }
@@ -1220,13 +1222,22 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
   const float det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
   const float idet = 1.f / det;
   constexpr int N = kTriN;
-  auto attr = [&](const RVert& r, int k) { return k == 0 ? r.z : (k == 1 ? r.iw : r.a[k - 2]); };
-  for (int k = 0; k < N; ++k) {
-    float f0 = attr(*v[0], k), f1 = attr(*v[1], k), f2 = attr(*v[2], k);
-    T.ddx[k] = ((f1 - f0) * (fy[2] - fy[0]) - (f2 - f0) * (fy[1] - fy[0])) * idet;
-    T.ddy[k] = ((f2 - f0) * (fx[1] - fx[0]) - (f1 - f0) * (fx[2] - fx[0])) * idet;
-    T.val0[k] = f0;
+  // The planes in lanes of four, each lane the same operations in the same order as one plane
+  // alone: depth, 1/w and the attributes follow one another in RVert.
+  static_assert(offsetof(RVert, iw) == offsetof(RVert, z) + 4 && offsetof(RVert, a) == offsetof(RVert, z) + 8);
+  alignas(16) float f[3][12] = {}, ddx[12], ddy[12];
+  for (int i = 0; i < 3; ++i) std::memcpy(f[i], &v[i]->z, N * sizeof(float));
+  const __m128 ey2 = _mm_set1_ps(fy[2] - fy[0]), ey1 = _mm_set1_ps(fy[1] - fy[0]);
+  const __m128 ex1 = _mm_set1_ps(fx[1] - fx[0]), ex2 = _mm_set1_ps(fx[2] - fx[0]), id = _mm_set1_ps(idet);
+  for (int k = 0; k < N; k += 4) {
+    const __m128 f0 = _mm_load_ps(f[0] + k), d1 = _mm_sub_ps(_mm_load_ps(f[1] + k), f0),
+                 d2 = _mm_sub_ps(_mm_load_ps(f[2] + k), f0);
+    _mm_store_ps(ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, ey2), _mm_mul_ps(d2, ey1)), id));
+    _mm_store_ps(ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, ex1), _mm_mul_ps(d1, ex2)), id));
   }
+  std::memcpy(T.ddx, ddx, sizeof T.ddx);
+  std::memcpy(T.ddy, ddy, sizeof T.ddy);
+  std::memcpy(T.val0, f[0], sizeof T.val0);
   // Minification: texels per pixel from the texture-coordinate gradients at the first vertex.
   if (S.tex) {
     const float* ddx = T.ddx;
