@@ -41,10 +41,10 @@ class RandomScene {
     sceGuInit();
     s.dataCursor = kDataAddr;
     s.Start();
-    const int psm = target16_ ? Pick({GU_PSM_5650, GU_PSM_5551, GU_PSM_4444})
+    psm_ = target16_ ? Pick({GU_PSM_5650, GU_PSM_5551, GU_PSM_4444})
                     : common_ ? GU_PSM_8888
                               : Pick({GU_PSM_8888, GU_PSM_8888, GU_PSM_5650, GU_PSM_5551, GU_PSM_4444});
-    Scene::Screen(psm);
+    Scene::Screen(psm_);
     Scene::Perspective(1.f, 1000.f);
     MakeTextures(s);
     const int draws = 12 + int(rng_() % 12);
@@ -58,6 +58,11 @@ class RandomScene {
  private:
   std::mt19937 rng_;
   bool common_, target16_, large_;
+  int psm_ = GU_PSM_8888;
+  // Draws that sample the frame buffer's own rows take texture coordinates that are their screen
+  // position moved by (du_, dv_), so that pixels read their neighbours' bytes.
+  bool selfUv_ = false;
+  float du_ = 0, dv_ = 0;
   uint32_t tex32_ = 0, tex16_ = 0, tex8_ = 0, tex4_ = 0, clut_ = 0;
 
   int Range(int lo, int hi) { return lo + int(rng_() % uint32_t(hi - lo + 1)); }
@@ -120,6 +125,16 @@ class RandomScene {
     const int lw = Range(3, 6), lh = Range(3, 6);
     const uint32_t addr = fmt == GU_PSM_8888 ? tex32_ : fmt == GU_PSM_T8 ? tex8_ : fmt == GU_PSM_T4 ? tex4_ : tex16_;
     sceGuTexImage(0, 1 << lw, 1 << lh, 64, plat::Ptr(addr));
+    selfUv_ = Chance(common_ ? 25 : 10);
+    if (selfUv_) {  // the frame buffer itself, from a few texels in, mostly in the target's format
+      const int self = Chance(70) ? psm_ : fmt;
+      const uint32_t texel = self == GU_PSM_8888 ? 4 : self <= GU_PSM_4444 || self == GU_PSM_T16 ? 2 : 1;
+      sceGuTexMode(self, 0, 0, swizzle && Chance(20));
+      sceGuTexImage(0, 1 << Range(6, 9), 1 << Range(6, 9), 512,
+                    plat::Ptr(plat::kVramBase + uint32_t(Range(0, 2)) * 512 * texel + uint32_t(Range(0, 8)) * texel));
+      du_ = Chance(50) ? float(Range(-4, 4)) : Real(-4.f, 4.f);
+      dv_ = Chance(50) ? float(Range(-2, 2)) : Real(-2.f, 2.f);
+    }
     sceGuTexFunc(common_ ? GU_TFX_MODULATE : Range(0, 4), Range(0, 1), Chance(20));
     sceGuTexEnvColor(rng_() & 0xFFFFFF);
     sceGuTexFilter(Range(0, 1), Range(0, 1));
@@ -130,7 +145,9 @@ class RandomScene {
   }
 
   Vtx ScreenVertex(float x, float y) {
-    return Vtx{Real(-20.f, 90.f), Real(-20.f, 90.f), uint32_t(rng_()), x, y, float(Range(0, 65535))};
+    Vtx v{Real(-20.f, 90.f), Real(-20.f, 90.f), uint32_t(rng_()), x, y, float(Range(0, 65535))};
+    if (selfUv_) v.u = x + du_, v.v = y + dv_;
+    return v;
   }
 
   void RandomDraw(Scene& s) {

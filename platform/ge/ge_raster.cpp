@@ -33,7 +33,12 @@ struct Tex {
 
 struct DrawState {
   bool through, clear;
-  bool aliased;  // the texture, draw or depth buffer share memory: keep the per-pixel order
+  bool aliased;  // the draw and depth buffers, or the texture and depth buffer, share memory
+  // The texture overlaps the colour rows (and nothing else): the lanes check each group's texels
+  // against its own colour bytes (see ReadsOwnWrites). selfDelta: the colour rows' VRAM offset
+  // less the texture's, modulo the VRAM size.
+  bool selfSampled;
+  uint32_t selfDelta;
   bool direct;   // drawn at once by the list processor's thread, not recorded for the workers
   int clearFlags;
   uint8_t* fb;
@@ -446,6 +451,9 @@ struct SpanConsts {
   int psm;
   bool dither;
   int16_t dith[4][12];
+  // Self-sampling draws: see DrawState::selfSampled, and the colour rows' bytes per row and pixel.
+  bool selfSampled;
+  uint32_t selfDelta, fbRowBytes, pixelBytes;
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
@@ -455,7 +463,9 @@ struct SpanConsts {
         aFirst(!S.tex || !S.talpha || (S.amask == 255 && (S.afunc == TF_GREATER || S.afunc == TF_GEQUAL))), ctest(S.ctest),
         cfunc(S.cfunc),
         cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
-        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride), psm(S.psm), dither(S.dither) {
+        zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride), psm(S.psm), dither(S.dither),
+        selfSampled(S.selfSampled), selfDelta(S.selfDelta), fbRowBytes(uint32_t(S.fbStride) * (S.psm == PSM_8888 ? 4 : 2)),
+        pixelBytes(S.psm == PSM_8888 ? 4 : 2) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
     if (dither)
       for (int j = 0; j < 4; ++j)
@@ -1023,6 +1033,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   bool texInVram = false;
   if (g_path == RasterPath::Fast) ForgetCopiesUnder(fbStart, fbEnd - fbStart, needDepth, zbStart, zbEnd - zbStart);
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
+  S.selfSampled = false;
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
   S.aref = (r[CMD_ATEST_FUNC] >> 8) & 255;
@@ -1100,9 +1111,12 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
     const uint64_t texOff = addr - plat::kVramBase;
-    const bool texAliased = texInVram && (VramOverlap(texOff, need, fbStart, fbEnd - fbStart) ||
-                                          (needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart)));
-    S.aliased |= texAliased;
+    const bool texOverColour = texInVram && VramOverlap(texOff, need, fbStart, fbEnd - fbStart);
+    const bool texOverDepth = texInVram && needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart);
+    const bool texAliased = texOverColour || texOverDepth;
+    S.aliased |= texOverDepth;
+    S.selfSampled = texOverColour;
+    S.selfDelta = uint32_t(fbOff - texOff) & (plat::kVramSize - 1);
     // A texture the draw renders into is read as it changes: never from a copy.
     if (g_path == RasterPath::Fast && !texAliased && (t.fmt != PSM_8888 || t.swizzled) &&
         UseDecodedTexels(t, addr, texInVram, texOff, need))
@@ -1892,6 +1906,60 @@ inline __m128i Depth4(__m128 zf) {
   return _mm_or_si128(_mm_andnot_si128(over, z), _mm_and_si128(over, zmax));
 }
 
+// For a draw whose texture overlaps its colour rows: true when a pixel of the group from x in row
+// y (a lane in ok) reads texel bytes that an earlier pixel of the group writes. The lanes read
+// every texel before they write, the reference reads a pixel's texels after the pixels before it
+// are written, so only such a group tells the two apart: it goes pixel by pixel. Earlier groups
+// are written already and later pixels not yet, as in the reference. Offsets are taken modulo
+// the VRAM size, as the mirrors share memory; a coordinate that is not a number counts as a read.
+template <bool kLinear>
+[[gnu::always_inline]] inline bool ReadsOwnWrites(const SpanConsts& c, __m128 s, __m128 t, int x, int y, __m128i ok) {
+  if (_mm_movemask_ps(_mm_cmpunord_ps(s, t))) return true;
+  const Tex& tx = c.t;
+  s = ClampCoord4(s);
+  t = ClampCoord4(t);
+  // Texel (i, j) is the bytes [o, o + tb) from the texture's start, o = j x row + i x bpp / 8 (one
+  // multiply-add of 16-bit pairs: wrapped indices are below 512, a row below 8192 bytes); pixel
+  // x + k's colour bytes start at rel + k x pb from there. Lane k's texel meets the bytes of the
+  // pixels before it when (o + tb - 1 - rel) mod the VRAM size is below k x pb + tb - 1.
+  const int tb = std::max(tx.bpp / 8, 1), pb = int(c.pixelBytes);
+  const uint32_t rel = c.selfDelta + uint32_t(y) * c.fbRowBytes + uint32_t(x) * c.pixelBytes;
+  const __m128i mul = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | uint32_t(tx.bpp == 4 ? 1 : tx.bpp / 8)));
+  const __m128i from = _mm_set1_epi32(int(uint32_t(tb - 1) - rel)), mask = _mm_set1_epi32(int(plat::kVramSize - 1));
+  const __m128i below = _mm_setr_epi32(0, pb + tb - 1, 2 * pb + tb - 1, 3 * pb + tb - 1);
+  auto meets = [&](__m128i i, __m128i j) __attribute__((always_inline)) {
+    if (tx.bpp == 4) i = _mm_srli_epi32(i, 1);
+    const __m128i o = _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), mul);
+    return _mm_cmplt_epi32(_mm_and_si128(_mm_add_epi32(o, from), mask), below);
+  };
+  __m128i hit;
+  if (!kLinear) {
+    hit = meets(Wrap4(Floor4(s), tx.clampU, tx.wmask), Wrap4(Floor4(t), tx.clampV, tx.hmask));
+  } else {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i i0 = Floor4(_mm_sub_ps(s, half)), j0 = Floor4(_mm_sub_ps(t, half)), one = _mm_set1_epi32(1);
+    const __m128i ia = Wrap4(i0, tx.clampU, tx.wmask), ib = Wrap4(_mm_add_epi32(i0, one), tx.clampU, tx.wmask);
+    const __m128i ja = Wrap4(j0, tx.clampV, tx.hmask), jb = Wrap4(_mm_add_epi32(j0, one), tx.clampV, tx.hmask);
+    hit = _mm_or_si128(_mm_or_si128(meets(ia, ja), meets(ib, ja)), _mm_or_si128(meets(ia, jb), meets(ib, jb)));
+  }
+  return _mm_movemask_epi8(_mm_and_si128(hit, ok)) != 0;
+}
+
+// The first n pixels of a group from x in row y drawn by the reference's Fragment, from the values
+// the lanes computed (the reference's own): the untextured colour planes, depths and texel
+// coordinates.
+inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, __m128 s, __m128 t) {
+  alignas(16) int16_t rg[8], ba[8];
+  alignas(16) int32_t zz[4];
+  alignas(16) float ss[4], tt[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rg), RG);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ba), BA);
+  _mm_store_si128(reinterpret_cast<__m128i*>(zz), z);
+  _mm_store_ps(ss, s);
+  _mm_store_ps(tt, t);
+  for (int k = 0; k < n; ++k) Fragment(x + k, y, rg[k], rg[4 + k], ba[k], ba[4 + k], zz[k], ss[k], tt[k], 0.f);
+}
+
 // One row, four pixels at a time: the attributes are stepped exactly as the reference steps them
 // (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation, the alpha
 // and depth tests and the usual blend run on four pixels in SSE2 lanes (see Write4). Every byte is
@@ -1959,7 +2027,12 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
-      Modulate4<kLinear>(c, _mm_mul_ps(U, IQ), _mm_mul_ps(V, IQ), ok, RG, BA);
+      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
+      if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
+        Fragments4(x, y, n, RG, BA, z, SU, SV);
+        continue;
+      }
+      Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
     }
     if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
     if (kAtest) ok = AlphaTest4(c, BA, ok);
@@ -2008,7 +2081,14 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       }
       __m128i RG = RG0, BA = BA0;
       if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
-      if (kTex) Modulate4<kLinear>(c, _mm_setr_ps(u0, u1, u2, u3), SV, ok, RG, BA);
+      if (kTex) {
+        const __m128 SU = _mm_setr_ps(u0, u1, u2, u3);
+        if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
+          Fragments4(x, y, n, RG, BA, z, SU, SV);
+          continue;
+        }
+        Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
+      }
       if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest4(c, BA, ok);
       Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
@@ -2050,7 +2130,7 @@ inline int LaneKey() {
 // True when the draw state is one the lane routines draw: a modulated texture or none, no fog,
 // buffers that do not share memory.
 bool LanesFit() {
-  if (S.aliased || S.clear || S.fog) return false;
+  if (S.aliased || S.clear || S.fog || (S.selfSampled && S.t.swizzled)) return false;
   return !S.tex || S.tfunc == TFX_MODULATE;
 }
 
