@@ -690,8 +690,20 @@ Written g_written{~0ull, 0, ~0ull, 0};
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
+// Asks for a cache line to be written. The records' lines were last read by the workers, from their
+// own caches: taken a few records ahead, a line is ours by the time it is written.
+// (Processors without the instruction take it as a no-op.)
+inline void PrefetchForWrite(const void* p) { asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p))); }
+constexpr size_t kRecordAhead = 4;
+
 void Record(PrimKind kind, const RVert* v, int count) {
-  Prim p;
+  const uint32_t index = uint32_t(g_prims.size());
+  if (g_prims.capacity() > index + kRecordAhead) {
+    const char* ahead = reinterpret_cast<const char*>(g_prims.data() + index + kRecordAhead);
+    for (size_t at = 0; at < sizeof(Prim); at += 64) PrefetchForWrite(ahead + at);
+    PrefetchForWrite(ahead + sizeof(Prim) - 1);
+  }
+  Prim& p = g_prims.emplace_back();
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
   p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
@@ -717,11 +729,10 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
   for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b) {
-    g_bins[b].push_back(uint32_t(g_prims.size()));
+    g_bins[b].push_back(index);
     const int rows = std::min(p.y1, (b + 1) * g_bandRows - 1) - std::max(p.y0, b * g_bandRows) + 1;
     g_bandCost[b] += uint64_t(rows) * width;
   }
-  g_prims.push_back(p);
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
   if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
