@@ -677,6 +677,10 @@ std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
 constexpr int kBands = 1024 / kBandRowsShared;
 std::vector<uint32_t> g_bins[kBands];
+// Per band, the pixels of the bounding boxes recorded into it: the bands are handed out costliest
+// first, so that the last one taken is a short one and no thread waits long for it.
+uint64_t g_bandCost[kBands];
+int g_bandOrder[kBands];
 uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
 // workers would cost more than it saves.
@@ -698,19 +702,36 @@ Written g_written{~0ull, 0, ~0ull, 0};
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
+// Asks for a cache line to be written. The records' lines were last read by the workers, from their
+// own caches: taken a few records ahead, a line is ours by the time it is written.
+// (Processors without the instruction take it as a no-op.)
+inline void PrefetchForWrite(const void* p) { asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p))); }
+constexpr size_t kRecordAhead = 4;
+
 void Record(PrimKind kind, const RVert* v, int count) {
-  Prim p;
+  const uint32_t index = uint32_t(g_prims.size());
+  if (g_prims.capacity() > index + kRecordAhead) {
+    const char* ahead = reinterpret_cast<const char*>(g_prims.data() + index + kRecordAhead);
+    for (size_t at = 0; at < sizeof(Prim); at += 64) PrefetchForWrite(ahead + at);
+    PrefetchForWrite(ahead + sizeof(Prim) - 1);
+  }
+  Prim& p = g_prims.emplace_back();
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
   p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
-  float lo = v[0].y, hi = v[0].y;
+  float lo = v[0].y, hi = v[0].y, left = v[0].x, right = v[0].x;
   bool nan = false;
   for (int i = 0; i < count; ++i) {
     p.v[i] = v[i];
     lo = std::min(lo, v[i].y);
     hi = std::max(hi, v[i].y);
+    left = std::min(left, v[i].x);
+    right = std::max(right, v[i].x);
     nan |= std::isnan(v[i].y);
   }
+  // Only an estimate, for the order of the bands (a NaN counts one pixel a row).
+  const float xl = std::clamp(left, float(S.sx0), float(S.sx1)), xr = std::clamp(right, float(S.sx0), float(S.sx1));
+  const uint64_t width = xr >= xl ? uint64_t(xr - xl) + 1 : 1;
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
@@ -719,9 +740,11 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
-  for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b)
-    g_bins[b].push_back(uint32_t(g_prims.size()));
-  g_prims.push_back(p);
+  for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b) {
+    g_bins[b].push_back(index);
+    const int rows = std::min(p.y1, (b + 1) * g_bandRows - 1) - std::max(p.y0, b * g_bandRows) + 1;
+    g_bandCost[b] += uint64_t(rows) * width;
+  }
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
   if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
@@ -837,13 +860,19 @@ void FlushDraws() {
   if (g_pendingPixels < kParallelPixels || g_workers == 1) {
     for (int b = 0; b < 1024 / g_bandRows; ++b) DrawBand(b);
   } else {
-    Workers_().Run(1024 / g_bandRows, DrawBand);
+    int bands = 0;
+    for (int b = 0; b < 1024 / g_bandRows; ++b)
+      if (!g_bins[b].empty()) g_bandOrder[bands++] = b;
+    // Items are taken from the last down.
+    std::sort(g_bandOrder, g_bandOrder + bands, [](int a, int b) { return g_bandCost[a] < g_bandCost[b]; });
+    Workers_().Run(bands, [](int i) { DrawBand(g_bandOrder[i]); });
   }
   S = mine;
   g_minify = minify;
   g_prims.clear();
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
+  std::fill(std::begin(g_bandCost), std::end(g_bandCost), 0);
   g_pendingPixels = 0;
   g_written = Written{~0ull, 0, ~0ull, 0};
   g_triangles = 0;
