@@ -804,8 +804,11 @@ class Pool {
       // Last: items are claimed counting down, so a late worker's claim from the job before finds
       // nothing left until now, and one that finds an item sees the job it belongs to.
       left_.store(count);
+      relay_ = true;
     }
-    wake_.notify_all();
+    // Waking every worker costs the waker a while: one worker is woken to wake the others, and
+    // this thread goes to work at once.
+    wake_.notify_one();
     DoClaimed();
     std::unique_lock<std::mutex> lock(m_);
     finished_.wait(lock, [this] { return done_.load() == count_; });
@@ -830,7 +833,9 @@ class Pool {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
+      const bool relay = std::exchange(relay_, false);
       lock.unlock();
+      if (relay) wake_.notify_all();
       DoClaimed();
       lock.lock();
     }
@@ -843,6 +848,7 @@ class Pool {
   int count_ = 0;
   std::atomic<int> left_{0}, done_{0};
   bool stop_ = false;
+  bool relay_ = false;  // the next worker to wake wakes the others
 };
 
 Pool& Workers_() {
