@@ -663,6 +663,7 @@ namespace {
 // or change what they read or write (see ge.cpp), so recording never changes a result.
 enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
 struct Prim {
+  Prim() {}  // Record fills in what is used: no zeroing first
   PrimKind kind;
   uint32_t state;
   uint32_t setup;  // triangles: the index of their set-up, shared by the bands
@@ -731,7 +732,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Only an estimate, for the order of the bands (a NaN counts one pixel a row).
   const float xl = std::clamp(left, float(S.sx0), float(S.sx1)), xr = std::clamp(right, float(S.sx0), float(S.sx1));
-  const uint64_t width = xr >= xl ? uint64_t(xr - xl) + 1 : 1;
+  const uint32_t width = xr >= xl ? uint32_t(xr - xl) + 1 : 1;
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
