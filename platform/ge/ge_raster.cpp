@@ -663,6 +663,7 @@ namespace {
 // or change what they read or write (see ge.cpp), so recording never changes a result.
 enum class PrimKind : uint8_t { Triangle, Sprite, Line, Point };
 struct Prim {
+  Prim() {}  // Record fills in what is used: no zeroing first
   PrimKind kind;
   uint32_t state;
   uint32_t setup;  // triangles: the index of their set-up, shared by the bands
@@ -731,7 +732,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Only an estimate, for the order of the bands (a NaN counts one pixel a row).
   const float xl = std::clamp(left, float(S.sx0), float(S.sx1)), xr = std::clamp(right, float(S.sx0), float(S.sx1));
-  const uint64_t width = xr >= xl ? uint64_t(xr - xl) + 1 : 1;
+  const uint32_t width = xr >= xl ? uint32_t(xr - xl) + 1 : 1;
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
@@ -804,8 +805,11 @@ class Pool {
       // Last: items are claimed counting down, so a late worker's claim from the job before finds
       // nothing left until now, and one that finds an item sees the job it belongs to.
       left_.store(count);
+      relay_ = true;
     }
-    wake_.notify_all();
+    // Waking every worker costs the waker a while: one worker is woken to wake the others, and
+    // this thread goes to work at once.
+    wake_.notify_one();
     DoClaimed();
     std::unique_lock<std::mutex> lock(m_);
     finished_.wait(lock, [this] { return done_.load() == count_; });
@@ -830,7 +834,9 @@ class Pool {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
+      const bool relay = std::exchange(relay_, false);
       lock.unlock();
+      if (relay) wake_.notify_all();
       DoClaimed();
       lock.lock();
     }
@@ -843,6 +849,7 @@ class Pool {
   int count_ = 0;
   std::atomic<int> left_{0}, done_{0};
   bool stop_ = false;
+  bool relay_ = false;  // the next worker to wake wakes the others
 };
 
 Pool& Workers_() {
