@@ -302,6 +302,76 @@ TEST(GeFastPath, LargeDrawsSplitAmongWorkersMatchTheReference) {
   }
 }
 
+// Sprites that sample the rows they draw into, a few bytes from where they write: each pixel sees
+// its neighbours' bytes as the reference's order leaves them (the pixels to its left drawn, those
+// to its right not yet), also where a texel is the stencil byte of the pixel before it. Texel u of
+// pixel x is (x + 0.5) dudx + u0, of row y, y + 0.5; the texture's rows are the frame's rows.
+TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes) {
+  PathGuard guard;
+  struct Case {
+    const char* name;
+    int psm, fmt;
+    uint32_t offset;  // the texture's start in the frame buffer, in bytes
+    int tbw;
+    float u0, dudx;
+    int filter;
+    bool stencil;  // a stencil test whose pass operation writes every pixel's stencil
+  };
+  const Case cases[] = {
+      {"565, each pixel from the one on its left", GU_PSM_5650, GU_PSM_5650, 0, 256, -1.f, 1.f, GU_NEAREST, false},
+      {"565, filtered from its own texel and the next", GU_PSM_5650, GU_PSM_5650, 0, 256, 0.f, 1.f, GU_LINEAR, false},
+      {"5551, filtered from two texels to its left", GU_PSM_5551, GU_PSM_5551, 0, 256, -2.f, 1.f, GU_LINEAR, true},
+      {"4444, from three texels to its right", GU_PSM_4444, GU_PSM_4444, 0, 256, 3.f, 1.f, GU_NEAREST, true},
+      {"8888, a palette index from the stencil byte of the pixel before", GU_PSM_8888, GU_PSM_T8, 3, 1024, -5.5f, 4.f,
+       GU_NEAREST, true},
+      {"8888, a palette index from its own red byte", GU_PSM_8888, GU_PSM_T8, 0, 1024, -1.5f, 4.f, GU_NEAREST, true},
+  };
+  Scene s;
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  std::vector<uint8_t> want(plat::kVramSize);
+  uint32_t seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ge::Reset();
+    sceGuInit();
+    s.dataCursor = kDataAddr;
+    s.Start();
+    Scene::Screen(c.psm);
+    sceGuDrawBufferList(c.psm, 0, 256);
+    sceGuScissor(0, 0, 256, 272);
+    uint32_t* clut = s.Alloc<uint32_t>(256);
+    for (int i = 0; i < 256; ++i) clut[i] = 0xFF000000u | uint32_t(i * 0x9E3779B1u >> 8);
+    sceGuClutMode(GU_PSM_8888, 0, 0xFF, 0);
+    sceGuClutLoad(32, clut);
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexMode(c.fmt, 0, 0, 0);
+    sceGuTexImage(0, 512, 32, c.tbw, plat::Ptr(plat::kVramBase + c.offset));
+    sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+    sceGuTexFilter(c.filter, c.filter);
+    sceGuTexWrap(GU_CLAMP, GU_CLAMP);
+    if (c.stencil) {
+      sceGuEnable(GU_STENCIL_TEST);
+      sceGuStencilFunc(GU_ALWAYS, 0x5A, 0xFF);
+      sceGuStencilOp(GU_KEEP, GU_KEEP, GU_REPLACE);
+    }
+    Vtx* v = s.Alloc<Vtx>(2);
+    const float x0 = 5, x1 = 75, y0 = 3, y1 = 12;
+    v[0] = Vtx{x0 * c.dudx + c.u0, y0, 0xFFFFFFFFu, x0, y0, 0};
+    v[1] = Vtx{x1 * c.dudx + c.u0, y1, 0xFFFFFFFFu, x1, y1, 0};
+    sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    sceGuFinish();
+    ++seed;
+    ge::SetRasterPath(ge::RasterPath::Reference);
+    FillVram(seed);
+    RunList();
+    std::memcpy(want.data(), vram, want.size());
+    ge::SetRasterPath(ge::RasterPath::Fast);
+    FillVram(seed);
+    RunList();
+    EXPECT_EQ(FirstDifference(want.data(), vram), "");
+  }
+}
+
 // Texels change between two draws of one list three ways: the game writes them while the list
 // stalls, the palette is loaded again, and a draw renders into VRAM that a later draw samples.
 TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {

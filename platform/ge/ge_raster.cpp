@@ -1415,6 +1415,32 @@ struct RowWalk {
   _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd4));
 }
 
+// Four 16-bit texels (in 32-bit lanes) as Fetch expands them: From565, From5551, From4444.
+inline __m128i Texels16x4(int fmt, __m128i v) {
+  const __m128i m5 = _mm_set1_epi32(31), m4 = _mm_set1_epi32(15);
+  auto five = [](__m128i c) { return _mm_or_si128(_mm_slli_epi32(c, 3), _mm_srli_epi32(c, 2)); };
+  auto four = [](__m128i c) { return _mm_or_si128(c, _mm_slli_epi32(c, 4)); };
+  __m128i r, g, b, a;
+  if (fmt == PSM_5650) {
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(63));
+    r = five(_mm_and_si128(v, m5));
+    g = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+    b = five(_mm_srli_epi32(v, 11));
+    a = _mm_set1_epi32(255);
+  } else if (fmt == PSM_5551) {
+    r = five(_mm_and_si128(v, m5));
+    g = five(_mm_and_si128(_mm_srli_epi32(v, 5), m5));
+    b = five(_mm_and_si128(_mm_srli_epi32(v, 10), m5));
+    a = _mm_srli_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 16), 31), 24);
+  } else {
+    r = four(_mm_and_si128(v, m4));
+    g = four(_mm_and_si128(_mm_srli_epi32(v, 4), m4));
+    b = four(_mm_and_si128(_mm_srli_epi32(v, 8), m4));
+    a = four(_mm_srli_epi32(v, 12));
+  }
+  return _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+}
+
 // Four texels of a plain 32-bit texture (the decoded copies too), or any other by Fetch, at
 // wrapped texel indices i, j.
 [[gnu::always_inline]] inline __m128i Gather4(const Tex& tx, __m128i i, __m128i j) {
@@ -1423,6 +1449,13 @@ struct RowWalk {
     alignas(16) int32_t off[4];
     Offsets4(tx, i, j, off);
     for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + off[k], 4);
+  } else if (tx.fmt <= PSM_4444 && !tx.swizzled) {  // plain 16-bit texels (kept in VRAM, not decoded)
+    alignas(16) int32_t off[4];
+    const __m128i rowAnd2 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 2u));
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd2));
+    uint16_t v[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&v[k], tx.base + off[k], 2);
+    return Texels16x4(tx.fmt, _mm_setr_epi32(v[0], v[1], v[2], v[3]));
   } else {
     alignas(16) int32_t ii[4], jj[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
@@ -1788,29 +1821,8 @@ inline __m128i DepthOut4(__m128i z, __m128i stored, __m128i pass) {
 // Four 16-bit pixels (the low four 16-bit lanes of v, in the target's format) as ReadPixel expands
 // them, in channel planes (see Planes4).
 inline void Expand16x4(int psm, __m128i v, __m128i& RG, __m128i& BA) {
-  const __m128i m5 = _mm_set1_epi16(31), m4 = _mm_set1_epi16(15);
-  auto five = [&](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
-  auto four = [&](__m128i c) { return _mm_or_si128(c, _mm_slli_epi16(c, 4)); };
-  __m128i r, g, b, a;
-  if (psm == PSM_5650) {
-    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
-    r = five(_mm_and_si128(v, m5));
-    g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    b = five(_mm_srli_epi16(v, 11));
-    a = _mm_setzero_si128();
-  } else if (psm == PSM_5551) {
-    r = five(_mm_and_si128(v, m5));
-    g = five(_mm_and_si128(_mm_srli_epi16(v, 5), m5));
-    b = five(_mm_and_si128(_mm_srli_epi16(v, 10), m5));
-    a = _mm_srli_epi16(_mm_srai_epi16(v, 15), 8);
-  } else {
-    r = four(_mm_and_si128(v, m4));
-    g = four(_mm_and_si128(_mm_srli_epi16(v, 4), m4));
-    b = four(_mm_and_si128(_mm_srli_epi16(v, 8), m4));
-    a = four(_mm_srli_epi16(v, 12));
-  }
-  RG = _mm_unpacklo_epi64(r, g);
-  BA = _mm_unpacklo_epi64(b, a);
+  Planes4(Texels16x4(psm, _mm_unpacklo_epi16(v, _mm_setzero_si128())), RG, BA);
+  if (psm == PSM_5650) BA = _mm_unpacklo_epi64(BA, _mm_setzero_si128());  // no stencil: it reads 0
 }
 
 // Channel planes packed as WritePixel packs a 16-bit pixel (the alpha lanes are the stencil), in
