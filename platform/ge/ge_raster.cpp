@@ -955,6 +955,35 @@ void DropDoubtedCopies() {
   g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), doubted), g_decoded.end());
 }
 
+// Every texel of t by the reference's fetch, row by row, into out. The fetch is compiled once for
+// each format and layout, from a copy of the fields the stores cannot change, so the loop runs
+// without its choices.
+template <int kFmt, bool kSwizzled>
+void DecodeTexelsAs(Tex t, uint32_t* out) {
+  t.fmt = kFmt;
+  t.swizzled = kSwizzled;
+  for (int j = 0; j < t.h; ++j)
+    for (int i = 0; i < t.w; ++i) *out++ = Fetch(t, i, j);
+}
+
+template <int kFmt>
+void DecodeTexelsIn(const Tex& t, uint32_t* out) {
+  t.swizzled ? DecodeTexelsAs<kFmt, true>(t, out) : DecodeTexelsAs<kFmt, false>(t, out);
+}
+
+void DecodeTexels(const Tex& t, uint32_t* out) {
+  switch (t.fmt) {
+    case PSM_8888: return DecodeTexelsIn<PSM_8888>(t, out);
+    case PSM_5650: return DecodeTexelsIn<PSM_5650>(t, out);
+    case PSM_5551: return DecodeTexelsIn<PSM_5551>(t, out);
+    case PSM_4444: return DecodeTexelsIn<PSM_4444>(t, out);
+    case PSM_T4: return DecodeTexelsIn<PSM_T4>(t, out);
+    case PSM_T8: return DecodeTexelsIn<PSM_T8>(t, out);
+    case PSM_T16: return DecodeTexelsIn<PSM_T16>(t, out);
+    default: return DecodeTexelsIn<PSM_T32>(t, out);
+  }
+}
+
 // True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
 // after the recorded draws are drawn (they may render into it), and is forgotten (see
 // ForgetCopiesUnder) before any later draw renders over it. len: the texture's bytes.
@@ -992,8 +1021,7 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
     if (g_decodedTexels + texels > kDecodedBudget) return false;
     if (inVram) FlushDraws();
     d->texels.resize(texels);
-    for (int j = 0; j < t.h; ++j)
-      for (int i = 0; i < t.w; ++i) d->texels[size_t(j) * t.w + i] = Fetch(t, i, j);
+    DecodeTexels(t, d->texels.data());
     d->source.assign(t.base, t.base + len);
     if (IsClutFormat(t.fmt)) d->source.insert(d->source.end(), GetRegs().clut, GetRegs().clut + sizeof GetRegs().clut);
     d->checked = true;
