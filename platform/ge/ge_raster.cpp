@@ -451,9 +451,11 @@ struct SpanConsts {
   int psm;
   bool dither;
   int16_t dith[4][12];
-  // Self-sampling draws: see DrawState::selfSampled, and the colour rows' bytes per row and pixel.
+  // Self-sampling draws: see DrawState::selfSampled.
   bool selfSampled;
-  uint32_t selfDelta, fbRowBytes, pixelBytes;
+  uint32_t selfDelta;
+  // The colour rows' bytes per pixel and per row.
+  uint32_t pixelBytes, fbRowBytes;
   SpanConsts(int y, bool ztest)
       : t(S.t), minify(g_minify), talpha(S.talpha), tdouble(S.tdouble), zwrite(ztest && S.zwrite), zfunc(S.zfunc),
         afunc(S.afunc), amask(S.amask), aref(S.aref & S.amask), bsrc(S.bsrc), bdst(S.bdst), bop(S.bop),
@@ -464,8 +466,8 @@ struct SpanConsts {
         cfunc(S.cfunc),
         cref(S.cref & S.cmask), cmask(S.cmask), fp(reinterpret_cast<uint32_t*>(S.fb) + size_t(y) * S.fbStride),
         zp(reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride), psm(S.psm), dither(S.dither),
-        selfSampled(S.selfSampled), selfDelta(S.selfDelta), fbRowBytes(uint32_t(S.fbStride) * (S.psm == PSM_8888 ? 4 : 2)),
-        pixelBytes(S.psm == PSM_8888 ? 4 : 2) {
+        selfSampled(S.selfSampled), selfDelta(S.selfDelta), pixelBytes(S.psm == PSM_8888 ? 4 : 2),
+        fbRowBytes(uint32_t(S.fbStride) * pixelBytes) {
     for (int i = 0; i < 3; ++i) fixa[i] = S.fixa[i], fixb[i] = S.fixb[i];
     if (dither)
       for (int j = 0; j < 4; ++j)
@@ -1654,15 +1656,14 @@ struct RowConsts {
   bool alphaBlend, projective, affine;
   uint8_t* fb;
   uint16_t* zb;
-  int pixelBytes, fbRowBytes, zbStride;
+  int zbStride;
   int lastWide;  // see Lanes
   float fx0, fy0;
   float z0, dzdx, dzdy;
   __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
-        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), pixelBytes(S.psm == PSM_8888 ? 4 : 2),
-        fbRowBytes(S.fbStride * pixelBytes), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0),
+        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0),
         z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
     auto planes = [](const float* f, __m128* out) {
       out[0] = _mm_setr_ps(f[1], f[2 + A_U], f[2 + A_V], f[2 + A_Q]);
@@ -2048,7 +2049,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   __m128 v0 = start[0], v1 = start[1];
   const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1];
   const SpanConsts& c = rc.c;
-  uint8_t* const fp = rc.fb + size_t(y) * rc.fbRowBytes;
+  uint8_t* const fp = rc.fb + size_t(y) * rc.c.fbRowBytes;
   uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
   const bool projective = rc.projective, affine = rc.affine;
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.f);
@@ -2140,7 +2141,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
     float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * dudx;
     const __m128 SV = _mm_set1_ps(tv);
-    uint8_t* const fp = S.fb + size_t(y) * S.fbStride * (S.psm == PSM_8888 ? 4 : 2);
+    uint8_t* const fp = S.fb + size_t(y) * c.fbRowBytes;
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
     for (int x = sp.x0; x <= sp.x1; x += 4) {
       const int n = std::min(4, sp.x1 - x + 1), m = Lanes(x, lastWide, n);
@@ -2231,9 +2232,9 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     // The next row's pixels lie about where this row's do: ask for their colour and depth bytes
     // (the band's rows are in the second-level cache) while this row is drawn.
     if (y < ye) {
-      const uint8_t* next = rc.fb + size_t(y + 1) * rc.fbRowBytes;
-      _mm_prefetch(reinterpret_cast<const char*>(next + xl * rc.pixelBytes), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(next + xr * rc.pixelBytes), _MM_HINT_T0);
+      const uint8_t* next = rc.fb + size_t(y + 1) * rc.c.fbRowBytes;
+      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xl) * rc.c.pixelBytes), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xr) * rc.c.pixelBytes), _MM_HINT_T0);
       if (kZtest) _mm_prefetch(reinterpret_cast<const char*>(rc.zb + size_t(y + 1) * rc.zbStride + xl), _MM_HINT_T0);
     }
     SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
