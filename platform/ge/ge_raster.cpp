@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/ge/ge.h"
 #include "platform/ge/ge_internal.h"
@@ -1673,6 +1673,20 @@ struct RowConsts {
     planes(T.ddx, ddx);
     planes(T.ddy, ddy);
   }
+  // Row y's covered pixels xl..xr (false when none), counted; the next row's pixels lie about where
+  // this row's do, so their colour and depth bytes are asked for (the band's rows are in the
+  // second-level cache) while this row is drawn.
+  [[gnu::always_inline]] bool Span(RowWalk& walk, int y, int ye, bool ztest, int& xl, int& xr) const {
+    if (!walk.Span(xl, xr)) return false;
+    t_fragments += uint64_t(xr - xl + 1);
+    if (y < ye) {
+      const uint8_t* next = fb + size_t(y + 1) * c.fbRowBytes;
+      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xl) * c.pixelBytes), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xr) * c.pixelBytes), _MM_HINT_T0);
+      if (ztest) _mm_prefetch(reinterpret_cast<const char*>(zb + size_t(y + 1) * zbStride + xl), _MM_HINT_T0);
+    }
+    return true;
+  }
   // RowStart in lanes: the same operations in the same order, so the same values.
   [[gnu::always_inline]] void Start(int x, int y, __m128* out, float& z) const {
     const float fcy = float(y) + 0.5f - fy0, fcx = float(x) + 0.5f - fx0;
@@ -2041,12 +2055,12 @@ inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, _
 // (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation, the alpha
 // and depth tests and the usual blend run on four pixels in SSE2 lanes (see Write4). Every byte is
 // the one the reference writes.
+//
+// SimdRowFrom draws the row from x on, from the attributes v0, v1 of pixel x and the depths zl of
+// pixels x to x + 3 (the AVX2 build's eight-pixel groups hand it the rest of a row this way).
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-[[gnu::always_inline]] inline void SimdRow(const RowConsts& rc, int y, int xl, int xr) {
-  __m128 start[2];
-  float zs;
-  rc.Start(xl, y, start, zs);
-  __m128 v0 = start[0], v1 = start[1];
+[[gnu::always_inline]] inline void SimdRowFrom(const RowConsts& rc, int y, int x, int xr, __m128 v0, __m128 v1,
+                                               __m128 zl) {
   const __m128 d0 = rc.ddx[0], d1 = rc.ddx[1];
   const SpanConsts& c = rc.c;
   uint8_t* const fp = rc.fb + size_t(y) * rc.c.fbRowBytes;
@@ -2058,13 +2072,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   // the depth test, which decides whether the rest runs, waits for nothing else: each lane adds
   // the step four times a group, the same additions in the same order as the pixel-by-pixel
   // chain (the depth at x + 4 is the depth at x plus the step, four times over).
-  __m128 zl = _mm_setzero_ps();
   const __m128 dz = _mm_set1_ps(rc.dzdx);
-  if (kZtest) {
-    const __m128 z0 = _mm_set_ss(zs), z1 = _mm_add_ss(z0, dz), z2 = _mm_add_ss(z1, dz);
-    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ss(z2, dz)));
-  }
-  for (int x = xl; x <= xr; x += 4) {
+  for (; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
     const __m128 zf = zl;
     if (kZtest) zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
@@ -2116,6 +2125,314 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
   }
 }
+
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdRow(const RowConsts& rc, int y, int xl, int xr) {
+  __m128 start[2];
+  float zs;
+  rc.Start(xl, y, start, zs);
+  __m128 zl = _mm_setzero_ps();
+  if (kZtest) {
+    const __m128 dz = _mm_set_ss(rc.dzdx), z0 = _mm_set_ss(zs), z1 = _mm_add_ss(z0, dz), z2 = _mm_add_ss(z1, dz);
+    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ss(z2, dz)));
+  }
+  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr, start[0], start[1], zl);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eight pixels at a time, in the AVX2 build only (nothing here is reached from the SSE2 one). A
+// group of eight is two groups of four side by side: values of one per pixel (depths, masks,
+// coordinates, texel offsets) are in eight 32-bit lanes in pixel order, and the 16-bit channel
+// planes hold in each 128-bit half what the four-pixel code holds for its four pixels (AVX2's
+// integer shuffles, packs and unpacks work within the halves), so every operation is the
+// four-pixel code's on both halves at once. Stages these groups do not take go through the
+// four-pixel routines on each half.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m128i Lo8(__m256i v) { return _mm256_castsi256_si128(v); }
+inline __m128i Hi8(__m256i v) { return _mm256_extracti128_si256(v, 1); }
+inline __m128 Lo8(__m256 v) { return _mm256_castps256_ps128(v); }
+inline __m128 Hi8(__m256 v) { return _mm256_extractf128_ps(v, 1); }
+inline __m256i Join8(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+
+inline __m256i Floor8(__m256 f) {
+  const __m256i i = _mm256_cvttps_epi32(f);
+  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
+}
+
+inline __m256i Wrap8(__m256i i, bool clamp, int mask) {
+  const __m256i m = _mm256_set1_epi32(mask);
+  if (!clamp) return _mm256_and_si256(i, m);
+  i = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i), i);
+  const __m256i over = _mm256_cmpgt_epi32(i, m);
+  return _mm256_or_si256(_mm256_andnot_si256(over, i), _mm256_and_si256(over, m));
+}
+
+inline __m256 ClampCoord8(__m256 f) {
+  return _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1e7f)), _mm256_set1_ps(1e7f));
+}
+
+[[gnu::always_inline]] inline void Planes8(__m256i T, __m256i& RG, __m256i& BA) {
+  const __m256i m8 = _mm256_set1_epi32(255);
+  RG = _mm256_packs_epi32(_mm256_and_si256(T, m8), _mm256_and_si256(_mm256_srli_epi32(T, 8), m8));
+  BA = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(T, 16), m8), _mm256_srli_epi32(T, 24));
+}
+
+[[gnu::always_inline]] inline __m256i Compare8(int func, __m256i a, __m256i b) {
+  const __m256i ones = _mm256_cmpeq_epi32(a, a);
+  switch (func) {
+    case TF_NEVER: return _mm256_setzero_si256();
+    case TF_ALWAYS: return ones;
+    case TF_EQUAL: return _mm256_cmpeq_epi32(a, b);
+    case TF_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case TF_LESS: return _mm256_cmpgt_epi32(b, a);
+    case TF_LEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case TF_GREATER: return _mm256_cmpgt_epi32(a, b);
+    default: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+  }
+}
+
+inline __m256i Mul8x8x8(__m256i a, __m256i b) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(255)), 8);
+}
+
+inline __m256i Depth8(__m256 zf) {
+  __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+  z = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), z), z);
+  const __m256i zmax = _mm256_set1_epi32(65535);
+  const __m256i over = _mm256_cmpgt_epi32(z, zmax);
+  return _mm256_or_si256(_mm256_andnot_si256(over, z), _mm256_and_si256(over, zmax));
+}
+
+[[gnu::always_inline]] inline __m256i AlphaTest8(const SpanConsts& c, __m256i BA, __m256i ok) {
+  const __m256i a = _mm256_and_si256(_mm256_unpackhi_epi16(BA, _mm256_setzero_si256()), _mm256_set1_epi32(c.amask));
+  return _mm256_and_si256(ok, Compare8(c.afunc, a, _mm256_set1_epi32(c.aref)));
+}
+
+// Sample4 on eight pixels, for plain 32-bit textures only (false otherwise, or where a coordinate
+// is not a number or, filtering linearly, a lane's two columns wrap apart: the caller then takes
+// the halves four at a time). Nearest texels are one gather; linear ones are two 8-byte loads a
+// pixel weighed as in Sample4, pixels k and k + 4 in one register.
+template <bool kLinear>
+[[gnu::always_inline]] inline bool Sample8(const Tex& tx, __m256 s, __m256 t, __m256i& TRG, __m256i& TBA) {
+  if (tx.fmt != PSM_8888 || tx.swizzled) return false;
+  if (_mm256_movemask_ps(_mm256_cmp_ps(s, t, _CMP_UNORD_Q))) return false;
+  s = ClampCoord8(s);
+  t = ClampCoord8(t);
+  const __m256i rowAnd4 = _mm256_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
+  auto offsets = [&](__m256i i, __m256i j) __attribute__((always_inline)) {
+    return _mm256_madd_epi16(_mm256_or_si256(i, _mm256_slli_epi32(j, 16)), rowAnd4);
+  };
+  if (!kLinear) {
+    const __m256i off = offsets(Wrap8(Floor8(s), tx.clampU, tx.wmask), Wrap8(Floor8(t), tx.clampV, tx.hmask));
+    Planes8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(tx.base), off, 1), TRG, TBA);
+    return true;
+  }
+  const __m256 half = _mm256_set1_ps(0.5f);
+  s = _mm256_sub_ps(s, half);
+  t = _mm256_sub_ps(t, half);
+  const __m256i i0 = Floor8(s), j0 = Floor8(t);
+  const __m256 k256 = _mm256_set1_ps(256.f);
+  const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(i0)), k256));
+  const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(j0)), k256));
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i ia = Wrap8(i0, tx.clampU, tx.wmask), ib = Wrap8(_mm256_add_epi32(i0, one), tx.clampU, tx.wmask);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) != -1) return false;
+  const __m256i ja = Wrap8(j0, tx.clampV, tx.hmask), jb = Wrap8(_mm256_add_epi32(j0, one), tx.clampV, tx.hmask);
+  const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fu, fv), 8);
+  const __m256i w10 = _mm256_sub_epi32(fu, w11), w01 = _mm256_sub_epi32(fv, w11);
+  const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), fv), w11);
+  alignas(32) int32_t offA[8], offB[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offA), offsets(ia, ja));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offB), offsets(ia, jb));
+  const __m256i top = _mm256_packs_epi32(w00, w10), bottom = _mm256_packs_epi32(w01, w11);
+  const uint8_t* base = tx.base;
+  auto pair = [&](const int32_t* off, int k) __attribute__((always_inline)) {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k])),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k + 4]))));
+  };
+  __m256i px[4];
+  auto two = [&](int k, __m256i wt, __m256i wb) __attribute__((always_inline)) {
+    const __m256i acc = _mm256_add_epi16(_mm256_mullo_epi16(pair(offA, k), wt), _mm256_mullo_epi16(pair(offB, k), wb));
+    px[k] = _mm256_srli_epi16(_mm256_add_epi16(acc, _mm256_unpackhi_epi64(acc, acc)), 8);
+  };
+#define DPX_GE_PIXEL(k)                                                                              \
+  two(k, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, (k) * 0x55), (k) * 0x55),              \
+      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bottom, (k) * 0x55), (k) * 0x55))
+  DPX_GE_PIXEL(0);
+  DPX_GE_PIXEL(1);
+  DPX_GE_PIXEL(2);
+  DPX_GE_PIXEL(3);
+#undef DPX_GE_PIXEL
+  // Each px[k] holds pixels k and k + 4's r, g, b, a in the low four 16-bit lanes of its halves.
+  const __m256i lo = _mm256_unpacklo_epi64(px[0], px[1]), hi = _mm256_unpacklo_epi64(px[2], px[3]);
+  const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
+  TRG = _mm256_unpacklo_epi16(a, b);
+  TBA = _mm256_unpackhi_epi16(a, b);
+  return true;
+}
+
+// Modulate4 on eight pixels.
+template <bool kLinear>
+[[gnu::always_inline]] inline void Modulate8(const SpanConsts& c, __m256 SU, __m256 SV, __m256i ok, __m256i& RG,
+                                             __m256i& BA) {
+  __m256i TRG, TBA;
+  if (!Sample8<kLinear>(c.t, SU, SV, TRG, TBA)) {
+    __m128i rg0 = Lo8(RG), ba0 = Lo8(BA), rg1 = Hi8(RG), ba1 = Hi8(BA);
+    Modulate4<kLinear>(c, Lo8(SU), Lo8(SV), Lo8(ok), rg0, ba0);
+    Modulate4<kLinear>(c, Hi8(SU), Hi8(SV), Hi8(ok), rg1, ba1);
+    RG = Join8(rg0, rg1);
+    BA = Join8(ba0, ba1);
+    return;
+  }
+  const __m256i c255 = _mm256_set1_epi16(255);
+  RG = Mul8x8x8(RG, TRG);
+  const __m256i mba = Mul8x8x8(BA, TBA);
+  const __m256i alphaLanes = _mm256_broadcastsi128_si256(_mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0));
+  BA = c.talpha ? mba : _mm256_blendv_epi8(mba, BA, alphaLanes);
+  if (c.tdouble) {
+    RG = _mm256_min_epi16(_mm256_add_epi16(RG, RG), c255);
+    BA = _mm256_blendv_epi8(_mm256_min_epi16(_mm256_add_epi16(BA, BA), c255), BA, alphaLanes);
+  }
+}
+
+// Write4 on eight pixels for a 32-bit target without a stencil test, unblended or blended by the
+// source alpha; other states write each half by Write4.
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write8(const SpanConsts& c, bool alphaBlend, uint8_t* row, uint16_t* zp, int x,
+                                          int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+  if (!_mm256_movemask_epi8(ok)) return;
+  if (c.psm != PSM_8888 || c.stest || (kBlend && !alphaBlend)) {
+    Write4<kBlend, kZtest>(c, alphaBlend, row, zp, x, y, 4, Lo8(ok), Lo8(z), Lo8(stored), Lo8(RG), Lo8(BA));
+    Write4<kBlend, kZtest>(c, alphaBlend, row, zp, x + 4, y, 4, Hi8(ok), Hi8(z), Hi8(stored), Hi8(RG), Hi8(BA));
+    return;
+  }
+  uint32_t* const fp = reinterpret_cast<uint32_t*>(row) + x;
+  const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
+  const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+  if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
+    __m256i DRG, DBA;
+    Planes8(D, DRG, DBA);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i A16 = _mm256_unpackhi_epi64(BA, BA), IA = _mm256_sub_epi16(c255, A16);
+    RG = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(RG, A16), Mul8x8x8(DRG, IA)), c255);
+    BA = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(BA, A16), Mul8x8x8(DBA, IA)), c255);
+  }
+  const __m256i rg = _mm256_unpacklo_epi16(RG, _mm256_unpackhi_epi64(RG, RG));
+  const __m256i ba = _mm256_unpacklo_epi16(BA, _mm256_unpackhi_epi64(BA, BA));
+  const __m256i bytes = _mm256_packus_epi16(rg, ba);
+  const __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  // Without a stencil test the stored alpha stays, and the pixels that pass are those in ok.
+  const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, D, alphaMask), ok);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(fp), res);
+  if (kZtest && c.zwrite) {  // DepthOut4 on both halves, their four depths joined
+    const __m256i bias = _mm256_set1_epi32(32768);
+    const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
+    const __m256i pass16 = _mm256_packs_epi32(ok, ok);
+    const __m256i out = _mm256_xor_si256(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16),
+                                         _mm256_set1_epi16(int16_t(0x8000)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), Lo8(_mm256_permute4x64_epi64(out, 0x08)));
+  }
+}
+
+// SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
+// read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time. The
+// attributes of {1/w, u, v, q} and {r, g, b, a} are stepped together in one register, pixel by
+// pixel as the reference steps them, and turned into planes of eight; the depths are stepped in
+// eight lanes, each adding the step eight times a group.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
+  __m128 start[2];
+  float zs;
+  rc.Start(xl, y, start, zs);
+  const SpanConsts& c = rc.c;
+  __m256 P = _mm256_insertf128_ps(_mm256_castps128_ps256(start[0]), start[1], 1);
+  const __m256 D = _mm256_insertf128_ps(_mm256_castps128_ps256(rc.ddx[0]), rc.ddx[1], 1);
+  const __m256 dz = _mm256_set1_ps(rc.dzdx);
+  __m256 zl = _mm256_setzero_ps();
+  if (kZtest) {
+    alignas(32) float z8[8];
+    z8[0] = zs;
+    for (int k = 1; k < 8; ++k) z8[k] = z8[k - 1] + rc.dzdx;
+    zl = _mm256_load_ps(z8);
+  }
+  int x = xl;
+  if (!c.selfSampled) {
+    uint8_t* const fp = rc.fb + size_t(y) * c.fbRowBytes;
+    uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
+    const bool projective = rc.projective, affine = rc.affine;
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
+      const __m256 zf = zl;
+      if (kZtest)
+        for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
+      __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(xr - x + 1), lane);
+      __m256i z = zero, stored = zero;
+      if (kZtest) {
+        z = Depth8(zf);
+        stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
+        if (c.zFirst) {
+          ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
+          if (!_mm256_movemask_epi8(ok)) {
+            for (int i = 0; i < 8; ++i) P = _mm256_add_ps(P, D);
+            continue;
+          }
+        }
+      }
+      // Pixel k's {1/w, u, v, q} beside pixel k + 4's, and the same of {r, g, b, a}, then
+      // transposed within the halves into planes of eight.
+      const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
+      const __m256 P4 = _mm256_add_ps(P3, D), P5 = _mm256_add_ps(P4, D), P6 = _mm256_add_ps(P5, D);
+      const __m256 P7 = _mm256_add_ps(P6, D);
+      P = _mm256_add_ps(P7, D);
+      auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+        out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+        out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+        out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+      };
+      __m256 a[4], b[4];
+      transpose(_mm256_permute2f128_ps(P0, P4, 0x20), _mm256_permute2f128_ps(P1, P5, 0x20),
+                _mm256_permute2f128_ps(P2, P6, 0x20), _mm256_permute2f128_ps(P3, P7, 0x20), a);
+      transpose(_mm256_permute2f128_ps(P0, P4, 0x31), _mm256_permute2f128_ps(P1, P5, 0x31),
+                _mm256_permute2f128_ps(P2, P6, 0x31), _mm256_permute2f128_ps(P3, P7, 0x31), b);
+      const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
+      auto color = [&](__m256 v) __attribute__((always_inline)) {
+        return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
+      };
+      __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
+      __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
+      if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
+      if (kTex) {
+        const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
+        Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
+      }
+      if (c.ctest)
+        ok = Join8(ColorTest4(c, Lo8(RG), Lo8(BA), Lo8(ok)), ColorTest4(c, Hi8(RG), Hi8(BA), Hi8(ok)));
+      if (kAtest) ok = AlphaTest8(c, BA, ok);
+      Write8<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
+    }
+  }
+  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(P), Hi8(P), Lo8(zl));
+}
+
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdTriangleRowsWide(const TriSetup& T) {
+  const RowConsts rc(T, kZtest);
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+    int xl, xr;
+    if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRowWide<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+  }
+}
+
+#pragma GCC pop_options
 
 // A sprite's rows for SimdSprite: the covered pixels and the values RasterSprite computes.
 struct SpriteRows {
@@ -2177,16 +2494,16 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 // of the same operations (three operands, memory operands of any alignment) saves copies and
 // loads. Fused multiply-adds stay off, so every result is the same. The AVX2 ones are used where
 // the processor has them (see SetWideLanes).
-#define DPX_GE_LANES_TWICE(Name, Body, Arg)                                                          \
+#define DPX_GE_LANES_TWICE(Name, Body, WideBody, Arg)                                                \
   template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
   void Name(Arg a) {                                                                                  \
     Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
   }                                                                                                   \
   template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>                          \
   __attribute__((target("avx2"))) void Name##Avx2(Arg a) {                                            \
-    Body<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                                   \
+    WideBody<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                               \
   }
-DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, const SpriteRows&)
+DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, SimdSpriteRows, const SpriteRows&)
 
 using SpriteRowsFn = void (*)(const SpriteRows&);
 
@@ -2227,21 +2544,11 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   RowWalk walk(T, ys);
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (!walk.Span(xl, xr)) continue;
-    t_fragments += uint64_t(xr - xl + 1);
-    // The next row's pixels lie about where this row's do: ask for their colour and depth bytes
-    // (the band's rows are in the second-level cache) while this row is drawn.
-    if (y < ye) {
-      const uint8_t* next = rc.fb + size_t(y + 1) * rc.c.fbRowBytes;
-      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xl) * rc.c.pixelBytes), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(next + size_t(xr) * rc.c.pixelBytes), _MM_HINT_T0);
-      if (kZtest) _mm_prefetch(reinterpret_cast<const char*>(rc.zb + size_t(y + 1) * rc.zbStride + xl), _MM_HINT_T0);
-    }
-    SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+    if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
 }
 
-DPX_GE_LANES_TWICE(SimdTriangle, SimdTriangleRows, const TriSetup&)
+DPX_GE_LANES_TWICE(SimdTriangle, SimdTriangleRows, SimdTriangleRowsWide, const TriSetup&)
 #undef DPX_GE_LANES_TWICE
 
 using TriFn = void (*)(const TriSetup&);
