@@ -20,12 +20,14 @@
 #include "platform/memmap/memmap.h"
 
 namespace ge {
+
+Regs g_regs;
+
 namespace {
 
 constexpr uint32_t kAddrMask = 0x1FFFFFFFu;
 constexpr uint32_t kMaxFaults = 256;
 
-Regs g_regs;
 void (*g_reportHook)(const char*) = nullptr;
 std::set<std::pair<uint32_t, uint32_t>> g_faults;  // (kind hash, address)
 FILE* g_trace = nullptr;
@@ -75,8 +77,6 @@ bool InImages(uint32_t a, uint32_t size) {
 }
 
 }  // namespace
-
-Regs& GetRegs() { return g_regs; }
 
 bool Readable(uint32_t addr, uint32_t size) {
   uint32_t a = addr & kAddrMask;

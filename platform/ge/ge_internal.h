@@ -15,7 +15,9 @@ struct Regs {
   uint32_t base;  // address bits 24-28
 };
 
-Regs& GetRegs();
+// Defined in ge.cpp; inline here, as the texel fetch reads the palette for every texel.
+extern Regs g_regs;
+inline Regs& GetRegs() { return g_regs; }
 
 // Fault report of the processor: once per (kind, address).
 void Fault(const char* kind, uint32_t cmdAddr, uint32_t word, const char* fmt = nullptr, ...);

@@ -959,9 +959,9 @@ void DropDoubtedCopies() {
 
 // Every texel of t by the reference's fetch, row by row, into out. The fetch is compiled once for
 // each format and layout, from a copy of the fields the stores cannot change, so the loop runs
-// without its choices.
+// without its choices (and with the fetch and the palette lookup inlined, not called per texel).
 template <int kFmt, bool kSwizzled>
-void DecodeTexelsAs(Tex t, uint32_t* out) {
+[[gnu::flatten]] void DecodeTexelsAs(Tex t, uint32_t* out) {
   t.fmt = kFmt;
   t.swizzled = kSwizzled;
   for (int j = 0; j < t.h; ++j)
