@@ -2051,6 +2051,14 @@ inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, _
   for (int k = 0; k < n; ++k) Fragment(x + k, y, rg[k], rg[4 + k], ba[k], ba[4 + k], zz[k], ss[k], tt[k], 0.f);
 }
 
+// The depths of four pixels in lanes, from the first one's in z, each the one before plus dz (both
+// in the low lanes) as the reference steps them; z becomes the next pixel's.
+inline __m128 DepthChain4(__m128& z, __m128 dz) {
+  const __m128 z0 = z, z1 = _mm_add_ss(z0, dz), z2 = _mm_add_ss(z1, dz), z3 = _mm_add_ss(z2, dz);
+  z = _mm_add_ss(z3, dz);
+  return _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, z3));
+}
+
 // One row, four pixels at a time: the attributes are stepped exactly as the reference steps them
 // (pixel by pixel, in lanes of attributes), then depth, colour, the texture modulation, the alpha
 // and depth tests and the usual blend run on four pixels in SSE2 lanes (see Write4). Every byte is
@@ -2131,11 +2139,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   __m128 start[2];
   float zs;
   rc.Start(xl, y, start, zs);
-  __m128 zl = _mm_setzero_ps();
-  if (kZtest) {
-    const __m128 dz = _mm_set_ss(rc.dzdx), z0 = _mm_set_ss(zs), z1 = _mm_add_ss(z0, dz), z2 = _mm_add_ss(z1, dz);
-    zl = _mm_movelh_ps(_mm_unpacklo_ps(z0, z1), _mm_unpacklo_ps(z2, _mm_add_ss(z2, dz)));
-  }
+  __m128 zl = _mm_setzero_ps(), z = _mm_set_ss(zs);
+  if (kZtest) zl = DepthChain4(z, _mm_set_ss(rc.dzdx));
   SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr, start[0], start[1], zl);
 }
 
@@ -2336,8 +2341,8 @@ template <bool kBlend, bool kZtest>
   }
 }
 
-// SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
-// read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time. The
+// SimdRow in groups of eight (a group past the row's end is read and written whole, as in Lanes,
+// while x <= sx1 - 8), the pixels past that four at a time. The
 // attributes of {1/w, u, v, q} and {r, g, b, a} are stepped together in one register, pixel by
 // pixel as the reference steps them, and turned into planes of eight; the depths are stepped in
 // eight lanes, each adding the step eight times a group.
@@ -2352,10 +2357,9 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m256 dz = _mm256_set1_ps(rc.dzdx);
   __m256 zl = _mm256_setzero_ps();
   if (kZtest) {
-    alignas(32) float z8[8];
-    z8[0] = zs;
-    for (int k = 1; k < 8; ++k) z8[k] = z8[k - 1] + rc.dzdx;
-    zl = _mm256_load_ps(z8);
+    __m128 z = _mm_set_ss(zs);
+    const __m128 lo = DepthChain4(z, _mm_set_ss(rc.dzdx));
+    zl = _mm256_insertf128_ps(_mm256_castps128_ps256(lo), DepthChain4(z, _mm_set_ss(rc.dzdx)), 1);
   }
   int x = xl;
   if (!c.selfSampled) {
@@ -2365,7 +2369,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
     const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
+    for (; x <= xr && x <= rc.lastWide - 4; x += 8) {
       const __m256 zf = zl;
       if (kZtest)
         for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
