@@ -1103,8 +1103,7 @@ void LoadClut(uint32_t cmdAddr, uint32_t word) {
     Fault("palette outside memory", cmdAddr, word, " (palette at 0x%08X)", a);
     return;
   }
-  FlushDraws();  // recorded draws read the palette as it was
-  ForgetDecodedTextures();
+  BeforePaletteLoad();  // recorded draws read the palette as it was
   std::memcpy(g_regs.clut, plat::Ptr(a), bytes);
 }
 

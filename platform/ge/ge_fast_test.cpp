@@ -462,6 +462,61 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
   }
 }
 
+// Palette loads between recorded draws: a texture too large to be decoded at its first use reads
+// the palette itself, so the load must wait for it; a decoded copy whose palette changes is decoded
+// again while the draws that sampled the old copy are still recorded; a 16-bit copy does not
+// depend on the palette at all.
+TEST(GeFastPath, PaletteLoadsBetweenRecordedDrawsShowOnlyInTheLaterDraws) {
+  PathGuard guard;
+  for (int workers : {0, 1, 2, 7}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers (0: reference)");
+    ge::SetRasterPath(workers ? ge::RasterPath::Fast : ge::RasterPath::Reference);
+    ge::SetWorkers(std::max(workers, 1));
+    Scene s;
+    s.Begin();
+    uint8_t* large = s.Alloc<uint8_t>(256 * 128);  // CLUT8, every texel index 1
+    std::memset(large, 1, 256 * 128);
+    uint8_t* small = s.Alloc<uint8_t>(8 * 8);  // CLUT8, every texel index 2
+    std::memset(small, 2, 64);
+    uint16_t* plain = s.Alloc<uint16_t>(8 * 8);  // 5551 white
+    for (int i = 0; i < 64; ++i) plain[i] = 0xFFFF;
+    uint32_t* clutA = s.Alloc<uint32_t>(256);
+    uint32_t* clutB = s.Alloc<uint32_t>(256);
+    clutA[1] = 0xFF0000FFu;  // red
+    clutA[2] = 0xFF00FF00u;  // green
+    clutB[1] = 0xFFFF0000u;  // blue
+    clutB[2] = 0xFF00FFFFu;  // yellow
+    TV* quads = s.Alloc<TV>(12);
+    for (int i = 0; i < 6; ++i) {
+      quads[2 * i] = TV{0, 0, int16_t(8 * i), 0, 0};
+      quads[2 * i + 1] = TV{8, 8, int16_t(8 * i + 8), 8, 0};
+    }
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+    sceGuClutMode(GU_PSM_8888, 0, 0xFF, 0);
+    sceGuClutLoad(32, clutA);
+    sceGuTexMode(GU_PSM_T8, 0, 0, 0);
+    sceGuTexImage(0, 256, 128, 256, large);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads);  // red, from the palette itself
+    sceGuTexImage(0, 8, 8, 8, small);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 2);  // green, from a copy
+    sceGuTexMode(GU_PSM_5551, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, plain);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 4);  // white, from a copy
+    sceGuClutLoad(32, clutB);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 6);  // white, the same copy
+    sceGuTexMode(GU_PSM_T8, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 8, small);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 8);  // yellow, decoded again
+    sceGuTexImage(0, 256, 128, 256, large);
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quads + 10);  // blue
+    s.Run();
+    const uint32_t want[6] = {0x0000FFu, 0x00FF00u, 0xFFFFFFu, 0xFFFFFFu, 0x00FFFFu, 0xFF0000u};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Scene::Pixel(8 * i + 3, 3), want[i]) << "sprite " << i;
+  }
+}
+
 // A draw whose vertices lie in rows that recorded draws render into reads them as drawn: clear-mode
 // sprites write the float words of two sprite corners into the frame buffer's first row, and the
 // next sprite takes its corners from there.

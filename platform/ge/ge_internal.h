@@ -52,6 +52,9 @@ void FlushDrawsWriting(uint32_t addr, uint64_t size);
 // Puts the fast path's decoded copies of textures in doubt (the texels or the palette may have
 // changed): each is compared with its texture's bytes at its next use. Only between batches.
 void ForgetDecodedTextures();
+// Before the palette memory is loaded again: draws the recorded draws that read the palette itself
+// (not through a decoded copy) and puts the copies of palette textures in doubt.
+void BeforePaletteLoad();
 // Runs job(i) for every i in [0, count), each i taken by the next thread free among the workers
 // and the calling one, and returns when all are done; with one worker the caller runs them all.
 // Only the list processor calls it, between batches of recorded draws.

@@ -702,6 +702,12 @@ struct Written {
   uint64_t fbLo, fbHi, zbLo, zbHi;
 };
 Written g_written{~0ull, 0, ~0ull, 0};
+// Some recorded draw reads the palette itself (a palette texture not read from a decoded copy):
+// a palette load draws them first.
+bool g_paletteRead = false;
+// Texels of decoded copies let go of while recorded draws may still sample them: freed once
+// those are drawn.
+std::vector<std::vector<uint32_t>> g_retiredTexels;
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
@@ -885,6 +891,8 @@ void FlushDraws() {
   g_pendingPixels = 0;
   g_written = Written{~0ull, 0, ~0ull, 0};
   g_triangles = 0;
+  g_paletteRead = false;
+  g_retiredTexels.clear();
 }
 
 void FlushDrawsWriting(uint32_t addr, uint64_t size) {
@@ -942,6 +950,13 @@ constexpr size_t kMaxDecoded = 256;
 
 bool IsClutFormat(int fmt) { return fmt >= PSM_T4; }
 
+// Lets go of a copy's texels: recorded draws may still sample them until they are drawn.
+void ReleaseTexels(DecodedTexture& d) {
+  g_decodedTexels -= d.texels.size();
+  if (!g_prims.empty()) g_retiredTexels.push_back(std::move(d.texels));
+  d.texels = {};
+}
+
 // The bytes a copy is decoded from: the texture's, then the palette for palette formats.
 bool SameSource(const DecodedTexture& d, const uint8_t* base, size_t len) {
   if (d.source.size() != len + (IsClutFormat(d.fmt) ? sizeof GetRegs().clut : 0)) return false;
@@ -953,7 +968,7 @@ bool SameSource(const DecodedTexture& d, const uint8_t* base, size_t len) {
 void DropDoubtedCopies() {
   auto doubted = [](const std::unique_ptr<DecodedTexture>& d) { return !d->checked; };
   for (const auto& d : g_decoded)
-    if (doubted(d)) g_decodedTexels -= d->texels.size();
+    if (doubted(d)) ReleaseTexels(*d);
   g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), doubted), g_decoded.end());
 }
 
@@ -1012,10 +1027,7 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
   if (!d->texels.empty() && !d->checked) {
     if (inVram) FlushDraws();  // recorded draws may render into its bytes
     d->checked = SameSource(*d, t.base, size_t(len));
-    if (!d->checked) {
-      g_decodedTexels -= d->texels.size();
-      d->texels = {};
-    }
+    if (!d->checked) ReleaseTexels(*d);
   }
   if (d->texels.empty()) {
     if (d->uses < 2 && texels > size_t(kDecodeAtOnce)) return false;
@@ -1047,7 +1059,7 @@ void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOf
   if (std::none_of(g_decoded.begin(), g_decoded.end(), under)) return;
   FlushDraws();
   for (const auto& d : g_decoded)
-    if (under(d)) g_decodedTexels -= d->texels.size();
+    if (under(d)) ReleaseTexels(*d);
   g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), under), g_decoded.end());
 }
 
@@ -1055,6 +1067,13 @@ void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOf
 
 void ForgetDecodedTextures() {
   for (const auto& d : g_decoded) d->checked = false;
+}
+
+void BeforePaletteLoad() {
+  if (g_paletteRead) FlushDraws();
+  // The other copies do not depend on the palette.
+  for (const auto& d : g_decoded)
+    if (IsClutFormat(d->fmt)) d->checked = false;
 }
 
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
@@ -1205,6 +1224,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       if (!(target == g_target)) FlushDraws();
       g_target = target;
       g_states.push_back(S);
+      g_paletteRead |= S.tex && IsClutFormat(S.t.fmt);
       Written& w = g_written;
       w.fbLo = std::min(w.fbLo, fbStart);
       w.fbHi = std::max(w.fbHi, fbEnd);
