@@ -2361,8 +2361,9 @@ template <bool kBlend, bool kZtest>
   }
 }
 
-// SimdRow in groups of eight (a group past the row's end is read and written whole, as in Lanes,
-// while x <= sx1 - 8), the pixels past that four at a time. The
+// SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
+// read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
+// group of eight it measured slower). The
 // attributes of {1/w, u, v, q} and {r, g, b, a} are stepped together in one register, pixel by
 // pixel as the reference steps them, and turned into planes of eight; the depths are stepped in
 // eight lanes, each adding the step eight times a group.
@@ -2389,7 +2390,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
     const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (; x <= xr && x <= rc.lastWide - 4; x += 8) {
+    for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
       const __m256 zf = zl;
       if (kZtest)
         for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
