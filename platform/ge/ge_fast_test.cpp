@@ -255,6 +255,19 @@ struct PathGuard {
   }
 };
 
+// Runs the check on the reference path (a count of 0) and on the fast path with each count of
+// workers.
+template <class Check>
+void OnEachPath(std::initializer_list<int> counts, Check check) {
+  PathGuard guard;
+  for (int workers : counts) {
+    SCOPED_TRACE(testing::Message() << workers << " workers (0: reference)");
+    ge::SetRasterPath(workers ? ge::RasterPath::Fast : ge::RasterPath::Reference);
+    ge::SetWorkers(std::max(workers, 1));
+    check();
+  }
+}
+
 // Draws the scene on the reference path with one worker, then on the fast path with 1, 2 and 7,
 // each from the same starting VRAM, and expects the same bytes.
 void ExpectFastMatchesReference(RandomScene& scene, uint32_t seed) {
@@ -467,11 +480,7 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
 // again while the draws that sampled the old copy are still recorded; a 16-bit copy does not
 // depend on the palette at all.
 TEST(GeFastPath, PaletteLoadsBetweenRecordedDrawsShowOnlyInTheLaterDraws) {
-  PathGuard guard;
-  for (int workers : {0, 1, 2, 7}) {
-    SCOPED_TRACE(testing::Message() << workers << " workers (0: reference)");
-    ge::SetRasterPath(workers ? ge::RasterPath::Fast : ge::RasterPath::Reference);
-    ge::SetWorkers(std::max(workers, 1));
+  OnEachPath({0, 1, 2, 7}, [] {
     Scene s;
     s.Begin();
     uint8_t* large = s.Alloc<uint8_t>(256 * 128);  // CLUT8, every texel index 1
@@ -514,18 +523,42 @@ TEST(GeFastPath, PaletteLoadsBetweenRecordedDrawsShowOnlyInTheLaterDraws) {
     s.Run();
     const uint32_t want[6] = {0x0000FFu, 0x00FF00u, 0xFFFFFFu, 0xFFFFFFu, 0x00FFFFu, 0xFF0000u};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Scene::Pixel(8 * i + 3, 3), want[i]) << "sprite " << i;
-  }
+  });
+}
+
+// A texture in VRAM that a recorded draw of the same target renders into, sampled by a draw whose
+// scissor leaves those rows out (so it is decoded into a copy): the copy is made after that draw.
+// The 5551 texels are the halves of the green 8888 pixels (0xFF00: green 198, blue 255; 0).
+TEST(GeFastPath, TexturesRenderedByRecordedDrawsAreCopiedAfterThem) {
+  OnEachPath({0, 1, 2, 7}, [] {
+    Scene s;
+    s.Begin();
+    CV* fill = s.Alloc<CV>(2);
+    fill[0] = CV{0xFF00FF00u, 0, 100, 0, 0};
+    fill[1] = CV{0xFF00FF00u, 8, 108, 0, 0};
+    sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, fill);
+    sceGuScissor(0, 0, 480, 50);
+    TV* quad = s.Alloc<TV>(2);
+    quad[0] = TV{0, 0, 0, 0, 0};
+    quad[1] = TV{8, 8, 8, 8, 0};
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+    sceGuTexMode(GU_PSM_5551, 0, 0, 0);
+    sceGuTexImage(0, 8, 8, 1024, plat::Ptr(plat::kVramBase + 100 * 512 * 4));
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quad);
+    s.Run();
+    EXPECT_EQ(Scene::Pixel(3, 103), 0x00FF00u);  // the fill keeps the alpha (stencil) 0
+    EXPECT_EQ(Scene::Pixel(2, 3), 0xFFC600u);    // the low half of a fill pixel
+    EXPECT_EQ(Scene::Pixel(3, 3), 0u);           // the high half
+  });
 }
 
 // A draw whose vertices lie in rows that recorded draws render into reads them as drawn: clear-mode
 // sprites write the float words of two sprite corners into the frame buffer's first row, and the
 // next sprite takes its corners from there.
 TEST(GeFastPath, VerticesDrawnIntoTheTargetAreReadAsDrawn) {
-  PathGuard guard;
-  for (int workers : {0, 1, 7}) {
-    SCOPED_TRACE(testing::Message() << workers << " workers (0: reference)");
-    ge::SetRasterPath(workers ? ge::RasterPath::Fast : ge::RasterPath::Reference);
-    ge::SetWorkers(std::max(workers, 1));
+  OnEachPath({0, 1, 7}, [] {
     Scene s;
     s.Begin();
     constexpr uint32_t k10 = 0x41200000u, k40 = 0x42200000u;  // 10.0f and 40.0f
@@ -543,7 +576,7 @@ TEST(GeFastPath, VerticesDrawnIntoTheTargetAreReadAsDrawn) {
     EXPECT_EQ(Scene::Pixel(4, 0), k40);
     EXPECT_EQ(Scene::Pixel(20, 20), 0x00FF00u);
     EXPECT_EQ(Scene::Pixel(9, 20), 0u);
-  }
+  });
 }
 
 }  // namespace

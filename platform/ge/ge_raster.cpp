@@ -1001,8 +1001,8 @@ void DecodeTexels(const Tex& t, uint32_t* out) {
   }
 }
 
-// True when the texture is now read from its decoded copy. A copy of texels in VRAM is made only
-// after the recorded draws are drawn (they may render into it), and is forgotten (see
+// True when the texture is now read from its decoded copy. A copy of texels in VRAM is made (or
+// compared) only after the recorded draws that may render into it are drawn, and is forgotten (see
 // ForgetCopiesUnder) before any later draw renders over it. len: the texture's bytes.
 bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint64_t len) {
   DecodedTexture* d = nullptr;
@@ -1025,7 +1025,7 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
   ++d->uses;
   const size_t texels = size_t(t.w) * size_t(t.h);
   if (!d->texels.empty() && !d->checked) {
-    if (inVram) FlushDraws();  // recorded draws may render into its bytes
+    if (inVram) FlushDrawsWriting(addr, len);  // recorded draws may render into its bytes
     d->checked = SameSource(*d, t.base, size_t(len));
     if (!d->checked) ReleaseTexels(*d);
   }
@@ -1033,7 +1033,7 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
     if (d->uses < 2 && texels > size_t(kDecodeAtOnce)) return false;
     if (g_decodedTexels + texels > kDecodedBudget) DropDoubtedCopies();
     if (g_decodedTexels + texels > kDecodedBudget) return false;
-    if (inVram) FlushDraws();
+    if (inVram) FlushDrawsWriting(addr, len);
     d->texels.resize(texels);
     DecodeTexels(t, d->texels.data());
     d->source.assign(t.base, t.base + len);
