@@ -2164,14 +2164,28 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr, start[0], start[1], zl);
 }
 
+// A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
+// routine is chosen once, not per row.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
+  const RowConsts rc(T, kZtest);
+  const int ys = std::max(T.y0, t_rowLo);
+  RowWalk walk(T, ys);
+  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
+    int xl, xr;
+    if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Eight pixels at a time, in the AVX2 build only (nothing here is reached from the SSE2 one). A
 // group of eight is two groups of four side by side: values of one per pixel (depths, masks,
 // coordinates, texel offsets) are in eight 32-bit lanes in pixel order, and the 16-bit channel
 // planes hold in each 128-bit half what the four-pixel code holds for its four pixels (AVX2's
 // integer shuffles, packs and unpacks work within the halves), so every operation is the
-// four-pixel code's on both halves at once. Stages these groups do not take go through the
-// four-pixel routines on each half.
+// four-pixel code's on both halves at once. Texels these groups do not fetch (a pair of columns
+// that wraps apart, a coordinate that is not a number) go through the four-pixel routines on each
+// half; rows in states they do not take go four at a time (see WideFits).
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -2235,13 +2249,12 @@ inline __m256i Depth8(__m256 zf) {
   return _mm256_and_si256(ok, Compare8(c.afunc, a, _mm256_set1_epi32(c.aref)));
 }
 
-// Sample4 on eight pixels, for plain 32-bit textures only (false otherwise, or where a coordinate
-// is not a number or, filtering linearly, a lane's two columns wrap apart: the caller then takes
-// the halves four at a time). Nearest texels are one gather; linear ones are two 8-byte loads a
+// Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number or,
+// filtering linearly, a lane's two columns wrap apart: the caller then takes the halves four at a
+// time). Nearest texels are one gather; linear ones are two 8-byte loads a
 // pixel weighed as in Sample4, pixels k and k + 4 in one register.
 template <bool kLinear>
 [[gnu::always_inline]] inline bool Sample8(const Tex& tx, __m256 s, __m256 t, __m256i& TRG, __m256i& TBA) {
-  if (tx.fmt != PSM_8888 || tx.swizzled) return false;
   if (_mm256_movemask_ps(_mm256_cmp_ps(s, t, _CMP_UNORD_Q))) return false;
   s = ClampCoord8(s);
   t = ClampCoord8(t);
@@ -2322,17 +2335,12 @@ template <bool kLinear>
   }
 }
 
-// Write4 on eight pixels for a 32-bit target without a stencil test, unblended or blended by the
-// source alpha; other states write each half by Write4.
+// Write4 on eight pixels, in the states of WideFits: a 32-bit target without a stencil test,
+// unblended or blended by the source alpha.
 template <bool kBlend, bool kZtest>
-[[gnu::always_inline]] inline void Write8(const SpanConsts& c, bool alphaBlend, uint8_t* row, uint16_t* zp, int x,
-                                          int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+[[gnu::always_inline]] inline void Write8(const SpanConsts& c, uint8_t* row, uint16_t* zp, int x, __m256i ok,
+                                          __m256i z, __m256i stored, __m256i RG, __m256i BA) {
   if (!_mm256_movemask_epi8(ok)) return;
-  if (c.psm != PSM_8888 || c.stest || (kBlend && !alphaBlend)) {
-    Write4<kBlend, kZtest>(c, alphaBlend, row, zp, x, y, 4, Lo8(ok), Lo8(z), Lo8(stored), Lo8(RG), Lo8(BA));
-    Write4<kBlend, kZtest>(c, alphaBlend, row, zp, x + 4, y, 4, Hi8(ok), Hi8(z), Hi8(stored), Hi8(RG), Hi8(BA));
-    return;
-  }
   uint32_t* const fp = reinterpret_cast<uint32_t*>(row) + x;
   const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
   const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
@@ -2383,72 +2391,78 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     zl = _mm256_insertf128_ps(_mm256_castps128_ps256(lo), DepthChain4(z, _mm_set_ss(rc.dzdx)), 1);
   }
   int x = xl;
-  if (!c.selfSampled) {
-    uint8_t* const fp = rc.fb + size_t(y) * c.fbRowBytes;
-    uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
-    const bool projective = rc.projective, affine = rc.affine;
-    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
-    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
-      const __m256 zf = zl;
-      if (kZtest)
-        for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
-      __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(xr - x + 1), lane);
-      __m256i z = zero, stored = zero;
-      if (kZtest) {
-        z = Depth8(zf);
-        stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
-        if (c.zFirst) {
-          ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
-          if (!_mm256_movemask_epi8(ok)) {
-            for (int i = 0; i < 8; ++i) P = _mm256_add_ps(P, D);
-            continue;
-          }
+  uint8_t* const fp = rc.fb + size_t(y) * c.fbRowBytes;
+  uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
+  const bool projective = rc.projective, affine = rc.affine;
+  const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
+  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
+    const __m256 zf = zl;
+    if (kZtest)
+      for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
+    __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(xr - x + 1), lane);
+    __m256i z = zero, stored = zero;
+    if (kZtest) {
+      z = Depth8(zf);
+      stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
+      if (c.zFirst) {
+        ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
+        if (!_mm256_movemask_epi8(ok)) {
+          for (int i = 0; i < 8; ++i) P = _mm256_add_ps(P, D);
+          continue;
         }
       }
-      // Pixel k's {1/w, u, v, q} beside pixel k + 4's, and the same of {r, g, b, a}, then
-      // transposed within the halves into planes of eight.
-      const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
-      const __m256 P4 = _mm256_add_ps(P3, D), P5 = _mm256_add_ps(P4, D), P6 = _mm256_add_ps(P5, D);
-      const __m256 P7 = _mm256_add_ps(P6, D);
-      P = _mm256_add_ps(P7, D);
-      auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
-        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-        out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
-        out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
-        out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
-        out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
-      };
-      __m256 a[4], b[4];
-      transpose(_mm256_permute2f128_ps(P0, P4, 0x20), _mm256_permute2f128_ps(P1, P5, 0x20),
-                _mm256_permute2f128_ps(P2, P6, 0x20), _mm256_permute2f128_ps(P3, P7, 0x20), a);
-      transpose(_mm256_permute2f128_ps(P0, P4, 0x31), _mm256_permute2f128_ps(P1, P5, 0x31),
-                _mm256_permute2f128_ps(P2, P6, 0x31), _mm256_permute2f128_ps(P3, P7, 0x31), b);
-      const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
-      auto color = [&](__m256 v) __attribute__((always_inline)) {
-        return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
-      };
-      __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
-      __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
-      if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
-      if (kTex) {
-        const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
-        Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
-      }
-      if (c.ctest)
-        ok = Join8(ColorTest4(c, Lo8(RG), Lo8(BA), Lo8(ok)), ColorTest4(c, Hi8(RG), Hi8(BA), Hi8(ok)));
-      if (kAtest) ok = AlphaTest8(c, BA, ok);
-      Write8<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
     }
+    // Pixel k's {1/w, u, v, q} beside pixel k + 4's, and the same of {r, g, b, a}, then
+    // transposed within the halves into planes of eight.
+    const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
+    const __m256 P4 = _mm256_add_ps(P3, D), P5 = _mm256_add_ps(P4, D), P6 = _mm256_add_ps(P5, D);
+    const __m256 P7 = _mm256_add_ps(P6, D);
+    P = _mm256_add_ps(P7, D);
+    auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
+      const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+      const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+      out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+      out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+      out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+      out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+    };
+    __m256 a[4], b[4];
+    transpose(_mm256_permute2f128_ps(P0, P4, 0x20), _mm256_permute2f128_ps(P1, P5, 0x20),
+              _mm256_permute2f128_ps(P2, P6, 0x20), _mm256_permute2f128_ps(P3, P7, 0x20), a);
+    transpose(_mm256_permute2f128_ps(P0, P4, 0x31), _mm256_permute2f128_ps(P1, P5, 0x31),
+              _mm256_permute2f128_ps(P2, P6, 0x31), _mm256_permute2f128_ps(P3, P7, 0x31), b);
+    const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
+    auto color = [&](__m256 v) __attribute__((always_inline)) {
+      return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
+    };
+    __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
+    __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
+    if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
+    if (kTex) {
+      const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
+      Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
+    }
+    if (kAtest) ok = AlphaTest8(c, BA, ok);
+    Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
   }
   SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(P), Hi8(P), Lo8(zl));
+}
+
+// Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
+// or colour test, unblended or blended by the source alpha, and no texture or a plain 32-bit one.
+// In other states their halves would go through the four-pixel stages one by one, for nothing.
+inline bool WideFits(const RowConsts& rc, bool tex, bool blend) {
+  const SpanConsts& c = rc.c;
+  return !c.selfSampled && c.psm == PSM_8888 && !c.stest && !c.ctest && (!blend || rc.alphaBlend) &&
+         (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
 }
 
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdTriangleRowsWide(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
+  if (!WideFits(rc, kTex, kBlend)) return SimdTriangleRows<kTex, kBlend, kAtest, kZtest, kLinear>(T);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
@@ -2558,19 +2572,6 @@ SpriteRowsFn PickSimdSprite() {
   static constexpr auto kTable = SimdSprites<false>(std::make_integer_sequence<int, 32>());
   static constexpr auto kTableAvx2 = SimdSprites<true>(std::make_integer_sequence<int, 32>());
   return (g_avx2Lanes ? kTableAvx2 : kTable)[LaneKey()];
-}
-
-// A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
-// routine is chosen once, not per row.
-template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
-  const RowConsts rc(T, kZtest);
-  const int ys = std::max(T.y0, t_rowLo);
-  RowWalk walk(T, ys);
-  for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
-    int xl, xr;
-    if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
-  }
 }
 
 DPX_GE_LANES_TWICE(SimdTriangle, SimdTriangleRows, SimdTriangleRowsWide, const TriSetup&)
