@@ -526,8 +526,9 @@ TEST(GeFastPath, PaletteLoadsBetweenRecordedDrawsShowOnlyInTheLaterDraws) {
   });
 }
 
-// A texture in VRAM that a recorded draw of the same target renders into, sampled by a draw whose
-// scissor leaves those rows out (so it is decoded into a copy): the copy is made after that draw.
+// A texture in VRAM that recorded draws of the same target render into, sampled by draws whose
+// scissor leaves those rows out (so it is decoded into a copy): the copy is made after the draw
+// before it, and forgotten at the draw after it.
 // The 5551 texels are the halves of the green 8888 pixels (0xFF00: green 198, blue 255; 0).
 TEST(GeFastPath, TexturesRenderedByRecordedDrawsAreCopiedAfterThem) {
   OnEachPath({0, 1, 2, 7}, [] {
@@ -547,10 +548,25 @@ TEST(GeFastPath, TexturesRenderedByRecordedDrawsAreCopiedAfterThem) {
     sceGuTexMode(GU_PSM_5551, 0, 0, 0);
     sceGuTexImage(0, 8, 8, 1024, plat::Ptr(plat::kVramBase + 100 * 512 * 4));
     sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quad);
+    // A red fill over those rows forgets the copy while the sprite that samples it is recorded;
+    // the next sprite samples the red (0x00FF: red 255, green 57).
+    sceGuDisable(GU_TEXTURE_2D);
+    sceGuScissor(0, 0, 480, 272);
+    CV* red = s.Alloc<CV>(2);
+    red[0] = CV{0xFF0000FFu, 0, 100, 0, 0};
+    red[1] = CV{0xFF0000FFu, 8, 108, 0, 0};
+    sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, red);
+    sceGuEnable(GU_TEXTURE_2D);
+    sceGuScissor(0, 0, 480, 50);
+    TV* next = s.Alloc<TV>(2);
+    next[0] = TV{0, 0, 16, 0, 0};
+    next[1] = TV{8, 8, 24, 8, 0};
+    sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, next);
     s.Run();
-    EXPECT_EQ(Scene::Pixel(3, 103), 0x00FF00u);  // the fill keeps the alpha (stencil) 0
-    EXPECT_EQ(Scene::Pixel(2, 3), 0xFFC600u);    // the low half of a fill pixel
+    EXPECT_EQ(Scene::Pixel(3, 103), 0x0000FFu);  // the fills keep the alpha (stencil) 0
+    EXPECT_EQ(Scene::Pixel(2, 3), 0xFFC600u);    // the low half of a green pixel
     EXPECT_EQ(Scene::Pixel(3, 3), 0u);           // the high half
+    EXPECT_EQ(Scene::Pixel(18, 3), 0x0039FFu);   // the low half of a red pixel
   });
 }
 

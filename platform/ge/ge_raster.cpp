@@ -1050,14 +1050,14 @@ bool UseDecodedTexels(Tex& t, uint32_t addr, bool inVram, uint64_t vramOff, uint
 }
 
 // Before a draw into the colour bytes [fbOff, + fbLen) (and the depth bytes, when it uses depth):
-// the copies of texels there are forgotten, after the recorded draws that may sample them.
+// the copies of texels there are forgotten. The recorded draws that sample one come before this
+// draw, and no draw before it rendered over the copy's bytes since it was made: they keep
+// sampling its texels, held until they are drawn.
 void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOff, uint64_t zbLen) {
   auto under = [&](const std::unique_ptr<DecodedTexture>& d) {
     return d->inVram && (VramOverlap(d->vramOff, d->vramLen, fbOff, fbLen) ||
                          (depth && VramOverlap(d->vramOff, d->vramLen, zbOff, zbLen)));
   };
-  if (std::none_of(g_decoded.begin(), g_decoded.end(), under)) return;
-  FlushDraws();
   for (const auto& d : g_decoded)
     if (under(d)) ReleaseTexels(*d);
   g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), under), g_decoded.end());
