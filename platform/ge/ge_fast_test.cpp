@@ -388,17 +388,7 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
 // Texels change between two draws of one list three ways: the game writes them while the list
 // stalls, the palette is loaded again, and a draw renders into VRAM that a later draw samples.
 TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
-  PathGuard guard;
-  struct Config {
-    ge::RasterPath path;
-    int workers;
-  };
-  for (Config c : {Config{ge::RasterPath::Reference, 1}, Config{ge::RasterPath::Fast, 1},
-                   Config{ge::RasterPath::Fast, 2}, Config{ge::RasterPath::Fast, 7}}) {
-    SCOPED_TRACE(testing::Message() << (c.path == ge::RasterPath::Fast ? "fast, " : "reference, ") << c.workers
-                                    << " workers");
-    ge::SetRasterPath(c.path);
-    ge::SetWorkers(c.workers);
+  OnEachPath({0, 1, 2, 7}, [] {
     Scene s;
     s.Begin();
     uint8_t* indices = s.Alloc<uint8_t>(8 * 8);  // an 8 x 8 CLUT8 texture, every texel index 1
@@ -472,7 +462,7 @@ TEST(GeFastPath, TexturesChangedWithinAListShowInTheNextDraw) {
     EXPECT_EQ(Scene::Pixel(27, 3), 0xFFFFFFu);
     EXPECT_EQ(Scene::Pixel(35, 3), 0x0000FFu);
     EXPECT_EQ(Scene::Pixel(43, 3), 0x00FF00u);
-  }
+  });
 }
 
 // Palette loads between recorded draws: a texture too large to be decoded at its first use reads

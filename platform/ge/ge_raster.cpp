@@ -1457,12 +1457,13 @@ struct RowWalk {
   }
 };
 
-// The byte offsets j x row + i x 4 of four texels of a plain 32-bit texture in one multiply-add
-// of 16-bit pairs (wrapped texel indices are below 512 and a plain 32-bit row below 8192 bytes,
-// so every factor fits).
+// The byte offsets j x row + i x bytes of four texels of a plain texture of kBytes a texel in one
+// multiply-add of 16-bit pairs (wrapped texel indices are below 512 and a plain row below 8192
+// bytes, so every factor fits).
+template <uint32_t kBytes = 4>
 [[gnu::always_inline]] inline void Offsets4(const Tex& tx, __m128i i, __m128i j, int32_t* off) {
-  const __m128i rowAnd4 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 4u));
-  _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd4));
+  const __m128i rowAndBytes = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | kBytes));
+  _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAndBytes));
 }
 
 // Four 16-bit texels (in 32-bit lanes) as Fetch expands them: From565, From5551, From4444.
@@ -1501,8 +1502,7 @@ inline __m128i Texels16x4(int fmt, __m128i v) {
     for (int k = 0; k < 4; ++k) std::memcpy(&c[k], tx.base + off[k], 4);
   } else if (tx.fmt <= PSM_4444 && !tx.swizzled) {  // plain 16-bit texels (kept in VRAM, not decoded)
     alignas(16) int32_t off[4];
-    const __m128i rowAnd2 = _mm_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 2u));
-    _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(_mm_or_si128(i, _mm_slli_epi32(j, 16)), rowAnd2));
+    Offsets4<2>(tx, i, j, off);
     uint16_t v[4];
     for (int k = 0; k < 4; ++k) std::memcpy(&v[k], tx.base + off[k], 2);
     return Texels16x4(tx.fmt, _mm_setr_epi32(v[0], v[1], v[2], v[3]));
@@ -2167,14 +2167,18 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 // A triangle's rows in the states of SimdRow: the row loop's state is gathered once and the row
 // routine is chosen once, not per row.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
-  const RowConsts rc(T, kZtest);
+[[gnu::always_inline]] inline void SimdTriangleRowsOf(const TriSetup& T, const RowConsts& rc) {
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
     if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   }
+}
+
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdTriangleRows(const TriSetup& T) {
+  SimdTriangleRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(T, RowConsts(T, kZtest));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2251,8 +2255,8 @@ inline __m256i Depth8(__m256 zf) {
 
 // Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number or,
 // filtering linearly, a lane's two columns wrap apart: the caller then takes the halves four at a
-// time). Nearest texels are one gather; linear ones are two 8-byte loads a
-// pixel weighed as in Sample4, pixels k and k + 4 in one register.
+// time). Nearest texels are one gather; linear ones are two 8-byte loads a pixel weighed as in
+// Sample4, pixels k and k + 4 in one register.
 template <bool kLinear>
 [[gnu::always_inline]] inline bool Sample8(const Tex& tx, __m256 s, __m256 t, __m256i& TRG, __m256i& TBA) {
   if (_mm256_movemask_ps(_mm256_cmp_ps(s, t, _CMP_UNORD_Q))) return false;
@@ -2371,10 +2375,9 @@ template <bool kBlend, bool kZtest>
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
 // read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
-// group of eight it measured slower). The
-// attributes of {1/w, u, v, q} and {r, g, b, a} are stepped together in one register, pixel by
-// pixel as the reference steps them, and turned into planes of eight; the depths are stepped in
-// eight lanes, each adding the step eight times a group.
+// group of eight it measured slower). The attributes of {1/w, u, v, q} and {r, g, b, a} are
+// stepped together in one register, pixel by pixel as the reference steps them, and turned into
+// planes of eight; the depths are stepped in eight lanes, each adding the step eight times a group.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
   __m128 start[2];
@@ -2462,7 +2465,7 @@ inline bool WideFits(const RowConsts& rc, bool tex, bool blend) {
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdTriangleRowsWide(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
-  if (!WideFits(rc, kTex, kBlend)) return SimdTriangleRows<kTex, kBlend, kAtest, kZtest, kLinear>(T);
+  if (!WideFits(rc, kTex, kBlend)) return SimdTriangleRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(T, rc);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
