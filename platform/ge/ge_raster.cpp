@@ -1242,14 +1242,17 @@ namespace {
 constexpr int kTriN = 2 + A_COUNT;
 
 // q and r with q d + r = n and 0 <= r < d, for integers n and d > 0 held in doubles (|n / d| <
-// 2^51). The division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses;
-// the remainder is then set right exactly.
+// 2^51). The division rounded to an integer (by adding and taking away 1.5 x 2^52) only guesses:
+// the rounded quotient is never below the floor (which it can represent) nor above the floor plus
+// one, so one step, without a branch (half the guesses need it, unpredictably), sets q and the
+// remainder right exactly.
 inline void DivFloor(double n, double d, double& q, double& r) {
   constexpr double kRound = 6755399441055744.0;
   q = (n / d + kRound) - kRound;
   r = n - q * d;
-  while (r < 0) q -= 1, r += d;
-  while (r >= d) q += 1, r -= d;
+  const __m128d over = _mm_cmplt_sd(_mm_set_sd(r), _mm_setzero_pd());
+  q -= _mm_cvtsd_f64(_mm_and_pd(over, _mm_set_sd(1.0)));
+  r += _mm_cvtsd_f64(_mm_and_pd(over, _mm_set_sd(d)));
 }
 
 // A screen coordinate clamped to +-65536 and snapped to 1/16 pixel, rounded half away from zero
@@ -1325,19 +1328,24 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
   // The planes in lanes of four, each lane the same operations in the same order as one plane
   // alone: depth, 1/w and the attributes follow one another in RVert.
   static_assert(offsetof(RVert, iw) == offsetof(RVert, z) + 4 && offsetof(RVert, a) == offsetof(RVert, z) + 8);
-  alignas(16) float f[3][12] = {}, ddx[12], ddy[12];
-  for (int i = 0; i < 3; ++i) std::memcpy(f[i], &v[i]->z, N * sizeof(float));
+  // Read and written in place, the last two planes in the low halves (no zeroed copy: clearing one
+  // on the stack cost more than all the arithmetic).
+  static_assert(kTriN == 10);
+  auto load = [](const RVert* p, int k) {
+    return k < 8 ? _mm_loadu_ps(&p->z + k) : _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p->z + k)));
+  };
+  auto store = [](float* out, int k, __m128 x) {
+    if (k < 8) _mm_storeu_ps(out + k, x);
+    else _mm_storel_pi(reinterpret_cast<__m64*>(out + k), x);
+  };
   const __m128 ey2 = _mm_set1_ps(fy[2] - fy[0]), ey1 = _mm_set1_ps(fy[1] - fy[0]);
   const __m128 ex1 = _mm_set1_ps(fx[1] - fx[0]), ex2 = _mm_set1_ps(fx[2] - fx[0]), id = _mm_set1_ps(idet);
   for (int k = 0; k < N; k += 4) {
-    const __m128 f0 = _mm_load_ps(f[0] + k), d1 = _mm_sub_ps(_mm_load_ps(f[1] + k), f0),
-                 d2 = _mm_sub_ps(_mm_load_ps(f[2] + k), f0);
-    _mm_store_ps(ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, ey2), _mm_mul_ps(d2, ey1)), id));
-    _mm_store_ps(ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, ex1), _mm_mul_ps(d1, ex2)), id));
+    const __m128 f0 = load(v[0], k), d1 = _mm_sub_ps(load(v[1], k), f0), d2 = _mm_sub_ps(load(v[2], k), f0);
+    store(T.ddx, k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, ey2), _mm_mul_ps(d2, ey1)), id));
+    store(T.ddy, k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, ex1), _mm_mul_ps(d1, ex2)), id));
   }
-  std::memcpy(T.ddx, ddx, sizeof T.ddx);
-  std::memcpy(T.ddy, ddy, sizeof T.ddy);
-  std::memcpy(T.val0, f[0], sizeof T.val0);
+  std::memcpy(T.val0, &v[0]->z, sizeof T.val0);
   // Minification: texels per pixel from the texture-coordinate gradients at the first vertex.
   if (S.tex) {
     const float* ddx = T.ddx;
