@@ -2296,27 +2296,31 @@ template <bool kLinear>
   alignas(32) int32_t offA[8], offB[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offA), offsets(ia, ja));
   _mm256_store_si256(reinterpret_cast<__m256i*>(offB), offsets(ia, jb));
-  const __m256i top = _mm256_packs_epi32(w00, w10), bottom = _mm256_packs_epi32(w01, w11);
+  // Read back by plain loads: the compiler would take each one out of the register by an extract
+  // of two operations, where the load ports are idle.
+  asm("" : "+m"(offA), "+m"(offB));
+  // Each row's two weights as a pair of 16-bit lanes, (w00, w10) and (w01, w11); a texel row's
+  // channels as pairs of its two texels', so that one multiply-add of pairs weighs both texels
+  // (the four products of a channel sum below 65536, as in Sample4).
+  const __m256i top = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
+  const __m256i bottom = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+  const __m256i pairs = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1));
   const uint8_t* base = tx.base;
-  auto pair = [&](const int32_t* off, int k) __attribute__((always_inline)) {
-    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k])),
-                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k + 4]))));
+  auto row = [&](const int32_t* off, int k) __attribute__((always_inline)) {
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k + 4]));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), pairs);
   };
-  __m256i px[4];
-  auto two = [&](int k, __m256i wt, __m256i wb) __attribute__((always_inline)) {
-    const __m256i acc = _mm256_add_epi16(_mm256_mullo_epi16(pair(offA, k), wt), _mm256_mullo_epi16(pair(offB, k), wb));
-    px[k] = _mm256_srli_epi16(_mm256_add_epi16(acc, _mm256_unpackhi_epi64(acc, acc)), 8);
-  };
+  // Pixels k and k + 4's weighed r, g, b, a, one to a 32-bit lane.
 #define DPX_GE_PIXEL(k)                                                                              \
-  two(k, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, (k) * 0x55), (k) * 0x55),              \
-      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bottom, (k) * 0x55), (k) * 0x55))
-  DPX_GE_PIXEL(0);
-  DPX_GE_PIXEL(1);
-  DPX_GE_PIXEL(2);
-  DPX_GE_PIXEL(3);
+  _mm256_add_epi32(_mm256_madd_epi16(row(offA, k), _mm256_shuffle_epi32(top, (k) * 0x55)),          \
+                   _mm256_madd_epi16(row(offB, k), _mm256_shuffle_epi32(bottom, (k) * 0x55)))
+  // Packed without loss (every sum is below 65536) and shifted: pixels 0, 1 beside 4, 5 in lo and
+  // 2, 3 beside 6, 7 in hi, each's r, g, b, a in four 16-bit lanes.
+  const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(0), DPX_GE_PIXEL(1)), 8);
+  const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(2), DPX_GE_PIXEL(3)), 8);
 #undef DPX_GE_PIXEL
-  // Each px[k] holds pixels k and k + 4's r, g, b, a in the low four 16-bit lanes of its halves.
-  const __m256i lo = _mm256_unpacklo_epi64(px[0], px[1]), hi = _mm256_unpacklo_epi64(px[2], px[3]);
   const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
   TRG = _mm256_unpacklo_epi16(a, b);
   TBA = _mm256_unpackhi_epi16(a, b);
