@@ -420,8 +420,23 @@ void SetupCtx(DrawCtx& d, const Layout& l) {
   d.sv = ArgFloat(R.r[CMD_TEX_SCALE_V]);
   d.ou = ArgFloat(R.r[CMD_TEX_OFFSET_U]);
   d.ov = ArgFloat(R.r[CMD_TEX_OFFSET_V]);
-  Mul43x43(R.world, R.view, d.wv);
-  Mul43x44(d.wv, R.proj, d.wvp);
+  // Draws in a row mostly keep their matrices, so the products are made again only when one of
+  // them changed (same bits in, same bits out).
+  static struct {
+    bool made = false;
+    float world[12], view[12], proj[16], wv[12], wvp[16];
+  } last;
+  if (!last.made || std::memcmp(last.world, R.world, sizeof last.world) || std::memcmp(last.view, R.view, sizeof last.view) ||
+      std::memcmp(last.proj, R.proj, sizeof last.proj)) {
+    std::memcpy(last.world, R.world, sizeof last.world);
+    std::memcpy(last.view, R.view, sizeof last.view);
+    std::memcpy(last.proj, R.proj, sizeof last.proj);
+    Mul43x43(R.world, R.view, last.wv);
+    Mul43x44(last.wv, R.proj, last.wvp);
+    last.made = true;
+  }
+  std::memcpy(d.wv, last.wv, sizeof d.wv);
+  std::memcpy(d.wvp, last.wvp, sizeof d.wvp);
   // The eye in world space: the view matrix is a rigid transform, so -t x R^T.
   const float* v = R.view;
   for (int i = 0; i < 3; ++i) d.eye[i] = -(v[9] * v[i * 3] + v[10] * v[i * 3 + 1] + v[11] * v[i * 3 + 2]);
@@ -881,12 +896,15 @@ inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool i
   alignas(16) float f[4];
   switch (fmt) {
     case 1:
+      #pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 1, i, isSigned, scale8, scale16);
       break;
     case 2:
+      #pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 2, i, isSigned, scale8, scale16);
       break;
     default:
+      #pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 3, i, isSigned, scale8, scale16);
       break;
   }
@@ -903,6 +921,7 @@ inline __m128 Column(const __m128* a, const float* m, int j, int stride, bool la
 inline void Normalize3(__m128* v) {
   __m128 l = _mm_sqrt_ps(Add(Add(Mul(v[0], v[0]), Mul(v[1], v[1])), Mul(v[2], v[2])));
   __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
+  #pragma GCC unroll 8
   for (int i = 0; i < 3; ++i) v[i] = Select(big, _mm_div_ps(v[i], l), v[i]);
 }
 
@@ -934,6 +953,7 @@ void StoreTVerts(const __m128* c, const __m128* a, const __m128* r, const __m128
   StoreLanes(ra[4], ra[5], ra[6], ra[7], base + offsetof(TVert, r.a) + 16, step);
   alignas(16) uint32_t o[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(o), out);
+  #pragma GCC unroll 8
   for (int k = 0; k < 4; ++k) dst[k].out = o[k];
   if (dst == tmp) std::copy(tmp, tmp + n, t);
 }
@@ -946,40 +966,61 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   const __m128 zero = _mm_setzero_ps(), one = Splat(1.f);
   const float s8 = l.through ? 1.f : 1.f / 128, s16 = l.through ? 1.f : 1.f / 32768;
   __m128 pos[3], nrm[3], uv[2], col[4];
+  #pragma GCC unroll 8
   for (int i = 0; i < 3; ++i) pos[i] = ReadLanes(v, l.pOff, l.pFmt, i, !l.through || i < 2, s8, s16);
   if (l.nOff >= 0) {
+    #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i) nrm[i] = ReadLanes(v, l.nOff, l.nFmt, i, true, 1.f / 128, 1.f / 32768);
   } else {
     nrm[0] = nrm[1] = zero;
     nrm[2] = one;
   }
   if (l.tOff >= 0) {
+    #pragma GCC unroll 8
     for (int i = 0; i < 2; ++i) uv[i] = ReadLanes(v, l.tOff, l.tFmt, i, false, s8, s16);
   } else {
     uv[0] = uv[1] = zero;
   }
-  {
-    alignas(16) float c[4][4];
+  if (l.cOff < 0) {
+    float c[4];
+    ColorFromWord(R.r[CMD_MAT_AMBIENT], R.r[CMD_MAT_ALPHA], c);
+    for (int i = 0; i < 4; ++i) col[i] = Splat(c[i]);
+  } else {
+    // The channels as integers in lanes, as the Expand routines make them (each converts
+    // exactly).
+    alignas(16) uint32_t w[4];
     for (int k = 0; k < 4; ++k) {
-      if (l.cOff < 0) {
-        ColorFromWord(R.r[CMD_MAT_AMBIENT], R.r[CMD_MAT_ALPHA], c[k]);
-        continue;
-      }
-      const uint8_t* p = v[k] + l.cOff;
+      uint16_t h;
       if (l.cFmt == 7) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        Expand8888(w, c[k]);
+        std::memcpy(&w[k], v[k] + l.cOff, 4);
       } else {
-        uint16_t w;
-        std::memcpy(&w, p, 2);
-        if (l.cFmt == 4) Expand565(w, c[k]);
-        else if (l.cFmt == 5) Expand5551(w, c[k]);
-        else Expand4444(w, c[k]);
+        std::memcpy(&h, v[k] + l.cOff, 2);
+        w[k] = h;
       }
     }
-    for (int i = 0; i < 4; ++i) col[i] = _mm_load_ps(c[i]);
-    _MM_TRANSPOSE4_PS(col[0], col[1], col[2], col[3]);
+    const __m128i W = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    auto field = [&W](int shift, int mask) { return _mm_and_si128(_mm_srli_epi32(W, shift), _mm_set1_epi32(mask)); };
+    auto five = [](__m128i f) { return _mm_or_si128(_mm_slli_epi32(f, 3), _mm_srli_epi32(f, 2)); };
+    __m128i ch[4];
+    switch (l.cFmt) {
+      case 4:
+        ch[0] = five(field(0, 31));
+        ch[1] = _mm_or_si128(_mm_slli_epi32(field(5, 63), 2), _mm_srli_epi32(field(5, 63), 4));
+        ch[2] = five(field(11, 31));
+        ch[3] = _mm_set1_epi32(255);
+        break;
+      case 5:
+        for (int i = 0; i < 3; ++i) ch[i] = five(field(5 * i, 31));
+        ch[3] = _mm_and_si128(_mm_cmpeq_epi32(field(15, 1), _mm_set1_epi32(1)), _mm_set1_epi32(255));
+        break;
+      case 6:
+        for (int i = 0; i < 4; ++i) ch[i] = _mm_or_si128(_mm_slli_epi32(field(4 * i, 15), 4), field(4 * i, 15));
+        break;
+      default:
+        for (int i = 0; i < 4; ++i) ch[i] = field(8 * i, 255);
+        break;
+    }
+    for (int i = 0; i < 4; ++i) col[i] = _mm_cvtepi32_ps(ch[i]);
   }
   const __m128 zmax = Splat(65535.f);
   if (l.through) {
@@ -996,6 +1037,7 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     for (int b = 0; b < l.wCount; ++b) {
       const __m128 w = ReadLanes(v, l.wOff, l.wFmt, b, false, 1.f / 128, 1.f / 32768);
       const float* B = R.bones + 12 * b;
+      #pragma GCC unroll 8
       for (int i = 0; i < 3; ++i) {
         p[i] = Add(p[i], Mul(w, Column(pos, B, i, 3, true)));
         nm[i] = Add(nm[i], Mul(w, Column(nrm, B, i, 3, false)));
@@ -1006,13 +1048,16 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     std::memcpy(nm, nrm, sizeof nm);
   }
   __m128 c[4];
+  #pragma GCC unroll 8
   for (int j = 0; j < 4; ++j) c[j] = Column(p, d.wvp, j, 4, true);
   if (d.lighting) {
     __m128 nw[3];
+    #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j) nw[j] = Column(nm, R.world, j, 3, false);
     Normalize3(nw);
     const uint32_t cm = l.cOff >= 0 ? d.colorMaterial : 0;
-    __m128 vc[3], ma[3], md[3], ms[3], acc[3];
+    __m128 vc[3] = {zero, zero, zero}, ma[3], md[3], ms[3], acc[3];
+    #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i) {
       if (cm & 7) vc[i] = _mm_div_ps(col[i], Splat(255.f));
       ma[i] = (cm & 1) ? vc[i] : Splat(d.ma255[i]);
@@ -1031,10 +1076,12 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
       }
       // Attenuation and spot are 1 and the specular term 0 for these lights, as in LightVertex.
       const __m128 f = one, specular = zero;
+      #pragma GCC unroll 8
       for (int i = 0; i < 3; ++i)
         acc[i] = Add(acc[i], Mul(f, Add(Add(Mul(Splat(lt.la[i]), ma[i]), Mul(Mul(ndl, Splat(lt.ld[i])), md[i])),
                                         Mul(Mul(specular, Splat(lt.ls[i])), ms[i]))));
     }
+    #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i) col[i] = Mul(Clamp01(acc[i]), Splat(255.f));
     col[3] = _mm_div_ps(Mul(Splat(d.gaAlpha), (cm & 1) ? col[3] : Splat(d.ma[3])), Splat(255.f));
   }
@@ -1071,6 +1118,7 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
                                 gy,
                                 _mm_sub_ps(Mul(far, c[3]), gy)};
   __m128i out = _mm_setzero_si128();
+  #pragma GCC unroll 8
   for (int pl = 0; pl < kPlanes; ++pl)
     out = _mm_or_si128(out, _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(dist[pl], zero)), _mm_set1_epi32(1 << pl)));
   // Project.
@@ -1081,6 +1129,7 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   const __m128 r[4] = {x, y, Select(_mm_cmplt_ps(z, zero), zero, Select(_mm_cmpgt_ps(z, zmax), zmax, z)), iw};
   const __m128 a[A_COUNT] = {u, tv, q, col[0], col[1], col[2], col[3], fog};
   __m128 ra[A_COUNT];
+  #pragma GCC unroll 8
   for (int i = 0; i < A_COUNT; ++i) ra[i] = Mul(a[i], iw);
   StoreTVerts(c, a, r, ra, out, t, n);
 }
@@ -1091,6 +1140,7 @@ void TransformVertices(int first, int end) {
   if (j.lanes) {
     for (int i = first; i < end; i += 4) {
       const uint8_t* v[4];
+      #pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) {
         const int e = std::min(i + k, end - 1);  // lanes past the end repeat the last vertex
         v[k] = j.base + size_t(j.idx ? j.idx[e] : uint32_t(e)) * j.d->l.size;
