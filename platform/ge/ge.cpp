@@ -2,6 +2,7 @@
 // lighting, clipping and primitive assembly. Pixels are made in ge_raster.cpp.
 #include "platform/ge/ge.h"
 
+#include <emmintrin.h>
 #include <link.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -418,8 +420,23 @@ void SetupCtx(DrawCtx& d, const Layout& l) {
   d.sv = ArgFloat(R.r[CMD_TEX_SCALE_V]);
   d.ou = ArgFloat(R.r[CMD_TEX_OFFSET_U]);
   d.ov = ArgFloat(R.r[CMD_TEX_OFFSET_V]);
-  Mul43x43(R.world, R.view, d.wv);
-  Mul43x44(d.wv, R.proj, d.wvp);
+  // Draws in a row mostly keep their matrices, so the products are made again only when one of
+  // them changed (same bits in, same bits out).
+  static struct {
+    bool made = false;
+    float world[12], view[12], proj[16], wv[12], wvp[16];
+  } last;
+  if (!last.made || std::memcmp(last.world, R.world, sizeof last.world) || std::memcmp(last.view, R.view, sizeof last.view) ||
+      std::memcmp(last.proj, R.proj, sizeof last.proj)) {
+    std::memcpy(last.world, R.world, sizeof last.world);
+    std::memcpy(last.view, R.view, sizeof last.view);
+    std::memcpy(last.proj, R.proj, sizeof last.proj);
+    Mul43x43(R.world, R.view, last.wv);
+    Mul43x44(last.wv, R.proj, last.wvp);
+    last.made = true;
+  }
+  std::memcpy(d.wv, last.wv, sizeof d.wv);
+  std::memcpy(d.wvp, last.wvp, sizeof d.wvp);
   // The eye in world space: the view matrix is a rigid transform, so -t x R^T.
   const float* v = R.view;
   for (int i = 0; i < 3; ++i) d.eye[i] = -(v[9] * v[i * 3] + v[10] * v[i * 3 + 1] + v[11] * v[i * 3 + 2]);
@@ -766,7 +783,10 @@ void DrawPointV(const TVert& a) {
 // ---------------------------------------------------------------------------------------------
 // Draw commands
 
-std::vector<TVert> g_cverts;
+// A draw's vertices. A draw's transform writes every slot it uses whole, so the array grows
+// without setting them (zeroing six thousand vertices cost as much as a fifth of their transform).
+std::unique_ptr<TVert[]> g_cverts;
+int g_cvertCapacity = 0, g_cvertCount = 0;
 std::vector<MVert> g_mverts;
 
 void Assemble(int prim, const TVert* v, int count, bool through) {
@@ -844,11 +864,291 @@ struct VertexJob {
   const uint8_t* base;
   const uint32_t* idx;  // null: the vertices in order
   int count;
+  bool lanes;  // TransformLanes fits the draw
 };
 VertexJob g_vertexJob;
 
+// The same front end four vertices at a time, a vertex to a lane of SSE2 registers: each lane
+// makes the scalar routines' IEEE operations in their order (the products and sums as written,
+// the same divisions and square roots, no fused multiply-adds), so a vertex gets the same bits
+// either way. Taken for through-mode draws and for transformed draws whose lights are all
+// directional without specular and that do not map the environment; the others go one vertex at a
+// time.
+bool g_vertexLanes = true;
+
+bool LanesFit(const DrawCtx& d) {
+  if (!g_vertexLanes) return false;
+  if (d.l.through) return true;
+  if (d.mapMode == 2) return false;
+  if (d.lighting)
+    for (int n = 0; n < d.lightCount; ++n)
+      if (d.lights[n].kind != 0 || d.lights[n].comps == 1) return false;
+  return true;
+}
+
+inline __m128 Splat(float f) { return _mm_set1_ps(f); }
+inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// Component i of a field of four vertices, as ReadComp reads it (the format looked at once).
+inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool isSigned, float scale8, float scale16) {
+  alignas(16) float f[4];
+  switch (fmt) {
+    case 1:
+      #pragma GCC unroll 8
+      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 1, i, isSigned, scale8, scale16);
+      break;
+    case 2:
+      #pragma GCC unroll 8
+      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 2, i, isSigned, scale8, scale16);
+      break;
+    default:
+      #pragma GCC unroll 8
+      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 3, i, isSigned, scale8, scale16);
+      break;
+  }
+  return _mm_load_ps(f);
+}
+
+// (a0, a1, a2, 1) x m for the three (or, with lastRow false, a x the 3x3 part) columns j of a
+// matrix whose rows are `stride` apart: Mul43's, Mul33's and the projection's order.
+inline __m128 Column(const __m128* a, const float* m, int j, int stride, bool lastRow) {
+  __m128 s = Add(Add(Mul(a[0], Splat(m[j])), Mul(a[1], Splat(m[stride + j]))), Mul(a[2], Splat(m[2 * stride + j])));
+  return lastRow ? Add(s, Splat(m[3 * stride + j])) : s;
+}
+
+inline void Normalize3(__m128* v) {
+  __m128 l = _mm_sqrt_ps(Add(Add(Mul(v[0], v[0]), Mul(v[1], v[1])), Mul(v[2], v[2])));
+  __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
+  #pragma GCC unroll 8
+  for (int i = 0; i < 3; ++i) v[i] = Select(big, _mm_div_ps(v[i], l), v[i]);
+}
+
+// min(1, max(0, x)) as std::min and std::max take it (maxps and minps return their second
+// operand for NaN, as those do).
+inline __m128 Clamp01(__m128 x) { return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), Splat(1.f)); }
+
+// Four groups of four lanes to the same four floats of four vertices at `dst` (`step` bytes apart).
+inline void StoreLanes(__m128 a, __m128 b, __m128 c, __m128 e, uint8_t* dst, size_t step) {
+  _MM_TRANSPOSE4_PS(a, b, c, e);
+  _mm_storeu_ps(reinterpret_cast<float*>(dst), a);
+  _mm_storeu_ps(reinterpret_cast<float*>(dst + step), b);
+  _mm_storeu_ps(reinterpret_cast<float*>(dst + 2 * step), c);
+  _mm_storeu_ps(reinterpret_cast<float*>(dst + 3 * step), e);
+}
+
+// The first n of four vertices from their lanes: clip coordinates, attributes, projection (x, y,
+// z, 1/w), projected attributes and outcodes.
+void StoreTVerts(const __m128* c, const __m128* a, const __m128* r, const __m128* ra, __m128i out, TVert* t, int n) {
+  TVert tmp[4];
+  TVert* dst = n == 4 ? t : tmp;
+  uint8_t* base = reinterpret_cast<uint8_t*>(dst);
+  const size_t step = sizeof(TVert);
+  StoreLanes(c[0], c[1], c[2], c[3], base + offsetof(TVert, c.c), step);
+  StoreLanes(a[0], a[1], a[2], a[3], base + offsetof(TVert, c.a), step);
+  StoreLanes(a[4], a[5], a[6], a[7], base + offsetof(TVert, c.a) + 16, step);
+  StoreLanes(r[0], r[1], r[2], r[3], base + offsetof(TVert, r.x), step);
+  StoreLanes(ra[0], ra[1], ra[2], ra[3], base + offsetof(TVert, r.a), step);
+  StoreLanes(ra[4], ra[5], ra[6], ra[7], base + offsetof(TVert, r.a) + 16, step);
+  alignas(16) uint32_t o[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(o), out);
+  #pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) dst[k].out = o[k];
+  if (dst == tmp) std::copy(tmp, tmp + n, t);
+}
+
+// DecodeVertex, TransformVertex and FinishVertex for four vertices; the first n are stored. A
+// lane whose vertex lies outside a plane gets a projection as well, which nothing reads.
+void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) {
+  const Regs& R = g_regs;
+  const Layout& l = d.l;
+  const __m128 zero = _mm_setzero_ps(), one = Splat(1.f);
+  const float s8 = l.through ? 1.f : 1.f / 128, s16 = l.through ? 1.f : 1.f / 32768;
+  __m128 pos[3], nrm[3], uv[2], col[4];
+  #pragma GCC unroll 8
+  for (int i = 0; i < 3; ++i) pos[i] = ReadLanes(v, l.pOff, l.pFmt, i, !l.through || i < 2, s8, s16);
+  if (l.nOff >= 0) {
+    #pragma GCC unroll 8
+    for (int i = 0; i < 3; ++i) nrm[i] = ReadLanes(v, l.nOff, l.nFmt, i, true, 1.f / 128, 1.f / 32768);
+  } else {
+    nrm[0] = nrm[1] = zero;
+    nrm[2] = one;
+  }
+  if (l.tOff >= 0) {
+    #pragma GCC unroll 8
+    for (int i = 0; i < 2; ++i) uv[i] = ReadLanes(v, l.tOff, l.tFmt, i, false, s8, s16);
+  } else {
+    uv[0] = uv[1] = zero;
+  }
+  if (l.cOff < 0) {
+    float c[4];
+    ColorFromWord(R.r[CMD_MAT_AMBIENT], R.r[CMD_MAT_ALPHA], c);
+    for (int i = 0; i < 4; ++i) col[i] = Splat(c[i]);
+  } else {
+    // The channels as integers in lanes, as the Expand routines make them (each converts
+    // exactly).
+    alignas(16) uint32_t w[4];
+    for (int k = 0; k < 4; ++k) {
+      uint16_t h;
+      if (l.cFmt == 7) {
+        std::memcpy(&w[k], v[k] + l.cOff, 4);
+      } else {
+        std::memcpy(&h, v[k] + l.cOff, 2);
+        w[k] = h;
+      }
+    }
+    const __m128i W = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    auto field = [&W](int shift, int mask) { return _mm_and_si128(_mm_srli_epi32(W, shift), _mm_set1_epi32(mask)); };
+    auto five = [](__m128i f) { return _mm_or_si128(_mm_slli_epi32(f, 3), _mm_srli_epi32(f, 2)); };
+    __m128i ch[4];
+    switch (l.cFmt) {
+      case 4:
+        ch[0] = five(field(0, 31));
+        ch[1] = _mm_or_si128(_mm_slli_epi32(field(5, 63), 2), _mm_srli_epi32(field(5, 63), 4));
+        ch[2] = five(field(11, 31));
+        ch[3] = _mm_set1_epi32(255);
+        break;
+      case 5:
+        for (int i = 0; i < 3; ++i) ch[i] = five(field(5 * i, 31));
+        ch[3] = _mm_and_si128(_mm_cmpeq_epi32(field(15, 1), _mm_set1_epi32(1)), _mm_set1_epi32(255));
+        break;
+      case 6:
+        for (int i = 0; i < 4; ++i) ch[i] = _mm_or_si128(_mm_slli_epi32(field(4 * i, 15), 4), field(4 * i, 15));
+        break;
+      default:
+        for (int i = 0; i < 4; ++i) ch[i] = field(8 * i, 255);
+        break;
+    }
+    for (int i = 0; i < 4; ++i) col[i] = _mm_cvtepi32_ps(ch[i]);
+  }
+  const __m128 zmax = Splat(65535.f);
+  if (l.through) {
+    // Pixels as they are: ThroughVert's clamped depth and unscaled attributes.
+    const __m128 z = Select(_mm_cmplt_ps(pos[2], zero), zero, Select(_mm_cmpgt_ps(pos[2], zmax), zmax, pos[2]));
+    const __m128 c[4] = {pos[0], pos[1], pos[2], one}, a[A_COUNT] = {uv[0], uv[1], one, col[0], col[1], col[2], col[3], one};
+    const __m128 r[4] = {pos[0], pos[1], z, one};
+    StoreTVerts(c, a, r, a, _mm_setzero_si128(), t, n);
+    return;
+  }
+  __m128 p[3], nm[3];
+  if (l.wCount) {
+    p[0] = p[1] = p[2] = nm[0] = nm[1] = nm[2] = zero;
+    for (int b = 0; b < l.wCount; ++b) {
+      const __m128 w = ReadLanes(v, l.wOff, l.wFmt, b, false, 1.f / 128, 1.f / 32768);
+      const float* B = R.bones + 12 * b;
+      #pragma GCC unroll 8
+      for (int i = 0; i < 3; ++i) {
+        p[i] = Add(p[i], Mul(w, Column(pos, B, i, 3, true)));
+        nm[i] = Add(nm[i], Mul(w, Column(nrm, B, i, 3, false)));
+      }
+    }
+  } else {
+    std::memcpy(p, pos, sizeof p);
+    std::memcpy(nm, nrm, sizeof nm);
+  }
+  __m128 c[4];
+  #pragma GCC unroll 8
+  for (int j = 0; j < 4; ++j) c[j] = Column(p, d.wvp, j, 4, true);
+  if (d.lighting) {
+    __m128 nw[3];
+    #pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j) nw[j] = Column(nm, R.world, j, 3, false);
+    Normalize3(nw);
+    const uint32_t cm = l.cOff >= 0 ? d.colorMaterial : 0;
+    __m128 vc[3] = {zero, zero, zero}, ma[3], md[3], ms[3], acc[3];
+    #pragma GCC unroll 8
+    for (int i = 0; i < 3; ++i) {
+      if (cm & 7) vc[i] = _mm_div_ps(col[i], Splat(255.f));
+      ma[i] = (cm & 1) ? vc[i] : Splat(d.ma255[i]);
+      md[i] = (cm & 2) ? vc[i] : Splat(d.md255[i]);
+      ms[i] = (cm & 4) ? vc[i] : Splat(d.ms255[i]);
+      acc[i] = Add(Splat(d.me255[i]), Mul(Splat(d.ga255[i]), ma[i]));
+    }
+    for (int k = 0; k < d.lightCount; ++k) {
+      const DrawCtx::Light& lt = d.lights[k];
+      __m128 ndl = _mm_max_ps(Column(nw, lt.L, 0, 1, false), zero);
+      if (lt.comps == 2) {
+        alignas(16) float f[4];
+        _mm_store_ps(f, ndl);
+        for (float& x : f) x = x > 0 ? std::pow(x, d.power) : 0.f;
+        ndl = _mm_load_ps(f);
+      }
+      // Attenuation and spot are 1 and the specular term 0 for these lights, as in LightVertex.
+      const __m128 f = one, specular = zero;
+      #pragma GCC unroll 8
+      for (int i = 0; i < 3; ++i)
+        acc[i] = Add(acc[i], Mul(f, Add(Add(Mul(Splat(lt.la[i]), ma[i]), Mul(Mul(ndl, Splat(lt.ld[i])), md[i])),
+                                        Mul(Mul(specular, Splat(lt.ls[i])), ms[i]))));
+    }
+    #pragma GCC unroll 8
+    for (int i = 0; i < 3; ++i) col[i] = Mul(Clamp01(acc[i]), Splat(255.f));
+    col[3] = _mm_div_ps(Mul(Splat(d.gaAlpha), (cm & 1) ? col[3] : Splat(d.ma[3])), Splat(255.f));
+  }
+  __m128 u, tv, q = one;
+  if (d.mapMode == 1) {
+    __m128 src[3];
+    switch (d.mapSrc) {
+      case 0: std::memcpy(src, p, sizeof src); break;
+      case 1: src[0] = uv[0]; src[1] = uv[1]; src[2] = zero; break;
+      case 2: std::memcpy(src, nm, sizeof src); Normalize3(src); break;
+      default: std::memcpy(src, nm, sizeof src); break;
+    }
+    u = Column(src, R.texmtx, 0, 3, true);
+    tv = Column(src, R.texmtx, 1, 3, true);
+    q = Column(src, R.texmtx, 2, 3, true);
+  } else {
+    u = Add(Mul(uv[0], Splat(d.su)), Splat(d.ou));
+    tv = Add(Mul(uv[1], Splat(d.sv)), Splat(d.ov));
+  }
+  u = Mul(u, Splat(d.texW));
+  tv = Mul(tv, Splat(d.texH));
+  __m128 fog = one;
+  if (d.fog) fog = Clamp01(Mul(Add(Splat(d.fogFar), Column(p, d.wv, 2, 3, true)), Splat(d.fogRange)));
+  // Outcode: a bit for each plane the vertex lies outside (PlaneDist < 0).
+  const Proj& P = g_proj;
+  const __m128 xs = Splat(P.xs), ys = Splat(P.ys), far = Splat(4096.f);
+  const __m128 gx = Add(Mul(c[0], xs), Mul(Splat(P.xc), c[3]));
+  const __m128 gy = Add(Mul(c[1], ys), Mul(Splat(P.yc), c[3]));
+  const __m128 dist[kPlanes] = {Add(c[2], c[3]),
+                                P.clipFar ? _mm_sub_ps(c[3], c[2]) : one,
+                                _mm_sub_ps(c[3], Splat(1e-6f)),
+                                gx,
+                                _mm_sub_ps(Mul(far, c[3]), gx),
+                                gy,
+                                _mm_sub_ps(Mul(far, c[3]), gy)};
+  __m128i out = _mm_setzero_si128();
+  #pragma GCC unroll 8
+  for (int pl = 0; pl < kPlanes; ++pl)
+    out = _mm_or_si128(out, _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(dist[pl], zero)), _mm_set1_epi32(1 << pl)));
+  // Project.
+  const __m128 iw = _mm_div_ps(one, c[3]);
+  const __m128 x = _mm_sub_ps(Add(Mul(Mul(c[0], iw), xs), Splat(P.xc)), Splat(P.ox));
+  const __m128 y = _mm_sub_ps(Add(Mul(Mul(c[1], iw), ys), Splat(P.yc)), Splat(P.oy));
+  const __m128 z = Add(Mul(Mul(c[2], iw), Splat(P.zs)), Splat(P.zc));
+  const __m128 r[4] = {x, y, Select(_mm_cmplt_ps(z, zero), zero, Select(_mm_cmpgt_ps(z, zmax), zmax, z)), iw};
+  const __m128 a[A_COUNT] = {u, tv, q, col[0], col[1], col[2], col[3], fog};
+  __m128 ra[A_COUNT];
+  #pragma GCC unroll 8
+  for (int i = 0; i < A_COUNT; ++i) ra[i] = Mul(a[i], iw);
+  StoreTVerts(c, a, r, ra, out, t, n);
+}
+
+
 void TransformVertices(int first, int end) {
   const VertexJob& j = g_vertexJob;
+  if (j.lanes) {
+    for (int i = first; i < end; i += 4) {
+      const uint8_t* v[4];
+      #pragma GCC unroll 8
+      for (int k = 0; k < 4; ++k) {
+        const int e = std::min(i + k, end - 1);  // lanes past the end repeat the last vertex
+        v[k] = j.base + size_t(j.idx ? j.idx[e] : uint32_t(e)) * j.d->l.size;
+      }
+      TransformLanes(*j.d, v, &g_cverts[i], std::min(4, end - i));
+    }
+    return;
+  }
   MVert m;
   for (int i = first; i < end; ++i) {
     const uint32_t k = j.idx ? j.idx[i] : uint32_t(i);
@@ -898,11 +1198,15 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   DrawCtx d;
   SetupCtx(d, l);
   SetupProj();
-  g_cverts.resize(count);
-  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count};
+  if (count > g_cvertCapacity) {
+    g_cverts.reset(new TVert[count]);
+    g_cvertCapacity = count;
+  }
+  g_cvertCount = count;
+  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, LanesFit(d)};
   if (count < 2 * kVertexChunk) TransformVertices(0, count);
   else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
-  Assemble(prim, g_cverts.data(), count, l.through);
+  Assemble(prim, g_cverts.get(), count, l.through);
 }
 
 // Patches: cubic Bezier or B-spline surfaces over a grid of control points, tessellated into
@@ -1319,6 +1623,24 @@ void Reset() {
 
 void SetTrace(FILE* out) { g_trace = out; }
 uint64_t CommandCount() { return g_commandCount; }
+
+void SetVertexLanes(bool on) { g_vertexLanes = on; }
+
+std::vector<uint32_t> LastDrawVertexBits() {
+  std::vector<uint32_t> bits;
+  for (int i = 0; i < g_cvertCount; ++i) {
+    const TVert& t = g_cverts[i];
+    uint32_t w[sizeof(CVert) / 4];
+    std::memcpy(w, &t.c, sizeof w);
+    bits.insert(bits.end(), w, w + sizeof w / 4);
+    bits.push_back(t.out);
+    if (t.out) continue;
+    uint32_t r[sizeof(RVert) / 4];
+    std::memcpy(r, &t.r, sizeof r);
+    bits.insert(bits.end(), r, r + sizeof r / 4);
+  }
+  return bits;
+}
 double EngineSeconds() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
   return g_engineSeconds;

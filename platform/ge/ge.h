@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Callbacks of a list's signal and finish commands: the signal callback receives the signal's
 // 16-bit value, the finish callback the value of the FINISH command's argument.
@@ -84,6 +85,14 @@ int Workers();
 // Kept across Reset.
 void SetWideLanes(bool on);
 bool WideLanesAvailable();
+
+// The vertex front end transforms four vertices at a time in SSE2 lanes where the draw's state
+// allows (on by default; the bits are the same either way). Off transforms them one at a time, so
+// tests can compare both. Kept across Reset.
+void SetVertexLanes(bool on);
+// The last draw's vertices as its primitives take them, as bits, for those tests: for each vertex
+// its clip coordinates and attributes, its clip outcode and, where that is 0, its projection.
+std::vector<uint32_t> LastDrawVertexBits();
 
 // Pixels covered by the triangles and sprites drawn since start, before any test (the benchmark's
 // fragments).

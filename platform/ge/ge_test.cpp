@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "platform/ge/ge_cmd.h"
 #include "platform/ge/ge_test_scene.h"
@@ -762,6 +765,183 @@ TEST(GeTransform, NearPlaneClipsAndCullingFollowsTheFrontFace) {
       for (int x = 0; x < 480; ++x) n += Rgb(Scene::Pixel(x, y)) != 0;
     EXPECT_EQ(n > 0, c.drawn) << c.cull << c.front << c.flip;
     EXPECT_TRUE(Reports().empty());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The vertex front end four vertices at a time gives every vertex the bits it gets one at a time.
+
+// Vertices of a type laid out as the engine lays them (weights, texture, colour, normal,
+// position, each aligned to its own size, padded to the largest, morph targets after), every
+// component from a seeded generator: float components within -reach..reach (weights 0..1), a
+// few of them zeros of either sign, infinities or NaNs; the other formats any bits.
+std::vector<uint8_t> RandomVertices(uint32_t vt, int count, float reach, uint32_t& seed) {
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  static const int kSize[4] = {0, 1, 2, 4};
+  const float kOdd[] = {0.f, -0.f, INFINITY, -INFINITY, NAN};
+  std::vector<uint8_t> out;
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint8_t> v;
+    size_t maxAlign = 1;
+    auto put = [&](int size, int n, float lo, float hi) {
+      maxAlign = std::max<size_t>(maxAlign, size);
+      while (v.size() % size) v.push_back(0);
+      for (int k = 0; k < n; ++k) {
+        uint32_t bits = next();
+        if (size == 4) {
+          float f = lo + (hi - lo) * float(next() >> 8) / float(1 << 24);
+          if (bits % 29 == 0) f = kOdd[(bits >> 8) % 5];
+          std::memcpy(&bits, &f, 4);
+        }
+        for (int b = 0; b < size; ++b) v.push_back(uint8_t(bits >> (8 * b)));
+      }
+    };
+    if ((vt >> 9) & 3) put(kSize[(vt >> 9) & 3], int((vt >> 14) & 7) + 1, 0, 1);
+    if (vt & 3) put(kSize[vt & 3], 2, -reach, reach);
+    const int cFmt = (vt >> 2) & 7;
+    if (cFmt >= 4) put(cFmt == 7 ? 4 : 2, 1, 0, 0);
+    if ((vt >> 5) & 3) put(kSize[(vt >> 5) & 3], 3, -reach, reach);
+    put((vt >> 7) & 3 ? kSize[(vt >> 7) & 3] : 4, 3, -reach, reach);
+    while (v.size() % maxAlign) v.push_back(0);
+    const size_t size = v.size();
+    for (uint32_t m = 0; m < ((vt >> 18) & 7); ++m)
+      for (size_t b = 0; b < size; ++b) v.push_back(uint8_t(next()));
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  return out;
+}
+
+TEST(GeVertexLanes, EveryTypeAndStateGivesTheScalarBits) {
+  struct State {
+    const char* name;
+    std::function<void()> set;
+  };
+  const float dirA[3] = {0.3f, -0.5f, 0.8f}, dirB[3] = {-1, 0.25f, 0.1f};
+  const State states[] = {
+      {"unlit", [] {}},
+      {"fog, far clipping", [] {
+         sceGuEnable(GU_FOG);
+         sceGuFog(1.f, 3.5f, 0x808080);
+         sceGuEnable(GU_CLIP_PLANES);
+       }},
+      {"two lights, colour material", [&] {
+         sceGuEnable(GU_LIGHTING);
+         sceGuEnable(GU_LIGHT0);
+         sceGuEnable(GU_LIGHT2);
+         sceGuLight(0, GU_DIRECTIONAL, GU_AMBIENT_AND_DIFFUSE, dirA);
+         sceGuLight(2, GU_DIRECTIONAL, GU_AMBIENT_AND_DIFFUSE, dirB);
+         sceGuLightColor(0, GU_AMBIENT, 0x102030);
+         sceGuLightColor(0, GU_DIFFUSE, 0xC0C0C0);
+         sceGuLightColor(2, GU_DIFFUSE, 0x4080FF);
+         sceGuAmbient(0xC0404040);
+         sceGuModelColor(0x030201, 0x808080, 0xF0E0D0, 0x102030);
+         sceGuColorMaterial(GU_AMBIENT | GU_DIFFUSE);
+       }},
+      {"powered diffuse, material colours", [&] {
+         sceGuEnable(GU_LIGHTING);
+         sceGuEnable(GU_LIGHT1);
+         sceGuLight(1, GU_DIRECTIONAL, GU_POWERED_DIFFUSE, dirB);
+         sceGuLightColor(1, GU_DIFFUSE, 0xFFFFFF);
+         sceGuSpecular(3.5f);
+         sceGuAmbient(0x80202020);
+         sceGuMaterial(GU_AMBIENT, 0x9020A0C0);
+         sceGuColorMaterial(GU_DIFFUSE | GU_SPECULAR);
+       }},
+      {"texture matrix of the position", [] {
+         const float m[16] = {0.5f, 0.25f, 1, 0, -0.75f, 1.5f, 0.5f, 0, 0.125f, 2, -1, 0, 0.3f, -0.2f, 4, 1};
+         sceGuSetMatrix(GU_TEXTURE, m);
+         sceGuTexMapMode(GU_TEXTURE_MATRIX, 0, 0);
+         sceGuTexProjMapMode(GU_POSITION);
+       }},
+  };
+  // The other sources of the texture matrix, each with fog, over the types with a normal.
+  const int sources[] = {GU_UV, GU_NORMALIZED_NORMAL, GU_NORMAL};
+  const uint32_t types[] = {
+      GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_NORMAL_32BITF | GU_VERTEX_32BITF,
+      GU_TEXTURE_32BITF | GU_COLOR_8888 | GU_NORMAL_32BITF | GU_VERTEX_32BITF | GU_INDEX_16BIT,
+      GU_TEXTURE_16BIT | GU_COLOR_5650 | GU_NORMAL_8BIT | GU_VERTEX_16BIT,
+      GU_TEXTURE_8BIT | GU_COLOR_5551 | GU_NORMAL_16BIT | GU_VERTEX_8BIT | GU_INDEX_8BIT,
+      GU_COLOR_4444 | GU_VERTEX_32BITF,
+      GU_WEIGHT_8BIT | GuWeights(3) | GU_TEXTURE_16BIT | GU_NORMAL_8BIT | GU_VERTEX_16BIT,
+      GU_WEIGHT_16BIT | GuWeights(8) | GU_COLOR_8888 | GU_NORMAL_16BIT | GU_VERTEX_32BITF,
+      GU_WEIGHT_32BITF | GuWeights(2) | GU_TEXTURE_32BITF | GU_VERTEX_8BIT | (1u << 18),
+      GU_THROUGH | GU_TEXTURE_16BIT | GU_COLOR_8888 | GU_VERTEX_16BIT,
+      GU_THROUGH | GU_TEXTURE_32BITF | GU_NORMAL_8BIT | GU_VERTEX_32BITF | GU_INDEX_16BIT,
+      GU_THROUGH | GU_TEXTURE_8BIT | GU_COLOR_5551 | GU_VERTEX_8BIT,
+  };
+  uint32_t seed = 0x9E3779B9u;
+  const int count = 603;  // past two chunks of 256, with a last group of three
+  for (const uint32_t vt : types) {
+    const int nStates = int(std::size(states) + std::size(sources));
+    for (int st = 0; st < nStates; ++st) {
+      const std::vector<uint8_t> bytes = RandomVertices(vt & ~uint32_t(GU_INDEX_16BIT | GU_INDEX_8BIT), count, 2.f, seed);
+      std::vector<uint16_t> idx16(count);
+      std::vector<uint8_t> idx8(count);
+      for (int i = 0; i < count; ++i) {
+        idx16[i] = uint16_t((i * 389 + 17) % count);
+        idx8[i] = uint8_t((i * 7 + 3) % 256);
+      }
+      float bones[8][16];
+      for (int b = 0; b < 8; ++b)
+        for (int k = 0; k < 16; ++k) bones[b][k] = (k % 5 == 0 ? 1.f : 0.f) + 0.1f * float((b * 16 + k) % 7) - 0.3f;
+      std::vector<uint32_t> bits[2];
+      for (int lanes = 0; lanes < 2; ++lanes) {
+        ge::SetVertexLanes(lanes == 1);
+        Scene s;
+        s.Begin();
+        Scene::Perspective(0.5f, 3.f);
+        sceGumMatrixMode(GUM_MODEL);
+        const float at[3] = {0.2f, -0.1f, -2.f};
+        sceGumTranslate(at);
+        sceGumRotateY(0.4f);
+        sceGumUpdateMatrix();
+        for (int b = 0; b < 8; ++b) sceGuBoneMatrix(b, bones[b]);
+        sceGuTexImage(0, 128, 64, 128, s.Alloc<uint32_t>(128 * 64));
+        sceGuTexScale(1.5f, 0.75f);
+        sceGuTexOffset(0.25f, -0.5f);
+        sceGuColor(0xA0306090);
+        if (st < int(std::size(states))) {
+          states[st].set();
+        } else {
+          sceGuEnable(GU_FOG);
+          sceGuFog(1.5f, 2.5f, 0);
+          const float m[16] = {1, 0.5f, -0.25f, 0, 0.5f, -1, 2, 0, 0.75f, 0.25f, 1, 0, -0.1f, 0.2f, 3, 1};
+          sceGuSetMatrix(GU_TEXTURE, m);
+          sceGuTexMapMode(GU_TEXTURE_MATRIX, 0, 0);
+          sceGuTexProjMapMode(sources[st - std::size(states)]);
+        }
+        uint8_t* v = s.Alloc<uint8_t>(bytes.size());
+        std::memcpy(v, bytes.data(), bytes.size());
+        const void* ix = nullptr;
+        if (vt & GU_INDEX_16BIT) ix = std::memcpy(s.Alloc<uint16_t>(count), idx16.data(), 2 * count);
+        else if (vt & GU_INDEX_8BIT) ix = std::memcpy(s.Alloc<uint8_t>(count), idx8.data(), count);
+        sceGuDrawArray(GU_POINTS, vt, count, ix, v);
+        s.Run();
+        bits[lanes] = ge::LastDrawVertexBits();
+        // Which of two NaNs a sum or product keeps depends on the order the compiler gives its
+        // operands, one vertex at a time as in lanes, and nothing after the front end reads a
+        // NaN's sign or payload: NaNs are compared as NaNs.
+        for (uint32_t& b : bits[lanes])
+          if ((b & 0x7FFFFFFFu) > 0x7F800000u) b = 0x7FC00000u;
+        EXPECT_TRUE(Reports().empty());
+      }
+      ge::SetVertexLanes(true);
+      const char* name = st < int(std::size(states)) ? states[st].name : "texture matrix source";
+      ASSERT_GT(bits[0].size(), size_t(count) * 13) << std::hex << vt << " " << name;
+      ASSERT_EQ(bits[0].size(), bits[1].size()) << std::hex << vt << " " << name;
+      const auto diff = std::mismatch(bits[0].begin(), bits[0].end(), bits[1].begin());
+      if (diff.first == bits[0].end()) continue;
+      // Which vertex and word (0-11 clip coordinates and attributes, 12 outcode, 13-24 projection).
+      size_t at = size_t(diff.first - bits[0].begin()), vertex = 0, start = 0;
+      while (start + 13 + (bits[0][start + 12] ? 0 : 12) <= at) start += 13 + (bits[0][start + 12] ? 0 : 12), ++vertex;
+      ADD_FAILURE() << std::hex << vt << " " << name << ": vertex " << std::dec << vertex << " word " << at - start
+                    << std::hex << ": " << *diff.first << " one at a time, " << *diff.second << " in lanes";
+    }
   }
 }
 
