@@ -675,7 +675,10 @@ struct Prim {
 // The triangles' set-ups, made once by the first band that draws them (see DrawRecordedTriangle).
 uint32_t g_triangles = 0;
 void PrepareSetups(uint32_t count);
+void PrefetchSetup(uint32_t setup);
 void DrawRecordedTriangle(const Prim& p);
+// The list processor's thread draws every band itself: the set-ups need no claiming.
+bool g_bandsAlone = true;
 std::vector<DrawState> g_states;
 std::vector<Prim> g_prims;
 constexpr int kBands = 1024 / kBandRowsShared;
@@ -715,7 +718,7 @@ bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 // own caches: taken a few records ahead, a line is ours by the time it is written.
 // (Processors without the instruction take it as a no-op.)
 inline void PrefetchForWrite(const void* p) { asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p))); }
-constexpr size_t kRecordAhead = 4;
+constexpr size_t kRecordAhead = 4, kDrawAhead = 4;
 
 void Record(PrimKind kind, const RVert* v, int count) {
   const uint32_t index = uint32_t(g_prims.size());
@@ -761,12 +764,24 @@ void Record(PrimKind kind, const RVert* v, int count) {
 
 // One band of the recorded draws, in list order.
 void DrawBand(int b) {
-  if (g_bins[b].empty()) return;
+  const std::vector<uint32_t>& bin = g_bins[b];
+  if (bin.empty()) return;
   t_rowLo = b * g_bandRows;
   t_rowHi = t_rowLo + g_bandRows - 1;
   uint32_t current = ~0u;
-  for (const uint32_t i : g_bins[b]) {
-    const Prim& p = g_prims[i];
+  for (size_t k = 0; k < bin.size(); ++k) {
+    // The records were written while the whole batch was recorded and have mostly left the caches
+    // since: each is asked for a few primitives ahead, its set-up too (written by the first band).
+    if (k + kDrawAhead < bin.size()) {
+      const Prim& ahead = g_prims[bin[k + kDrawAhead]];
+      for (size_t at = 0; at < sizeof(Prim); at += 64) _mm_prefetch(reinterpret_cast<const char*>(&ahead) + at, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(&ahead) + sizeof(Prim) - 1, _MM_HINT_T0);
+    }
+    if (k + kDrawAhead / 2 < bin.size()) {
+      const Prim& ahead = g_prims[bin[k + kDrawAhead / 2]];
+      if (ahead.kind == PrimKind::Triangle) PrefetchSetup(ahead.setup);
+    }
+    const Prim& p = g_prims[bin[k]];
     if (p.state != current) {
       current = p.state;
       S = g_states[current];
@@ -872,7 +887,8 @@ void FlushDraws() {
   const DrawState mine = S;
   const bool minify = g_minify;
   PrepareSetups(g_triangles);
-  if (g_pendingPixels < kParallelPixels || g_workers == 1) {
+  g_bandsAlone = g_pendingPixels < kParallelPixels || g_workers == 1;
+  if (g_bandsAlone) {
     for (int b = 0; b < 1024 / g_bandRows; ++b) DrawBand(b);
   } else {
     int bands = 0;
@@ -2625,13 +2641,20 @@ void PrepareSetups(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) g_setupState[i].store(0, std::memory_order_relaxed);
 }
 
+void PrefetchSetup(uint32_t setup) {
+  const char* at = reinterpret_cast<const char*>(&g_setups[setup]);
+  for (size_t i = 0; i < sizeof(TriSetup); i += 64) _mm_prefetch(at + i, _MM_HINT_T0);
+  _mm_prefetch(at + sizeof(TriSetup) - 1, _MM_HINT_T0);
+}
+
 // A recorded triangle in the current band: the first thread to reach it makes its set-up for
 // all the bands; one that finds it being made makes its own (the same) rather than wait.
 void DrawRecordedTriangle(const Prim& p) {
   std::atomic<uint8_t>& state = g_setupState[p.setup];
   TriSetup& shared = g_setups[p.setup];
   uint8_t seen = state.load(std::memory_order_acquire);
-  if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+  // (A locked exchange would also wait for the stores of the pixels before it.)
+  if (seen == 0 && (g_bandsAlone || state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel))) {
     const bool covers = SetupTriangle(p.v[0], p.v[1], p.v[2], shared);
     shared.minify = g_minify;
     state.store(covers ? 2 : 3, std::memory_order_release);
