@@ -1608,31 +1608,33 @@ template <bool kLinear>
   const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
   if (tx.fmt == PSM_8888 && !tx.swizzled &&
       _mm_movemask_epi8(_mm_cmpeq_epi32(ib, _mm_add_epi32(ia, one))) == 0xFFFF) {
-    // No lane wraps between its two columns: each row's two texels are one 8-byte load, weighed
-    // as [c0 x w0, c1 x w1] and the halves added (the same sum of four products, which never
-    // passes 65535).
+    // No lane wraps between its two columns: each row's two texels are one 8-byte load. The bytes
+    // of a pixel's two rows interleaved give each channel as 16-bit pairs of its column's two
+    // texels, weighed in one multiply-add of pairs by (w00, w01) and (w10, w11) (the same sum of
+    // four products, which never passes 65535).
     alignas(16) int32_t offA[4], offB[4];
     Offsets4(tx, ia, ja, offA);
     Offsets4(tx, ia, jb, offB);
-    const __m128i top = _mm_packs_epi32(w00, w10), bottom = _mm_packs_epi32(w01, w11);
+    // Read back by plain loads: the compiler would take each one out of the register by an extract.
+    asm("" : "+m"(offA), "+m"(offB));
+    const __m128i left = _mm_or_si128(w00, _mm_slli_epi32(w01, 16)), right = _mm_or_si128(w10, _mm_slli_epi32(w11, 16));
     const uint8_t* base = tx.base;
     __m128i px[4];
-    auto one4 = [&](int k, __m128i wt, __m128i wb) __attribute__((always_inline)) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offA[k])), zero);
-      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offB[k])), zero);
-      const __m128i acc = _mm_add_epi16(_mm_mullo_epi16(a, wt), _mm_mullo_epi16(b, wb));
-      px[k] = _mm_srli_epi16(_mm_add_epi16(acc, _mm_unpackhi_epi64(acc, acc)), 8);
+    auto one4 = [&](int k, __m128i wl, __m128i wr) __attribute__((always_inline)) {
+      const __m128i ab = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offA[k])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offB[k])));
+      px[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wl),
+                                           _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wr)),
+                             8);
     };
-#define DPX_GE_PIXEL(k)                                                                              \
-  one4(k, _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, (k) * 0x55), (k) * 0x55),                   \
-       _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, (k) * 0x55), (k) * 0x55))
+#define DPX_GE_PIXEL(k) one4(k, _mm_shuffle_epi32(left, (k) * 0x55), _mm_shuffle_epi32(right, (k) * 0x55))
     DPX_GE_PIXEL(0);
     DPX_GE_PIXEL(1);
     DPX_GE_PIXEL(2);
     DPX_GE_PIXEL(3);
 #undef DPX_GE_PIXEL
-    // Each px[k] holds pixel k's r, g, b, a in its low four 16-bit lanes.
-    PlanesOfPairs(_mm_unpacklo_epi64(px[0], px[1]), _mm_unpacklo_epi64(px[2], px[3]), TRG, TBA);
+    // Each px[k] holds pixel k's r, g, b, a in its four 32-bit lanes (each below 256).
+    PlanesOfPairs(_mm_packs_epi32(px[0], px[1]), _mm_packs_epi32(px[2], px[3]), TRG, TBA);
     return true;
   }
   const __m128i t00 = Gather4(tx, ia, ja), t10 = Gather4(tx, ib, ja), t01 = Gather4(tx, ia, jb),
