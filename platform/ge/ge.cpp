@@ -864,27 +864,16 @@ struct VertexJob {
   const uint8_t* base;
   const uint32_t* idx;  // null: the vertices in order
   int count;
-  bool lanes;  // TransformLanes fits the draw
+  bool lanes;  // four at a time (SetVertexLanes)
 };
 VertexJob g_vertexJob;
 
 // The same front end four vertices at a time, a vertex to a lane of SSE2 registers: each lane
 // makes the scalar routines' IEEE operations in their order (the products and sums as written,
 // the same divisions and square roots, no fused multiply-adds), so a vertex gets the same bits
-// either way. Taken for through-mode draws and for transformed draws whose lights are all
-// directional without specular and that do not map the environment; the others go one vertex at a
-// time.
+// either way; powers, which have no lane form, are taken a lane at a time with the scalar pow.
+// Every draw's vertices go this way (a patch's go one at a time).
 bool g_vertexLanes = true;
-
-bool LanesFit(const DrawCtx& d) {
-  if (!g_vertexLanes) return false;
-  if (d.l.through) return true;
-  if (d.mapMode == 2) return false;
-  if (d.lighting)
-    for (int n = 0; n < d.lightCount; ++n)
-      if (d.lights[n].kind != 0 || d.lights[n].comps == 1) return false;
-  return true;
-}
 
 inline __m128 Splat(float f) { return _mm_set1_ps(f); }
 inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
@@ -918,11 +907,23 @@ inline __m128 Column(const __m128* a, const float* m, int j, int stride, bool la
   return lastRow ? Add(s, Splat(m[3 * stride + j])) : s;
 }
 
+inline __m128 Dot3(const __m128* a, const __m128* b) { return Add(Add(Mul(a[0], b[0]), Mul(a[1], b[1])), Mul(a[2], b[2])); }
+
 inline void Normalize3(__m128* v) {
-  __m128 l = _mm_sqrt_ps(Add(Add(Mul(v[0], v[0]), Mul(v[1], v[1])), Mul(v[2], v[2])));
+  __m128 l = _mm_sqrt_ps(Dot3(v, v));
   __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
   #pragma GCC unroll 8
   for (int i = 0; i < 3; ++i) v[i] = Select(big, _mm_div_ps(v[i], l), v[i]);
+}
+
+// x > 0 ? pow(x, e) : 0 in the lanes where `when` is set, the others 0: the scalar pow, a lane at
+// a time.
+inline __m128 PowLanes(__m128 x, float e, __m128 when) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, x);
+  const int on = _mm_movemask_ps(when);
+  for (int k = 0; k < 4; ++k) f[k] = (on >> k & 1) && f[k] > 0 ? std::pow(f[k], e) : 0.f;
+  return _mm_load_ps(f);
 }
 
 // min(1, max(0, x)) as std::min and std::max take it (maxps and minps return their second
@@ -1050,11 +1051,20 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   __m128 c[4];
   #pragma GCC unroll 8
   for (int j = 0; j < 4; ++j) c[j] = Column(p, d.wvp, j, 4, true);
-  if (d.lighting) {
-    __m128 nw[3];
+  // The world position and normal, for lighting and environment mapping (the position only where
+  // a point or spot light, a specular one or the mapping reads it).
+  __m128 pw[3] = {zero, zero, zero}, nw[3];
+  const bool needWorld = d.lighting || d.mapMode == 2;
+  if (needWorld) {
+    bool needPos = d.mapMode == 2;
+    for (int k = 0; k < (d.lighting ? d.lightCount : 0); ++k) needPos |= d.lights[k].kind != 0 || d.lights[k].comps == 1;
+    if (needPos)
+      for (int j = 0; j < 3; ++j) pw[j] = Column(p, R.world, j, 3, true);
     #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j) nw[j] = Column(nm, R.world, j, 3, false);
     Normalize3(nw);
+  }
+  if (d.lighting) {
     const uint32_t cm = l.cOff >= 0 ? d.colorMaterial : 0;
     __m128 vc[3] = {zero, zero, zero}, ma[3], md[3], ms[3], acc[3];
     #pragma GCC unroll 8
@@ -1067,15 +1077,33 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     }
     for (int k = 0; k < d.lightCount; ++k) {
       const DrawCtx::Light& lt = d.lights[k];
-      __m128 ndl = _mm_max_ps(Column(nw, lt.L, 0, 1, false), zero);
-      if (lt.comps == 2) {
-        alignas(16) float f[4];
-        _mm_store_ps(f, ndl);
-        for (float& x : f) x = x > 0 ? std::pow(x, d.power) : 0.f;
-        ndl = _mm_load_ps(f);
+      __m128 L[3], att = one, spot = one;
+      if (lt.kind == 0) {
+        for (int i = 0; i < 3; ++i) L[i] = Splat(lt.L[i]);
+      } else {
+        for (int i = 0; i < 3; ++i) L[i] = _mm_sub_ps(Splat(lt.L[i]), pw[i]);
+        const __m128 dist = _mm_sqrt_ps(Dot3(L, L));
+        const __m128 big = _mm_cmpgt_ps(dist, Splat(1e-20f));
+        for (int i = 0; i < 3; ++i) L[i] = Select(big, _mm_div_ps(L[i], dist), L[i]);
+        const __m128 den = Add(Add(Splat(lt.k0), Mul(Splat(lt.k1), dist)), Mul(Mul(Splat(lt.k2), dist), dist));
+        att = Select(_mm_cmpgt_ps(den, Splat(1e-20f)), _mm_div_ps(one, den), one);
+        if (lt.kind == 2) {
+          const __m128 c = _mm_xor_ps(Column(L, lt.sd, 0, 1, false), Splat(-0.f));
+          spot = PowLanes(c, lt.spotExp, _mm_cmpge_ps(c, Splat(lt.cut)));
+        }
       }
-      // Attenuation and spot are 1 and the specular term 0 for these lights, as in LightVertex.
-      const __m128 f = one, specular = zero;
+      __m128 ndl = _mm_max_ps(Dot3(nw, L), zero);
+      if (lt.comps == 2) ndl = PowLanes(ndl, d.power, _mm_cmpeq_ps(zero, zero));
+      __m128 specular = zero;
+      if (lt.comps == 1) {
+        __m128 e[3], h[3];
+        for (int i = 0; i < 3; ++i) e[i] = _mm_sub_ps(Splat(d.eye[i]), pw[i]);
+        Normalize3(e);
+        for (int i = 0; i < 3; ++i) h[i] = Add(L[i], e[i]);
+        Normalize3(h);
+        specular = PowLanes(_mm_max_ps(Dot3(nw, h), zero), d.power, _mm_cmpgt_ps(ndl, zero));
+      }
+      const __m128 f = Mul(att, spot);
       #pragma GCC unroll 8
       for (int i = 0; i < 3; ++i)
         acc[i] = Add(acc[i], Mul(f, Add(Add(Mul(Splat(lt.la[i]), ma[i]), Mul(Mul(ndl, Splat(lt.ld[i])), md[i])),
@@ -1097,6 +1125,20 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     u = Column(src, R.texmtx, 0, 3, true);
     tv = Column(src, R.texmtx, 1, 3, true);
     q = Column(src, R.texmtx, 2, 3, true);
+  } else if (d.mapMode == 2) {
+    const uint32_t sh = R.r[CMD_TEX_SHADE];
+    __m128 uvv[2];
+    for (int k = 0; k < 2; ++k) {
+      const int n2 = (sh >> (8 * k)) & 3;
+      __m128 L[3];
+      for (int i = 0; i < 3; ++i) L[i] = Splat(ArgFloat(R.r[CMD_LIGHT_POS0 + 3 * n2 + i]));
+      if (((R.r[CMD_LIGHT_TYPE0 + n2] >> 8) & 3) != 0)
+        for (int i = 0; i < 3; ++i) L[i] = _mm_sub_ps(L[i], pw[i]);
+      Normalize3(L);
+      uvv[k] = Dot3(nw, L);
+    }
+    u = Add(Mul(uvv[0], Splat(d.su)), Splat(d.ou));
+    tv = Add(Mul(uvv[1], Splat(d.sv)), Splat(d.ov));
   } else {
     u = Add(Mul(uv[0], Splat(d.su)), Splat(d.ou));
     tv = Add(Mul(uv[1], Splat(d.sv)), Splat(d.ov));
@@ -1203,7 +1245,7 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
     g_cvertCapacity = count;
   }
   g_cvertCount = count;
-  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, LanesFit(d)};
+  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, g_vertexLanes};
   if (count < 2 * kVertexChunk) TransformVertices(0, count);
   else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
   Assemble(prim, g_cverts.get(), count, l.through);
