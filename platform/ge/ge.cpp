@@ -680,13 +680,13 @@ void FinishVertex(TVert& t, bool through) {
 
 // With pixel rows growing downward a negative area runs counter-clockwise as the picture is seen
 // (and in the projection's space, y up).
-bool Culled(const RVert* r, int n) {
+bool Culled(const RVert* const* r, int n) {
   const Proj& p = g_proj;
   if (!p.cull) return false;
   double area = 0;
   for (int i = 0; i < n; ++i) {
-    const RVert& s = r[i];
-    const RVert& e = r[(i + 1) % n];
+    const RVert& s = *r[i];
+    const RVert& e = *r[(i + 1) % n];
     area += double(s.x) * e.y - double(e.x) * s.y;
   }
   bool ccw = area < 0;
@@ -699,11 +699,18 @@ void DrawTriangle(const TVert& ta, const TVert& tb, const TVert& tc, bool throug
   const uint32_t oa = ta.out, ob = tb.out, oc = tc.out;
   if (!(oa | ob | oc)) {
     // Nothing to clip (through-mode triangles never are): the corners are the vertices' own
-    // projections.
-    RVert r[3] = {ta.r, tb.r, tc.r};
-    if (p.flat) for (RVert& v : r) FlatColor(v, c);
-    if (!through && Culled(r, 3)) return;
-    RasterTriangle(r[0], r[1], r[2]);
+    // projections, copied only to take the last one's colour.
+    const RVert* corner[3] = {&ta.r, &tb.r, &tc.r};
+    RVert r[3];
+    if (p.flat) {
+      for (int i = 0; i < 3; ++i) {
+        r[i] = *corner[i];
+        FlatColor(r[i], c);
+        corner[i] = &r[i];
+      }
+    }
+    if (!through && Culled(corner, 3)) return;
+    RasterTriangle(*corner[0], *corner[1], *corner[2]);
     return;
   }
   if (oa & ob & oc) return;
@@ -730,11 +737,13 @@ void DrawTriangle(const TVert& ta, const TVert& tb, const TVert& tc, bool throug
     if (n < 3) return;
   }
   RVert r[12];
+  const RVert* corner[12];
   for (int i = 0; i < n; ++i) {
     Project(in[i], r[i]);
     if (p.flat) FlatColor(r[i], c);
+    corner[i] = &r[i];
   }
-  if (Culled(r, n)) return;
+  if (Culled(corner, n)) return;
   for (int i = 1; i + 1 < n; ++i) RasterTriangle(r[0], r[i], r[i + 1]);
 }
 
