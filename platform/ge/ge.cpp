@@ -890,23 +890,32 @@ inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
 // Component i of a field of four vertices, as ReadComp reads it (the format looked at once).
-inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool isSigned, float scale8, float scale16) {
-  alignas(16) float f[4];
+[[gnu::always_inline]] inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool isSigned, float scale8, float scale16) {
+  // Built in registers, not stored a lane at a time and loaded whole (which stalls the load); the
+  // integers convert exactly, so converting in lanes and scaling there is ReadComp's arithmetic.
+  auto at = [&](int k, int size) { return v[k] + off + size * i; };
   switch (fmt) {
-    case 1:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 1, i, isSigned, scale8, scale16);
-      break;
-    case 2:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 2, i, isSigned, scale8, scale16);
-      break;
-    default:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 3, i, isSigned, scale8, scale16);
-      break;
+    case 1: {
+      auto b = [&](int k) { return isSigned ? int(int8_t(*at(k, 1))) : int(*at(k, 1)); };
+      return Mul(_mm_cvtepi32_ps(_mm_setr_epi32(b(0), b(1), b(2), b(3))), Splat(scale8));
+    }
+    case 2: {
+      auto h = [&](int k) {
+        uint16_t u;
+        std::memcpy(&u, at(k, 2), 2);
+        return isSigned ? int(int16_t(u)) : int(u);
+      };
+      return Mul(_mm_cvtepi32_ps(_mm_setr_epi32(h(0), h(1), h(2), h(3))), Splat(scale16));
+    }
+    default: {
+      auto f = [&](int k) {
+        float x;
+        std::memcpy(&x, at(k, 4), 4);
+        return x;
+      };
+      return _mm_setr_ps(f(0), f(1), f(2), f(3));
+    }
   }
-  return _mm_load_ps(f);
 }
 
 // (a0, a1, a2, 1) x m for the three (or, with lastRow false, a x the 3x3 part) columns j of a
@@ -998,17 +1007,17 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   } else {
     // The channels as integers in lanes, as the Expand routines make them (each converts
     // exactly).
-    alignas(16) uint32_t w[4];
-    for (int k = 0; k < 4; ++k) {
+    auto word = [&](int k) {
+      uint32_t w;
+      std::memcpy(&w, v[k] + l.cOff, 4);
+      return int(w);
+    };
+    auto half = [&](int k) {
       uint16_t h;
-      if (l.cFmt == 7) {
-        std::memcpy(&w[k], v[k] + l.cOff, 4);
-      } else {
-        std::memcpy(&h, v[k] + l.cOff, 2);
-        w[k] = h;
-      }
-    }
-    const __m128i W = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+      std::memcpy(&h, v[k] + l.cOff, 2);
+      return int(h);
+    };
+    const __m128i W = l.cFmt == 7 ? _mm_setr_epi32(word(0), word(1), word(2), word(3)) : _mm_setr_epi32(half(0), half(1), half(2), half(3));
     auto field = [&W](int shift, int mask) { return _mm_and_si128(_mm_srli_epi32(W, shift), _mm_set1_epi32(mask)); };
     auto five = [](__m128i f) { return _mm_or_si128(_mm_slli_epi32(f, 3), _mm_srli_epi32(f, 2)); };
     __m128i ch[4];
