@@ -680,13 +680,13 @@ void FinishVertex(TVert& t, bool through) {
 
 // With pixel rows growing downward a negative area runs counter-clockwise as the picture is seen
 // (and in the projection's space, y up).
-bool Culled(const RVert* r, int n) {
+bool Culled(const RVert* const* r, int n) {
   const Proj& p = g_proj;
   if (!p.cull) return false;
   double area = 0;
   for (int i = 0; i < n; ++i) {
-    const RVert& s = r[i];
-    const RVert& e = r[(i + 1) % n];
+    const RVert& s = *r[i];
+    const RVert& e = *r[(i + 1) % n];
     area += double(s.x) * e.y - double(e.x) * s.y;
   }
   bool ccw = area < 0;
@@ -699,11 +699,18 @@ void DrawTriangle(const TVert& ta, const TVert& tb, const TVert& tc, bool throug
   const uint32_t oa = ta.out, ob = tb.out, oc = tc.out;
   if (!(oa | ob | oc)) {
     // Nothing to clip (through-mode triangles never are): the corners are the vertices' own
-    // projections.
-    RVert r[3] = {ta.r, tb.r, tc.r};
-    if (p.flat) for (RVert& v : r) FlatColor(v, c);
-    if (!through && Culled(r, 3)) return;
-    RasterTriangle(r[0], r[1], r[2]);
+    // projections, copied only to take the last one's colour.
+    const RVert* corner[3] = {&ta.r, &tb.r, &tc.r};
+    RVert r[3];
+    if (p.flat) {
+      for (int i = 0; i < 3; ++i) {
+        r[i] = *corner[i];
+        FlatColor(r[i], c);
+        corner[i] = &r[i];
+      }
+    }
+    if (!through && Culled(corner, 3)) return;
+    RasterTriangle(*corner[0], *corner[1], *corner[2]);
     return;
   }
   if (oa & ob & oc) return;
@@ -730,11 +737,13 @@ void DrawTriangle(const TVert& ta, const TVert& tb, const TVert& tc, bool throug
     if (n < 3) return;
   }
   RVert r[12];
+  const RVert* corner[12];
   for (int i = 0; i < n; ++i) {
     Project(in[i], r[i]);
     if (p.flat) FlatColor(r[i], c);
+    corner[i] = &r[i];
   }
-  if (Culled(r, n)) return;
+  if (Culled(corner, n)) return;
   for (int i = 1; i + 1 < n; ++i) RasterTriangle(r[0], r[i], r[i + 1]);
 }
 
@@ -864,27 +873,16 @@ struct VertexJob {
   const uint8_t* base;
   const uint32_t* idx;  // null: the vertices in order
   int count;
-  bool lanes;  // TransformLanes fits the draw
+  bool lanes;  // four at a time (SetVertexLanes)
 };
 VertexJob g_vertexJob;
 
 // The same front end four vertices at a time, a vertex to a lane of SSE2 registers: each lane
 // makes the scalar routines' IEEE operations in their order (the products and sums as written,
 // the same divisions and square roots, no fused multiply-adds), so a vertex gets the same bits
-// either way. Taken for through-mode draws and for transformed draws whose lights are all
-// directional without specular and that do not map the environment; the others go one vertex at a
-// time.
+// either way; powers, which have no lane form, are taken a lane at a time with the scalar pow.
+// Every draw's vertices go this way (a patch's go one at a time).
 bool g_vertexLanes = true;
-
-bool LanesFit(const DrawCtx& d) {
-  if (!g_vertexLanes) return false;
-  if (d.l.through) return true;
-  if (d.mapMode == 2) return false;
-  if (d.lighting)
-    for (int n = 0; n < d.lightCount; ++n)
-      if (d.lights[n].kind != 0 || d.lights[n].comps == 1) return false;
-  return true;
-}
 
 inline __m128 Splat(float f) { return _mm_set1_ps(f); }
 inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
@@ -892,23 +890,32 @@ inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
 // Component i of a field of four vertices, as ReadComp reads it (the format looked at once).
-inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool isSigned, float scale8, float scale16) {
-  alignas(16) float f[4];
+[[gnu::always_inline]] inline __m128 ReadLanes(const uint8_t* const* v, int off, int fmt, int i, bool isSigned, float scale8, float scale16) {
+  // Built in registers, not stored a lane at a time and loaded whole (which stalls the load); the
+  // integers convert exactly, so converting in lanes and scaling there is ReadComp's arithmetic.
+  auto at = [&](int k, int size) { return v[k] + off + size * i; };
   switch (fmt) {
-    case 1:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 1, i, isSigned, scale8, scale16);
-      break;
-    case 2:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 2, i, isSigned, scale8, scale16);
-      break;
-    default:
-      #pragma GCC unroll 8
-      for (int k = 0; k < 4; ++k) f[k] = ReadComp(v[k] + off, 3, i, isSigned, scale8, scale16);
-      break;
+    case 1: {
+      auto b = [&](int k) { return isSigned ? int(int8_t(*at(k, 1))) : int(*at(k, 1)); };
+      return Mul(_mm_cvtepi32_ps(_mm_setr_epi32(b(0), b(1), b(2), b(3))), Splat(scale8));
+    }
+    case 2: {
+      auto h = [&](int k) {
+        uint16_t u;
+        std::memcpy(&u, at(k, 2), 2);
+        return isSigned ? int(int16_t(u)) : int(u);
+      };
+      return Mul(_mm_cvtepi32_ps(_mm_setr_epi32(h(0), h(1), h(2), h(3))), Splat(scale16));
+    }
+    default: {
+      auto f = [&](int k) {
+        float x;
+        std::memcpy(&x, at(k, 4), 4);
+        return x;
+      };
+      return _mm_setr_ps(f(0), f(1), f(2), f(3));
+    }
   }
-  return _mm_load_ps(f);
 }
 
 // (a0, a1, a2, 1) x m for the three (or, with lastRow false, a x the 3x3 part) columns j of a
@@ -918,11 +925,23 @@ inline __m128 Column(const __m128* a, const float* m, int j, int stride, bool la
   return lastRow ? Add(s, Splat(m[3 * stride + j])) : s;
 }
 
+inline __m128 Dot3(const __m128* a, const __m128* b) { return Add(Add(Mul(a[0], b[0]), Mul(a[1], b[1])), Mul(a[2], b[2])); }
+
 inline void Normalize3(__m128* v) {
-  __m128 l = _mm_sqrt_ps(Add(Add(Mul(v[0], v[0]), Mul(v[1], v[1])), Mul(v[2], v[2])));
+  __m128 l = _mm_sqrt_ps(Dot3(v, v));
   __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
   #pragma GCC unroll 8
   for (int i = 0; i < 3; ++i) v[i] = Select(big, _mm_div_ps(v[i], l), v[i]);
+}
+
+// x > 0 ? pow(x, e) : 0 in the lanes where `when` is set, the others 0: the scalar pow, a lane at
+// a time.
+inline __m128 PowLanes(__m128 x, float e, __m128 when) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, x);
+  const int on = _mm_movemask_ps(when);
+  for (int k = 0; k < 4; ++k) f[k] = (on >> k & 1) && f[k] > 0 ? std::pow(f[k], e) : 0.f;
+  return _mm_load_ps(f);
 }
 
 // min(1, max(0, x)) as std::min and std::max take it (maxps and minps return their second
@@ -988,17 +1007,17 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   } else {
     // The channels as integers in lanes, as the Expand routines make them (each converts
     // exactly).
-    alignas(16) uint32_t w[4];
-    for (int k = 0; k < 4; ++k) {
+    auto word = [&](int k) {
+      uint32_t w;
+      std::memcpy(&w, v[k] + l.cOff, 4);
+      return int(w);
+    };
+    auto half = [&](int k) {
       uint16_t h;
-      if (l.cFmt == 7) {
-        std::memcpy(&w[k], v[k] + l.cOff, 4);
-      } else {
-        std::memcpy(&h, v[k] + l.cOff, 2);
-        w[k] = h;
-      }
-    }
-    const __m128i W = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+      std::memcpy(&h, v[k] + l.cOff, 2);
+      return int(h);
+    };
+    const __m128i W = l.cFmt == 7 ? _mm_setr_epi32(word(0), word(1), word(2), word(3)) : _mm_setr_epi32(half(0), half(1), half(2), half(3));
     auto field = [&W](int shift, int mask) { return _mm_and_si128(_mm_srli_epi32(W, shift), _mm_set1_epi32(mask)); };
     auto five = [](__m128i f) { return _mm_or_si128(_mm_slli_epi32(f, 3), _mm_srli_epi32(f, 2)); };
     __m128i ch[4];
@@ -1050,11 +1069,20 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   __m128 c[4];
   #pragma GCC unroll 8
   for (int j = 0; j < 4; ++j) c[j] = Column(p, d.wvp, j, 4, true);
-  if (d.lighting) {
-    __m128 nw[3];
+  // The world position and normal, for lighting and environment mapping (the position only where
+  // a point or spot light, a specular one or the mapping reads it).
+  __m128 pw[3] = {zero, zero, zero}, nw[3];
+  const bool needWorld = d.lighting || d.mapMode == 2;
+  if (needWorld) {
+    bool needPos = d.mapMode == 2;
+    for (int k = 0; k < (d.lighting ? d.lightCount : 0); ++k) needPos |= d.lights[k].kind != 0 || d.lights[k].comps == 1;
+    if (needPos)
+      for (int j = 0; j < 3; ++j) pw[j] = Column(p, R.world, j, 3, true);
     #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j) nw[j] = Column(nm, R.world, j, 3, false);
     Normalize3(nw);
+  }
+  if (d.lighting) {
     const uint32_t cm = l.cOff >= 0 ? d.colorMaterial : 0;
     __m128 vc[3] = {zero, zero, zero}, ma[3], md[3], ms[3], acc[3];
     #pragma GCC unroll 8
@@ -1067,15 +1095,33 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     }
     for (int k = 0; k < d.lightCount; ++k) {
       const DrawCtx::Light& lt = d.lights[k];
-      __m128 ndl = _mm_max_ps(Column(nw, lt.L, 0, 1, false), zero);
-      if (lt.comps == 2) {
-        alignas(16) float f[4];
-        _mm_store_ps(f, ndl);
-        for (float& x : f) x = x > 0 ? std::pow(x, d.power) : 0.f;
-        ndl = _mm_load_ps(f);
+      __m128 L[3], att = one, spot = one;
+      if (lt.kind == 0) {
+        for (int i = 0; i < 3; ++i) L[i] = Splat(lt.L[i]);
+      } else {
+        for (int i = 0; i < 3; ++i) L[i] = _mm_sub_ps(Splat(lt.L[i]), pw[i]);
+        const __m128 dist = _mm_sqrt_ps(Dot3(L, L));
+        const __m128 big = _mm_cmpgt_ps(dist, Splat(1e-20f));
+        for (int i = 0; i < 3; ++i) L[i] = Select(big, _mm_div_ps(L[i], dist), L[i]);
+        const __m128 den = Add(Add(Splat(lt.k0), Mul(Splat(lt.k1), dist)), Mul(Mul(Splat(lt.k2), dist), dist));
+        att = Select(_mm_cmpgt_ps(den, Splat(1e-20f)), _mm_div_ps(one, den), one);
+        if (lt.kind == 2) {
+          const __m128 c = _mm_xor_ps(Column(L, lt.sd, 0, 1, false), Splat(-0.f));
+          spot = PowLanes(c, lt.spotExp, _mm_cmpge_ps(c, Splat(lt.cut)));
+        }
       }
-      // Attenuation and spot are 1 and the specular term 0 for these lights, as in LightVertex.
-      const __m128 f = one, specular = zero;
+      __m128 ndl = _mm_max_ps(Dot3(nw, L), zero);
+      if (lt.comps == 2) ndl = PowLanes(ndl, d.power, _mm_cmpeq_ps(zero, zero));
+      __m128 specular = zero;
+      if (lt.comps == 1) {
+        __m128 e[3], h[3];
+        for (int i = 0; i < 3; ++i) e[i] = _mm_sub_ps(Splat(d.eye[i]), pw[i]);
+        Normalize3(e);
+        for (int i = 0; i < 3; ++i) h[i] = Add(L[i], e[i]);
+        Normalize3(h);
+        specular = PowLanes(_mm_max_ps(Dot3(nw, h), zero), d.power, _mm_cmpgt_ps(ndl, zero));
+      }
+      const __m128 f = Mul(att, spot);
       #pragma GCC unroll 8
       for (int i = 0; i < 3; ++i)
         acc[i] = Add(acc[i], Mul(f, Add(Add(Mul(Splat(lt.la[i]), ma[i]), Mul(Mul(ndl, Splat(lt.ld[i])), md[i])),
@@ -1097,6 +1143,20 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
     u = Column(src, R.texmtx, 0, 3, true);
     tv = Column(src, R.texmtx, 1, 3, true);
     q = Column(src, R.texmtx, 2, 3, true);
+  } else if (d.mapMode == 2) {
+    const uint32_t sh = R.r[CMD_TEX_SHADE];
+    __m128 uvv[2];
+    for (int k = 0; k < 2; ++k) {
+      const int n2 = (sh >> (8 * k)) & 3;
+      __m128 L[3];
+      for (int i = 0; i < 3; ++i) L[i] = Splat(ArgFloat(R.r[CMD_LIGHT_POS0 + 3 * n2 + i]));
+      if (((R.r[CMD_LIGHT_TYPE0 + n2] >> 8) & 3) != 0)
+        for (int i = 0; i < 3; ++i) L[i] = _mm_sub_ps(L[i], pw[i]);
+      Normalize3(L);
+      uvv[k] = Dot3(nw, L);
+    }
+    u = Add(Mul(uvv[0], Splat(d.su)), Splat(d.ou));
+    tv = Add(Mul(uvv[1], Splat(d.sv)), Splat(d.ov));
   } else {
     u = Add(Mul(uv[0], Splat(d.su)), Splat(d.ou));
     tv = Add(Mul(uv[1], Splat(d.sv)), Splat(d.ov));
@@ -1203,7 +1263,7 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
     g_cvertCapacity = count;
   }
   g_cvertCount = count;
-  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, LanesFit(d)};
+  g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, g_vertexLanes};
   if (count < 2 * kVertexChunk) TransformVertices(0, count);
   else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
   Assemble(prim, g_cverts.get(), count, l.through);

@@ -852,6 +852,31 @@ TEST(GeVertexLanes, EveryTypeAndStateGivesTheScalarBits) {
          sceGuMaterial(GU_AMBIENT, 0x9020A0C0);
          sceGuColorMaterial(GU_DIFFUSE | GU_SPECULAR);
        }},
+      {"point, spot and specular lights", [&] {
+         const float at[3] = {0.5f, 1.f, 1.5f}, spotAt[3] = {-0.5f, 0.25f, -1.f};
+         sceGuEnable(GU_LIGHTING);
+         for (int n = 0; n < 3; ++n) sceGuEnable(GU_LIGHT0 + n);
+         sceGuLight(0, GU_POINTLIGHT, GU_DIFFUSE_AND_SPECULAR, at);
+         sceGuLightAtt(0, 0.5f, 0.25f, 0.125f);
+         sceGuLight(1, GU_SPOTLIGHT, GU_AMBIENT_AND_DIFFUSE, spotAt);
+         sceGuLightSpot(1, dirA, 2.5f, 0.2f);
+         sceGuLightAtt(1, 1.f, 0.f, 0.5f);
+         sceGuLight(2, GU_DIRECTIONAL, GU_DIFFUSE_AND_SPECULAR, dirB);
+         for (int n = 0; n < 3; ++n) {
+           sceGuLightColor(n, GU_AMBIENT, 0x203040 * (n + 1));
+           sceGuLightColor(n, GU_DIFFUSE, 0x8090A0 + 0x101010 * n);
+           sceGuLightColor(n, GU_SPECULAR, 0xFFC080);
+         }
+         sceGuSpecular(12.f);
+         sceGuModelColor(0x010203, 0x405060, 0xC0D0E0, 0xFFFFFF);
+         sceGuColorMaterial(GU_SPECULAR);
+       }},
+      {"environment map of a direction and a point", [&] {
+         const float at[3] = {1.f, -2.f, 0.5f};
+         sceGuLight(0, GU_DIRECTIONAL, GU_AMBIENT_AND_DIFFUSE, dirA);
+         sceGuLight(3, GU_POINTLIGHT, GU_AMBIENT_AND_DIFFUSE, at);
+         sceGuTexMapMode(GU_ENVIRONMENT_MAP, 3, 0);
+       }},
       {"texture matrix of the position", [] {
          const float m[16] = {0.5f, 0.25f, 1, 0, -0.75f, 1.5f, 0.5f, 0, 0.125f, 2, -1, 0, 0.3f, -0.2f, 4, 1};
          sceGuSetMatrix(GU_TEXTURE, m);
