@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -752,9 +753,11 @@ void Record(PrimKind kind, const RVert* v, int count) {
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
-  for (int b = std::max(p.y0, 0) / g_bandRows; b <= p.y1 / g_bandRows && b < 1024 / g_bandRows; ++b) {
+  // The band height is a power of two: shifts, not divisions (a last row above the screen gives no band).
+  const int shift = std::countr_zero(unsigned(g_bandRows)), last = std::min(p.y1 >> shift, (1024 >> shift) - 1);
+  for (int b = std::max(p.y0, 0) >> shift; b <= last; ++b) {
     g_bins[b].push_back(index);
-    const int rows = std::min(p.y1, (b + 1) * g_bandRows - 1) - std::max(p.y0, b * g_bandRows) + 1;
+    const int rows = std::min(p.y1, ((b + 1) << shift) - 1) - std::max(p.y0, b << shift) + 1;
     g_bandCost[b] += uint64_t(rows) * width;
   }
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
@@ -1711,9 +1714,11 @@ struct RowConsts {
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
         affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0),
         z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
+    // {1/w, u, v, q} and {r, g, b, a} follow one another in the set-up's planes.
+    static_assert(A_U == 0 && A_V == 1 && A_Q == 2 && A_R == 3 && A_G == 4 && A_B == 5 && A_A == 6);
     auto planes = [](const float* f, __m128* out) {
-      out[0] = _mm_setr_ps(f[1], f[2 + A_U], f[2 + A_V], f[2 + A_Q]);
-      out[1] = _mm_setr_ps(f[2 + A_R], f[2 + A_G], f[2 + A_B], f[2 + A_A]);
+      out[0] = _mm_loadu_ps(f + 1);
+      out[1] = _mm_loadu_ps(f + 2 + A_R);
     };
     planes(T.val0, val0);
     planes(T.ddx, ddx);
