@@ -1551,7 +1551,7 @@ inline __m128i Floor4(__m128 f) {
 }
 
 // WrapU / WrapV in lanes.
-inline __m128i Wrap4(__m128i i, bool clamp, int mask) {
+[[gnu::always_inline]] inline __m128i Wrap4(__m128i i, bool clamp, int mask) {
   const __m128i m = _mm_set1_epi32(mask);
   if (!clamp) return _mm_and_si128(i, m);
   i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
