@@ -317,8 +317,9 @@ TEST(GeFastPath, LargeDrawsSplitAmongWorkersMatchTheReference) {
 
 // Sprites that sample the rows they draw into, a few bytes from where they write: each pixel sees
 // its neighbours' bytes as the reference's order leaves them (the pixels to its left drawn, those
-// to its right not yet), also where a texel is the stencil byte of the pixel before it. Texel u of
-// pixel x is (x + 0.5) dudx + u0, of row y, y + 0.5; the texture's rows are the frame's rows.
+// to its right not yet), also where a texel is the stencil byte of the pixel before it, and where
+// a blended, tested pixel reads the one its left neighbour has just written. Texel u of pixel x
+// is (x + 0.5) dudx + u0, of row y, y + 0.5; the texture's rows are the frame's rows.
 TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes) {
   PathGuard guard;
   struct Case {
@@ -329,6 +330,9 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
     float u0, dudx;
     int filter;
     bool stencil;  // a stencil test whose pass operation writes every pixel's stencil
+    int blend = 0;  // 1: by the source alpha, 2: by other factors
+    bool tested = false;  // alpha and depth tests that some pixels fail
+    int stencilFunc = GU_ALWAYS;
   };
   const Case cases[] = {
       {"565, each pixel from the one on its left", GU_PSM_5650, GU_PSM_5650, 0, 256, -1.f, 1.f, GU_NEAREST, false},
@@ -338,6 +342,16 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
       {"8888, a palette index from the stencil byte of the pixel before", GU_PSM_8888, GU_PSM_T8, 3, 1024, -5.5f, 4.f,
        GU_NEAREST, true},
       {"8888, a palette index from its own red byte", GU_PSM_8888, GU_PSM_T8, 0, 1024, -1.5f, 4.f, GU_NEAREST, true},
+      {"565 under a stencil test, blended, filtered from exactly the texel on its left", GU_PSM_5650, GU_PSM_5650, 0, 256,
+       -1.f, 1.f, GU_LINEAR, true, 1},
+      {"5551, blended, tested, each pixel from the one on its left", GU_PSM_5551, GU_PSM_5551, 0, 256, -1.f, 1.f,
+       GU_NEAREST, false, 2, true},
+      {"8888, blended, tested, filtered from the texel on its left and its own", GU_PSM_8888, GU_PSM_8888, 0, 256,
+       -0.75f, 1.f, GU_LINEAR, false, 1, true},
+      {"4444 under a stencil test, blended, a palette index from the pixel on its left", GU_PSM_4444, GU_PSM_T16, 0, 256,
+       -1.f, 1.f, GU_NEAREST, true, 2},
+      {"565 under a stencil test that no pixel passes", GU_PSM_5650, GU_PSM_5650, 0, 256, -1.f, 1.f, GU_NEAREST, true, 1,
+       false, GU_EQUAL},
   };
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
@@ -364,13 +378,27 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
     sceGuTexWrap(GU_CLAMP, GU_CLAMP);
     if (c.stencil) {
       sceGuEnable(GU_STENCIL_TEST);
-      sceGuStencilFunc(GU_ALWAYS, 0x5A, 0xFF);
+      sceGuStencilFunc(c.stencilFunc, 0x5A, 0xFF);
       sceGuStencilOp(GU_KEEP, GU_KEEP, GU_REPLACE);
     }
+    if (c.blend) {
+      sceGuEnable(GU_BLEND);
+      if (c.blend == 1)
+        sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+      else
+        sceGuBlendFunc(GU_ADD, GU_FIX, GU_SRC_COLOR, 0x604080, 0x30A0C0);
+    }
+    if (c.tested) {  // the stored depths and the texels' alphas vary
+      sceGuEnable(GU_ALPHA_TEST);
+      sceGuAlphaFunc(GU_GREATER, 0x40, 0xFF);
+      sceGuEnable(GU_DEPTH_TEST);
+      sceGuDepthFunc(GU_GEQUAL);
+    }
     Vtx* v = s.Alloc<Vtx>(2);
-    const float x0 = 5, x1 = 75, y0 = 3, y1 = 12;
-    v[0] = Vtx{x0 * c.dudx + c.u0, y0, 0xFFFFFFFFu, x0, y0, 0};
-    v[1] = Vtx{x1 * c.dudx + c.u0, y1, 0xFFFFFFFFu, x1, y1, 0};
+    const float x0 = 5, x1 = 75, y0 = 3, y1 = 12, z = c.tested ? 32768.f : 0.f;
+    const uint32_t color = c.blend ? 0xC0FFFFFFu : 0xFFFFFFFFu;
+    v[0] = Vtx{x0 * c.dudx + c.u0, y0, color, x0, y0, z};
+    v[1] = Vtx{x1 * c.dudx + c.u0, y1, color, x1, y1, z};
     sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
     sceGuFinish();
     ++seed;

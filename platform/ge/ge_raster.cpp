@@ -2087,9 +2087,53 @@ template <bool kLinear>
   return _mm_movemask_epi8(_mm_and_si128(hit, ok)) != 0;
 }
 
-// The first n pixels of a group from x in row y drawn by the reference's Fragment, from the values
-// the lanes computed (the reference's own): the untextured colour planes, depths and texel
-// coordinates.
+// The first n pixels of a self-sampling group from x in row y, one after another as Fragment
+// draws them, in the states the lanes take (a modulated texture, no fog) less a colour test and a
+// stencil test that may change or keep a stencil (a 16-bit 565 target has none: its stencil test
+// compares the reference with 0, the same for every pixel, and writes nothing). Each pixel's texels
+// are fetched after the pixels before it are written, by the reference's own Sample, with the
+// format fixed when compiled, so that the fetch and the palette lookup are inlined. rg, ba: the
+// untextured colour planes; zz: the depths; ss, tt: the texel coordinates.
+template <int kFmt>
+[[gnu::flatten]] void InOrderPixels(int x, int y, int n, const int16_t* rg, const int16_t* ba, const int32_t* zz,
+                                    const float* ss, const float* tt) {
+  if (S.stest && !Compare(S.sfunc, S.sref & S.smask, 0)) return;
+  Tex tx = S.t;
+  tx.fmt = kFmt;
+  tx.swizzled = false;
+  const bool minify = g_minify, talpha = S.talpha, tdouble = S.tdouble;
+  const bool atest = S.atest, ztest = S.ztest, zwrite = S.zwrite, blend = S.blend;
+  const bool alphaBlend = S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD;
+  const size_t pixelBytes = S.psm == PSM_8888 ? 4 : 2;
+  uint8_t* fp = S.fb + (size_t(y) * S.fbStride + x) * pixelBytes;
+  uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride + x;
+  for (int k = 0; k < n; ++k, fp += pixelBytes) {
+    const uint32_t tc = Sample(tx, minify, ss[k], tt[k]);
+    int r = Mul8(rg[k], tc & 255), g = Mul8(rg[4 + k], (tc >> 8) & 255), b = Mul8(ba[k], (tc >> 16) & 255);
+    int a = ba[4 + k];
+    if (talpha) a = Mul8(a, int(tc >> 24));
+    if (tdouble) {
+      r = std::min(255, r * 2);
+      g = std::min(255, g * 2);
+      b = std::min(255, b * 2);
+    }
+    if (atest && !Compare(S.afunc, a & S.amask, S.aref & S.amask)) continue;
+    if (ztest) {
+      if (!Compare(S.zfunc, zz[k], zp[k])) continue;
+      if (zwrite) zp[k] = uint16_t(zz[k]);
+    }
+    if (blend) {
+      const uint32_t dst = ReadPixel(fp);
+      if (alphaBlend) BlendSourceAlpha(r, g, b, a, dst);
+      else BlendColor(r, g, b, a, dst, S.psm == PSM_5650 ? 0 : int(dst >> 24), S.bsrc, S.bdst, S.bop, S.fixa, S.fixb);
+    }
+    WritePixel(fp, r, g, b, 0, false, x + k, y);
+  }
+}
+
+// The first n pixels of a group from x in row y drawn in order, from the values the lanes computed
+// (the reference's own): the untextured colour planes, depths and texel coordinates. States that
+// InOrderPixels leaves out go through the reference's Fragment.
 inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, __m128 s, __m128 t) {
   alignas(16) int16_t rg[8], ba[8];
   alignas(16) int32_t zz[4];
@@ -2099,6 +2143,13 @@ inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, _
   _mm_store_si128(reinterpret_cast<__m128i*>(zz), z);
   _mm_store_ps(ss, s);
   _mm_store_ps(tt, t);
+  if (!S.ctest && (!S.stest || S.psm == PSM_5650)) {
+    using InOrderFn = void (*)(int, int, int, const int16_t*, const int16_t*, const int32_t*, const float*, const float*);
+    static constexpr InOrderFn kByFormat[8] = {InOrderPixels<PSM_5650>, InOrderPixels<PSM_5551>, InOrderPixels<PSM_4444>,
+                                               InOrderPixels<PSM_8888>, InOrderPixels<PSM_T4>,   InOrderPixels<PSM_T8>,
+                                               InOrderPixels<PSM_T16>,  InOrderPixels<PSM_T32>};
+    return kByFormat[S.t.fmt](x, y, n, rg, ba, zz, ss, tt);
+  }
   for (int k = 0; k < n; ++k) Fragment(x + k, y, rg[k], rg[4 + k], ba[k], ba[4 + k], zz[k], ss[k], tt[k], 0.f);
 }
 
