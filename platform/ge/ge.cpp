@@ -360,6 +360,13 @@ inline void Normalize3(float* v) {
   }
 }
 
+// A colour's three channels over 255 in one division of lanes (the same quotients).
+inline void Over255(const float* c, float* out) {
+  alignas(16) float q[4];
+  _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(c[0], c[1], c[2], 0.f), _mm_set1_ps(255.f)));
+  std::memcpy(out, q, 3 * sizeof(float));
+}
+
 void SetupLights(DrawCtx& d) {
   const Regs& R = g_regs;
   float me[4], ga[4];
@@ -368,13 +375,11 @@ void SetupLights(DrawCtx& d) {
   ColorFromWord(R.r[CMD_MAT_SPECULAR], 0, d.ms);
   ColorFromWord(R.r[CMD_EMISSIVE], 0, me);
   ColorFromWord(R.r[CMD_AMBIENT], R.r[CMD_AMBIENT_ALPHA], ga);
-  for (int i = 0; i < 3; ++i) {
-    d.ma255[i] = d.ma[i] / 255.f;
-    d.md255[i] = d.md[i] / 255.f;
-    d.ms255[i] = d.ms[i] / 255.f;
-    d.me255[i] = me[i] / 255.f;
-    d.ga255[i] = ga[i] / 255.f;
-  }
+  Over255(d.ma, d.ma255);
+  Over255(d.md, d.md255);
+  Over255(d.ms, d.ms255);
+  Over255(me, d.me255);
+  Over255(ga, d.ga255);
   d.gaAlpha = ga[3];
   d.colorMaterial = R.r[CMD_COLOR_MATERIAL];
   d.power = ArgFloat(R.r[CMD_SPEC_POWER]);
@@ -398,11 +403,9 @@ void SetupLights(DrawCtx& d) {
     ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n], 0, la);
     ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 1], 0, ld);
     ColorFromWord(R.r[CMD_LIGHT_COLOR0 + 3 * n + 2], 0, ls);
-    for (int i = 0; i < 3; ++i) {
-      o.la[i] = la[i] / 255.f;
-      o.ld[i] = ld[i] / 255.f;
-      o.ls[i] = ls[i] / 255.f;
-    }
+    Over255(la, o.la);
+    Over255(ld, o.ld);
+    Over255(ls, o.ls);
   }
 }
 

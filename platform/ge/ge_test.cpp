@@ -970,6 +970,59 @@ TEST(GeVertexLanes, EveryTypeAndStateGivesTheScalarBits) {
   }
 }
 
+// The lit colours of a few vertices under each kind of light, pinned as the engine first computed
+// them (the lighting state is gathered once per draw; these keep its arithmetic from drifting).
+TEST(GeVertexLanes, LitColoursKeepTheirBits) {
+  struct Case {
+    int kind, comps;
+    uint32_t want[2][4];  // the two vertices' red, green, blue and alpha, as float bits
+  };
+  const Case cases[] = {
+      {GU_DIRECTIONAL, GU_AMBIENT_AND_DIFFUSE, {{0x43457A10, 0x430F1B65, 0x42A8CA6D, 0x4312B5B6}, {0x42EC2554, 0x42D51CA6, 0x42E5BF39, 0x4312B5B6}}},
+      {GU_DIRECTIONAL, GU_POWERED_DIFFUSE, {{0x431E815E, 0x42DEB479, 0x4280603B, 0x4312B5B6}, {0x42CAD896, 0x4283B667, 0x4214B23C, 0x4312B5B6}}},
+      {GU_POINTLIGHT, GU_DIFFUSE_AND_SPECULAR, {{0x432A1A44, 0x42FF197A, 0x42927724, 0x4312B5B6}, {0x428B1C04, 0x426631BD, 0x4255CF76, 0x4312B5B6}}},
+      {GU_SPOTLIGHT, GU_AMBIENT_AND_DIFFUSE, {{0x42D560BF, 0x429A07B8, 0x423A5302, 0x4312B5B6}, {0x42846A3D, 0x4259C130, 0x4249D50C, 0x4312B5B6}}},
+  };
+  struct V {
+    uint32_t color;
+    float nx, ny, nz, x, y, z;
+  };
+  for (int n = 0; n < 2 * int(std::size(cases)); ++n) {
+    const Case& c = cases[n / 2];
+    ge::SetVertexLanes(n % 2 == 1);  // one at a time and four at a time
+    Scene s;
+    s.Begin();
+    Scene::Perspective(0.5f, 10.f);
+    const float at[3] = {0.3f, 0.7f, 1.5f}, dir[3] = {-0.2f, -0.4f, -1.f};
+    sceGuEnable(GU_LIGHTING);
+    sceGuEnable(GU_LIGHT1);
+    sceGuLight(1, c.kind, c.comps, at);
+    sceGuLightAtt(1, 0.75f, 0.3f, 0.05f);
+    sceGuLightSpot(1, dir, 1.7f, 0.1f);
+    sceGuLightColor(1, GU_AMBIENT, 0x1F3F5F);
+    sceGuLightColor(1, GU_DIFFUSE, 0xE0B090);
+    sceGuLightColor(1, GU_SPECULAR, 0x70F0A0);
+    sceGuSpecular(5.5f);
+    sceGuAmbient(0xB3152535);
+    sceGuModelColor(0x0A0B0C, 0x778899, 0xCCBBAA, 0x9988FF);
+    sceGuMaterial(GU_AMBIENT, 0xD1778899);
+    sceGuColorMaterial(GU_DIFFUSE);
+    V* v = s.Alloc<V>(2);
+    v[0] = {0xFF4080C0, 0.f, 0.f, 1.f, -0.3f, 0.2f, -2.f};
+    v[1] = {0x80C08040, 0.6f, -0.48f, 0.64f, 0.4f, -0.1f, -3.f};
+    sceGuDrawArray(GU_POINTS, GU_COLOR_8888 | GU_NORMAL_32BITF | GU_VERTEX_32BITF, 2, nullptr, v);
+    s.Run();
+    const std::vector<uint32_t> bits = ge::LastDrawVertexBits();
+    ASSERT_GE(bits.size(), 26u);
+    const size_t second = 13 + (bits[12] ? 0 : 12);
+    for (int k = 0; k < 2; ++k)
+      for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(bits[(k ? second : 0) + 4 + 3 + ch], c.want[k][ch])
+            << c.kind << " " << c.comps << (n % 2 ? " in lanes" : "") << " vertex " << k << " channel " << ch;
+  }
+  ge::SetVertexLanes(true);
+}
+
 }  // namespace
 
 namespace {
