@@ -2461,17 +2461,24 @@ template <bool kBlend, bool kZtest>
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
 // read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
-// group of eight it measured slower). The attributes of {1/w, u, v, q} and {r, g, b, a} are
-// stepped together in one register, pixel by pixel as the reference steps them, and turned into
-// planes of eight; the depths are stepped in eight lanes, each adding the step eight times a group.
+// group of eight it measured slower). The attributes of {1/w, u, v, q} and of {r, g, b, a} are
+// each stepped in one register holding two pixels four apart, pixel by pixel as the reference
+// steps them (the lanes of a pixel met again recompute its values with the same additions), and
+// turned into planes of eight without crossing the halves; the depths are stepped in eight lanes,
+// each adding the step eight times a group.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
   __m128 start[2];
   float zs;
   rc.Start(xl, y, start, zs);
   const SpanConsts& c = rc.c;
-  __m256 P = _mm256_insertf128_ps(_mm256_castps128_ps256(start[0]), start[1], 1);
-  const __m256 D = _mm256_insertf128_ps(_mm256_castps128_ps256(rc.ddx[0]), rc.ddx[1], 1);
+  // {1/w, u, v, q} of pixel k beside pixel k + 4's in Q, the same of {r, g, b, a} in R: a step
+  // moves both pixels of a register on by one.
+  __m128 q4 = start[0], r4 = start[1];
+  for (int i = 0; i < 4; ++i) q4 = _mm_add_ps(q4, rc.ddx[0]), r4 = _mm_add_ps(r4, rc.ddx[1]);
+  __m256 Q = _mm256_insertf128_ps(_mm256_castps128_ps256(start[0]), q4, 1);
+  __m256 R = _mm256_insertf128_ps(_mm256_castps128_ps256(start[1]), r4, 1);
+  const __m256 DQ = _mm256_broadcast_ps(&rc.ddx[0]), DR = _mm256_broadcast_ps(&rc.ddx[1]);
   const __m256 dz = _mm256_set1_ps(rc.dzdx);
   __m256 zl = _mm256_setzero_ps();
   if (kZtest) {
@@ -2498,17 +2505,13 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (c.zFirst) {
         ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
         if (!_mm256_movemask_epi8(ok)) {
-          for (int i = 0; i < 8; ++i) P = _mm256_add_ps(P, D);
+          for (int i = 0; i < 8; ++i) Q = _mm256_add_ps(Q, DQ), R = _mm256_add_ps(R, DR);
           continue;
         }
       }
     }
-    // Pixel k's {1/w, u, v, q} beside pixel k + 4's, and the same of {r, g, b, a}, then
-    // transposed within the halves into planes of eight.
-    const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
-    const __m256 P4 = _mm256_add_ps(P3, D), P5 = _mm256_add_ps(P4, D), P6 = _mm256_add_ps(P5, D);
-    const __m256 P7 = _mm256_add_ps(P6, D);
-    P = _mm256_add_ps(P7, D);
+    // Three steps give the group's pixels in pairs, turned into planes of eight by transposes
+    // within the halves; five more take both registers to the next group's pixels.
     auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
       const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
       const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
@@ -2517,11 +2520,15 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
       out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
     };
+    auto planes = [&](__m256& P, __m256 D, __m256* out) __attribute__((always_inline)) {
+      const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
+      P = P3;
+      for (int i = 0; i < 5; ++i) P = _mm256_add_ps(P, D);
+      transpose(P0, P1, P2, P3, out);
+    };
     __m256 a[4], b[4];
-    transpose(_mm256_permute2f128_ps(P0, P4, 0x20), _mm256_permute2f128_ps(P1, P5, 0x20),
-              _mm256_permute2f128_ps(P2, P6, 0x20), _mm256_permute2f128_ps(P3, P7, 0x20), a);
-    transpose(_mm256_permute2f128_ps(P0, P4, 0x31), _mm256_permute2f128_ps(P1, P5, 0x31),
-              _mm256_permute2f128_ps(P2, P6, 0x31), _mm256_permute2f128_ps(P3, P7, 0x31), b);
+    planes(Q, DQ, a);
+    planes(R, DR, b);
     const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
     auto color = [&](__m256 v) __attribute__((always_inline)) {
       return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
@@ -2536,7 +2543,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kAtest) ok = AlphaTest8(c, BA, ok);
     Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
   }
-  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(P), Hi8(P), Lo8(zl));
+  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
 }
 
 // Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
