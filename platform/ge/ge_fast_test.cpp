@@ -588,6 +588,63 @@ TEST(GeFastPath, TexturesRenderedByRecordedDrawsAreCopiedAfterThem) {
   });
 }
 
+// A small fill under a scissor of 1024 rows renders into one row of a texture that a draw before
+// it copied: the draw after it samples the fill, and the fill's rows alone decide what it reaches
+// (the first and the last of the texture's rows, and a row just outside it that changes nothing).
+// Wider than the buffer's rows, the scissor makes the fill a draw drawn at once; as wide, a
+// recorded one.
+TEST(GeFastPath, SmallDrawsUnderALargeScissorShowInTheCopiesOfTheRowsTheyReach) {
+  struct Case {
+    const char* name;
+    int scissorWidth, row;  // the one frame-buffer row the fill covers; the texture's are 100 to 107
+  };
+  const Case cases[] = {
+      {"drawn at once, the texture's first row", 1024, 100}, {"drawn at once, its last row", 1024, 107},
+      {"drawn at once, the row after it", 1024, 108},         {"recorded, the texture's first row", 512, 100},
+      {"recorded, its last row", 512, 107},                   {"recorded, the row before it", 512, 99},
+  };
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  std::vector<uint8_t> want(plat::kVramSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnEachPath({0, 1, 2, 7}, [&] {
+      Scene s;
+      s.Begin();
+      CV* fill = s.Alloc<CV>(2);  // the texture: green
+      fill[0] = CV{0xFF00FF00u, 0, 100, 0, 0};
+      fill[1] = CV{0xFF00FF00u, 8, 108, 0, 0};
+      sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, fill);
+      sceGuScissor(0, 0, 480, 50);  // the texture's rows outside: sampled from a copy
+      sceGuEnable(GU_TEXTURE_2D);
+      sceGuTexFunc(GU_TFX_REPLACE, GU_TCC_RGBA);
+      sceGuTexFilter(GU_NEAREST, GU_NEAREST);
+      sceGuTexMode(GU_PSM_5551, 0, 0, 0);
+      sceGuTexImage(0, 8, 8, 1024, plat::Ptr(plat::kVramBase + 100 * 512 * 4));
+      TV* quad = s.Alloc<TV>(2);  // copied and sampled
+      quad[0] = TV{0, 0, 0, 0, 0};
+      quad[1] = TV{8, 8, 8, 8, 0};
+      sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, quad);
+      sceGuDisable(GU_TEXTURE_2D);
+      sceGuScissor(0, 0, c.scissorWidth, 1024);
+      CV* red = s.Alloc<CV>(2);
+      red[0] = CV{0xFF0000FFu, 2, int16_t(c.row), 0, 0};
+      red[1] = CV{0xFF0000FFu, 6, int16_t(c.row + 1), 0, 0};
+      sceGuDrawArray(GU_SPRITES, kCV, 2, nullptr, red);
+      sceGuScissor(0, 0, 480, 50);
+      sceGuEnable(GU_TEXTURE_2D);
+      TV* next = s.Alloc<TV>(2);
+      next[0] = TV{0, 0, 16, 0, 0};
+      next[1] = TV{8, 8, 24, 8, 0};
+      sceGuDrawArray(GU_SPRITES, kTV, 2, nullptr, next);
+      s.Run();
+      if (ge::GetRasterPath() == ge::RasterPath::Reference)
+        std::memcpy(want.data(), vram, want.size());
+      else
+        EXPECT_EQ(FirstDifference(want.data(), vram), "");
+    });
+  }
+}
+
 // A draw whose vertices lie in rows that recorded draws render into reads them as drawn: clear-mode
 // sprites write the float words of two sprite corners into the frame buffer's first row, and the
 // next sprite takes its corners from there.

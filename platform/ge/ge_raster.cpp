@@ -712,6 +712,28 @@ bool g_paletteRead = false;
 // Texels of decoded copies let go of while recorded draws may still sample them: freed once
 // those are drawn.
 std::vector<std::vector<uint32_t>> g_retiredTexels;
+// A draw's rows are known only from its primitives: those of a recorded draw bounded by the rows
+// each may touch (as binned), those of a draw drawn at once by the rows its triangles and sprites
+// cover as they are drawn (lines and points count the whole scissor). The copies of texels under
+// those rows of its colour (and depth) buffer are forgotten once the next draw starts, or before
+// the recorded draws are drawn for the rows met so far, so that a small draw under a large scissor
+// keeps the copies it does not reach (its own texture is never one: that would overlap the
+// scissor area and be read as it changes).
+struct DrawWrites {
+  bool open, direct, depth;
+  uint32_t first;  // recorded: its first primitive not yet accounted for
+  uint64_t fbOff, zbOff;
+  int fbStride, zbStride, sx0, sx1, pixelBytes;
+};
+DrawWrites g_drawWrites{};
+// The rows met by the list processor's thread drawing at once since they were last accounted for
+// (bands it draws count too, harmlessly).
+thread_local int t_directLo = 1 << 30, t_directHi = -1;
+inline void DirectRows(int lo, int hi) {
+  t_directLo = std::min(t_directLo, lo);
+  t_directHi = std::max(t_directHi, hi);
+}
+void ForgetCopiesUnderDrawn();
 
 bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 
@@ -886,6 +908,7 @@ Pool& Workers_() {
 }  // namespace
 
 void FlushDraws() {
+  ForgetCopiesUnderDrawn();
   if (g_prims.empty()) return;
   const DrawState mine = S;
   const bool minify = g_minify;
@@ -904,6 +927,7 @@ void FlushDraws() {
   S = mine;
   g_minify = minify;
   g_prims.clear();
+  g_drawWrites.first = 0;
   g_states.clear();
   for (auto& bin : g_bins) bin.clear();
   std::fill(std::begin(g_bandCost), std::end(g_bandCost), 0);
@@ -1082,6 +1106,27 @@ void ForgetCopiesUnder(uint64_t fbOff, uint64_t fbLen, bool depth, uint64_t zbOf
   g_decoded.erase(std::remove_if(g_decoded.begin(), g_decoded.end(), under), g_decoded.end());
 }
 
+void ForgetCopiesUnderDrawn() {
+  DrawWrites& w = g_drawWrites;
+  if (!w.open) return;
+  int lo = t_directLo, hi = t_directHi;
+  t_directLo = 1 << 30, t_directHi = -1;
+  if (!w.direct) {
+    lo = 1 << 30, hi = -1;
+    for (size_t i = w.first; i < g_prims.size(); ++i) {
+      lo = std::min(lo, g_prims[i].y0);
+      hi = std::max(hi, g_prims[i].y1);
+    }
+    w.first = uint32_t(g_prims.size());
+  }
+  if (hi < lo) return;
+  const uint64_t fbStart = w.fbOff + (uint64_t(lo) * w.fbStride + w.sx0) * w.pixelBytes;
+  const uint64_t fbEnd = w.fbOff + (uint64_t(hi) * w.fbStride + w.sx1) * w.pixelBytes;
+  const uint64_t zbStart = w.zbOff + (uint64_t(lo) * w.zbStride + w.sx0) * 2;
+  const uint64_t zbEnd = w.zbOff + (uint64_t(hi) * w.zbStride + w.sx1) * 2;
+  ForgetCopiesUnder(fbStart, fbEnd - fbStart, w.depth, zbStart, zbEnd - zbStart);
+}
+
 }  // namespace
 
 void ForgetDecodedTextures() {
@@ -1098,6 +1143,8 @@ void BeforePaletteLoad() {
 bool FlatShading() { return !(GetRegs().r[CMD_SHADE] & 1); }
 
 bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
+  ForgetCopiesUnderDrawn();  // the draw before has drawn or recorded all its primitives
+  g_drawWrites.open = false;
   const Regs& R = GetRegs();
   const uint32_t* r = R.r;
   S.through = through;
@@ -1135,7 +1182,6 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
   const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
   bool texInVram = false;
-  if (g_path == RasterPath::Fast) ForgetCopiesUnder(fbStart, fbEnd - fbStart, needDepth, zbStart, zbEnd - zbStart);
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.selfSampled = false;
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
@@ -1236,11 +1282,17 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   if (g_path == RasterPath::Fast) {
     const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
     const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
-    if (S.aliased || texInVram || rowsOverlap) {
+    const bool direct = S.aliased || texInVram || rowsOverlap;
+    if (direct) {
       FlushDraws();
       S.direct = true;
-    } else {
-      if (!(target == g_target)) FlushDraws();
+    } else if (!(target == g_target)) {
+      FlushDraws();
+    }
+    g_drawWrites = DrawWrites{true, direct, needDepth, uint32_t(g_prims.size()), fbOff, zbOff, S.fbStride,
+                              S.zbStride, S.sx0, S.sx1, bpp};
+    t_directLo = 1 << 30, t_directHi = -1;
+    if (!direct) {
       g_target = target;
       g_states.push_back(S);
       g_paletteRead |= S.tex && IsClutFormat(S.t.fmt);
@@ -2806,7 +2858,10 @@ void RasterTriangle(const RVert& v0, const RVert& v1, const RVert& v2) {
   }
   TriSetup T;
   if (!SetupTriangle(v0, v1, v2, T)) return;
-  if (g_path == RasterPath::Fast) return FastTriangle(T);
+  if (g_path == RasterPath::Fast) {
+    DirectRows(T.y0, T.y1);
+    return FastTriangle(T);
+  }
   const double* A = T.A;
   const double* B = T.B;
   const double* C = T.C;
@@ -2863,6 +2918,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   int px0 = std::max(S.sx0, CeilDiv16(xa - 8)), px1 = std::min(S.sx1 - 1, CeilDiv16(xb - 8) - 1);
   int py0 = std::max(S.sy0, CeilDiv16(ya - 8)), py1 = std::min(S.sy1 - 1, CeilDiv16(yb - 8) - 1);
   if (px0 > px1 || py0 > py1) return;
+  DirectRows(py0, py1);
   const float fx0 = X0 / 16.f, fy0 = Y0 / 16.f;
   const float dudx = (u1 - u0) / ((X1 - X0) / 16.f), dvdy = (t1 - t0) / ((Y1 - Y0) / 16.f);
   g_minify = std::fabs(dudx * dvdy) > 1.f;
@@ -2902,6 +2958,7 @@ void RasterLine(const RVert& v0, const RVert& v1) {
     const RVert v[2] = {v0, v1};
     return Record(PrimKind::Line, v, 2);
   }
+  DirectRows(S.sy0, S.sy1 - 1);
   float dx = v1.x - v0.x, dy = v1.y - v0.y;
   int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
   steps = std::min(steps, 8192);
@@ -2920,6 +2977,7 @@ void RasterLine(const RVert& v0, const RVert& v1) {
 
 void RasterPoint(const RVert& v0) {
   if (Recording()) return Record(PrimKind::Point, &v0, 1);
+  DirectRows(S.sy0, S.sy1 - 1);
   g_minify = false;
   RasterPointAt(FastFloor(v0.x), FastFloor(v0.y), v0);
 }
