@@ -89,9 +89,11 @@ inline bool RowMine(int y) { return y >= t_rowLo && y <= t_rowHi; }
 
 inline int Mul8(int a, int b) { return (a * b + 255) >> 8; }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+// Out of range (and for NaN) the conversion gives INT_MIN, as Floor4's does, and the step below
+// it wraps as the lanes' does: well defined, so that a vertex at infinity is only a point nowhere.
 inline int FastFloor(float f) {
-  int i = int(f);
-  return (f < float(i)) ? i - 1 : i;
+  const int i = _mm_cvtt_ss2si(_mm_set_ss(f));
+  return (f < float(i)) ? int(uint32_t(i) - 1u) : i;
 }
 inline float ClampCoord(float f) { return f < -1e7f ? -1e7f : (f > 1e7f ? 1e7f : f); }
 
@@ -770,8 +772,9 @@ void Record(PrimKind kind, const RVert* v, int count) {
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
-    lo = std::max(lo, -65536.f);
-    hi = std::min(hi, 65536.f);
+    // Both ends clamped both ways: a primitive wholly at an infinity has both there.
+    lo = std::clamp(lo, -65536.f, 65536.f);
+    hi = std::clamp(hi, -65536.f, 65536.f);
     p.y0 = std::max(S.sy0, int(std::floor(lo)) - 1);
     p.y1 = std::min(S.sy1 - 1, int(std::ceil(hi)) + 1);
   }
