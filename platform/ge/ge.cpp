@@ -930,11 +930,13 @@ inline __m128 Column(const __m128* a, const float* m, int j, int stride, bool la
 
 inline __m128 Dot3(const __m128* a, const __m128* b) { return Add(Add(Mul(a[0], b[0]), Mul(a[1], b[1])), Mul(a[2], b[2])); }
 
-inline void Normalize3(__m128* v) {
-  __m128 l = _mm_sqrt_ps(Dot3(v, v));
-  __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
+// Normalizes v where its length is above 1e-20 and returns the length.
+inline __m128 Normalize3(__m128* v) {
+  const __m128 l = _mm_sqrt_ps(Dot3(v, v));
+  const __m128 big = _mm_cmpgt_ps(l, Splat(1e-20f));
   #pragma GCC unroll 8
   for (int i = 0; i < 3; ++i) v[i] = Select(big, _mm_div_ps(v[i], l), v[i]);
+  return l;
 }
 
 // x > 0 ? pow(x, e) : 0 in the lanes where `when` is set, the others 0: the scalar pow, a lane at
@@ -1103,9 +1105,7 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
         for (int i = 0; i < 3; ++i) L[i] = Splat(lt.L[i]);
       } else {
         for (int i = 0; i < 3; ++i) L[i] = _mm_sub_ps(Splat(lt.L[i]), pw[i]);
-        const __m128 dist = _mm_sqrt_ps(Dot3(L, L));
-        const __m128 big = _mm_cmpgt_ps(dist, Splat(1e-20f));
-        for (int i = 0; i < 3; ++i) L[i] = Select(big, _mm_div_ps(L[i], dist), L[i]);
+        const __m128 dist = Normalize3(L);
         const __m128 den = Add(Add(Splat(lt.k0), Mul(Splat(lt.k1), dist)), Mul(Mul(Splat(lt.k2), dist), dist));
         att = Select(_mm_cmpgt_ps(den, Splat(1e-20f)), _mm_div_ps(one, den), one);
         if (lt.kind == 2) {
@@ -1196,7 +1196,6 @@ void TransformLanes(const DrawCtx& d, const uint8_t* const* v, TVert* t, int n) 
   for (int i = 0; i < A_COUNT; ++i) ra[i] = Mul(a[i], iw);
   StoreTVerts(c, a, r, ra, out, t, n);
 }
-
 
 void TransformVertices(int first, int end) {
   const VertexJob& j = g_vertexJob;

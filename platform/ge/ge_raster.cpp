@@ -744,6 +744,13 @@ bool Recording() { return g_path == RasterPath::Fast && !S.direct; }
 // (Processors without the instruction take it as a no-op.)
 inline void PrefetchForWrite(const void* p) { asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p))); }
 constexpr size_t kRecordAhead = 4, kDrawAhead = 4;
+// Asks for every cache line of an object to be read.
+template <typename T>
+inline void PrefetchLines(const T& object) {
+  const char* at = reinterpret_cast<const char*>(&object);
+  for (size_t i = 0; i < sizeof(T); i += 64) _mm_prefetch(at + i, _MM_HINT_T0);
+  _mm_prefetch(at + sizeof(T) - 1, _MM_HINT_T0);
+}
 
 void Record(PrimKind kind, const RVert* v, int count) {
   const uint32_t index = uint32_t(g_prims.size());
@@ -800,11 +807,7 @@ void DrawBand(int b) {
   for (size_t k = 0; k < bin.size(); ++k) {
     // The records were written while the whole batch was recorded and have mostly left the caches
     // since: each is asked for a few primitives ahead, its set-up too (written by the first band).
-    if (k + kDrawAhead < bin.size()) {
-      const Prim& ahead = g_prims[bin[k + kDrawAhead]];
-      for (size_t at = 0; at < sizeof(Prim); at += 64) _mm_prefetch(reinterpret_cast<const char*>(&ahead) + at, _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(&ahead) + sizeof(Prim) - 1, _MM_HINT_T0);
-    }
+    if (k + kDrawAhead < bin.size()) PrefetchLines(g_prims[bin[k + kDrawAhead]]);
     if (k + kDrawAhead / 2 < bin.size()) {
       const Prim& ahead = g_prims[bin[k + kDrawAhead / 2]];
       if (ahead.kind == PrimKind::Triangle) PrefetchSetup(ahead.setup);
@@ -2761,11 +2764,7 @@ void PrepareSetups(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) g_setupState[i].store(0, std::memory_order_relaxed);
 }
 
-void PrefetchSetup(uint32_t setup) {
-  const char* at = reinterpret_cast<const char*>(&g_setups[setup]);
-  for (size_t i = 0; i < sizeof(TriSetup); i += 64) _mm_prefetch(at + i, _MM_HINT_T0);
-  _mm_prefetch(at + sizeof(TriSetup) - 1, _MM_HINT_T0);
-}
+void PrefetchSetup(uint32_t setup) { PrefetchLines(g_setups[setup]); }
 
 // A recorded triangle in the current band: the first thread to reach it makes its set-up for
 // all the bands; one that finds it being made makes its own (the same) rather than wait.
