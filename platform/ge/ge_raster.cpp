@@ -2607,11 +2607,11 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 // Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
 // or colour test, unblended or blended by the source alpha, and no texture or a plain 32-bit one.
 // In other states their halves would go through the four-pixel stages one by one, for nothing.
-inline bool WideFits(const RowConsts& rc, bool tex, bool blend) {
-  const SpanConsts& c = rc.c;
-  return !c.selfSampled && c.psm == PSM_8888 && !c.stest && !c.ctest && (!blend || rc.alphaBlend) &&
+inline bool WideFits(const SpanConsts& c, bool alphaBlend, bool tex, bool blend) {
+  return !c.selfSampled && c.psm == PSM_8888 && !c.stest && !c.ctest && (!blend || alphaBlend) &&
          (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
 }
+inline bool WideFits(const RowConsts& rc, bool tex, bool blend) { return WideFits(rc.c, rc.alphaBlend, tex, blend); }
 
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdTriangleRowsWide(const TriSetup& T) {
@@ -2633,55 +2633,124 @@ struct SpriteRows {
   float u0, fx0, dudx, t0, fy0, dvdy;
 };
 
+// What a sprite's groups read, gathered once a sprite: the state, the sprite's one colour (in the
+// planes of four pixels) and depth, and the texture coordinate u of each column. Every row starts
+// u from the same value and steps it pixel by pixel (as RasterSprite does), so a column's u is
+// the same in every row: the chain of additions runs once a sprite, not once a row, and on past
+// the last column to the end of its group of eight, as a row's lanes past its end step it.
+struct SpriteConsts {
+  SpanConsts c;
+  bool alphaBlend;
+  int lastWide;  // see Lanes
+  __m128i RG, BA, z;
+  alignas(32) float u[1024];  // a sprite's columns lie inside the scissor, at most 1024 wide
+  SpriteConsts(const SpriteRows& sp, bool tex, bool ztest)
+      : c(0, ztest), alphaBlend(c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD), lastWide(S.sx1 - 4),
+        RG(_mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g), int16_t(sp.g),
+                          int16_t(sp.g), int16_t(sp.g))),
+        BA(_mm_setr_epi16(int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.a), int16_t(sp.a),
+                          int16_t(sp.a), int16_t(sp.a))),
+        z(_mm_set1_epi32(sp.z)) {
+    if (!tex) return;
+    float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * sp.dudx;
+    for (int i = 0, n = (sp.x1 - sp.x0 + 8) & ~7; i < n; ++i, tu += sp.dudx) u[i] = tu;
+  }
+};
+
+// Row y of a sprite in the states of SpriteRow from column x on, four pixels at a time; sv: the
+// row's texture coordinate v.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SpriteRowFrom(const SpriteRows& sp, const SpriteConsts& sc, int y, int x, float sv) {
+  const SpanConsts& c = sc.c;
+  const __m128 SV = _mm_set1_ps(sv);
+  const __m128i z = sc.z, lane = _mm_setr_epi32(0, 1, 2, 3);
+  uint8_t* const fp = S.fb + size_t(y) * c.fbRowBytes;
+  uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
+  for (; x <= sp.x1; x += 4) {
+    const int n = std::min(4, sp.x1 - x + 1), m = Lanes(x, sc.lastWide, n);
+    __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
+    if (kZtest) {
+      stored = Load4x16(zp + x, m);
+      // Else Write4 tests depth after the stencil test (failing pixels run an operation).
+      if (c.zFirst) {
+        ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
+        if (!_mm_movemask_epi8(ok)) continue;
+      }
+    }
+    __m128i RG = sc.RG, BA = sc.BA;
+    if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
+    if (kTex) {
+      const __m128 SU = _mm_load_ps(sc.u + (x - sp.x0));
+      if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
+        Fragments4(x, y, n, RG, BA, z, SU, SV);
+        continue;
+      }
+      Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
+    }
+    if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
+    if (kAtest) ok = AlphaTest4(c, BA, ok);
+    Write4<kBlend, kZtest>(c, sc.alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
+  }
+}
+
+// Row y of a sprite, counted, and its texture coordinate v by RasterSprite's operations.
+inline float SpriteRowStart(const SpriteRows& sp, int y) {
+  t_fragments += uint64_t(sp.x1 - sp.x0 + 1);
+  return sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
+}
+
 // A sprite in the states of SpriteRow, four pixels at a time: the sprite's one colour and depth,
 // and the texture coordinate stepped pixel by pixel as the reference steps it.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdSpriteRowsOf(const SpriteRows& sp, const SpriteConsts& sc) {
+  for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y)
+    SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, sp.x0, SpriteRowStart(sp, y));
+}
+
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdSpriteRows(const SpriteRows& sp) {
-  const SpanConsts c(0, kZtest);
-  const bool alphaBlend = c.bsrc == 2 && c.bdst == 3 && c.bop == BOP_ADD;
-  const __m128i RG0 = _mm_setr_epi16(int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.r), int16_t(sp.g),
-                                     int16_t(sp.g), int16_t(sp.g), int16_t(sp.g));
-  const __m128i BA0 = _mm_setr_epi16(int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.b), int16_t(sp.a),
-                                     int16_t(sp.a), int16_t(sp.a), int16_t(sp.a));
-  const __m128i z = _mm_set1_epi32(sp.z), lane = _mm_setr_epi32(0, 1, 2, 3);
-  const float dudx = sp.dudx;
-  const int lastWide = S.sx1 - 4;
+  SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, SpriteConsts(sp, kTex, kZtest));
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// A sprite in the states of WideFits, eight pixels at a time while five or more are left (a
+// group past the row's end read and written whole while x <= sx1 - 8, as in SimdRowWide), the
+// rest of the row four at a time: the stages of SimdRowWide on the sprite's one colour and depth
+// and its columns' u.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void SimdSpriteRowsWide(const SpriteRows& sp) {
+  const SpriteConsts sc(sp, kTex, kZtest);
+  const SpanConsts& c = sc.c;
+  if (!WideFits(c, sc.alphaBlend, kTex, kBlend)) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
+  const __m256i RG0 = _mm256_broadcastsi128_si256(sc.RG), BA0 = _mm256_broadcastsi128_si256(sc.BA);
+  const __m256i z = _mm256_broadcastsi128_si256(sc.z), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const int lastWide = S.sx1 - 8;
   for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y) {
-    t_fragments += uint64_t(sp.x1 - sp.x0 + 1);
-    const float tv = sp.t0 + (float(y) + 0.5f - sp.fy0) * sp.dvdy;
-    float tu = sp.u0 + (float(sp.x0) + 0.5f - sp.fx0) * dudx;
-    const __m128 SV = _mm_set1_ps(tv);
+    const float sv = SpriteRowStart(sp, y);
+    const __m256 SV = _mm256_set1_ps(sv);
     uint8_t* const fp = S.fb + size_t(y) * c.fbRowBytes;
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
-    for (int x = sp.x0; x <= sp.x1; x += 4) {
-      const int n = std::min(4, sp.x1 - x + 1), m = Lanes(x, lastWide, n);
-      const float u0 = tu, u1 = u0 + dudx, u2 = u1 + dudx, u3 = u2 + dudx;
-      tu = u3 + dudx;
-      __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane), stored = _mm_setzero_si128();
-      if (kZtest) {
-        stored = Load4x16(zp + x, m);
-        // Else Write4 tests depth after the stencil test (failing pixels run an operation).
-        if (c.zFirst) {
-          ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
-          if (!_mm_movemask_epi8(ok)) continue;
-        }
+    int x = sp.x0;
+    for (; sp.x1 - x >= 4 && x <= lastWide; x += 8) {
+      __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(sp.x1 - x + 1), lane), stored = _mm256_setzero_si256();
+      if (kZtest) {  // WideFits leaves no stencil test: depth goes first
+        stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
+        ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
+        if (!_mm256_movemask_epi8(ok)) continue;
       }
-      __m128i RG = RG0, BA = BA0;
-      if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
-      if (kTex) {
-        const __m128 SU = _mm_setr_ps(u0, u1, u2, u3);
-        if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
-          Fragments4(x, y, n, RG, BA, z, SU, SV);
-          continue;
-        }
-        Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
-      }
-      if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
-      if (kAtest) ok = AlphaTest4(c, BA, ok);
-      Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
+      __m256i RG = RG0, BA = BA0;
+      if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
+      if (kTex) Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
+      if (kAtest) ok = AlphaTest8(c, BA, ok);
+      Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
     }
+    SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, x, sv);
   }
 }
+
+#pragma GCC pop_options
 
 // The lane routines are compiled twice: for SSE2, and for processors with AVX2, whose encoding
 // of the same operations (three operands, memory operands of any alignment) saves copies and
@@ -2696,7 +2765,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   __attribute__((target("avx2"))) void Name##Avx2(Arg a) {                                            \
     WideBody<kTex, kBlend, kAtest, kZtest, kLinear>(a);                                               \
   }
-DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, SimdSpriteRows, const SpriteRows&)
+DPX_GE_LANES_TWICE(SimdSprite, SimdSpriteRows, SimdSpriteRowsWide, const SpriteRows&)
 
 using SpriteRowsFn = void (*)(const SpriteRows&);
 
