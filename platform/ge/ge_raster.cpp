@@ -2543,13 +2543,15 @@ template <bool kBlend, bool kZtest>
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
 // read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
-// group of eight it measured slower). The attributes of {1/w, u, v, q} and of {r, g, b, a} are
+// group of eight it measured slower); a row of four or fewer goes to SimdRow as it is, without the
+// set-up of the pairs below. The attributes of {1/w, u, v, q} and of {r, g, b, a} are
 // each stepped in one register holding two pixels four apart, pixel by pixel as the reference
 // steps them (the lanes of a pixel met again recompute its values with the same additions), and
 // turned into planes of eight without crossing the halves; the depths are stepped in eight lanes,
 // each adding the step eight times a group.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
+  if (xr - xl < 4) return SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   __m128 start[2];
   float zs;
   rc.Start(xl, y, start, zs);
@@ -2625,7 +2627,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kAtest) ok = AlphaTest8(c, BA, ok);
     Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
   }
-  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
+  if (x <= xr) SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
 }
 
 // Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
