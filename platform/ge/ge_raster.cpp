@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -2327,9 +2328,9 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 // coordinates, texel offsets) are in eight 32-bit lanes in pixel order, and the 16-bit channel
 // planes hold in each 128-bit half what the four-pixel code holds for its four pixels (AVX2's
 // integer shuffles, packs and unpacks work within the halves), so every operation is the
-// four-pixel code's on both halves at once. Texels these groups do not fetch (a pair of columns
-// that wraps apart, a coordinate that is not a number) go through the four-pixel routines on each
-// half; rows in states they do not take go four at a time (see WideFits).
+// four-pixel code's on both halves at once. Texels these groups do not fetch (at a coordinate that
+// is not a number) go through the four-pixel routines on each half; rows in states they do not
+// take go four at a time (see WideFits).
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -2393,10 +2394,10 @@ inline __m256i Depth8(__m256 zf) {
   return _mm256_and_si256(ok, Compare8(c.afunc, a, _mm256_set1_epi32(c.aref)));
 }
 
-// Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number or,
-// filtering linearly, a lane's two columns wrap apart: the caller then takes the halves four at a
-// time). Nearest texels are one gather; linear ones are two 8-byte loads a pixel weighed as in
-// Sample4, pixels k and k + 4 in one register.
+// Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number: the
+// caller then takes the halves four at a time). Nearest texels are one gather; linear ones are two
+// 8-byte loads a pixel (four 4-byte ones in a group where a lane's two columns wrap apart) weighed
+// as in Sample4, pixels k and k + 4 in one register.
 template <bool kLinear>
 [[gnu::always_inline]] inline bool Sample8(const Tex& tx, __m256 s, __m256 t, __m256i& TRG, __m256i& TBA) {
   if (_mm256_movemask_ps(_mm256_cmp_ps(s, t, _CMP_UNORD_Q))) return false;
@@ -2420,17 +2421,10 @@ template <bool kLinear>
   const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(j0)), k256));
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i ia = Wrap8(i0, tx.clampU, tx.wmask), ib = Wrap8(_mm256_add_epi32(i0, one), tx.clampU, tx.wmask);
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) != -1) return false;
   const __m256i ja = Wrap8(j0, tx.clampV, tx.hmask), jb = Wrap8(_mm256_add_epi32(j0, one), tx.clampV, tx.hmask);
   const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fu, fv), 8);
   const __m256i w10 = _mm256_sub_epi32(fu, w11), w01 = _mm256_sub_epi32(fv, w11);
   const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), fv), w11);
-  alignas(32) int32_t offA[8], offB[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(offA), offsets(ia, ja));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(offB), offsets(ia, jb));
-  // Read back by plain loads: the compiler would take each one out of the register by an extract
-  // of two operations, where the load ports are idle.
-  asm("" : "+m"(offA), "+m"(offB));
   // Each row's two weights as a pair of 16-bit lanes, (w00, w10) and (w01, w11); a texel row's
   // channels as pairs of its two texels', so that one multiply-add of pairs weighs both texels
   // (the four products of a channel sum below 65536, as in Sample4).
@@ -2439,23 +2433,53 @@ template <bool kLinear>
   const __m256i pairs = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1));
   const uint8_t* base = tx.base;
-  auto row = [&](const int32_t* off, int k) __attribute__((always_inline)) {
-    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
-    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k + 4]));
-    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), pairs);
-  };
-  // Pixels k and k + 4's weighed r, g, b, a, one to a 32-bit lane.
+  // Where no lane's two columns wrap apart, each texel row's two texels are one 8-byte load;
+  // otherwise (a group across a wrapping texture's edge, or a clamped one's) each texel is its own load.
+  auto weigh = [&](auto apart) __attribute__((always_inline)) {
+    constexpr bool kApart = decltype(apart)::value;
+    alignas(32) int32_t offA[8], offB[8], offA1[kApart ? 8 : 1], offB1[kApart ? 8 : 1];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offA), offsets(ia, ja));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offB), offsets(ia, jb));
+    if constexpr (kApart) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offA1), offsets(ib, ja));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offB1), offsets(ib, jb));
+      asm("" : "+m"(offA1), "+m"(offB1));
+    }
+    // Read back by plain loads: the compiler would take each one out of the register by an
+    // extract of two operations, where the load ports are idle.
+    asm("" : "+m"(offA), "+m"(offB));
+    auto texels = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
+      if constexpr (kApart) {
+        uint32_t a, b;
+        std::memcpy(&a, base + off[k], 4);
+        std::memcpy(&b, base + off1[k], 4);
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+      } else {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
+      }
+    };
+    auto row = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
+      return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(texels(off, off1, k)),
+                                                         texels(off, off1, k + 4), 1),
+                                 pairs);
+    };
+    // Pixels k and k + 4's weighed r, g, b, a, one to a 32-bit lane.
 #define DPX_GE_PIXEL(k)                                                                              \
-  _mm256_add_epi32(_mm256_madd_epi16(row(offA, k), _mm256_shuffle_epi32(top, (k) * 0x55)),          \
-                   _mm256_madd_epi16(row(offB, k), _mm256_shuffle_epi32(bottom, (k) * 0x55)))
-  // Packed without loss (every sum is below 65536) and shifted: pixels 0, 1 beside 4, 5 in lo and
-  // 2, 3 beside 6, 7 in hi, each's r, g, b, a in four 16-bit lanes.
-  const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(0), DPX_GE_PIXEL(1)), 8);
-  const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(2), DPX_GE_PIXEL(3)), 8);
+  _mm256_add_epi32(_mm256_madd_epi16(row(offA, offA1, k), _mm256_shuffle_epi32(top, (k) * 0x55)),   \
+                   _mm256_madd_epi16(row(offB, offB1, k), _mm256_shuffle_epi32(bottom, (k) * 0x55)))
+    // Packed without loss (every sum is below 65536) and shifted: pixels 0, 1 beside 4, 5 in lo and
+    // 2, 3 beside 6, 7 in hi, each's r, g, b, a in four 16-bit lanes.
+    const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(0), DPX_GE_PIXEL(1)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(2), DPX_GE_PIXEL(3)), 8);
 #undef DPX_GE_PIXEL
-  const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
-  TRG = _mm256_unpacklo_epi16(a, b);
-  TBA = _mm256_unpackhi_epi16(a, b);
+    const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
+    TRG = _mm256_unpacklo_epi16(a, b);
+    TBA = _mm256_unpackhi_epi16(a, b);
+  };
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, one))) == -1)
+    weigh(std::false_type());
+  else
+    weigh(std::true_type());
   return true;
 }
 
@@ -2519,13 +2543,15 @@ template <bool kBlend, bool kZtest>
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
 // read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
-// group of eight it measured slower). The attributes of {1/w, u, v, q} and of {r, g, b, a} are
+// group of eight it measured slower); a row of four or fewer goes to SimdRow as it is, without the
+// set-up of the pairs below. The attributes of {1/w, u, v, q} and of {r, g, b, a} are
 // each stepped in one register holding two pixels four apart, pixel by pixel as the reference
 // steps them (the lanes of a pixel met again recompute its values with the same additions), and
 // turned into planes of eight without crossing the halves; the depths are stepped in eight lanes,
 // each adding the step eight times a group.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
+  if (xr - xl < 4) return SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
   __m128 start[2];
   float zs;
   rc.Start(xl, y, start, zs);
@@ -2601,7 +2627,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     if (kAtest) ok = AlphaTest8(c, BA, ok);
     Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
   }
-  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
+  if (x <= xr) SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
 }
 
 // Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
