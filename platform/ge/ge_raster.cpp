@@ -2667,9 +2667,9 @@ template <bool kBlend, bool kZtest>
   const __m256i rg = _mm256_unpacklo_epi16(RG, _mm256_unpackhi_epi64(RG, RG));
   const __m256i ba = _mm256_unpacklo_epi16(BA, _mm256_unpackhi_epi64(BA, BA));
   const __m256i bytes = _mm256_packus_epi16(rg, ba);
-  const __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
-  const __m256i rgb = _mm256_blendv_epi8(D, C, pass);
-  const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(rgb, alphaOut, alphaMask), ok);
+  __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  if (c.stest) C = _mm256_blendv_epi8(D, C, pass);  // else the pixels that pass are those in ok
+  const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, alphaOut, alphaMask), ok);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(fp), res);
   if (kZtest && c.zwrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), DepthOut8(z, stored, pass));
 }
