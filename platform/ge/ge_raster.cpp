@@ -2507,38 +2507,171 @@ template <bool kLinear>
   }
 }
 
-// Write4 on eight pixels, in the states of WideFits: a 32-bit target without a stencil test,
-// unblended or blended by the source alpha.
-template <bool kBlend, bool kZtest>
-[[gnu::always_inline]] inline void Write8(const SpanConsts& c, uint8_t* row, uint16_t* zp, int x, __m256i ok,
-                                          __m256i z, __m256i stored, __m256i RG, __m256i BA) {
-  if (!_mm256_movemask_epi8(ok)) return;
-  uint32_t* const fp = reinterpret_cast<uint32_t*>(row) + x;
-  const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
-  const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-  if (kBlend) {  // source alpha and one minus it, added (BlendSourceAlpha)
-    __m256i DRG, DBA;
-    Planes8(D, DRG, DBA);
+// A channel of five (four) bits widened to eight as ReadPixel widens it.
+inline __m256i Widen5x8(__m256i c) { return _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2)); }
+inline __m256i Widen4x8(__m256i c) { return _mm256_or_si256(c, _mm256_slli_epi16(c, 4)); }
+
+// Expand16x4 on eight pixels (v, in pixel order), in planes of eight. Each half takes its four
+// pixels twice, the first copy for red (blue), the second for green (alpha), so that one shift and
+// one blend give each plane.
+inline void Expand16x8(int psm, __m128i v, __m256i& RG, __m256i& BA) {
+  const __m256i P = _mm256_permute4x64_epi64(_mm256_castsi128_si256(v), 0x50);
+  const __m256i m5 = _mm256_set1_epi16(31), m4 = _mm256_set1_epi16(15);
+  if (psm == PSM_5650) {
+    const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(P, 5), _mm256_set1_epi16(63));
+    RG = _mm256_blend_epi16(Widen5x8(_mm256_and_si256(P, m5)),
+                            _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4)), 0xF0);
+    BA = _mm256_blend_epi16(Widen5x8(_mm256_srli_epi16(P, 11)), _mm256_setzero_si256(), 0xF0);  // no stencil: 0
+  } else if (psm == PSM_5551) {
+    RG = Widen5x8(_mm256_and_si256(_mm256_blend_epi16(P, _mm256_srli_epi16(P, 5), 0xF0), m5));
+    BA = _mm256_blend_epi16(Widen5x8(_mm256_and_si256(_mm256_srli_epi16(P, 10), m5)),
+                            _mm256_srli_epi16(_mm256_srai_epi16(P, 15), 8), 0xF0);
+  } else {
+    RG = Widen4x8(_mm256_and_si256(_mm256_blend_epi16(P, _mm256_srli_epi16(P, 4), 0xF0), m4));
+    BA = Widen4x8(_mm256_and_si256(_mm256_blend_epi16(_mm256_srli_epi16(P, 8), _mm256_srli_epi16(P, 12), 0xF0), m4));
+  }
+}
+
+// Pack16x4 on eight pixels: each half packs its four, joined in pixel order.
+inline __m128i Pack16x8(int psm, __m256i RG, __m256i BA) {
+  const __m256i r = RG, g = _mm256_unpackhi_epi64(RG, RG), b = BA, a = _mm256_unpackhi_epi64(BA, BA);
+  __m256i v;
+  if (psm == PSM_5650)
+    v = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(r, 3), _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                        _mm256_slli_epi16(_mm256_srli_epi16(b, 3), 11));
+  else if (psm == PSM_5551)
+    v = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(r, 3), _mm256_slli_epi16(_mm256_srli_epi16(g, 3), 5)),
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(b, 3), 10), _mm256_slli_epi16(_mm256_srli_epi16(a, 7), 15)));
+  else
+    v = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(r, 4), _mm256_slli_epi16(_mm256_srli_epi16(g, 4), 4)),
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(b, 4), 8), _mm256_slli_epi16(_mm256_srli_epi16(a, 4), 12)));
+  return Lo8(_mm256_permute4x64_epi64(v, 0x08));
+}
+
+// Dither4 on eight pixels: the matrix row repeats every four columns, so both halves add the same
+// four values.
+inline void Dither8(const SpanConsts& c, int x, int y, __m256i& RG, __m256i& BA) {
+  const __m256i d =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.dith[y & 3] + (x & 3))));
+  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(RG, d), zero), c255);
+  BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(BA, _mm256_unpacklo_epi64(d, zero)), zero), c255);
+}
+
+// StencilOp4 and Stencil4 on eight pixels.
+[[gnu::always_inline]] inline __m256i StencilOp8(int op, __m256i cur, __m256i ref) {
+  switch (op) {
+    case SOP_ZERO: return _mm256_setzero_si256();
+    case SOP_REPLACE: return ref;
+    case SOP_INVERT: return _mm256_xor_si256(cur, _mm256_set1_epi32(255));
+    case SOP_INCR: return _mm256_min_epi16(_mm256_add_epi32(cur, _mm256_set1_epi32(1)), _mm256_set1_epi32(255));
+    case SOP_DECR: return _mm256_max_epi16(_mm256_sub_epi32(cur, _mm256_set1_epi32(1)), _mm256_setzero_si256());
+    default: return cur;
+  }
+}
+
+template <bool kZtest>
+[[gnu::always_inline]] inline __m256i Stencil8(const SpanConsts& c, __m256i cur, __m256i z, __m256i stored,
+                                               __m256i& pass) {
+  const __m256i ref = _mm256_set1_epi32(c.srefRaw);
+  __m256i ns = StencilOp8(c.sopPass, cur, ref);
+  if (kZtest && !c.zFirst) {
+    const __m256i zPass = Compare8(c.zfunc, z, stored);
+    ns = _mm256_blendv_epi8(StencilOp8(c.sopZfail, cur, ref), ns, zPass);
+    pass = _mm256_and_si256(pass, zPass);
+  }
+  if (c.sfunc != TF_ALWAYS) {
+    const __m256i sPass =
+        Compare8(c.sfunc, _mm256_set1_epi32(c.sref), _mm256_and_si256(cur, _mm256_set1_epi32(c.smask)));
+    ns = _mm256_blendv_epi8(StencilOp8(c.sopFail, cur, ref), ns, sPass);
+    pass = _mm256_and_si256(pass, sPass);
+  }
+  return ns;
+}
+
+// Blend4 on eight pixels: the source-alpha blend in its own lanes, any other one by the four-pixel
+// routine on each half.
+[[gnu::always_inline]] inline void Blend8(const SpanConsts& c, bool alphaBlend, __m256i& RG, __m256i& BA,
+                                          __m256i DRG, __m256i DBA) {
+  if (alphaBlend) {
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i A16 = _mm256_unpackhi_epi64(BA, BA), IA = _mm256_sub_epi16(c255, A16);
     RG = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(RG, A16), Mul8x8x8(DRG, IA)), c255);
     BA = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(BA, A16), Mul8x8x8(DBA, IA)), c255);
+    return;
+  }
+  __m128i rg0 = Lo8(RG), ba0 = Lo8(BA), rg1 = Hi8(RG), ba1 = Hi8(BA);
+  Blend4(c, false, rg0, ba0, Lo8(DRG), Lo8(DBA));
+  Blend4(c, false, rg1, ba1, Hi8(DRG), Hi8(DBA));
+  RG = Join8(rg0, rg1);
+  BA = Join8(ba0, ba1);
+}
+
+// DepthOut4 on eight pixels, the depths in pixel order.
+inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
+  const __m256i bias = _mm256_set1_epi32(32768);
+  const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
+  const __m256i pass16 = _mm256_packs_epi32(pass, pass);
+  const __m256i out = _mm256_xor_si256(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16),
+                                       _mm256_set1_epi16(int16_t(0x8000)));
+  return Lo8(_mm256_permute4x64_epi64(out, 0x08));
+}
+
+// Write4x16 on eight pixels.
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write8x16(const SpanConsts& c, bool alphaBlend, uint16_t* fp, uint16_t* zp, int x,
+                                             int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+  const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fp + x));
+  __m256i DRG, DBA;
+  Expand16x8(c.psm, D, DRG, DBA);
+  __m256i pass = ok, write = ok;
+  __m256i A = _mm256_unpackhi_epi64(DBA, DBA);  // the alpha written: the stored one, or the new stencil
+  if (c.stest) {
+    const __m256i cur = _mm256_unpacklo_epi16(A, _mm256_setzero_si256());
+    const __m256i ns = Stencil8<kZtest>(c, cur, z, stored, pass);
+    write = c.psm == PSM_5650 ? pass
+                              : _mm256_and_si256(ok, _mm256_or_si256(pass, _mm256_xor_si256(_mm256_cmpeq_epi32(ns, cur),
+                                                                                            _mm256_cmpeq_epi32(ns, ns))));
+    A = _mm256_packs_epi32(ns, ns);
+  }
+  if (kBlend) Blend8(c, alphaBlend, RG, BA, DRG, DBA);
+  const __m256i pass16 = _mm256_packs_epi32(pass, pass);
+  RG = _mm256_blendv_epi8(DRG, RG, pass16);
+  BA = _mm256_unpacklo_epi64(_mm256_blendv_epi8(DBA, BA, pass16), A);
+  if (c.dither) Dither8(c, x, y, RG, BA);
+  const __m128i write16 = Lo8(_mm256_permute4x64_epi64(_mm256_packs_epi32(write, write), 0x08));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), _mm_blendv_epi8(D, Pack16x8(c.psm, RG, BA), write16));
+  if (kZtest && c.zwrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), DepthOut8(z, stored, pass));
+}
+
+// Write4 on eight pixels, in the states of WideFits.
+template <bool kBlend, bool kZtest>
+[[gnu::always_inline]] inline void Write8(const SpanConsts& c, bool alphaBlend, uint8_t* row, uint16_t* zp, int x,
+                                          int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+  if (!_mm256_movemask_epi8(ok)) return;
+  if (c.psm != PSM_8888)
+    return Write8x16<kBlend, kZtest>(c, alphaBlend, reinterpret_cast<uint16_t*>(row), zp, x, y, ok, z, stored, RG,
+                                     BA);
+  uint32_t* const fp = reinterpret_cast<uint32_t*>(row) + x;
+  const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
+  const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+  __m256i pass = ok, alphaOut = D;
+  if (c.stest) alphaOut = _mm256_slli_epi32(Stencil8<kZtest>(c, _mm256_srli_epi32(D, 24), z, stored, pass), 24);
+  if (kBlend) {
+    __m256i DRG, DBA;
+    Planes8(D, DRG, DBA);
+    Blend8(c, alphaBlend, RG, BA, DRG, DBA);
   }
   const __m256i rg = _mm256_unpacklo_epi16(RG, _mm256_unpackhi_epi64(RG, RG));
   const __m256i ba = _mm256_unpacklo_epi16(BA, _mm256_unpackhi_epi64(BA, BA));
   const __m256i bytes = _mm256_packus_epi16(rg, ba);
-  const __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
-  // Without a stencil test the stored alpha stays, and the pixels that pass are those in ok.
-  const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, D, alphaMask), ok);
+  __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  if (c.stest) C = _mm256_blendv_epi8(D, C, pass);  // else the pixels that pass are those in ok
+  const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, alphaOut, alphaMask), ok);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(fp), res);
-  if (kZtest && c.zwrite) {  // DepthOut4 on both halves, their four depths joined
-    const __m256i bias = _mm256_set1_epi32(32768);
-    const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
-    const __m256i pass16 = _mm256_packs_epi32(ok, ok);
-    const __m256i out = _mm256_xor_si256(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16),
-                                         _mm256_set1_epi16(int16_t(0x8000)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), Lo8(_mm256_permute4x64_epi64(out, 0x08)));
-  }
+  if (kZtest && c.zwrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), DepthOut8(z, stored, pass));
 }
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
@@ -2625,24 +2758,23 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
     }
     if (kAtest) ok = AlphaTest8(c, BA, ok);
-    Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
+    Write8<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
   }
   if (x <= xr) SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
 }
 
-// Groups of eight pay where their own stages draw them: a 32-bit target without a stencil test
-// or colour test, unblended or blended by the source alpha, and no texture or a plain 32-bit one.
-// In other states their halves would go through the four-pixel stages one by one, for nothing.
-inline bool WideFits(const SpanConsts& c, bool alphaBlend, bool tex, bool blend) {
-  return !c.selfSampled && c.psm == PSM_8888 && !c.stest && !c.ctest && (!blend || alphaBlend) &&
-         (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
+// Groups of eight pay where their own stages draw them: any target, stencil test and blend, no
+// colour test, and no texture or a plain 32-bit one. In other states their halves would go through
+// the four-pixel stages one by one, for nothing. (Every blend fits: the source-alpha one is drawn
+// in eight lanes, the others by Blend4 on each half.)
+inline bool WideFits(const SpanConsts& c, bool tex) {
+  return !c.selfSampled && !c.ctest && (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
 }
-inline bool WideFits(const RowConsts& rc, bool tex, bool blend) { return WideFits(rc.c, rc.alphaBlend, tex, blend); }
 
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdTriangleRowsWide(const TriSetup& T) {
   const RowConsts rc(T, kZtest);
-  if (!WideFits(rc, kTex, kBlend)) return SimdTriangleRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(T, rc);
+  if (!WideFits(rc.c, kTex)) return SimdTriangleRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(T, rc);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
@@ -2749,7 +2881,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdSpriteRowsWide(const SpriteRows& sp) {
   const SpriteConsts sc(sp, kTex, kZtest);
   const SpanConsts& c = sc.c;
-  if (!WideFits(c, sc.alphaBlend, kTex, kBlend)) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
+  if (!WideFits(c, kTex)) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
   const __m256i RG0 = _mm256_broadcastsi128_si256(sc.RG), BA0 = _mm256_broadcastsi128_si256(sc.BA);
   const __m256i z = _mm256_broadcastsi128_si256(sc.z), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const int lastWide = S.sx1 - 8;
@@ -2761,16 +2893,19 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     int x = sp.x0;
     for (; sp.x1 - x >= 4 && x <= lastWide; x += 8) {
       __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(sp.x1 - x + 1), lane), stored = _mm256_setzero_si256();
-      if (kZtest) {  // WideFits leaves no stencil test: depth goes first
+      if (kZtest) {
         stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
-        ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
-        if (!_mm256_movemask_epi8(ok)) continue;
+        // Else Write8 tests depth after the stencil test (failing pixels run an operation).
+        if (c.zFirst) {
+          ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
+          if (!_mm256_movemask_epi8(ok)) continue;
+        }
       }
       __m256i RG = RG0, BA = BA0;
       if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
       if (kTex) Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
       if (kAtest) ok = AlphaTest8(c, BA, ok);
-      Write8<kBlend, kZtest>(c, fp, zp, x, ok, z, stored, RG, BA);
+      Write8<kBlend, kZtest>(c, sc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
     }
     SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, x, sv);
   }
