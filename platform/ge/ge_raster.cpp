@@ -2244,8 +2244,9 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m128 dz = _mm_set1_ps(rc.dzdx);
   for (; x <= xr; x += 4) {
     const int n = std::min(4, xr - x + 1), m = Lanes(x, rc.lastWide, n);
+    const bool more = xr - x >= 4;  // else the row's last group, which steps nothing on
     const __m128 zf = zl;
-    if (kZtest) zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
+    if (kZtest && more) zl = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zl, dz), dz), dz), dz);
     __m128i ok = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
     __m128i z = zero, stored = zero;
     if (kZtest) {
@@ -2255,6 +2256,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (c.zFirst) {
         ok = _mm_and_si128(ok, Compare4(c.zfunc, z, stored));
         if (!_mm_movemask_epi8(ok)) {  // the other attributes only stepped past the group
+          if (!more) break;
           for (int i = 0; i < 4; ++i) {
             v0 = _mm_add_ps(v0, d0);
             v1 = _mm_add_ps(v1, d1);
@@ -2711,8 +2713,10 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
+    // The row's last group steps nothing on past itself.
+    const bool more = xr - x >= 8;
     const __m256 zf = zl;
-    if (kZtest)
+    if (kZtest && more)
       for (int i = 0; i < 8; ++i) zl = _mm256_add_ps(zl, dz);
     __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(xr - x + 1), lane);
     __m256i z = zero, stored = zero;
@@ -2722,13 +2726,14 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (c.zFirst) {
         ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
         if (!_mm256_movemask_epi8(ok)) {
+          if (!more) return;
           for (int i = 0; i < 8; ++i) Q = _mm256_add_ps(Q, DQ), R = _mm256_add_ps(R, DR);
           continue;
         }
       }
     }
     // Three steps give the group's pixels in pairs, turned into planes of eight by transposes
-    // within the halves; five more take both registers to the next group's pixels.
+    // within the halves; five more (where the row goes on) take both registers to the next group's pixels.
     auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
       const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
       const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
@@ -2740,7 +2745,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     auto planes = [&](__m256& P, __m256 D, __m256* out) __attribute__((always_inline)) {
       const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
       P = P3;
-      for (int i = 0; i < 5; ++i) P = _mm256_add_ps(P, D);
+      if (more)
+        for (int i = 0; i < 5; ++i) P = _mm256_add_ps(P, D);
       transpose(P0, P1, P2, P3, out);
     };
     __m256 a[4], b[4];
