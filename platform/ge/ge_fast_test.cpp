@@ -670,4 +670,90 @@ TEST(GeFastPath, VerticesDrawnIntoTheTargetAreReadAsDrawn) {
   });
 }
 
+// Passes over a 16-bit target that sample the target itself, through its whole rows (texel (u, v)
+// is pixel (u, v)), like a blur drawn in place, between untextured draws into it. A pass whose
+// pixels read only texels of their own row may be drawn band by band; one that reads the row above
+// (just drawn) or below (not yet), nearest or with any weight on it, only in the reference's order
+// of rows, also when only its second triangle does. A pass's quad, drawn by two triangles, lies
+// (dx, dy) from the target's, its texture coordinates v from the row's own (dv; dv2 for the second
+// triangle).
+TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItself) {
+  PathGuard guard;
+  struct Pass {
+    bool textured;
+    float dx, dy, dv, dv2;
+    int filter;
+  };
+  constexpr Pass kFill{false, 0, 0, 0, 0, GU_NEAREST};
+  struct Case {
+    const char* name;
+    std::vector<Pass> passes;
+  };
+  const Case cases[] = {
+      {"passes along the rows",
+       {kFill, {true, -1, 0, 0, 0, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR}, kFill, {true, -2, 0, 0, 0, GU_NEAREST}}},
+      {"passes along the columns between them",
+       {kFill, {true, -1, 0, 0, 0, GU_LINEAR}, {true, 0, -1, 0, 0, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR},
+        {true, 0, 1, 0, 0, GU_LINEAR}}},
+      {"filtered with a quarter of the weight on the next row",
+       {kFill, {true, -1, 0, 0.25f, 0.25f, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR}}},
+      {"nearest from the row below", {kFill, {true, 0, 0, 1, 1, GU_NEAREST}, kFill}},
+      {"a second triangle reading the row above", {kFill, {true, -1, 0, 0, -1, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR}}},
+  };
+  constexpr int kW = 256, kH = 128;
+  Scene s;
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  std::vector<uint8_t> want(plat::kVramSize);
+  uint32_t seed = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ge::Reset();
+    sceGuInit();
+    s.dataCursor = kDataAddr;
+    s.Start();
+    Scene::Screen(GU_PSM_5650);
+    sceGuDrawBufferList(GU_PSM_5650, 0, kW);
+    sceGuScissor(0, 0, kW, kH);
+    sceGuTexMode(GU_PSM_5650, 0, 0, 0);
+    sceGuTexImage(0, kW, kH, kW, plat::Ptr(plat::kVramBase));
+    sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+    sceGuTexWrap(GU_CLAMP, GU_CLAMP);
+    sceGuEnable(GU_BLEND);
+    sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    for (const Pass& p : c.passes) {
+      if (p.textured) sceGuEnable(GU_TEXTURE_2D);
+      else sceGuDisable(GU_TEXTURE_2D);
+      sceGuTexFilter(p.filter, p.filter);
+      // The fills shade from corner to corner; the passes mix half of each texel in.
+      const uint32_t colors[4] = {0xFF2080F0u, 0xC0F04010u, 0x8010F080u, 0xFF808080u};
+      const float x0 = p.dx, y0 = p.dy, x1 = x0 + kW, y1 = y0 + kH;
+      Vtx* v = s.Alloc<Vtx>(6);
+      auto at = [&](float x, float y, float dv, int corner) {
+        return Vtx{x - x0, y - y0 + dv, p.textured ? 0x80FFFFFFu : colors[corner], x, y, 0};
+      };
+      v[0] = at(x0, y0, p.dv, 0);
+      v[1] = at(x1, y0, p.dv, 1);
+      v[2] = at(x0, y1, p.dv, 2);
+      v[3] = at(x0, y1, p.dv2, 2);
+      v[4] = at(x1, y0, p.dv2, 1);
+      v[5] = at(x1, y1, p.dv2, 3);
+      sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 6, nullptr, v);
+    }
+    sceGuFinish();
+    ++seed;
+    ge::SetRasterPath(ge::RasterPath::Reference);
+    ge::SetWorkers(1);
+    FillVram(seed);
+    RunList();
+    std::memcpy(want.data(), vram, want.size());
+    ge::SetRasterPath(ge::RasterPath::Fast);
+    for (int workers : {1, 2, 7}) {
+      ge::SetWorkers(workers);
+      FillVram(seed);
+      RunList();
+      EXPECT_EQ(FirstDifference(want.data(), vram), "") << workers << " workers";
+    }
+  }
+}
+
 }  // namespace

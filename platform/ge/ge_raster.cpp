@@ -42,6 +42,9 @@ struct DrawState {
   bool selfSampled;
   uint32_t selfDelta;
   bool direct;   // drawn at once by the list processor's thread, not recorded for the workers
+  // Self-sampled, with the texture's rows the colour rows themselves: recorded while each
+  // primitive reads only texels of the rows it writes (see SamplesOwnRows).
+  bool rowSampled;
   int clearFlags;
   uint8_t* fb;
   int fbStride, psm;
@@ -753,7 +756,22 @@ inline void PrefetchLines(const T& object) {
   _mm_prefetch(at + sizeof(T) - 1, _MM_HINT_T0);
 }
 
+bool SamplesOwnRows(const RVert& v0, const RVert& v1, const RVert& v2);
+
 void Record(PrimKind kind, const RVert* v, int count) {
+  // A primitive of a self-sampled draw that may read rows another band writes: the draws before
+  // it are drawn, then it and the rest of its draw at once.
+  if (S.rowSampled && !(kind == PrimKind::Triangle && SamplesOwnRows(v[0], v[1], v[2]))) {
+    FlushDraws();
+    S.direct = true;
+    g_drawWrites.direct = true;
+    switch (kind) {
+      case PrimKind::Triangle: return RasterTriangle(v[0], v[1], v[2]);
+      case PrimKind::Sprite: return RasterSprite(v[0], v[1]);
+      case PrimKind::Line: return RasterLine(v[0], v[1]);
+      case PrimKind::Point: return RasterPoint(v[0]);
+    }
+  }
   const uint32_t index = uint32_t(g_prims.size());
   if (g_prims.capacity() > index + kRecordAhead) {
     const char* ahead = reinterpret_cast<const char*>(g_prims.data() + index + kRecordAhead);
@@ -1191,6 +1209,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   bool texInVram = false;
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.selfSampled = false;
+  S.rowSampled = false;
   S.atest = !S.clear && (r[CMD_ATEST] & 1);
   S.afunc = r[CMD_ATEST_FUNC] & 7;
   S.aref = (r[CMD_ATEST_FUNC] >> 8) & 255;
@@ -1274,6 +1293,9 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     S.aliased |= texOverDepth;
     S.selfSampled = texOverColour;
     S.selfDelta = uint32_t(fbOff - texOff) & (plat::kVramSize - 1);
+    // Texel (i, j) then lies in colour row j, below the row's end.
+    S.rowSampled = texOverColour && !texOverDepth && texOff == fbOff && !t.swizzled &&
+                   t.rowBytes == S.fbStride * bpp && t.w * t.bpp / 8 <= t.rowBytes;
     // A texture the draw renders into is read as it changes: never from a copy.
     if (g_path == RasterPath::Fast && !texAliased && (t.fmt != PSM_8888 || t.swizzled) &&
         UseDecodedTexels(t, addr, texInVram, texOff, need))
@@ -1284,12 +1306,15 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   }
   (void)hasColor;
   // With workers, a draw whose buffers or texture share memory, or whose rows overlap, is drawn
-  // at once after everything recorded before it; any other is recorded.
+  // at once after everything recorded before it; any other is recorded, and so is one that samples
+  // its own colour rows while its primitives read only the rows they write (the bands share no
+  // rows, and each draws a row's pixels in the reference's order).
   S.direct = false;
   if (g_path == RasterPath::Fast) {
     const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
     const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
-    const bool direct = S.aliased || texInVram || rowsOverlap;
+    S.rowSampled &= !S.aliased && !rowsOverlap;
+    const bool direct = S.aliased || (texInVram && !S.rowSampled) || rowsOverlap;
     if (direct) {
       FlushDraws();
       S.direct = true;
@@ -1452,6 +1477,36 @@ inline void RowStart(const TriSetup& T, int x, int y, float* val) {
   const float cy = float(y) + 0.5f - T.fy0;
   const float cx = float(x) + 0.5f - T.fx0;
   for (int k = 0; k < kTriN; ++k) val[k] = T.val0[k] + T.ddx[k] * cx + T.ddy[k] * cy;
+}
+
+// True when every pixel of the triangle reads only texels of its own row (a draw with
+// rowSampled's texture): the texture coordinate t does not change along a row (nor 1/w or q), so
+// a row's pixels all sample at the t of its first pixel, which is here computed as the reference
+// computes it, and whose texel row, nearest or filtered with no weight on the next row, is the
+// row itself. Then the bands, which share no rows, may draw it.
+bool SamplesOwnRows(const RVert& v0, const RVert& v1, const RVert& v2) {
+  TriSetup T;
+  const bool minify = g_minify;
+  const bool covers = SetupTriangle(v0, v1, v2, T);
+  const bool linear = g_minify ? S.t.minLinear : S.t.magLinear;
+  g_minify = minify;
+  if (!covers) return true;
+  if (T.ddx[1] != 0 || T.ddx[2 + A_V] != 0 || (T.projective && T.ddx[2 + A_Q] != 0)) return false;
+  for (int y = T.y0; y <= T.y1; ++y) {
+    float val[kTriN];
+    RowStart(T, T.x0, y, val);
+    const float w = 1.f / val[1];
+    const float iq = T.projective ? 1.f / val[2 + A_Q] : w;
+    float t = ClampCoord(val[2 + A_V] * iq);
+    int j = FastFloor(t);
+    if (linear) {
+      t -= 0.5f;
+      j = FastFloor(t);
+      if (uint32_t((t - float(j)) * 256.f) != 0) return false;
+    }
+    if (WrapV(S.t, j) != y) return false;
+  }
+  return true;
 }
 
 // One row of a triangle the reference way, from the attributes at its first pixel.
