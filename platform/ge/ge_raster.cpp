@@ -2451,6 +2451,19 @@ inline __m256i Depth8(__m256 zf) {
   return _mm256_and_si256(ok, Compare8(c.afunc, a, _mm256_set1_epi32(c.aref)));
 }
 
+// ColorTest4 on eight pixels.
+[[gnu::always_inline]] inline __m256i ColorTest8(const SpanConsts& c, __m256i RG, __m256i BA, __m256i ok) {
+  if (c.cfunc == TF_ALWAYS) return ok;
+  if (c.cfunc == TF_NEVER) return _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i rgb = _mm256_or_si256(
+      _mm256_or_si256(_mm256_unpacklo_epi16(RG, zero), _mm256_slli_epi32(_mm256_unpackhi_epi16(RG, zero), 8)),
+      _mm256_slli_epi32(_mm256_unpacklo_epi16(BA, zero), 16));
+  const __m256i same =
+      _mm256_cmpeq_epi32(_mm256_and_si256(rgb, _mm256_set1_epi32(int(c.cmask))), _mm256_set1_epi32(int(c.cref)));
+  return c.cfunc == TF_EQUAL ? _mm256_and_si256(ok, same) : _mm256_andnot_si256(same, ok);
+}
+
 // Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number: the
 // caller then takes the halves four at a time). Nearest texels are one gather; linear ones are two
 // 8-byte loads a pixel (four 4-byte ones in a group where a lane's two columns wrap apart) weighed
@@ -2818,18 +2831,19 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
       Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
     }
+    if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
     if (kAtest) ok = AlphaTest8(c, BA, ok);
     Write8<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
   }
   if (x <= xr) SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
 }
 
-// Groups of eight pay where their own stages draw them: any target, stencil test and blend, no
-// colour test, and no texture or a plain 32-bit one. In other states their halves would go through
+// Groups of eight pay where their own stages draw them: any target, stencil test, colour test and
+// blend, and no texture or a plain 32-bit one. In other states their halves would go through
 // the four-pixel stages one by one, for nothing. (Every blend fits: the source-alpha one is drawn
 // in eight lanes, the others by Blend4 on each half.)
 inline bool WideFits(const SpanConsts& c, bool tex) {
-  return !c.selfSampled && !c.ctest && (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
+  return !c.selfSampled && (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
 }
 
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
@@ -2965,6 +2979,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       __m256i RG = RG0, BA = BA0;
       if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
       if (kTex) Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
+      if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest8(c, BA, ok);
       Write8<kBlend, kZtest>(c, sc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
     }
