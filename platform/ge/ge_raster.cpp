@@ -698,6 +698,9 @@ uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
 // workers would cost more than it saves.
 constexpr uint64_t kParallelPixels = 480 * 64;
+// A pixel of a self-sampled draw counts as this many: its groups check their texels against their
+// writes, and go pixel by pixel where a pixel reads its neighbour's.
+constexpr uint64_t kSelfSampledWeight = 8;
 // The targets of the recorded draws: a draw to other buffers flushes first, so that rows of one
 // band never meet rows of another band through a second buffer.
 struct Target {
@@ -794,7 +797,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Only an estimate, for the order of the bands (a NaN counts one pixel a row).
   const float xl = std::clamp(left, float(S.sx0), float(S.sx1)), xr = std::clamp(right, float(S.sx0), float(S.sx1));
-  const uint32_t width = xr >= xl ? uint32_t(xr - xl) + 1 : 1;
+  const uint32_t width = (xr >= xl ? uint32_t(xr - xl) + 1 : 1) * (S.selfSampled ? kSelfSampledWeight : 1);
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
@@ -813,7 +816,8 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
-  if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
+  if (p.y1 >= p.y0)
+    g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0) * (S.selfSampled ? kSelfSampledWeight : 1);
 }
 
 // One band of the recorded draws, in list order.
