@@ -268,18 +268,24 @@ void OnEachPath(std::initializer_list<int> counts, Check check) {
   }
 }
 
+// The VRAM that the finished list leaves on the reference path with one worker, from the seed's
+// pattern.
+std::vector<uint8_t> ReferenceVram(uint32_t seed) {
+  ge::SetRasterPath(ge::RasterPath::Reference);
+  ge::SetWorkers(1);
+  FillVram(seed);
+  RunList();
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  return std::vector<uint8_t>(vram, vram + plat::kVramSize);
+}
+
 // Draws the scene on the reference path with one worker, then on the fast path with 1, 2 and 7,
 // each from the same starting VRAM, and expects the same bytes.
 void ExpectFastMatchesReference(RandomScene& scene, uint32_t seed) {
   Scene s;
   const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
-  std::vector<uint8_t> want(plat::kVramSize);
   scene.Build(s);
-  ge::SetRasterPath(ge::RasterPath::Reference);
-  ge::SetWorkers(1);
-  FillVram(seed);
-  RunList();
-  std::memcpy(want.data(), vram, want.size());
+  const std::vector<uint8_t> want = ReferenceVram(seed);
   ge::SetRasterPath(ge::RasterPath::Fast);
   // The lane routines the processor picks, then the SSE2 ones where that was AVX2.
   for (bool wide : {true, false}) {
@@ -292,6 +298,29 @@ void ExpectFastMatchesReference(RandomScene& scene, uint32_t seed) {
       ASSERT_EQ(FirstDifference(want.data(), vram), "")
           << "scene " << seed << ", " << workers << " workers" << (wide ? "" : ", SSE2 lanes");
     }
+  }
+}
+
+// A fresh engine and a list started with the screen set up in the pixel format, into s's data.
+void StartList(Scene& s, int psm) {
+  ge::Reset();
+  sceGuInit();
+  s.dataCursor = kDataAddr;
+  s.Start();
+  Scene::Screen(psm);
+}
+
+// Runs the finished list on the reference path, then on the fast path with 1, 2 and 7 workers,
+// each from the same starting VRAM, and expects the same bytes.
+void ExpectListMatchesReference(uint32_t seed) {
+  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
+  const std::vector<uint8_t> want = ReferenceVram(seed);
+  ge::SetRasterPath(ge::RasterPath::Fast);
+  for (int workers : {1, 2, 7}) {
+    ge::SetWorkers(workers);
+    FillVram(seed);
+    RunList();
+    EXPECT_EQ(FirstDifference(want.data(), vram), "") << workers << " workers";
   }
 }
 
@@ -702,16 +731,10 @@ TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItsel
   };
   constexpr int kW = 256, kH = 128;
   Scene s;
-  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
-  std::vector<uint8_t> want(plat::kVramSize);
   uint32_t seed = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ge::Reset();
-    sceGuInit();
-    s.dataCursor = kDataAddr;
-    s.Start();
-    Scene::Screen(GU_PSM_5650);
+    StartList(s, GU_PSM_5650);
     sceGuDrawBufferList(GU_PSM_5650, 0, kW);
     sceGuScissor(0, 0, kW, kH);
     sceGuTexMode(GU_PSM_5650, 0, 0, 0);
@@ -740,19 +763,79 @@ TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItsel
       sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 6, nullptr, v);
     }
     sceGuFinish();
-    ++seed;
-    ge::SetRasterPath(ge::RasterPath::Reference);
-    ge::SetWorkers(1);
-    FillVram(seed);
-    RunList();
-    std::memcpy(want.data(), vram, want.size());
-    ge::SetRasterPath(ge::RasterPath::Fast);
-    for (int workers : {1, 2, 7}) {
-      ge::SetWorkers(workers);
-      FillVram(seed);
-      RunList();
-      EXPECT_EQ(FirstDifference(want.data(), vram), "") << workers << " workers";
+    ExpectListMatchesReference(++seed);
+  }
+}
+
+// Draws into several targets in one list, recorded together where their bytes lie apart: the
+// screen, a 64 x 64 565 target away from it (also sampling its own rows), and buffers over the
+// screen's rows, through another start (20 rows down, so its rows fall in other bands) or through
+// a depth buffer, or over the last row of the small target past a scissor half as wide, which a
+// pass sampling that row still reads (as its row 64: with one worker, in the band after it). Each
+// draw blends over the ones before it, so any order but the list's shows.
+TEST(GeFastPath, DrawsIntoSeveralTargetsKeepTheListsOrder) {
+  PathGuard guard;
+  struct Target {
+    int psm;
+    uint32_t fb, zb;  // VRAM offsets
+    int stride, w, h;
+    bool depth, selfSampled;
+    int scissorW = 0;  // 0: w
+    int y0 = 0;        // the first row drawn
+  };
+  const Target screen{GU_PSM_8888, 0, kDepthOff, 512, 480, 272, false, false};
+  const Target small{GU_PSM_5650, 0x154000, 0x164000, 64, 64, 64, false, false};
+  const Target smallPass{GU_PSM_5650, 0x154000, 0x164000, 64, 64, 64, false, true};
+  const Target lower{GU_PSM_8888, 20 * 512 * 4, kDepthOff, 512, 480, 200, false, false};
+  const Target depthOver{GU_PSM_5650, 0x154000, 30 * 512 * 4, 64, 64, 64, true, false};
+  const Target halfPass{GU_PSM_5650, 0x154000, 0x164000, 64, 64, 64, false, true, 32};
+  const Target pastHalf{GU_PSM_5650, 0x154000 - 64 * 128 + 63 * 128 + 64, 0x164000, 64, 32, 1, false, false, 0, 64};
+  struct Case {
+    const char* name;
+    std::vector<Target> draws;
+  };
+  const Case cases[] = {
+      {"targets apart", {screen, small, screen, smallPass, small, screen, smallPass}},
+      {"a target over the screen's rows", {screen, lower, screen, lower}},
+      {"a depth buffer over the screen's rows", {screen, depthOver, screen, depthOver}},
+      {"a target over the columns a pass reads past its scissor", {small, pastHalf, halfPass}},
+  };
+  Scene s;
+  uint32_t seed = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartList(s, GU_PSM_8888);
+    sceGuEnable(GU_BLEND);
+    sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+    sceGuTexFilter(GU_LINEAR, GU_LINEAR);
+    sceGuDepthFunc(GU_GEQUAL);
+    uint32_t color = 0x80F03010u;
+    for (const Target& t : c.draws) {
+      sceGuDrawBufferList(t.psm, t.fb, t.stride);
+      sceGuDepthBuffer(t.zb, t.stride);
+      sceGuScissor(0, t.y0, t.scissorW ? t.scissorW : t.w, t.y0 + t.h);
+      if (t.depth) sceGuEnable(GU_DEPTH_TEST);
+      else sceGuDisable(GU_DEPTH_TEST);
+      if (t.selfSampled) {
+        sceGuEnable(GU_TEXTURE_2D);
+        sceGuTexMode(t.psm, 0, 0, 0);
+        sceGuTexImage(0, t.w, t.h, t.stride, plat::Ptr(plat::kVramBase + t.fb));
+      } else {
+        sceGuDisable(GU_TEXTURE_2D);
+      }
+      // A quad over the whole target, its texels one to the right of its pixels.
+      Vtx* v = s.Alloc<Vtx>(6);
+      const float w = float(t.w), y0 = float(t.y0), y1 = y0 + float(t.h);
+      const Vtx corner[4] = {{1, y0, color, 0, y0, 30000}, {w + 1, y0, color ^ 0x00FFFF00u, w, y0, 30000},
+                             {1, y1, color ^ 0x0000FFFFu, 0, y1, 30000}, {w + 1, y1, color, w, y1, 30000}};
+      const int order[6] = {0, 1, 2, 2, 1, 3};
+      for (int k = 0; k < 6; ++k) v[k] = corner[order[k]];
+      sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 6, nullptr, v);
+      color = color * 0x9E3779B1u | 0x40000000u;
     }
+    sceGuFinish();
+    ExpectListMatchesReference(++seed);
   }
 }
 

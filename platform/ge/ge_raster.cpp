@@ -698,20 +698,29 @@ uint64_t g_pendingPixels = 0;
 // Below this many candidate pixels the list processor's thread draws the batch alone: waking the
 // workers would cost more than it saves.
 constexpr uint64_t kParallelPixels = 480 * 64;
-// The targets of the recorded draws: a draw to other buffers flushes first, so that rows of one
-// band never meet rows of another band through a second buffer.
+// A pixel of a self-sampled draw counts as this many: its groups check their texels against their
+// writes, and go pixel by pixel where a pixel reads its neighbour's.
+constexpr uint64_t kSelfSampledWeight = 8;
+// The targets of the recorded draws, each with the VRAM bytes its draws may write (or, sampling
+// their own rows, read): offsets [lo, hi) of their colour rows and, when some use depth, of their
+// depth rows. A draw into other buffers is recorded with them only where its bytes share none
+// with the other targets' (else the recorded draws are drawn first), so that rows of one band
+// never meet rows of another band through a second buffer.
 struct Target {
   uint8_t *fb, *zb;
   int fbStride, zbStride, psm;
   bool operator==(const Target&) const = default;
 };
-Target g_target{};
-// The VRAM bytes the recorded draws may write: offsets [lo, hi) of their colour rows and, when
-// some use depth, of their depth rows (each a single range: the draws share their targets).
 struct Written {
   uint64_t fbLo, fbHi, zbLo, zbHi;
 };
-Written g_written{~0ull, 0, ~0ull, 0};
+struct TargetWrites {
+  Target target;
+  Written w;
+};
+constexpr size_t kMaxTargets = 4;
+TargetWrites g_targets[kMaxTargets];
+size_t g_targetCount = 0;
 // Some recorded draw reads the palette itself (a palette texture not read from a decoded copy):
 // a palette load draws them first.
 bool g_paletteRead = false;
@@ -794,7 +803,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Only an estimate, for the order of the bands (a NaN counts one pixel a row).
   const float xl = std::clamp(left, float(S.sx0), float(S.sx1)), xr = std::clamp(right, float(S.sx0), float(S.sx1));
-  const uint32_t width = xr >= xl ? uint32_t(xr - xl) + 1 : 1;
+  const uint32_t width = (xr >= xl ? uint32_t(xr - xl) + 1 : 1) * (S.selfSampled ? kSelfSampledWeight : 1);
   if (nan || !(lo <= hi)) {  // NaN: every row (and no float-to-int conversion of a NaN)
     p.y0 = S.sy0, p.y1 = S.sy1 - 1;
   } else {
@@ -813,7 +822,8 @@ void Record(PrimKind kind, const RVert* v, int count) {
   }
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
-  if (p.y1 >= p.y0) g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0);
+  if (p.y1 >= p.y0)
+    g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0) * (S.selfSampled ? kSelfSampledWeight : 1);
 }
 
 // One band of the recorded draws, in list order.
@@ -934,7 +944,10 @@ Pool& Workers_() {
 
 void FlushDraws() {
   ForgetCopiesUnderDrawn();
-  if (g_prims.empty()) return;
+  if (g_prims.empty()) {
+    g_targetCount = 0;  // draws recorded with no primitive write nothing
+    return;
+  }
   const DrawState mine = S;
   const bool minify = g_minify;
   PrepareSetups(g_triangles);
@@ -957,7 +970,7 @@ void FlushDraws() {
   for (auto& bin : g_bins) bin.clear();
   std::fill(std::begin(g_bandCost), std::end(g_bandCost), 0);
   g_pendingPixels = 0;
-  g_written = Written{~0ull, 0, ~0ull, 0};
+  g_targetCount = 0;
   g_triangles = 0;
   g_paletteRead = false;
   g_retiredTexels.clear();
@@ -968,10 +981,12 @@ void FlushDrawsWriting(uint32_t addr, uint64_t size) {
   const uint64_t lo = plat::kVramBase, hi = lo + uint64_t(plat::kVramMirrors) * plat::kVramSize;
   if (addr + size <= lo || addr >= hi) return;
   const uint64_t off = addr >= lo ? addr - lo : 0, len = addr + size - (lo + off);
-  const Written& w = g_written;
-  if ((w.fbHi > w.fbLo && VramOverlap(off, len, w.fbLo, w.fbHi - w.fbLo)) ||
-      (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
-    FlushDraws();
+  for (size_t i = 0; i < g_targetCount; ++i) {
+    const Written& w = g_targets[i].w;
+    if ((w.fbHi > w.fbLo && VramOverlap(off, len, w.fbLo, w.fbHi - w.fbLo)) ||
+        (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
+      return FlushDraws();
+  }
 }
 
 void ShareAmongWorkers(int count, void (*job)(int)) {
@@ -1315,22 +1330,40 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
     S.rowSampled &= !S.aliased && !rowsOverlap;
     const bool direct = S.aliased || (texInVram && !S.rowSampled) || rowsOverlap;
+    // A draw sampling its own rows reads them whole.
+    const uint64_t fbLo = S.rowSampled ? fbOff + uint64_t(S.sy0) * S.fbStride * bpp : fbStart;
+    const uint64_t fbHi = S.rowSampled ? fbOff + uint64_t(S.sy1) * S.fbStride * bpp : fbEnd;
+    TargetWrites* mine = nullptr;
+    bool apart = true;
+    for (size_t i = 0; i < g_targetCount; ++i) {
+      TargetWrites& e = g_targets[i];
+      if (e.target == target) {
+        mine = &e;
+        continue;
+      }
+      auto meets = [&](uint64_t lo, uint64_t hi) {
+        return (e.w.fbHi > e.w.fbLo && VramOverlap(lo, hi - lo, e.w.fbLo, e.w.fbHi - e.w.fbLo)) ||
+               (e.w.zbHi > e.w.zbLo && VramOverlap(lo, hi - lo, e.w.zbLo, e.w.zbHi - e.w.zbLo));
+      };
+      apart &= !meets(fbLo, fbHi) && !(needDepth && meets(zbStart, zbEnd));
+    }
     if (direct) {
       FlushDraws();
       S.direct = true;
-    } else if (!(target == g_target)) {
+    } else if (!apart || (!mine && g_targetCount == kMaxTargets)) {
       FlushDraws();
+      mine = nullptr;
     }
     g_drawWrites = DrawWrites{true, direct, needDepth, uint32_t(g_prims.size()), fbOff, zbOff, S.fbStride,
                               S.zbStride, S.sx0, S.sx1, bpp};
     t_directLo = 1 << 30, t_directHi = -1;
     if (!direct) {
-      g_target = target;
+      if (!mine) mine = &(g_targets[g_targetCount++] = TargetWrites{target, Written{~0ull, 0, ~0ull, 0}});
       g_states.push_back(S);
       g_paletteRead |= S.tex && IsClutFormat(S.t.fmt);
-      Written& w = g_written;
-      w.fbLo = std::min(w.fbLo, fbStart);
-      w.fbHi = std::max(w.fbHi, fbEnd);
+      Written& w = mine->w;
+      w.fbLo = std::min(w.fbLo, fbLo);
+      w.fbHi = std::max(w.fbHi, fbHi);
       if (needDepth) {
         w.zbLo = std::min(w.zbLo, zbStart);
         w.zbHi = std::max(w.zbHi, zbEnd);
