@@ -1756,35 +1756,57 @@ template <bool kLinear>
   const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
   const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
   const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
-  if (tx.fmt == PSM_8888 && !tx.swizzled &&
-      _mm_movemask_epi8(_mm_cmpeq_epi32(ib, _mm_add_epi32(ia, one))) == 0xFFFF) {
-    // No lane wraps between its two columns: each row's two texels are one 8-byte load. The bytes
-    // of a pixel's two rows interleaved give each channel as 16-bit pairs of its column's two
-    // texels, weighed in one multiply-add of pairs by (w00, w01) and (w10, w11) (the same sum of
-    // four products, which never passes 65535).
-    alignas(16) int32_t offA[4], offB[4];
-    Offsets4(tx, ia, ja, offA);
-    Offsets4(tx, ia, jb, offB);
-    // Read back by plain loads: the compiler would take each one out of the register by an extract.
-    asm("" : "+m"(offA), "+m"(offB));
+  if (tx.fmt == PSM_8888 && !tx.swizzled) {
+    // Where no lane wraps between its two columns, each row's two texels are one 8-byte load;
+    // otherwise (a group across a wrapping texture's edge, or a clamped one's) each texel is its
+    // own 4-byte load, put where the 8-byte load puts it. The bytes of a pixel's two rows
+    // interleaved give each channel as 16-bit pairs of its column's two texels, weighed in one
+    // multiply-add of pairs by (w00, w01) and (w10, w11) (the same sum of four products, which
+    // never passes 65535).
     const __m128i left = _mm_or_si128(w00, _mm_slli_epi32(w01, 16)), right = _mm_or_si128(w10, _mm_slli_epi32(w11, 16));
     const uint8_t* base = tx.base;
-    __m128i px[4];
-    auto one4 = [&](int k, __m128i wl, __m128i wr) __attribute__((always_inline)) {
-      const __m128i ab = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offA[k])),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offB[k])));
-      px[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wl),
-                                           _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wr)),
-                             8);
-    };
+    auto weigh = [&](auto apart) __attribute__((always_inline)) {
+      constexpr bool kApart = decltype(apart)::value;
+      alignas(16) int32_t offA[4], offB[4], offA1[kApart ? 4 : 1], offB1[kApart ? 4 : 1];
+      Offsets4(tx, ia, ja, offA);
+      Offsets4(tx, ia, jb, offB);
+      if constexpr (kApart) {
+        Offsets4(tx, ib, ja, offA1);
+        Offsets4(tx, ib, jb, offB1);
+        asm("" : "+m"(offA1), "+m"(offB1));
+      }
+      // Read back by plain loads: the compiler would take each one out of the register by an extract.
+      asm("" : "+m"(offA), "+m"(offB));
+      auto texels = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
+        if constexpr (kApart) {
+          uint32_t a, b;
+          std::memcpy(&a, base + off[k], 4);
+          std::memcpy(&b, base + off1[k], 4);
+          return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+        } else {
+          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
+        }
+      };
+      __m128i px[4];
+      auto one4 = [&](int k, __m128i wl, __m128i wr) __attribute__((always_inline)) {
+        const __m128i ab = _mm_unpacklo_epi8(texels(offA, offA1, k), texels(offB, offB1, k));
+        px[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wl),
+                                             _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wr)),
+                               8);
+      };
 #define DPX_GE_PIXEL(k) one4(k, _mm_shuffle_epi32(left, (k) * 0x55), _mm_shuffle_epi32(right, (k) * 0x55))
-    DPX_GE_PIXEL(0);
-    DPX_GE_PIXEL(1);
-    DPX_GE_PIXEL(2);
-    DPX_GE_PIXEL(3);
+      DPX_GE_PIXEL(0);
+      DPX_GE_PIXEL(1);
+      DPX_GE_PIXEL(2);
+      DPX_GE_PIXEL(3);
 #undef DPX_GE_PIXEL
-    // Each px[k] holds pixel k's r, g, b, a in its four 32-bit lanes (each below 256).
-    PlanesOfPairs(_mm_packs_epi32(px[0], px[1]), _mm_packs_epi32(px[2], px[3]), TRG, TBA);
+      // Each px[k] holds pixel k's r, g, b, a in its four 32-bit lanes (each below 256).
+      PlanesOfPairs(_mm_packs_epi32(px[0], px[1]), _mm_packs_epi32(px[2], px[3]), TRG, TBA);
+    };
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(ib, _mm_add_epi32(ia, one))) == 0xFFFF)
+      weigh(std::false_type());
+    else
+      weigh(std::true_type());
     return true;
   }
   const __m128i t00 = Gather4(tx, ia, ja), t10 = Gather4(tx, ib, ja), t01 = Gather4(tx, ia, jb),
