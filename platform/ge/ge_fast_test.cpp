@@ -383,8 +383,6 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
        false, GU_EQUAL},
   };
   Scene s;
-  const uint8_t* vram = static_cast<const uint8_t*>(plat::Ptr(plat::kVramBase));
-  std::vector<uint8_t> want(plat::kVramSize);
   uint32_t seed = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,16 +428,57 @@ TEST(GeFastPath, SpritesSamplingTheirOwnRowsSeeTheirNeighboursAsTheReferenceDoes
     v[1] = Vtx{x1 * c.dudx + c.u0, y1, color, x1, y1, z};
     sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
     sceGuFinish();
-    ++seed;
-    ge::SetRasterPath(ge::RasterPath::Reference);
-    FillVram(seed);
-    RunList();
-    std::memcpy(want.data(), vram, want.size());
-    ge::SetRasterPath(ge::RasterPath::Fast);
-    FillVram(seed);
-    RunList();
-    EXPECT_EQ(FirstDifference(want.data(), vram), "");
+    ExpectListMatchesReference(++seed);
   }
+}
+
+// A 16-bit texture in VRAM that a draw of the same list renders into is read where it lies, not
+// from a copy (its copy is forgotten, and a large texture is copied only when used again): each
+// plain 16-bit format, nearest and filtered, wrapped and clamped, on blended sprites and triangles
+// whose coordinates run past the texture's edges.
+TEST(GeFastPath, SixteenBitTexturesRenderedIntoAreSampledInPlaceAsTheReferenceDoes) {
+  PathGuard guard;
+  Scene s;
+  const uint32_t texOff = 0x100000;
+  uint32_t seed = 300;
+  for (int fmt : {GU_PSM_5650, GU_PSM_5551, GU_PSM_4444})
+    for (int filter : {GU_NEAREST, GU_LINEAR})
+      for (int wrap : {GU_REPEAT, GU_CLAMP})
+        for (bool sprite : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "format " << fmt << ", filter " << filter << ", wrap " << wrap
+                                          << (sprite ? ", sprite" : ", triangle"));
+          StartList(s, GU_PSM_8888);
+          // A draw into the texture's bytes first.
+          sceGuDrawBufferList(fmt, texOff, 256);
+          sceGuScissor(0, 0, 256, 128);
+          Vtx* r = s.Alloc<Vtx>(2);
+          r[0] = Vtx{0, 0, 0xFF3080C0u, 17, 9, 0};
+          r[1] = Vtx{0, 0, 0xFF3080C0u, 61, 40, 0};
+          sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, r);
+          sceGuDrawBufferList(GU_PSM_8888, 0, 512);
+          sceGuScissor(0, 0, 480, 272);
+          sceGuEnable(GU_TEXTURE_2D);
+          sceGuTexMode(fmt, 0, 0, 0);
+          sceGuTexImage(0, 256, 128, 256, plat::Ptr(plat::kVramBase + texOff));
+          sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+          sceGuTexFilter(filter, filter);
+          sceGuTexWrap(wrap, wrap);
+          sceGuEnable(GU_BLEND);
+          sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+          Vtx* v = s.Alloc<Vtx>(3);
+          if (sprite) {
+            v[0] = Vtx{-37.3f, -10.6f, 0xE0FFC0A0u, 3, 5, 0};
+            v[1] = Vtx{300.7f, 141.2f, 0xE0FFC0A0u, 470, 261, 0};
+            sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+          } else {
+            v[0] = Vtx{-20.5f, -9.25f, 0xFF40C0FFu, 2, 3, 0};
+            v[1] = Vtx{280.3f, 30.1f, 0x80FF8020u, 477, 40, 0};
+            v[2] = Vtx{40.8f, 150.6f, 0xC02060A0u, 90, 268, 0};
+            sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 3, nullptr, v);
+          }
+          sceGuFinish();
+          ExpectListMatchesReference(++seed);
+        }
 }
 
 // Texels change between two draws of one list three ways: the game writes them while the list

@@ -2519,10 +2519,57 @@ inline __m256i Depth8(__m256 zf) {
   return c.cfunc == TF_EQUAL ? _mm256_and_si256(ok, same) : _mm256_andnot_si256(same, ok);
 }
 
+// Eight texels of a plain 16-bit texture (kept in VRAM, not decoded) at wrapped texel indices i,
+// j, expanded as Fetch expands them. Each is its own 2-byte load: a wider one could read past the
+// texture's last texel.
+[[gnu::always_inline]] inline __m256i Gather16x8(const Tex& tx, __m256i i, __m256i j) {
+  alignas(32) int32_t off[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(off),
+                     _mm256_madd_epi16(_mm256_or_si256(i, _mm256_slli_epi32(j, 16)),
+                                       _mm256_set1_epi32(int((uint32_t(tx.rowBytes) << 16) | 2u))));
+  asm("" : "+m"(off));
+  uint16_t v[8];
+  for (int k = 0; k < 8; ++k) std::memcpy(&v[k], tx.base + off[k], 2);
+  return Join8(Texels16x4(tx.fmt, _mm_setr_epi32(v[0], v[1], v[2], v[3])),
+               Texels16x4(tx.fmt, _mm_setr_epi32(v[4], v[5], v[6], v[7])));
+}
+
+// Sample4's bilinear weighing of gathered texels on eight pixels of a plain 16-bit texture: the
+// four texels of each pixel fetched by Gather16x8, each channel's four products summed in a 16-bit
+// lane (below 65536). Each 128-bit half weighs its four pixels as Sample4 does.
+[[gnu::always_inline]] inline void Weigh16x8(const Tex& tx, __m256i ia, __m256i ib, __m256i ja, __m256i jb,
+                                             __m256i w00, __m256i w10, __m256i w01, __m256i w11, __m256i& TRG,
+                                             __m256i& TBA) {
+  const __m256i t00 = Gather16x8(tx, ia, ja), t10 = Gather16x8(tx, ib, ja), t01 = Gather16x8(tx, ia, jb),
+                t11 = Gather16x8(tx, ib, jb);
+  const __m256i zero = _mm256_setzero_si256();
+  auto spread = [&](__m256i w, bool high) __attribute__((always_inline)) {
+    __m256i x = _mm256_packs_epi32(w, w);
+    x = _mm256_unpacklo_epi16(x, x);
+    return high ? _mm256_unpackhi_epi32(x, x) : _mm256_unpacklo_epi32(x, x);
+  };
+  __m256i res[2];
+  for (int h = 0; h < 2; ++h) {
+    auto part = [&](__m256i v) __attribute__((always_inline)) {
+      return h ? _mm256_unpackhi_epi8(v, zero) : _mm256_unpacklo_epi8(v, zero);
+    };
+    __m256i acc = _mm256_mullo_epi16(part(t00), spread(w00, h));
+    acc = _mm256_add_epi16(acc, _mm256_mullo_epi16(part(t10), spread(w10, h)));
+    acc = _mm256_add_epi16(acc, _mm256_mullo_epi16(part(t01), spread(w01, h)));
+    acc = _mm256_add_epi16(acc, _mm256_mullo_epi16(part(t11), spread(w11, h)));
+    res[h] = _mm256_srli_epi16(acc, 8);
+  }
+  // Pixels 0, 1 beside 4, 5 in res[0] and 2, 3 beside 6, 7 in res[1], as channel planes.
+  const __m256i a = _mm256_unpacklo_epi16(res[0], res[1]), b = _mm256_unpackhi_epi16(res[0], res[1]);
+  TRG = _mm256_unpacklo_epi16(a, b);
+  TBA = _mm256_unpackhi_epi16(a, b);
+}
+
 // Sample4 on eight pixels of a plain 32-bit texture (false where a coordinate is not a number: the
 // caller then takes the halves four at a time). Nearest texels are one gather; linear ones are two
 // 8-byte loads a pixel (four 4-byte ones in a group where a lane's two columns wrap apart) weighed
-// as in Sample4, pixels k and k + 4 in one register.
+// as in Sample4, pixels k and k + 4 in one register. A plain 16-bit texture's texels come from
+// Gather16x8 (and Weigh16x8), after the same coordinate arithmetic.
 template <bool kLinear>
 [[gnu::always_inline]] inline bool Sample8(const Tex& tx, __m256 s, __m256 t, __m256i& TRG, __m256i& TBA) {
   if (_mm256_movemask_ps(_mm256_cmp_ps(s, t, _CMP_UNORD_Q))) return false;
@@ -2533,8 +2580,12 @@ template <bool kLinear>
     return _mm256_madd_epi16(_mm256_or_si256(i, _mm256_slli_epi32(j, 16)), rowAnd4);
   };
   if (!kLinear) {
-    const __m256i off = offsets(Wrap8(Floor8(s), tx.clampU, tx.wmask), Wrap8(Floor8(t), tx.clampV, tx.hmask));
-    Planes8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(tx.base), off, 1), TRG, TBA);
+    const __m256i i = Wrap8(Floor8(s), tx.clampU, tx.wmask), j = Wrap8(Floor8(t), tx.clampV, tx.hmask);
+    if (tx.fmt != PSM_8888) {
+      Planes8(Gather16x8(tx, i, j), TRG, TBA);
+      return true;
+    }
+    Planes8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(tx.base), offsets(i, j), 1), TRG, TBA);
     return true;
   }
   const __m256 half = _mm256_set1_ps(0.5f);
@@ -2550,6 +2601,10 @@ template <bool kLinear>
   const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fu, fv), 8);
   const __m256i w10 = _mm256_sub_epi32(fu, w11), w01 = _mm256_sub_epi32(fv, w11);
   const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), fv), w11);
+  if (tx.fmt != PSM_8888) {
+    Weigh16x8(tx, ia, ib, ja, jb, w00, w10, w01, w11, TRG, TBA);
+    return true;
+  }
   // Each row's two weights as a pair of 16-bit lanes, (w00, w10) and (w01, w11); a texel row's
   // channels as pairs of its two texels', so that one multiply-add of pairs weighs both texels
   // (the four products of a channel sum below 65536, as in Sample4).
@@ -2894,11 +2949,11 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 }
 
 // Groups of eight pay where their own stages draw them: any target, stencil test, colour test and
-// blend, and no texture or a plain 32-bit one. In other states their halves would go through
-// the four-pixel stages one by one, for nothing. (Every blend fits: the source-alpha one is drawn
-// in eight lanes, the others by Blend4 on each half.)
+// blend, and no texture or a plain 32-bit or 16-bit one. In other states their halves would go
+// through the four-pixel stages one by one, for nothing. (Every blend fits: the source-alpha one is
+// drawn in eight lanes, the others by Blend4 on each half.)
 inline bool WideFits(const SpanConsts& c, bool tex) {
-  return !c.selfSampled && (!tex || (c.t.fmt == PSM_8888 && !c.t.swizzled));
+  return !c.selfSampled && (!tex || (c.t.fmt <= PSM_8888 && !c.t.swizzled));
 }
 
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
@@ -3111,6 +3166,7 @@ TriFn PickSimdTriangle() {
 
 void FastTriangle(const TriSetup& T);
 
+
 std::vector<TriSetup> g_setups;
 // Per set-up: 0 not made, 1 being made, 2 made, 3 covers nothing.
 std::unique_ptr<std::atomic<uint8_t>[]> g_setupState;
@@ -3291,7 +3347,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
   const float fog = v1.a[A_FOG] * w;
   if (g_path == RasterPath::Fast && FillRect(px0, py0, px1, py1, r, g, b, a, z)) return;
   if (g_path == RasterPath::Fast) {
-    if (const SpriteRowsFn simd = PickSimdSprite())
+      if (const SpriteRowsFn simd = PickSimdSprite())
       return simd(SpriteRows{px0, py0, px1, py1, r, g, b, a, z, u0, fx0, dudx, t0, fy0, dvdy});
   }
   const SpriteFn fast = g_path == RasterPath::Fast ? PickSpriteRow() : nullptr;
