@@ -1727,6 +1727,21 @@ inline __m128 ClampCoord4(__m128 f) {
   BA = _mm_unpackhi_epi16(a, b);
 }
 
+// The two texels of a texel row that bilinear filtering weighs, in the low eight bytes: the one at
+// byte offset off[k] and the one after it, or, where the row's two columns wrap apart (kApart),
+// the one at off1[k].
+template <bool kApart>
+[[gnu::always_inline]] inline __m128i TexelPair(const uint8_t* base, const int32_t* off, const int32_t* off1, int k) {
+  if constexpr (kApart) {
+    uint32_t a, b;
+    std::memcpy(&a, base + off[k], 4);
+    std::memcpy(&b, base + off1[k], 4);
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+  } else {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
+  }
+}
+
 // Four samples at once, as the reference's Sample makes them: the coordinate arithmetic in float
 // and integer lanes, the texels fetched one by one, and for linear filtering the weighing in
 // 16-bit lanes (every weighted sum stays below 65536, as in the reference's two-channels-per-word
@@ -1777,19 +1792,10 @@ template <bool kLinear>
       }
       // Read back by plain loads: the compiler would take each one out of the register by an extract.
       asm("" : "+m"(offA), "+m"(offB));
-      auto texels = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
-        if constexpr (kApart) {
-          uint32_t a, b;
-          std::memcpy(&a, base + off[k], 4);
-          std::memcpy(&b, base + off1[k], 4);
-          return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
-        } else {
-          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
-        }
-      };
       __m128i px[4];
       auto one4 = [&](int k, __m128i wl, __m128i wr) __attribute__((always_inline)) {
-        const __m128i ab = _mm_unpacklo_epi8(texels(offA, offA1, k), texels(offB, offB1, k));
+        const __m128i ab =
+            _mm_unpacklo_epi8(TexelPair<kApart>(base, offA, offA1, k), TexelPair<kApart>(base, offB, offB1, k));
         px[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wl),
                                              _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wr)),
                                8);
@@ -2322,6 +2328,23 @@ inline void Fragments4(int x, int y, int n, __m128i RG, __m128i BA, __m128i z, _
   for (int k = 0; k < n; ++k) Fragment(x + k, y, rg[k], rg[4 + k], ba[k], ba[4 + k], zz[k], ss[k], tt[k], 0.f);
 }
 
+// The rest of a group of four whose untextured colour planes, depths and texel coordinates SU,
+// SV are made (the first n lanes are pixels x to x + n - 1 of row y, m read and written; ok: the
+// lanes that passed so far): the texture (pixel by pixel where a self-sampled group reads its own
+// writes), the colour and alpha tests and the write.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::always_inline]] inline void Shade4(const SpanConsts& c, bool alphaBlend, uint8_t* fp, uint16_t* zp, int x, int y,
+                                          int n, int m, __m128i ok, __m128i z, __m128i stored, __m128i RG, __m128i BA,
+                                          __m128 SU, __m128 SV) {
+  if (kTex) {
+    if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) return Fragments4(x, y, n, RG, BA, z, SU, SV);
+    Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
+  }
+  if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
+  if (kAtest) ok = AlphaTest4(c, BA, ok);
+  Write4<kBlend, kZtest>(c, alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
+}
+
 // The depths of four pixels in lanes, from the first one's in z, each the one before plus dz (both
 // in the low lanes) as the reference steps them; z becomes the next pixel's.
 inline __m128 DepthChain4(__m128& z, __m128 dz) {
@@ -2392,18 +2415,13 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     // A group whose every pixel the alpha test drops is not sampled (the attributes have stepped).
     if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
+    __m128 SU = _mm_setzero_ps(), SV = SU;
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
-      const __m128 SU = _mm_mul_ps(U, IQ), SV = _mm_mul_ps(V, IQ);
-      if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
-        Fragments4(x, y, n, RG, BA, z, SU, SV);
-        continue;
-      }
-      Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
+      SU = _mm_mul_ps(U, IQ);
+      SV = _mm_mul_ps(V, IQ);
     }
-    if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
-    if (kAtest) ok = AlphaTest4(c, BA, ok);
-    Write4<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
+    Shade4<kTex, kBlend, kAtest, kZtest, kLinear>(c, rc.alphaBlend, fp, zp, x, y, n, m, ok, z, stored, RG, BA, SU, SV);
   }
 }
 
@@ -2628,19 +2646,9 @@ template <bool kLinear>
     // Read back by plain loads: the compiler would take each one out of the register by an
     // extract of two operations, where the load ports are idle.
     asm("" : "+m"(offA), "+m"(offB));
-    auto texels = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
-      if constexpr (kApart) {
-        uint32_t a, b;
-        std::memcpy(&a, base + off[k], 4);
-        std::memcpy(&b, base + off1[k], 4);
-        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
-      } else {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + off[k]));
-      }
-    };
     auto row = [&](const int32_t* off, const int32_t* off1, int k) __attribute__((always_inline)) {
-      return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(texels(off, off1, k)),
-                                                         texels(off, off1, k + 4), 1),
+      return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(TexelPair<kApart>(base, off, off1, k)),
+                                                         TexelPair<kApart>(base, off, off1, k + 4), 1),
                                  pairs);
     };
     // Pixels k and k + 4's weighed r, g, b, a, one to a 32-bit lane.
@@ -3022,17 +3030,8 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     }
     __m128i RG = sc.RG, BA = sc.BA;
     if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
-    if (kTex) {
-      const __m128 SU = _mm_load_ps(sc.u + (x - sp.x0));
-      if (c.selfSampled && ReadsOwnWrites<kLinear>(c, SU, SV, x, y, ok)) {
-        Fragments4(x, y, n, RG, BA, z, SU, SV);
-        continue;
-      }
-      Modulate4<kLinear>(c, SU, SV, ok, RG, BA);
-    }
-    if (c.ctest) ok = ColorTest4(c, RG, BA, ok);
-    if (kAtest) ok = AlphaTest4(c, BA, ok);
-    Write4<kBlend, kZtest>(c, sc.alphaBlend, fp, zp, x, y, m, ok, z, stored, RG, BA);
+    const __m128 SU = kTex ? _mm_load_ps(sc.u + (x - sp.x0)) : _mm_setzero_ps();
+    Shade4<kTex, kBlend, kAtest, kZtest, kLinear>(c, sc.alphaBlend, fp, zp, x, y, n, m, ok, z, stored, RG, BA, SU, SV);
   }
 }
 
