@@ -6,6 +6,7 @@
 #include <cmath>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -935,11 +936,15 @@ class Pool {
       // nothing left until now, and one that finds an item sees the job it belongs to.
       left_.store(count);
       relay_ = true;
+      posted_.store(generation_, std::memory_order_release);
     }
     // Waking every worker costs the waker a while: one worker is woken to wake the others, and
     // this thread goes to work at once.
     wake_.notify_one();
     DoClaimed();
+    // The items still being worked on are mostly moments from done: looked for before sleeping,
+    // as a sleeper's wake-up costs about as long.
+    Spin([this] { return done_.load() == count_; });
     std::unique_lock<std::mutex> lock(m_);
     finished_.wait(lock, [this] { return done_.load() == count_; });
   }
@@ -957,9 +962,26 @@ class Pool {
     g_fragments += t_fragments;
     t_fragments = 0;
   }
+  // Polls until `ready` or for kSpin, whichever comes first.
+  template <typename Ready>
+  static void Spin(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 1; !ready(); ++i) {
+      _mm_pause();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+    }
+  }
   void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
+      // The list processor's next job often comes within tens of microseconds (a batch's bands
+      // after its draw's vertices, the next frame's): a worker looks for it a while before it
+      // sleeps, which spares the list processor waking it and the wait for its wake-up.
+      if (!stop_ && generation_ == seen) {
+        lock.unlock();
+        Spin([&] { return posted_.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+      }
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
@@ -979,6 +1001,8 @@ class Pool {
   std::atomic<int> left_{0}, done_{0};
   bool stop_ = false;
   bool relay_ = false;  // the next worker to wake wakes the others
+  std::atomic<uint64_t> posted_{0};  // generation_, for the workers polling without the lock
+  static constexpr std::chrono::microseconds kSpin{100};
 };
 
 Pool& Workers_() {
