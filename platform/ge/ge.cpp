@@ -1224,6 +1224,34 @@ void TransformChunk(int chunk) {
   TransformVertices(chunk * kVertexChunk, std::min(g_vertexJob.count, (chunk + 1) * kVertexChunk));
 }
 
+// A draw of primitives that share no vertices (triangles, sprites, lines or points) is also
+// assembled by chunks, each right after its vertices, into records bound in list order after: the
+// list processor's thread would otherwise clip, cull and record them all while the workers wait.
+struct AssemblyJob {
+  int prim, chunkVertices;
+  bool through;
+};
+AssemblyJob g_assemblyJob;
+
+int ChunkVertices(int prim) {
+  switch (prim) {
+    case PRIM_TRIANGLES: return kVertexChunk / 3 * 3;
+    case PRIM_POINTS:
+    case PRIM_LINES:
+    case PRIM_SPRITES: return kVertexChunk;
+    default: return 0;
+  }
+}
+
+void TransformAndAssembleChunk(int chunk) {
+  const AssemblyJob& a = g_assemblyJob;
+  const int first = chunk * a.chunkVertices, end = std::min(g_vertexJob.count, first + a.chunkVertices);
+  TransformVertices(first, end);
+  RecordChunk(chunk);
+  Assemble(a.prim, &g_cverts[first], end - first, a.through);
+  RecordChunk(-1);
+}
+
 void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   const int prim = (word >> 16) & 7;
   const int count = word & 0xFFFF;
@@ -1266,8 +1294,15 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   }
   g_cvertCount = count;
   g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, g_vertexLanes};
-  if (count < 2 * kVertexChunk) TransformVertices(0, count);
-  else ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
+  if (count < 2 * kVertexChunk) {
+    TransformVertices(0, count);
+  } else if (const int chunk = ChunkVertices(prim); chunk && BeginChunkRecords((count + chunk - 1) / chunk, chunk / (prim == PRIM_TRIANGLES ? 3 : prim == PRIM_POINTS ? 1 : 2))) {
+    g_assemblyJob = AssemblyJob{prim, chunk, l.through};
+    ShareAmongWorkers((count + chunk - 1) / chunk, TransformAndAssembleChunk);
+    return EndChunkRecords();
+  } else {
+    ShareAmongWorkers((count + kVertexChunk - 1) / kVertexChunk, TransformChunk);
+  }
   Assemble(prim, g_cverts.get(), count, l.through);
 }
 

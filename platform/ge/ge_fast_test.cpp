@@ -29,8 +29,8 @@ class RandomScene {
  public:
   // common: the states games draw with most (modulated textures, no fog), which the fast path
   // draws four pixels at a time, into a 32-bit target or (target16) a 16-bit one. large:
-  // transformed draws of hundreds of triangles, some indexed, whose vertices the workers
-  // transform in chunks.
+  // transformed draws of hundreds of triangles, some indexed, some about the near plane, and draws
+  // of hundreds of sprites, whose vertices the workers transform and assemble in chunks.
   explicit RandomScene(uint32_t seed, bool common = false, bool target16 = false, bool large = false)
       : rng_(seed), common_(common), target16_(target16), large_(large) {}
 
@@ -165,7 +165,7 @@ class RandomScene {
       sceGuSendCommandi(ge::CMD_CLEAR, 0);
       return;
     }
-    if (kind <= 3) return Sprites(s, Range(1, 30));
+    if (kind <= 3) return Sprites(s, large_ && Chance(30) ? Range(256, 400) : Range(1, 30));
     if (kind <= 5) {  // through-mode triangles: small, slivers, huge, off-screen
       const int n = Range(1, 20);
       Vtx* v = s.Alloc<Vtx>(size_t(n) * 3);
@@ -189,9 +189,11 @@ class RandomScene {
     }
     // Transformed triangles in a perspective view, some through the near and far planes.
     const int n = large_ ? Range(150, 700) : Range(1, 30);
+    // Or all of them about the near plane: clipped, most give two triangles.
+    const bool nearPlane = large_ && Chance(20);
     Vtx* v = s.Alloc<Vtx>(size_t(n) * 3);
     for (int i = 0; i < n; ++i) {
-      float cz = -Real(0.5f, 1200.f), cx = Real(-1.f, 1.f) * -cz, cy = Real(-0.6f, 0.6f) * -cz;
+      float cz = nearPlane ? -Real(0.9f, 1.1f) : -Real(0.5f, 1200.f), cx = Real(-1.f, 1.f) * -cz, cy = Real(-0.6f, 0.6f) * -cz;
       float span = Real(0.02f, large_ ? 0.15f : 1.2f) * -cz;  // many triangles, most of them small
       for (int k = 0; k < 3; ++k) {
         Vtx& o = v[i * 3 + k];
@@ -334,7 +336,8 @@ TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
 }
 
 // Draws large enough that their vertices are transformed in chunks by the workers, then clipped,
-// culled and recorded in list order.
+// culled and recorded in list order: triangles, some draws of them clipped by the near plane into
+// more than one each, and sprites.
 TEST(GeFastPath, LargeDrawsSplitAmongWorkersMatchTheReference) {
   PathGuard guard;
   for (uint32_t seed = 1; seed <= 8; ++seed) {

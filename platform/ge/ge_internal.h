@@ -59,6 +59,15 @@ void BeforePaletteLoad();
 // and the calling one, and returns when all are done; with one worker the caller runs them all.
 // Only the list processor calls it, between batches of recorded draws.
 void ShareAmongWorkers(int count, void (*job)(int));
+// A large draw's primitives recorded by the workers, a chunk of them each: BeginChunkRecords sets
+// aside primsPerChunk records for each of `chunks` chunks (false, and nothing set aside, when the
+// draw is not recorded, samples its own rows or there is one worker); a thread assembling chunk c
+// calls RecordChunk(c) first, and RecordChunk(-1) after, so that its primitives go to that chunk's
+// records; EndChunkRecords binds the chunks into the batch in their order, as if the list
+// processor had recorded every primitive itself.
+bool BeginChunkRecords(int chunks, int primsPerChunk);
+void RecordChunk(int chunk);
+void EndChunkRecords();
 // Flat shading: the colour of the primitive's last vertex for the whole primitive.
 bool FlatShading();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -767,6 +768,30 @@ inline void PrefetchLines(const T& object) {
 
 bool SamplesOwnRows(const RVert& v0, const RVert& v1, const RVert& v2);
 
+// A record's kind, state and rows, binned under `index` with its costs added.
+void Fill(Prim& p, PrimKind kind, const RVert* v, int count, uint32_t index, std::vector<uint32_t>* bins,
+          uint64_t* bandCost, uint64_t& pendingPixels);
+
+// The records of one chunk of a large draw, made by whichever thread assembles the chunk: into
+// slots of g_prims set aside for it (one for each of its primitives before clipping), the rest
+// apart, and binned apart, so that binding the chunks in, in list order, puts every band's
+// records in list order whatever thread made them.
+struct ChunkRecords {
+  static constexpr uint32_t kExtra = 1u << 31;  // an index into `extra`, not g_prims
+  uint32_t first, slots, used, setups;
+  std::vector<Prim> extra;
+  std::vector<uint32_t> bins[kBands];
+  uint64_t bandCost[kBands];
+  uint64_t pendingPixels;
+  struct Slot {
+    Prim* p;
+    uint32_t index;
+  };
+  Slot Take();
+  void Add(PrimKind kind, const RVert* v, int count);
+};
+thread_local ChunkRecords* t_chunk = nullptr;
+
 void Record(PrimKind kind, const RVert* v, int count) {
   // A primitive of a self-sampled draw that may read rows another band writes: the draws before
   // it are drawn, then it and the rest of its draw at once.
@@ -781,6 +806,7 @@ void Record(PrimKind kind, const RVert* v, int count) {
       case PrimKind::Point: return RasterPoint(v[0]);
     }
   }
+  if (ChunkRecords* c = t_chunk) return c->Add(kind, v, count);
   const uint32_t index = uint32_t(g_prims.size());
   if (g_prims.capacity() > index + kRecordAhead) {
     const char* ahead = reinterpret_cast<const char*>(g_prims.data() + index + kRecordAhead);
@@ -788,9 +814,14 @@ void Record(PrimKind kind, const RVert* v, int count) {
     PrefetchForWrite(ahead + sizeof(Prim) - 1);
   }
   Prim& p = g_prims.emplace_back();
+  p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
+  Fill(p, kind, v, count, index, g_bins, g_bandCost, g_pendingPixels);
+}
+
+void Fill(Prim& p, PrimKind kind, const RVert* v, int count, uint32_t index, std::vector<uint32_t>* bins,
+          uint64_t* bandCost, uint64_t& pendingPixels) {
   p.kind = kind;
   p.state = uint32_t(g_states.size() - 1);
-  p.setup = kind == PrimKind::Triangle ? g_triangles++ : 0;
   float lo = v[0].y, hi = v[0].y, left = v[0].x, right = v[0].x;
   bool nan = false;
   for (int i = 0; i < count; ++i) {
@@ -816,15 +847,31 @@ void Record(PrimKind kind, const RVert* v, int count) {
   // The band height is a power of two: shifts, not divisions (a last row above the screen gives no band).
   const int shift = std::countr_zero(unsigned(g_bandRows)), last = std::min(p.y1 >> shift, (1024 >> shift) - 1);
   for (int b = std::max(p.y0, 0) >> shift; b <= last; ++b) {
-    g_bins[b].push_back(index);
+    bins[b].push_back(index);
     const int rows = std::min(p.y1, ((b + 1) << shift) - 1) - std::max(p.y0, b << shift) + 1;
-    g_bandCost[b] += uint64_t(rows) * width;
+    bandCost[b] += uint64_t(rows) * width;
   }
   // Rows times the scissor's width: an upper bound of the work, to tell whether waking the
   // workers pays.
   if (p.y1 >= p.y0)
-    g_pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0) * (S.selfSampled ? kSelfSampledWeight : 1);
+    pendingPixels += uint64_t(p.y1 - p.y0 + 1) * uint64_t(S.sx1 - S.sx0) * (S.selfSampled ? kSelfSampledWeight : 1);
 }
+
+ChunkRecords::Slot ChunkRecords::Take() {
+  if (used < slots) return {&g_prims[first + used], first + used++};
+  return {&extra.emplace_back(), kExtra | uint32_t(extra.size() - 1)};
+}
+
+void ChunkRecords::Add(PrimKind kind, const RVert* v, int count) {
+  const Slot at = Take();
+  // Set-ups are numbered like the slots; those past them get theirs when bound in.
+  at.p->setup = kind == PrimKind::Triangle && !(at.index & kExtra) ? setups + (at.index - first) : 0;
+  Fill(*at.p, kind, v, count, at.index, bins, bandCost, pendingPixels);
+}
+
+std::vector<ChunkRecords> g_chunks;
+int g_chunkCount = 0;
+const DrawState* g_chunkState = nullptr;
 
 // One band of the recorded draws, in list order.
 void DrawBand(int b) {
@@ -889,11 +936,15 @@ class Pool {
       // nothing left until now, and one that finds an item sees the job it belongs to.
       left_.store(count);
       relay_ = true;
+      posted_.store(generation_, std::memory_order_release);
     }
     // Waking every worker costs the waker a while: one worker is woken to wake the others, and
     // this thread goes to work at once.
     wake_.notify_one();
     DoClaimed();
+    // The items still being worked on are mostly moments from done: looked for before sleeping,
+    // as a sleeper's wake-up costs about as long.
+    Spin([this] { return done_.load() == count_; });
     std::unique_lock<std::mutex> lock(m_);
     finished_.wait(lock, [this] { return done_.load() == count_; });
   }
@@ -911,9 +962,26 @@ class Pool {
     g_fragments += t_fragments;
     t_fragments = 0;
   }
+  // Polls until `ready` or for kSpin, whichever comes first.
+  template <typename Ready>
+  static void Spin(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 1; !ready(); ++i) {
+      _mm_pause();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+    }
+  }
   void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
+      // The list processor's next job often comes within tens of microseconds (a batch's bands
+      // after its draw's vertices, the next frame's): a worker looks for it a while before it
+      // sleeps, which spares the list processor waking it and the wait for its wake-up.
+      if (!stop_ && generation_ == seen) {
+        lock.unlock();
+        Spin([&] { return posted_.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+      }
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
@@ -933,6 +1001,8 @@ class Pool {
   std::atomic<int> left_{0}, done_{0};
   bool stop_ = false;
   bool relay_ = false;  // the next worker to wake wakes the others
+  std::atomic<uint64_t> posted_{0};  // generation_, for the workers polling without the lock
+  static constexpr std::chrono::microseconds kSpin{100};
 };
 
 Pool& Workers_() {
@@ -987,6 +1057,63 @@ void FlushDrawsWriting(uint32_t addr, uint64_t size) {
         (w.zbHi > w.zbLo && VramOverlap(off, len, w.zbLo, w.zbHi - w.zbLo)))
       return FlushDraws();
   }
+}
+
+bool BeginChunkRecords(int chunks, int primsPerChunk) {
+  if (!Recording() || S.rowSampled || g_workers == 1) return false;
+  if (g_chunks.size() < size_t(chunks)) g_chunks.resize(chunks);
+  const uint32_t first = uint32_t(g_prims.size());
+  g_prims.resize(first + size_t(chunks) * primsPerChunk);
+  for (int c = 0; c < chunks; ++c) {
+    ChunkRecords& r = g_chunks[c];
+    r.first = first + uint32_t(c * primsPerChunk);
+    r.slots = uint32_t(primsPerChunk);
+    r.used = 0;
+    r.setups = g_triangles + uint32_t(c * primsPerChunk);
+    r.pendingPixels = 0;
+  }
+  g_triangles += uint32_t(chunks * primsPerChunk);
+  g_chunkCount = chunks;
+  g_chunkState = &S;
+  return true;
+}
+
+void RecordChunk(int chunk) {
+  if (chunk < 0) {
+    ChunkRecords& r = *t_chunk;
+    // Slots left over bound no rows.
+    for (uint32_t i = r.first + r.used; i < r.first + r.slots; ++i) g_prims[i].y0 = 1 << 30, g_prims[i].y1 = -1;
+    t_chunk = nullptr;
+    return;
+  }
+  if (&S != g_chunkState) S = *g_chunkState;  // a worker records with the list processor's state
+  t_chunk = &g_chunks[chunk];
+}
+
+void EndChunkRecords() {
+  const int shift = std::countr_zero(unsigned(g_bandRows));
+  for (int c = 0; c < g_chunkCount; ++c) {
+    ChunkRecords& r = g_chunks[c];
+    const uint32_t extraFirst = uint32_t(g_prims.size());
+    for (auto& p : r.extra) {
+      if (p.kind == PrimKind::Triangle) p.setup = g_triangles++;
+      g_prims.push_back(p);
+    }
+    for (int b = 0; b < 1024 >> shift; ++b) {
+      std::vector<uint32_t>& bin = r.bins[b];
+      if (bin.empty()) continue;
+      if (!r.extra.empty())
+        for (uint32_t& i : bin)
+          if (i & ChunkRecords::kExtra) i = extraFirst + (i & ~ChunkRecords::kExtra);
+      g_bins[b].insert(g_bins[b].end(), bin.begin(), bin.end());
+      g_bandCost[b] += r.bandCost[b];
+      r.bandCost[b] = 0;
+      bin.clear();
+    }
+    g_pendingPixels += r.pendingPixels;
+    r.extra.clear();
+  }
+  g_chunkCount = 0;
 }
 
 void ShareAmongWorkers(int count, void (*job)(int)) {
