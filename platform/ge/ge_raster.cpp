@@ -964,11 +964,17 @@ class Pool {
   }
   // Polls until `ready` or for kSpin, whichever comes first.
   template <typename Ready>
+  // Each while it gives its processor to any other thread waiting for one: where there are more
+  // threads than processors (tests run side by side, a busy machine), the thread it waits for may
+  // be among them.
   static void Spin(Ready ready) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 1; !ready(); ++i) {
       _mm_pause();
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+      if (i % 64 == 0) {
+        if (std::chrono::steady_clock::now() > until) return;
+        std::this_thread::yield();
+      }
     }
   }
   void Loop(uint64_t seen) {
