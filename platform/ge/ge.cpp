@@ -1233,12 +1233,13 @@ struct AssemblyJob {
 };
 AssemblyJob g_assemblyJob;
 
-int ChunkVertices(int prim) {
+// The vertices of each of the primitives a chunk may assemble (0: the draw is not assembled by chunks).
+int VerticesEach(int prim) {
   switch (prim) {
-    case PRIM_TRIANGLES: return kVertexChunk / 3 * 3;
-    case PRIM_POINTS:
+    case PRIM_TRIANGLES: return 3;
+    case PRIM_POINTS: return 1;
     case PRIM_LINES:
-    case PRIM_SPRITES: return kVertexChunk;
+    case PRIM_SPRITES: return 2;
     default: return 0;
   }
 }
@@ -1296,7 +1297,8 @@ void DrawPrim(uint32_t cmdAddr, uint32_t word) {
   g_vertexJob = VertexJob{&d, static_cast<const uint8_t*>(plat::Ptr(va)), ifmt ? idx.data() : nullptr, count, g_vertexLanes};
   if (count < 2 * kVertexChunk) {
     TransformVertices(0, count);
-  } else if (const int chunk = ChunkVertices(prim); chunk && BeginChunkRecords((count + chunk - 1) / chunk, chunk / (prim == PRIM_TRIANGLES ? 3 : prim == PRIM_POINTS ? 1 : 2))) {
+  } else if (const int each = VerticesEach(prim), chunk = each ? kVertexChunk / each * each : 0;
+             chunk && BeginChunkRecords((count + chunk - 1) / chunk, chunk / each)) {
     g_assemblyJob = AssemblyJob{prim, chunk, l.through};
     ShareAmongWorkers((count + chunk - 1) / chunk, TransformAndAssembleChunk);
     return EndChunkRecords();
