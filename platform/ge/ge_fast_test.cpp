@@ -832,6 +832,8 @@ TEST(GeFastPath, DrawsIntoSeveralTargetsKeepTheListsOrder) {
   const Target depthOver{GU_PSM_5650, 0x154000, 30 * 512 * 4, 64, 64, 64, true, false};
   const Target halfPass{GU_PSM_5650, 0x154000, 0x164000, 64, 64, 64, false, true, 32};
   const Target pastHalf{GU_PSM_5650, 0x154000 - 64 * 128 + 63 * 128 + 64, 0x164000, 64, 32, 1, false, false, 0, 64};
+  const Target overlapping{GU_PSM_8888, 0x154000, 0x164000, 64, 100, 40, false, false};
+  const Target overlapping16{GU_PSM_4444, 0x154000, 0x164000, 64, 100, 40, true, false};
   struct Case {
     const char* name;
     std::vector<Target> draws;
@@ -841,6 +843,7 @@ TEST(GeFastPath, DrawsIntoSeveralTargetsKeepTheListsOrder) {
       {"a target over the screen's rows", {screen, lower, screen, lower}},
       {"a depth buffer over the screen's rows", {screen, depthOver, screen, depthOver}},
       {"a target over the columns a pass reads past its scissor", {small, pastHalf, halfPass}},
+      {"rows wider than the stride, over one another", {overlapping, overlapping16, overlapping}},
   };
   Scene s;
   uint32_t seed = 400;

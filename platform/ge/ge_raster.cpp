@@ -2015,12 +2015,16 @@ struct RowConsts {
   uint16_t* zb;
   int zbStride;
   int lastWide;  // see Lanes
+  // Rows apart in memory (colour, and depth when tested): their last groups may be drawn out of
+  // the rows' order, in pairs (see Tail).
+  bool rowsApart;
   float fx0, fy0;
   float z0, dzdx, dzdy;
   __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
-        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4), fx0(T.fx0), fy0(T.fy0),
+        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4),
+        rowsApart(S.fbStride > S.sx1 && (!ztest || S.zbStride > S.sx1)), fx0(T.fx0), fy0(T.fy0),
         z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
     // {1/w, u, v, q} and {r, g, b, a} follow one another in the set-up's planes.
     static_assert(A_U == 0 && A_V == 1 && A_Q == 2 && A_R == 3 && A_G == 4 && A_B == 5 && A_A == 6);
@@ -2871,11 +2875,38 @@ inline __m128i Pack16x8(int psm, __m256i RG, __m256i BA) {
   return Lo8(_mm256_permute4x64_epi64(v, 0x08));
 }
 
-// Dither4 on eight pixels: the matrix row repeats every four columns, so both halves add the same
-// four values.
-inline void Dither8(const SpanConsts& c, int x, int y, __m256i& RG, __m256i& BA) {
-  const __m256i d =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.dith[y & 3] + (x & 3))));
+// Where a group of eight pixels lies: pixels x to x + 7 of row y, or (a pair of rows' last groups
+// of four) pixels x to x + 3 of row y in the low half and x1 to x1 + 3 of row y1 in the high one.
+// row, row1: the colour rows; zp, zp1: the depth rows.
+struct Group8 {
+  uint8_t* row;
+  uint16_t* zp;
+  int x, y;
+  uint8_t* row1 = nullptr;
+  uint16_t* zp1 = nullptr;
+  int x1 = 0, y1 = 0;
+};
+
+// Eight 16-bit values (colours of a 16-bit target, or depths) of a group, and their store.
+template <bool kPaired>
+[[gnu::always_inline]] inline __m128i Load16x8(const uint16_t* p, const uint16_t* p1) {
+  if (!kPaired) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+}
+template <bool kPaired>
+[[gnu::always_inline]] inline void Store16x8(uint16_t* p, uint16_t* p1, __m128i v) {
+  if (!kPaired) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_unpackhi_epi64(v, v));
+}
+
+// Dither4 on eight pixels: the matrix row repeats every four columns, so both halves of one row's
+// group add the same four values; a pair of rows adds each row's own.
+template <bool kPaired>
+[[gnu::always_inline]] inline void Dither8(const SpanConsts& c, const Group8& g, __m256i& RG, __m256i& BA) {
+  auto row = [&](int x, int y) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.dith[y & 3] + (x & 3))); };
+  const __m256i d = kPaired ? Join8(row(g.x, g.y), row(g.x1, g.y1)) : _mm256_broadcastsi128_si256(row(g.x, g.y));
   const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
   RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(RG, d), zero), c255);
   BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(BA, _mm256_unpacklo_epi64(d, zero)), zero), c255);
@@ -2931,7 +2962,7 @@ template <bool kZtest>
 }
 
 // DepthOut4 on eight pixels, the depths in pixel order.
-inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
+[[gnu::always_inline]] inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
   const __m256i bias = _mm256_set1_epi32(32768);
   const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
   const __m256i pass16 = _mm256_packs_epi32(pass, pass);
@@ -2941,10 +2972,12 @@ inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
 }
 
 // Write4x16 on eight pixels.
-template <bool kBlend, bool kZtest>
-[[gnu::always_inline]] inline void Write8x16(const SpanConsts& c, bool alphaBlend, uint16_t* fp, uint16_t* zp, int x,
-                                             int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
-  const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fp + x));
+template <bool kBlend, bool kZtest, bool kPaired>
+[[gnu::always_inline]] inline void Write8x16(const SpanConsts& c, bool alphaBlend, const Group8& g, __m256i ok,
+                                             __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+  uint16_t* const fp = reinterpret_cast<uint16_t*>(g.row) + g.x;
+  uint16_t* const fp1 = reinterpret_cast<uint16_t*>(g.row1) + g.x1;
+  const __m128i D = Load16x8<kPaired>(fp, fp1);
   __m256i DRG, DBA;
   Expand16x8(c.psm, D, DRG, DBA);
   __m256i pass = ok, write = ok;
@@ -2961,22 +2994,23 @@ template <bool kBlend, bool kZtest>
   const __m256i pass16 = _mm256_packs_epi32(pass, pass);
   RG = _mm256_blendv_epi8(DRG, RG, pass16);
   BA = _mm256_unpacklo_epi64(_mm256_blendv_epi8(DBA, BA, pass16), A);
-  if (c.dither) Dither8(c, x, y, RG, BA);
+  if (c.dither) Dither8<kPaired>(c, g, RG, BA);
   const __m128i write16 = Lo8(_mm256_permute4x64_epi64(_mm256_packs_epi32(write, write), 0x08));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(fp + x), _mm_blendv_epi8(D, Pack16x8(c.psm, RG, BA), write16));
-  if (kZtest && c.zwrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), DepthOut8(z, stored, pass));
+  Store16x8<kPaired>(fp, fp1, _mm_blendv_epi8(D, Pack16x8(c.psm, RG, BA), write16));
+  if (kZtest && c.zwrite) Store16x8<kPaired>(g.zp + g.x, g.zp1 + g.x1, DepthOut8(z, stored, pass));
 }
 
 // Write4 on eight pixels, in the states of WideFits.
-template <bool kBlend, bool kZtest>
-[[gnu::always_inline]] inline void Write8(const SpanConsts& c, bool alphaBlend, uint8_t* row, uint16_t* zp, int x,
-                                          int y, __m256i ok, __m256i z, __m256i stored, __m256i RG, __m256i BA) {
+template <bool kBlend, bool kZtest, bool kPaired>
+[[gnu::always_inline]] inline void Write8(const SpanConsts& c, bool alphaBlend, const Group8& g, __m256i ok, __m256i z,
+                                          __m256i stored, __m256i RG, __m256i BA) {
   if (!_mm256_movemask_epi8(ok)) return;
-  if (c.psm != PSM_8888)
-    return Write8x16<kBlend, kZtest>(c, alphaBlend, reinterpret_cast<uint16_t*>(row), zp, x, y, ok, z, stored, RG,
-                                     BA);
-  uint32_t* const fp = reinterpret_cast<uint32_t*>(row) + x;
-  const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
+  if (c.psm != PSM_8888) return Write8x16<kBlend, kZtest, kPaired>(c, alphaBlend, g, ok, z, stored, RG, BA);
+  uint32_t* const fp = reinterpret_cast<uint32_t*>(g.row) + g.x;
+  uint32_t* const fp1 = reinterpret_cast<uint32_t*>(g.row1) + g.x1;
+  const __m256i D =
+      kPaired ? _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(fp1), reinterpret_cast<const __m128i*>(fp))
+              : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fp));
   const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
   __m256i pass = ok, alphaOut = D;
   if (c.stest) alphaOut = _mm256_slli_epi32(Stencil8<kZtest>(c, _mm256_srli_epi32(D, 24), z, stored, pass), 24);
@@ -2991,24 +3025,118 @@ template <bool kBlend, bool kZtest>
   __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
   if (c.stest) C = _mm256_blendv_epi8(D, C, pass);  // else the pixels that pass are those in ok
   const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, alphaOut, alphaMask), ok);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(fp), res);
-  if (kZtest && c.zwrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zp + x), DepthOut8(z, stored, pass));
+  if (kPaired)
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(fp1), reinterpret_cast<__m128i*>(fp), res);
+  else
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fp), res);
+  if (kZtest && c.zwrite) Store16x8<kPaired>(g.zp + g.x, g.zp1 + g.x1, DepthOut8(z, stored, pass));
+}
+
+// The pixels of a group in planes of eight, from their attributes in pairs (see SimdRowWide): P
+// holds a pixel's {1/w, u, v, q} or {r, g, b, a} beside those of the pixel four lanes on, each of
+// three steps D moves both on by one pixel (P is left at the third), and transposes within the
+// halves make the planes.
+[[gnu::always_inline]] inline void PixelPlanes8(__m256& P, __m256 D, __m256* out) {
+  const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
+  P = P3;
+  const __m256 t0 = _mm256_unpacklo_ps(P0, P1), t1 = _mm256_unpackhi_ps(P0, P1);
+  const __m256 t2 = _mm256_unpacklo_ps(P2, P3), t3 = _mm256_unpackhi_ps(P2, P3);
+  out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+  out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+  out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+  out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The rest of a group of eight from its attribute planes a ({1/w, u, v, q}) and b ({r, g, b, a}):
+// the colours, the texture, the colour and alpha tests and the write.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear, bool kPaired>
+[[gnu::always_inline]] inline void Shade8(const RowConsts& rc, bool affine, bool projective, const Group8& g,
+                                          const __m256* a, const __m256* b, __m256i ok, __m256i z, __m256i stored) {
+  const SpanConsts& c = rc.c;
+  const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
+  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
+  auto color = [&](__m256 v) __attribute__((always_inline)) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
+  };
+  __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
+  __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
+  if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) return;
+  if (kTex) {
+    const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
+    Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
+  }
+  if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
+  if (kAtest) ok = AlphaTest8(c, BA, ok);
+  Write8<kBlend, kZtest, kPaired>(c, rc.alphaBlend, g, ok, z, stored, RG, BA);
+}
+
+// A row's last group of four, kept to be drawn beside the next one's: pixels x to x + n - 1 of row
+// y (read and written whole, as x <= lastWide), the attributes q, r of pixel x and the group's
+// depths z, as SimdRowFrom takes them. n is 0 while none is kept. The pair is drawn after the rows
+// drawn between them: the pixels of a triangle's rows are all apart, and so are its rows' bytes
+// (RowConsts::rowsApart).
+struct Tail {
+  int y = 0, x = 0, n = 0;
+  __m128 q{}, r{}, z{};
+};
+
+// Two rows' last groups of four as one group of eight, a row's four pixels in each half. Not
+// inlined, so that the routine of the row loop stays small: with this and the four-pixel rest
+// inlined it grew to nearly twice its size and its groups of eight were drawn more slowly.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::noinline]] void SimdTailPair(const RowConsts& rc, const Tail& t0, const Tail& t1) {
+  const SpanConsts& c = rc.c;
+  const Group8 g{rc.fb + size_t(t0.y) * c.fbRowBytes, rc.zb + size_t(t0.y) * rc.zbStride, t0.x, t0.y,
+                 rc.fb + size_t(t1.y) * c.fbRowBytes, rc.zb + size_t(t1.y) * rc.zbStride, t1.x, t1.y};
+  __m256i ok = _mm256_cmpgt_epi32(_mm256_setr_epi32(t0.n, t0.n, t0.n, t0.n, t1.n, t1.n, t1.n, t1.n),
+                                  _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3));
+  __m256i z = _mm256_setzero_si256(), stored = z;
+  if (kZtest) {
+    z = Depth8(_mm256_insertf128_ps(_mm256_castps128_ps256(t0.z), t1.z, 1));
+    stored = _mm256_cvtepu16_epi32(Load16x8<true>(g.zp + g.x, g.zp1 + g.x1));
+    if (c.zFirst) {
+      ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
+      if (!_mm256_movemask_epi8(ok)) return;
+    }
+  }
+  __m256 a[4], b[4];
+  __m256 Q = _mm256_insertf128_ps(_mm256_castps128_ps256(t0.q), t1.q, 1);
+  __m256 R = _mm256_insertf128_ps(_mm256_castps128_ps256(t0.r), t1.r, 1);
+  PixelPlanes8(Q, _mm256_broadcast_ps(&rc.ddx[0]), a);
+  PixelPlanes8(R, _mm256_broadcast_ps(&rc.ddx[1]), b);
+  Shade8<kTex, kBlend, kAtest, kZtest, kLinear, true>(rc, rc.affine, rc.projective, g, a, b, ok, z, stored);
+}
+
+// The rest of a row four pixels at a time (see Tail), where it is not drawn in a pair: near the
+// scissor's right end, where rows overlap, and a triangle's last one left alone. Not inlined, as
+// SimdTailPair.
+template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
+[[gnu::noinline]] void SimdRest(const RowConsts& rc, const Tail& t) {
+  SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, t.y, t.x, t.x + t.n - 1, t.q, t.r, t.z);
 }
 
 // SimdRow in groups of eight while at least five pixels are left (a group past the row's end is
 // read and written whole, as in Lanes, while x <= sx1 - 8), the rest four at a time (as one cut
-// group of eight it measured slower); a row of four or fewer goes to SimdRow as it is, without the
-// set-up of the pairs below. The attributes of {1/w, u, v, q} and of {r, g, b, a} are
+// group of eight it measured slower). The groups of eight are drawn here; what is left, the last
+// one to four pixels or a row of four or fewer (without the set-up of the pairs below), is handed
+// back in rest (false: nothing is left), to be drawn beside another row's (see Tail).
+// The attributes of {1/w, u, v, q} and of {r, g, b, a} are
 // each stepped in one register holding two pixels four apart, pixel by pixel as the reference
 // steps them (the lanes of a pixel met again recompute its values with the same additions), and
 // turned into planes of eight without crossing the halves; the depths are stepped in eight lanes,
 // each adding the step eight times a group.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
-[[gnu::always_inline]] inline void SimdRowWide(const RowConsts& rc, int y, int xl, int xr) {
-  if (xr - xl < 4) return SimdRow<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+[[gnu::always_inline]] inline bool SimdRowWide(const RowConsts& rc, int y, int xl, int xr, Tail& rest) {
   __m128 start[2];
   float zs;
   rc.Start(xl, y, start, zs);
+  if (xr - xl < 4) {
+    __m128 zl = _mm_setzero_ps(), z = _mm_set_ss(zs);
+    if (kZtest) zl = DepthChain4(z, _mm_set_ss(rc.dzdx));
+    rest = Tail{y, xl, xr - xl + 1, start[0], start[1], zl};
+    return true;
+  }
   const SpanConsts& c = rc.c;
   // {1/w, u, v, q} of pixel k beside pixel k + 4's in Q, the same of {r, g, b, a} in R: a step
   // moves both pixels of a register on by one.
@@ -3028,8 +3156,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   uint8_t* const fp = rc.fb + size_t(y) * c.fbRowBytes;
   uint16_t* const zp = rc.zb + size_t(y) * rc.zbStride;
   const bool projective = rc.projective, affine = rc.affine;
-  const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.f);
-  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (; xr - x >= 4 && x <= rc.lastWide - 4; x += 8) {
     // The row's last group steps nothing on past itself.
@@ -3045,48 +3172,25 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (c.zFirst) {
         ok = _mm256_and_si256(ok, Compare8(c.zfunc, z, stored));
         if (!_mm256_movemask_epi8(ok)) {
-          if (!more) return;
+          if (!more) return false;
           for (int i = 0; i < 8; ++i) Q = _mm256_add_ps(Q, DQ), R = _mm256_add_ps(R, DR);
           continue;
         }
       }
     }
-    // Three steps give the group's pixels in pairs, turned into planes of eight by transposes
-    // within the halves; five more (where the row goes on) take both registers to the next group's pixels.
-    auto transpose = [](__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256* out) __attribute__((always_inline)) {
-      const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-      const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-      out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
-      out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
-      out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
-      out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
-    };
-    auto planes = [&](__m256& P, __m256 D, __m256* out) __attribute__((always_inline)) {
-      const __m256 P0 = P, P1 = _mm256_add_ps(P0, D), P2 = _mm256_add_ps(P1, D), P3 = _mm256_add_ps(P2, D);
-      P = P3;
-      if (more)
-        for (int i = 0; i < 5; ++i) P = _mm256_add_ps(P, D);
-      transpose(P0, P1, P2, P3, out);
-    };
+    // Three steps give the group's pixels in pairs (PixelPlanes8); five more (where the row goes
+    // on) take both registers to the next group's pixels.
     __m256 a[4], b[4];
-    planes(Q, DQ, a);
-    planes(R, DR, b);
-    const __m256 W = affine ? one : _mm256_div_ps(one, a[0]);
-    auto color = [&](__m256 v) __attribute__((always_inline)) {
-      return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, W), half));
-    };
-    __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
-    __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
-    if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
-    if (kTex) {
-      const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
-      Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
-    }
-    if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
-    if (kAtest) ok = AlphaTest8(c, BA, ok);
-    Write8<kBlend, kZtest>(c, rc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
+    PixelPlanes8(Q, DQ, a);
+    PixelPlanes8(R, DR, b);
+    if (more)
+      for (int i = 0; i < 5; ++i) Q = _mm256_add_ps(Q, DQ), R = _mm256_add_ps(R, DR);
+    Shade8<kTex, kBlend, kAtest, kZtest, kLinear, false>(rc, affine, projective, Group8{fp, zp, x, y}, a, b, ok, z,
+                                                         stored);
   }
-  if (x <= xr) SimdRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, x, xr, Lo8(Q), Lo8(R), Lo8(zl));
+  if (x > xr) return false;
+  rest = Tail{y, x, xr - x + 1, Lo8(Q), Lo8(R), Lo8(zl)};
+  return true;
 }
 
 // Groups of eight pay where their own stages draw them: any target, stencil test, colour test and
@@ -3103,10 +3207,22 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
   if (!WideFits(rc.c, kTex)) return SimdTriangleRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(T, rc);
   const int ys = std::max(T.y0, t_rowLo);
   RowWalk walk(T, ys);
+  Tail kept, rest;
   for (int y = ys, ye = std::min(T.y1, t_rowHi); y <= ye; ++y) {
     int xl, xr;
-    if (rc.Span(walk, y, ye, kZtest, xl, xr)) SimdRowWide<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr);
+    if (!rc.Span(walk, y, ye, kZtest, xl, xr) || !SimdRowWide<kTex, kBlend, kAtest, kZtest, kLinear>(rc, y, xl, xr, rest))
+      continue;
+    // A last group of four within the scissor goes beside another row's.
+    if (rest.n > 4 || rest.x > rc.lastWide || !rc.rowsApart) {
+      SimdRest<kTex, kBlend, kAtest, kZtest, kLinear>(rc, rest);
+    } else if (!kept.n) {
+      kept = rest;
+    } else {
+      SimdTailPair<kTex, kBlend, kAtest, kZtest, kLinear>(rc, kept, rest);
+      kept.n = 0;
+    }
   }
+  if (kept.n) SimdRest<kTex, kBlend, kAtest, kZtest, kLinear>(rc, kept);
 }
 
 #pragma GCC pop_options
@@ -3223,7 +3339,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       if (kTex) Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
       if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest8(c, BA, ok);
-      Write8<kBlend, kZtest>(c, sc.alphaBlend, fp, zp, x, y, ok, z, stored, RG, BA);
+      Write8<kBlend, kZtest, false>(c, sc.alphaBlend, Group8{fp, zp, x, y}, ok, z, stored, RG, BA);
     }
     SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, x, sv);
   }
