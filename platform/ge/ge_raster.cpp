@@ -962,11 +962,10 @@ class Pool {
     g_fragments += t_fragments;
     t_fragments = 0;
   }
-  // Polls until `ready` or for kSpin, whichever comes first.
+  // Polls until `ready` or for kSpin, whichever comes first. Each while it gives its processor to
+  // any other thread waiting for one: where there are more threads than processors (tests run side
+  // by side, a busy machine), the thread it waits for may be among them.
   template <typename Ready>
-  // Each while it gives its processor to any other thread waiting for one: where there are more
-  // threads than processors (tests run side by side, a busy machine), the thread it waits for may
-  // be among them.
   static void Spin(Ready ready) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 1; !ready(); ++i) {
