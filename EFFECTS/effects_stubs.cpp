@@ -41,11 +41,6 @@ void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
-// Until the orbits are built: the rates as steps and the band's middle as the size.
-void FX_RandomOrbit(FX_Orbit* o, float firstRate, float bandMin, float bandMax, float secondRate) {
-  STUB_Call("FX_RandomOrbit");
-  *o = FX_Orbit{0.0f, firstRate, 0.0f, secondRate, 0.5f * (bandMin + bandMax), 0.5f * (bandMax - bandMin), 0.0f};
-}
 void CrateShared_InitDebrisParams() { STUB_Call("CrateShared_InitDebrisParams"); }
 int32_t CrateFx_Register(uint32_t key) { return STUB_Call("CrateFx_Register", int32_t(key)); }
 int32_t CrateFx_RegisterB(uint32_t key) { return STUB_Call("CrateFx_RegisterB", int32_t(key)); }

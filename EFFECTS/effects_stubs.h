@@ -84,17 +84,10 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones)
-// and the random orbit of a pulsing glow (angle, step, pulse angle, pulse step, size centre, size
-// half-band, one more word).
+// The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones).
 void BoltActorFx_Init();
 void BoltActorFx_Spawn(const VEC3* at);
 void BoltActorFx_SpawnB(const VEC3* at);
-struct FX_Orbit {
-  float angle, angleStep, pulse, pulseStep, size, halfBand, spare;
-};
-static_assert(sizeof(FX_Orbit) == 28);
-void FX_RandomOrbit(FX_Orbit* orbit, float firstRate, float bandMin, float bandMax, float secondRate);
 // The crate debris particle classes (a spinning quad at the crate's centre and thrown splinters)
 // and their parameter records; class handles are 0 until the classes exist.
 void CrateShared_InitDebrisParams();

@@ -68,13 +68,13 @@ void FormatOne(char* out, size_t size, const char* format, const char* arg) {
 void Glows(Moby* m, const WeaponPickupForm& form) {
   const VEC3 at{m->matrix.m[12], m->matrix.m[13] + form.glowHeight, m->matrix.m[14]};
   for (int32_t i = 0; i < 2; ++i) {
-    FX_Orbit& o = St(m)->glow[i];
-    o.angle = Wrap(o.angle + o.angleStep);
-    o.pulse = Wrap(o.pulse + o.pulseStep);
-    const float size = o.size + o.halfBand * std::sin(o.pulse);
-    const float c = std::cos(o.angle);
+    OrbitParams& o = St(m)->glow[i].orbit;
+    o.firstAngle = Wrap(o.firstAngle + o.firstRate);
+    o.secondAngle = Wrap(o.secondAngle + o.secondRate);
+    const float size = o.bandCentre + o.bandHalfWidth * std::sin(o.secondAngle);
+    const float c = std::cos(o.firstAngle);
     float s = std::sqrt(std::fmax(0.0f, 1.0f - c * c));
-    if (o.angle < 0.0f) s = -s;
+    if (o.firstAngle < 0.0f) s = -s;
     DRAW_AllocQuadEx(&at, kGlowKey, kGlowColour[i], -100, size, size, c, s);
   }
 }
@@ -91,8 +91,8 @@ void WeaponPickup_TypeLoad(MobyType*) { s_Sound = LOADER_FixupSound(kSound); }
 
 int32_t WeaponPickup_Init(Moby* m) {
   WeaponPickupState* s = St(m);
-  FX_RandomOrbit(&s->glow[0], 0.1047198f, 1.0f, 1.5f, 0.05235988f);
-  FX_RandomOrbit(&s->glow[1], -0.1570796f, 0.75f, 1.0f, 0.03141593f);
+  FX_RandomOrbit(&s->glow[0].orbit, 0.1047198f, 1.0f, 1.5f, 0.05235988f);
+  FX_RandomOrbit(&s->glow[1].orbit, -0.1570796f, 0.75f, 1.0f, 0.03141593f);
   const MobyForm* form = MOBY_GetForm(m);
   Pv(m)->formId = 255;
   for (uint8_t i = 0; form && i < 5; ++i)

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/beams.h"
 #include "ENGINE/moby.h"
 
 struct WeaponPickupPvars {
@@ -15,8 +15,16 @@ struct WeaponPickupPvars {
 };
 static_assert(sizeof(WeaponPickupPvars) == 16);
 
+// A pulsing glow: its random orbit (angle and pulse with their steps, size centre and half-band)
+// and one more word the record carries.
+struct WeaponPickupGlow {
+  OrbitParams orbit;
+  uint32_t spare;
+};
+static_assert(sizeof(WeaponPickupGlow) == 28);
+
 struct WeaponPickupState {
-  FX_Orbit glow[2];
+  WeaponPickupGlow glow[2];
 };
 static_assert(sizeof(WeaponPickupState) == 56);
 
