@@ -9,7 +9,8 @@ dpx_setup
 status=0
 for preset in default asan; do
   echo "== build ($preset)"
-  dpx_build "$preset"
+  # Warnings are errors here, so that none creeps into the build.
+  dpx_build "$preset" -DDPX_WERROR=ON
   echo "== test ($preset)"
   # A test that fails is run once more: a loopback timing flake must not fail the run (a real
   # fault fails both times).

@@ -208,7 +208,7 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
     EXPECT_EQ(gs->destinationLevel, c.level > 0 ? c.level : -1);
     int32_t code = 0;
     EXPECT_EQ(TakeSaveRequests(&code), c.saved ? 1 : 0);
-    if (c.saved) EXPECT_EQ(code, SAVE_CODE_SAVE);
+    if (c.saved) { EXPECT_EQ(code, SAVE_CODE_SAVE); }
 
     // A second exit request once the state is entered changes nothing.
     GAME_LevelExitRequest(9, 0);
@@ -311,7 +311,7 @@ TEST_F(StateTest, PauseEndsWhenStartIsNewlyPressed) {
     Frame();
     EXPECT_EQ(State(), c.stateAfter) << c.held;
     // The same START does not open the root menu: screens stay shut for 5 frames.
-    if (c.stateAfter == GAME_STATE_PLAY) EXPECT_EQ(SCREEN_Open(3, 0), 0) << c.held;
+    if (c.stateAfter == GAME_STATE_PLAY) { EXPECT_EQ(SCREEN_Open(3, 0), 0) << c.held; }
     EXPECT_EQ(std::memcmp(VIEW_GetViewMatrix(), &fromCamera, sizeof fromCamera) == 0, c.buildsView) << c.held;
   }
   plat::CtrlSetLiveSource(nullptr);

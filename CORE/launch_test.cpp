@@ -32,7 +32,7 @@ TEST_P(ParseArgs, FlagsAndValues) {
   int32_t level = 12345;
   uint32_t flags = GAME_ParseArgs(int(argv.size()), argv.data(), c.withLevel ? &level : nullptr);
   EXPECT_EQ(flags, c.flags);
-  if (c.withLevel) EXPECT_EQ(level, c.level);
+  if (c.withLevel) { EXPECT_EQ(level, c.level); }
   EXPECT_EQ(plat::Addr(LAUNCH_GetBlock()), uint32_t(c.block));
   EXPECT_EQ(LAUNCH_GetInBox(), c.inBox);
   EXPECT_EQ(LAUNCH_GetOutBox(), c.outBox);

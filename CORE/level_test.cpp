@@ -221,7 +221,7 @@ TEST_F(LevelTest, LoadBuildsEveryPartInOrder) {
     const Entry& e = entries[i];
     EXPECT_EQ(e.grid->kind, e.kind) << i;
     EXPECT_EQ(e.grid->index != GRID_NO_SLOT, e.inserted) << i;
-    if (e.inserted) EXPECT_EQ(e.grid->grid, e.gridIndex) << i;
+    if (e.inserted) { EXPECT_EQ(e.grid->grid, e.gridIndex) << i; }
   }
   // The hidden ones carry the hidden flag in their grid entry.
   const GridEntry* hidden = &DynaGrid.grids[1].entries[Tie(1, 1)->grid.index];

@@ -248,7 +248,7 @@ TEST_F(Player, SeenFlagsAreThoseOfTheMoviesLevel) {
     VID_RequestOtherLevelMovie(c.level, 2, false, Done, nullptr, nullptr, -1, true);
     EXPECT_EQ(std::string(VID_GetPlayerState()->name), c.name);
     UpdateUntilIdle();
-    if (g_rec.subtitleLevel != -99) EXPECT_EQ(g_rec.subtitleLevel, c.level) << "subtitles of the movie's level";
+    if (g_rec.subtitleLevel != -99) { EXPECT_EQ(g_rec.subtitleLevel, c.level) << "subtitles of the movie's level"; }
     EXPECT_TRUE(GS_GetFlagBit16(c.n + 2, 2));
     EXPECT_TRUE(GS_GetFlagBit16(c.n + 160, 2));
     int set = 0;

@@ -96,7 +96,7 @@ TEST_F(MobyFx, TheChainSurvivesEveryOrderOfAttachAndRemove) {
           MobyPoison_Update();
           M(0)->flags &= ~uint32_t(MOBY_FLAG_HIDDEN);
         }
-        if (e == kGlow) EXPECT_EQ(MobyGlow_Stop(M(0)), 1);
+        if (e == kGlow) { EXPECT_EQ(MobyGlow_Stop(M(0)), 1); }
         g_log.clear();
         Pose(0);
         EXPECT_EQ(g_log, std::vector<std::string>{"own"});

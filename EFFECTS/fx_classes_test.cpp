@@ -228,7 +228,7 @@ TEST_F(FxClassesTest, ConeEmittersKeepToTheirConeAndACosineOfOneIsTheAxis) {
       EXPECT_NEAR(s[i].end.x + s[i].path.x, 1.0f, 1e-4f) << "starts at the centre with radius 0";
     }
     EXPECT_GE(least, cone - 1e-4f);
-    if (cone < 1.0f) EXPECT_LT(least, 1.0f - (1.0f - cone) * 0.2f) << "spread through the cone";
+    if (cone < 1.0f) { EXPECT_LT(least, 1.0f - (1.0f - cone) * 0.2f) << "spread through the cone"; }
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(QueryTest, PropertyGatherFindsExactlyTheMobysWithinTheRadius) {
     std::set<Moby*> got;
     for (int i = 0; i < n; ++i) {
       got.insert(out[i].moby);
-      if (i) EXPECT_LE(out[i - 1].distanceSq, out[i].distanceSq);
+      if (i) { EXPECT_LE(out[i - 1].distanceSq, out[i].distanceSq); }
     }
     for (Moby* m : all) {
       VEC3 d = V3Sub(*reinterpret_cast<const VEC3*>(&m->matrix.row[3]), c);

@@ -19,8 +19,13 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+// GCC 12 takes the memory of an inlined operator new for its own and calls free() on it a mismatch,
+// although the operator new above hands out malloc() memory.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -266,7 +271,7 @@ TEST_F(GridTest, PropertyNoItemThatMeetsTheQueryIsMissed) {
     for (size_t i = 0; i < boxes.size(); ++i) {
       const VEC3 &bl = boxes[i].first, &bh = boxes[i].second;
       bool meets = bl.x <= hi.x && bh.x >= lo.x && bl.y <= hi.y && bh.y >= lo.y && bl.z <= hi.z && bh.z >= lo.z;
-      if (meets) EXPECT_TRUE(got.count(handleOf(i))) << "box query " << q << " missed " << i;
+      if (meets) { EXPECT_TRUE(got.count(handleOf(i))) << "box query " << q << " missed " << i; }
     }
     // A segment between two random points against the boxes by slabs.
     VEC3 a{rnd(-2, 62), rnd(0, 9), rnd(-2, 62)}, b{rnd(-2, 62), rnd(0, 9), rnd(-2, 62)};
@@ -289,7 +294,7 @@ TEST_F(GridTest, PropertyNoItemThatMeetsTheQueryIsMissed) {
         t0 = std::max(t0, e0);
         t1 = std::min(t1, e1);
       }
-      if (t0 < t1 - 1e-3f) EXPECT_TRUE(got.count(handleOf(i))) << "segment " << q << " missed " << i;
+      if (t0 < t1 - 1e-3f) { EXPECT_TRUE(got.count(handleOf(i))) << "segment " << q << " missed " << i; }
     }
   }
 }

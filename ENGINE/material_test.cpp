@@ -36,7 +36,7 @@ GDE_Material MakeMaterial(uint32_t flags, std::vector<PassDesc> passes) {
     GDE_MaterialLayer& l = m.layers[p];
     auto* b = reinterpret_cast<uint8_t*>(&l);
     l.textureCount = passes[p].frames;
-    for (int f = 0; f < GDE_MAX_LAYER_TEXTURES; ++f) l.textureSlot[f] = uint16_t(1 + p * 8 + f);
+    for (int f = 0; f < int(GDE_MAX_LAYER_TEXTURES); ++f) l.textureSlot[f] = uint16_t(1 + p * 8 + f);
     std::memcpy(b + 36, &passes[p].uOffset, 4);
     std::memcpy(b + 40, &passes[p].vOffset, 4);
     std::memcpy(b + 44, &passes[p].uSpeed, 4);

@@ -28,10 +28,10 @@ TEST(MobyTable, EveryClassIsInOrderWithItsSignatureHooksAndPvarsLayout) {
     ASSERT_NE(cls.name, nullptr) << i;
     SCOPED_TRACE(cls.name);
     EXPECT_EQ(e.name, SIG_CalcCaseInsensitiveSignature(cls.name));
-    if (i > 0) EXPECT_LT(Upper(table.entries[i - 1].mobyClass->name), Upper(cls.name));
+    if (i > 0) { EXPECT_LT(Upper(table.entries[i - 1].mobyClass->name), Upper(cls.name)); }
     EXPECT_NE(cls.init, nullptr);
     EXPECT_NE(cls.destroy, nullptr);
-    if (!(cls.flags & MOBY_CLASS_NO_UPDATE)) EXPECT_NE(cls.update, nullptr);
+    if (!(cls.flags & MOBY_CLASS_NO_UPDATE)) { EXPECT_NE(cls.update, nullptr); }
     if (cls.pvarsText) {
       lvlw::PvarsLayout layout;
       std::string error;

@@ -361,7 +361,7 @@ TEST_F(MobyTest, DrawColourFadesOverTheLastUnitOfTheDrawDistance) {
     if (!c.drawn) continue;
     EXPECT_EQ(colour >> 24, c.alpha) << c.x;
     EXPECT_EQ(faded, c.faded) << c.x;
-    if (c.flags) EXPECT_EQ(colour & 0xFFFFFF, c.colour & 0xFFFFFF);
+    if (c.flags) { EXPECT_EQ(colour & 0xFFFFFF, c.colour & 0xFFFFFF); }
   }
 }
 

@@ -412,7 +412,7 @@ void MODEL_DrawWorld(const MATRIX4* matrix, int32_t modelId, uint32_t groupMask,
         for (uint32_t i = 0; i < sec.itemCount; ++i) {
           const GDE_StaticItem& item = sec.items[i];
           if (!item.commandSize || !item.dataSize || !item.commandsInUse) continue;
-          uint32_t cls = mesh->root ? mesh->root[item.node].cls : FRUSTUM_INSIDE;
+          uint32_t cls = mesh->root ? mesh->root[item.node].cls : uint32_t(FRUSTUM_INSIDE);
           if (cls == FRUSTUM_PAST_GUARD) cls = uint32_t(FRUSTUM_SphereClassGuard(&item.sphere));
           if (cls == FRUSTUM_OUTSIDE) continue;
           const VEC3 centre{item.sphere.x, item.sphere.y, item.sphere.z};

@@ -417,7 +417,7 @@ const SORT_Item* SORT_GetItem(uint32_t index) { return index < s_ItemCount ? &s_
 const SORT_Item* SORT_BucketHead(uint32_t list, uint32_t bucket) {
   return list < SORT_LISTS && bucket < SORT_BUCKETS ? s_Heads[list][bucket] : nullptr;
 }
-uint16_t SORT_LowestBucket(uint32_t list) { return list < SORT_LISTS ? s_Lowest[list] : SORT_EMPTY_BUCKET; }
+uint16_t SORT_LowestBucket(uint32_t list) { return list < SORT_LISTS ? s_Lowest[list] : uint16_t(SORT_EMPTY_BUCKET); }
 uint16_t SORT_HighestBucket(uint32_t list) { return list < SORT_LISTS ? s_Highest[list] : 0; }
 
 void* SORT_AllocFrustum() {

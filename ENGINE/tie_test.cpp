@@ -32,13 +32,6 @@ int32_t Record(const char* name, int32_t, int32_t a, int32_t b) {
   return it == g.answers.end() ? 0 : it->second;
 }
 
-std::vector<std::pair<int32_t, int32_t>> CallsOf(const char* name) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  for (auto& c : g.calls)
-    if (c.first == name) out.push_back(c.second);
-  return out;
-}
-
 // The draws write into a call list the test reads back.
 alignas(16) uint32_t g_list[16384];
 void OpenList() { sceGuStart(GU_CALL, g_list, sizeof g_list); }
@@ -176,7 +169,7 @@ TEST_F(TieTest, ShrubAlphaFadesOverTheLastFiveUnits) {
   for (const Case& c : cases) {
     int32_t pass = -1;
     EXPECT_EQ(SHRUB_GetAlpha(c.d * c.d, c.D, &pass), c.alpha) << c.d;
-    if (c.alpha >= 0) EXPECT_EQ(pass, c.pass) << c.d;
+    if (c.alpha >= 0) { EXPECT_EQ(pass, c.pass) << c.d; }
   }
 }
 

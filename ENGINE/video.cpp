@@ -72,7 +72,7 @@ int32_t DecodeAudio(VID_Movie* m, bool first) {
   m->blockTimes[m->writeIndex] = t;
   if (first) return 1;
   sceKernelWaitSema(m->countSema, 1, nullptr);
-  ++m->audioBlocks;
+  m->audioBlocks = m->audioBlocks + 1;
   sceKernelSignalSema(m->countSema, 1);
   m->writeIndex = (m->writeIndex + 1) % VID_AUDIO_BLOCKS;
   return 1;
@@ -144,7 +144,7 @@ int VID_PlaybackThread(uint32_t, void* arg) {
       FillRing(m);
       const bool supplyEnded = m->bytesRead >= m->streamSize;
       if (sceMpegRingbufferAvailableSize(&m->ring) == VID_RING_PACKETS) {
-        ++m->ringUnderruns;
+        m->ringUnderruns = m->ringUnderruns + 1;
         if (!supplyEnded) continue;
       }
       const int32_t heard = DecodeAudio(m, firstUnit);
@@ -186,7 +186,7 @@ int VID_SoundThread(uint32_t, void* arg) {
     int32_t count = m->audioBlocks;
     sceKernelSignalSema(m->countSema, 1);
     if (count == 0) {
-      ++m->audioUnderruns;
+      m->audioUnderruns = m->audioUnderruns + 1;
       sceKernelDelayThread(20);
       continue;
     }
@@ -194,12 +194,12 @@ int VID_SoundThread(uint32_t, void* arg) {
     std::memcpy(out, m->blocks[m->readIndex], m->blockSize);
     m->readIndex = (m->readIndex + 1) % VID_AUDIO_BLOCKS;
     sceKernelWaitSema(m->countSema, 1, nullptr);
-    --m->audioBlocks;
+    m->audioBlocks = m->audioBlocks - 1;
     sceKernelSignalSema(m->countSema, 1);
     sceAudioOutput2OutputBlocking(0x8000, out);
     sceAudioOutput2OutputBlocking(0x8000, out + 4096);
     m->outputToggle ^= 1;
-    ++m->blocksPlayed;
+    m->blocksPlayed = m->blocksPlayed + 1;
   }
   while (sceAudioOutput2GetRestSample() > 0) sceKernelDelayThread(50);
   s_SoundRunning = 0;
@@ -423,7 +423,7 @@ void VID_DisplayFrame(VID_Movie* m) {
     TEX_DrawStrips();
     m->displayIndex = (m->displayIndex + 1) % VID_FRAMES;
     --m->readyFrames;
-    ++m->framesShown;
+    m->framesShown = m->framesShown + 1;
     s_MovieTime += 0.033333335f;
     sceGuTexFilter(GU_LINEAR, GU_LINEAR);
     RENDEREFFECT_DrawDistortion(s_MovieTime);
@@ -440,7 +440,7 @@ void VID_DisplayFrame(VID_Movie* m) {
     }
     PSP_EndFrame(true);
   } else if (m->action == VID_ACTION_DROP) {
-    ++m->framesDropped;
+    m->framesDropped = m->framesDropped + 1;
     m->displayIndex = (m->displayIndex + 1) % VID_FRAMES;
     --m->readyFrames;
   }

@@ -87,7 +87,8 @@ void HUD_ShowDialogAt(int32_t kind, int32_t x, int32_t y, const char* text, cons
   if (changed) {
     HUD_DialogPlace(x, y);
     std::memset(s_dialog.copy, 0, kCopied);
-    if (text) std::strncpy(s_dialog.copy, text, kCopied);
+    // A fixed field, not a string: a text of kCopied bytes or more fills it with no terminator.
+    if (text) std::memcpy(s_dialog.copy, text, strnlen(text, kCopied));
   }
   if (s_dialog.opened && kind == s_dialog.kind && !changed) {
     s_dialog.box.text = text;

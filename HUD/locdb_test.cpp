@@ -93,7 +93,7 @@ TEST_F(LocDbTest, EveryFlagCombinationInMemoryAndFromTheDisc) {
       EXPECT_STREQ(LOCDBAS_GetString(7), "fr seven");
       EXPECT_EQ(LOCDBAS_GetString(8), LOCDBAS_UndefBad);
       EXPECT_EQ(LOCDBAS_GetString(0), LOCDBAS_UndefBad);
-      if (negated) EXPECT_EQ(LOCDBAS_GetString(-25), LOCDBAS_PlusIdsReq);
+      if (negated) { EXPECT_EQ(LOCDBAS_GetString(-25), LOCDBAS_PlusIdsReq); }
       uint32_t header[8];
       EXPECT_TRUE(LOCDBAS_GetHeaderWords(LOCDBAS_MainDatabase(), header));
       EXPECT_EQ(header[0], 0xFF000000u);
@@ -103,7 +103,7 @@ TEST_F(LocDbTest, EveryFlagCombinationInMemoryAndFromTheDisc) {
       if (flags & LOC_FLAG_TRAIL) {
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(*data, 0x2222u);
-        if (negated) EXPECT_EQ(LOCDBAS_GetEntryData(7), nullptr) << "compared without negation";
+        if (negated) { EXPECT_EQ(LOCDBAS_GetEntryData(7), nullptr) << "compared without negation"; }
       } else {
         EXPECT_EQ(data, nullptr);
       }
@@ -172,7 +172,7 @@ TEST_F(LocDbTest, UnloadedAndBrokenDatabasesAnswerTheirErrorStrings) {
           fromFile ? LoadFile(bytes, 0) : LoadInMemory(LOCDBAS_MainDatabase(), g_main, LOC_MAIN_BYTES, bytes, 0);
       EXPECT_EQ(loaded, c.accepted);
       EXPECT_EQ(reports.empty(), c.accepted);
-      if (!c.accepted && fromFile) EXPECT_NE(reports.Text(0).find("localdat_e.bin"), std::string::npos) << reports.Text(0);
+      if (!c.accepted && fromFile) { EXPECT_NE(reports.Text(0).find("localdat_e.bin"), std::string::npos) << reports.Text(0); }
       EXPECT_STREQ(LOCDBAS_GetString(25), c.text);
     }
   }

@@ -73,7 +73,7 @@ HudRect ElementRectOr(int32_t element, HudRect fallback) {
 void DrawCellElement(int32_t element, uint32_t highlight, bool lit, float sx, float sy) {
   if (element == 0 || element == -1) return;
   if (lit) HUD_SetHighlightColor(highlight);
-  HUD_DrawElement(element, lit ? W3D_DRAW_HIGHLIGHT : 0, 0, 0, 0xFFFFFFFFu, sx, sy, 0, 0);
+  HUD_DrawElement(element, lit ? uint32_t(W3D_DRAW_HIGHLIGHT) : 0u, 0, 0, 0xFFFFFFFFu, sx, sy, 0, 0);
 }
 
 void DrawFixedElements(MenuList* list, const MenuListItem* item, uint32_t n) {

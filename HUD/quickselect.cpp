@@ -261,7 +261,7 @@ void QUICKSELECT_Draw() {
   for (int32_t g = 0; g < p->slotCount; ++g) {
     const bool selected = g == p->selected;
     const float s = selected ? pulse : 1.0f;
-    const uint32_t mode = selected ? W3D_DRAW_NO_MODULATE : 0;
+    const uint32_t mode = selected ? uint32_t(W3D_DRAW_NO_MODULATE) : 0u;
     HUD_DrawElement(p->highlightA + m * g, mode, 0, 0, 0xFFFFFFFFu, s, s, 0, 0);
     HUD_DrawElement(p->highlightB + m * g, mode, 0, 0, 0xFFFFFFFFu, s, s, 0, 0);
   }

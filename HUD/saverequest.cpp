@@ -135,7 +135,9 @@ void FormatOne(char* out, size_t outSize, const char* format, const char* argume
 void Append(char* buffer, size_t size, const char* text) {
   const size_t at = std::strlen(buffer);
   if (at + 1 >= size) return;
-  std::strncat(buffer, text, size - at - 1);
+  const size_t n = strnlen(text, size - at - 1);
+  std::memcpy(buffer + at, text, n);
+  buffer[at + n] = 0;
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(Save, BusyTestAndRequestNumbers) {
     EXPECT_EQ(SAVE_IsBusy(1), c.busy) << c.number << " " << c.op << " " << c.status;
     EXPECT_EQ(SAVE_NextRequestNumber(), c.busy ? -1 : 7);
     EXPECT_EQ(SAVE_RequestCode8(0), c.busy ? 0 : 1);
-    if (!c.busy) EXPECT_EQ(record_->code, SAVE_CODE_8);
+    if (!c.busy) { EXPECT_EQ(record_->code, SAVE_CODE_8); }
     record_->number = 6;
   }
   SAVE_SetStatusBits(SAVE_STATUS_ASK_SCREEN | SAVE_STATUS_FLAG3, 1);

@@ -91,7 +91,7 @@ TEST_F(Screens, RequestsAndTheHistory) {
   EXPECT_EQ(SCREEN_Pending(), 4);
   CHEAT_Enable(CHEAT_RANDOM_WEAPONS);
   PLAYER_GetHero()->weapon.current = 2;
-  if (!CHEAT_AllowsWeaponSelect()) EXPECT_FALSE(SCREEN_Request(4)) << "weapon choice off";
+  if (!CHEAT_AllowsWeaponSelect()) { EXPECT_FALSE(SCREEN_Request(4)) << "weapon choice off"; }
   CHEAT_Disable(CHEAT_RANDOM_WEAPONS);
   PLAYER_GetHero()->weapon.current = 0;
 

@@ -128,7 +128,7 @@ TEST_F(Widgets, RaceBoundsOnlyOnLevels22And23AndDotsOnTheMapsEdge) {
     const HudWidgetsView& v = HUD_WidgetsView();
     EXPECT_EQ(v.raceBounds, c.bounds) << c.level;
     EXPECT_EQ(v.dots, c.bounds ? 1 : 0) << c.level;
-    if (c.bounds) EXPECT_EQ(std::make_pair(v.dotX, v.dotY), std::make_pair(c.dotX, c.dotY)) << c.level;
+    if (c.bounds) { EXPECT_EQ(std::make_pair(v.dotX, v.dotY), std::make_pair(c.dotX, c.dotY)) << c.level; }
     EXPECT_EQ(v.raceBarTop, 60) << "15 of 30";
     Restart();
   }

@@ -544,7 +544,7 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: particles: %d blocks of 4096 bytes, %d classes\n", runIndex, int(run.particleBlocks),
               int(run.particleClasses));
   std::printf("launcher: run %d: spawned:", runIndex);
-  const uint32_t spawnTypes = run.spawnTypes < GAME_HOST_SPAWN_TYPES ? run.spawnTypes : GAME_HOST_SPAWN_TYPES;
+  const uint32_t spawnTypes = run.spawnTypes < GAME_HOST_SPAWN_TYPES ? run.spawnTypes : uint32_t(GAME_HOST_SPAWN_TYPES);
   for (uint32_t i = 0; i < spawnTypes; ++i)
     std::printf("%s %.*s %u", i ? "," : "", int(sizeof run.spawns[i].name), run.spawns[i].name,
                 unsigned(run.spawns[i].count));

@@ -250,7 +250,7 @@ TEST(NetQueue, StreamAdvanceAfterAGatheredSend) {
     for (int i = 0; i < 3; ++i) {
       auto* h = reinterpret_cast<NetMsgHeader*>(run[i]->payload());
       // A message that went whole keeps whatever offset it had: it leaves the queue.
-      if (static_cast<uint32_t>(i) >= c.done) EXPECT_EQ(h->readOffset, c.offsets[i]) << c.bytes << " message " << i;
+      if (static_cast<uint32_t>(i) >= c.done) { EXPECT_EQ(h->readOffset, c.offsets[i]) << c.bytes << " message " << i; }
     }
   }
 }

@@ -31,9 +31,10 @@ dpx_setup() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
 
-# Configures and builds one preset; the first argument is the preset name.
+# Configures and builds one preset; the first argument is the preset name, the others are
+# options of the configure step (for example -DDPX_WERROR=ON).
 dpx_build() {
   local preset=$1; shift
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" "$@"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
 }

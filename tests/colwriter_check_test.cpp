@@ -86,7 +86,7 @@ TEST(ColwriterCheck, ValidFilesPassAndBrokenOnesGetTheLoadersReport) {
     Output o = RunCommand("bin/colwriter check " + dir + "/m.col " + dir + "/s.std");
     EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.text;
     EXPECT_NE(o.text.find(c.text), std::string::npos) << c.what << "\n" << o.text;
-    if (c.status == 0) EXPECT_NE(o.text.find(": OK"), std::string::npos) << o.text;
+    if (c.status == 0) { EXPECT_NE(o.text.find(": OK"), std::string::npos) << o.text; }
   }
   std::system(("rm -rf " + dir).c_str());
 }

@@ -112,8 +112,8 @@ TEST_F(Aim, TheLockPulseRunsTenDrawsAndPeaksAtHalfTime) {
   uint32_t c1, c2;
   for (int draw = 1; draw <= 10; ++draw) {
     RETICLE_GetLook(&r_, &w, &h, &c1, &c2);
-    if (draw == 5) EXPECT_NEAR(w, 0.35f * 1.5f, 1e-5f);
-    if (draw == 9) ASSERT_EQ(r_.pulseState, 1);
+    if (draw == 5) { EXPECT_NEAR(w, 0.35f * 1.5f, 1e-5f); }
+    if (draw == 9) { ASSERT_EQ(r_.pulseState, 1); }
     if (draw == 2) {
       RETICLE_SetTarget(&r_, 1, a, 2);  // the same target: the pulse goes on
       EXPECT_NEAR(r_.pulseTime, 0.2f, 1e-6f);

@@ -140,7 +140,7 @@ TEST_F(HeroCombat, StancesStartAfterTenFramesOrTenPasses) {
     p.frameScale = c.frameScale;
     for (int pass = 1; pass <= c.passes; ++pass) {
       PLAYER_UpdateWeaponStance(&p);
-      if (pass < c.passes) ASSERT_NE(p.overlay.wanted, 76) << c.weapon << " pass " << pass;
+      if (pass < c.passes) { ASSERT_NE(p.overlay.wanted, 76) << c.weapon << " pass " << pass; }
     }
     EXPECT_EQ(p.stanceRaiseTimer, 0.0f);
     PLAYER_UpdateWeaponStance(&p);

@@ -85,7 +85,7 @@ TEST_F(HeroDamage, ResultsAndReactionsByStateAndKind) {
       EXPECT_NEAR(p.savedDir.z, 1.0f, 1e-6f) << "the normal, even with a source point";
       EXPECT_EQ(p.savedDir.x, 0.0f);
     }
-    if (c.result == 2 || (c.result == 3 && c.stateAfter == 41)) EXPECT_EQ(p.immunityFrames, 180u);
+    if (c.result == 2 || (c.result == 3 && c.stateAfter == 41)) { EXPECT_EQ(p.immunityFrames, 180u); }
     if (c.result == 3 && c.stateAfter != 41 && c.state != 55) {
       EXPECT_EQ(p.health, 0.0f);
       EXPECT_NE(moby_.flags & 0x8u, 0u);

@@ -146,7 +146,7 @@ TEST_F(HeroGround, ProbeResultsAndKinds) {
     EXPECT_EQ(PLAYER_ProbeFloor(&p, &floorY, &surfaceY, &kind, nullptr, 0.5f, 0.75f), c.result) << c.x << " " << c.y;
     EXPECT_EQ(kind, c.kind) << c.x;
     EXPECT_EQ(p.onFloor, c.onFloor) << c.x;
-    if (c.onFloor) EXPECT_NEAR(floorY, 0.0f, 1e-5f);
+    if (c.onFloor) { EXPECT_NEAR(floorY, 0.0f, 1e-5f); }
   }
 }
 

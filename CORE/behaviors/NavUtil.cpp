@@ -39,7 +39,7 @@ int32_t NavUtil_GetTriggers(Moby* collection, TriggerVolume* const** triggers) {
   Moby* m = NavUtil_AsCollection(collection);
   if (!m || !m->pvars) return 0;
   *triggers = static_cast<TriggerVolume* const*>(m->pvars);
-  return m->state < NAVUTIL_MAX_TRIGGERS ? m->state : NAVUTIL_MAX_TRIGGERS;
+  return m->state < NAVUTIL_MAX_TRIGGERS ? m->state : int32_t(NAVUTIL_MAX_TRIGGERS);
 }
 
 int32_t NavUtil_AvoidBox(const TriggerVolume* box, VEC3* direction, VEC3* position, VEC2* aim) {

@@ -207,8 +207,9 @@ TEST(GimReader, DamagedFilesAreRefused) {
     EXPECT_EQ(reports.Severity(0), ERR_WARNING);
     EXPECT_TRUE(f.GuardIntact());
     // Only an image block that passed before the palette was refused may have been relocated.
-    if (std::string(c.report).find("palette") == std::string::npos)
+    if (std::string(c.report).find("palette") == std::string::npos) {
       EXPECT_EQ(std::vector<uint8_t>(f.data(), f.data() + f.size()), before);
+    }
   }
 }
 

@@ -225,7 +225,7 @@ TEST_F(Frame, OverrunAtTheListSizeIsNotReportedOneByteMoreIs) {
     const uint32_t count = display::DebugTextCount();
     RunFrame();
     EXPECT_EQ(display::DebugTextCount() - count, c.reported ? 1u : 0u) << c.listSize;
-    if (c.reported) EXPECT_STREQ(display::LastDebugText(), "Display list overrun");
+    if (c.reported) { EXPECT_STREQ(display::LastDebugText(), "Display list overrun"); }
     // The writers stopped at the buffer's end: nothing lies past it, and the list still ends.
     PSP_DisplayLists* L = PSP_GetDisplayLists();
     EXPECT_LE(L->finishedLength <= c.listSize ? L->finishedLength : c.listSize, c.listSize);

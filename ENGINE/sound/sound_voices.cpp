@@ -127,7 +127,8 @@ int32_t SND_SetVoiceEnvelope(int32_t voice, uint16_t w1, uint16_t w2) {
     p.flags |= kReleaseTail;
   }
   uint32_t level = SustainLevel(w1 & 0xf);
-  uint32_t attack = (attackCurve == SAS_CURVE_LINEAR_INC ? t.linearIncrease : t.bentIncrease)[(w1 >> 8) & 0x7f];
+  const uint32_t* attackTable = attackCurve == SAS_CURVE_LINEAR_INC ? t.linearIncrease : t.bentIncrease;
+  uint32_t attack = attackTable[(w1 >> 8) & 0x7f];
   uint32_t decay = t.expDecrease[(w1 >> 4) & 0xf];
   int si = (w2 >> 6) & 0x7f;
   const uint32_t* sustainTable[4] = {t.linearIncrease, t.linearDecrease, t.bentIncrease, t.expSustain};

@@ -76,7 +76,7 @@ TEST_F(ShotTest, FliesItsRangeOverItsLifeWithALightEachUpdate) {
       EXPECT_EQ(dynamicLights[0].position.z, s->matrix.m[14]);
     }
     EXPECT_EQ(at.size(), c.moves);
-    if (c.rangeFactor == 1.0f) EXPECT_LE(at.back().z, 21.0f);
+    if (c.rangeFactor == 1.0f) { EXPECT_LE(at.back().z, 21.0f); }
   }
 }
 

@@ -143,7 +143,7 @@ TEST_F(BoltStore, GlowsShrinkWithDistanceAndModelsFade) {
     const BoltDrawStats* s = BoltActor_GetDrawStats();
     EXPECT_EQ(s->listed[1], f.listed) << f.distance;
     EXPECT_EQ(s->opaque[1], f.opaque) << f.distance;
-    if (f.listed) EXPECT_EQ(s->alphas[1][0], f.alpha) << f.distance;
+    if (f.listed) { EXPECT_EQ(s->alphas[1][0], f.alpha) << f.distance; }
   }
   ACTOR_ClearClass(BoltActor_Class());
   for (int i = 0; i < 300; ++i) Rest({float(i % 20) * 0.2f - 2.0f, 0.12f, 10.0f + float(i / 20) * 0.2f}, nullptr, 1);

@@ -425,7 +425,7 @@ void EnemyController_UpdateArea(Moby* controller) {
   if (state == ENEMYCTL_INIT) {
     controller->unk70 = inside ? 255.0f : 0.0f;
     state = inside ? ENEMYCTL_ACTIVE : ENEMYCTL_DORMANT;
-    SetMemberFlags(s, inside ? MOBY_FLAG_HIDDEN | MOBY_FLAG_FADE : MOBY_FLAG_FADE, inside ? 0 : MOBY_FLAG_HIDDEN);
+    SetMemberFlags(s, inside ? MOBY_FLAG_HIDDEN | MOBY_FLAG_FADE : MOBY_FLAG_FADE, inside ? 0u : uint32_t(MOBY_FLAG_HIDDEN));
     return;
   }
   const bool across = inside ? (state == ENEMYCTL_DORMANT || state == ENEMYCTL_FADE_OUT)

@@ -105,7 +105,7 @@ TEST_F(Controller, InitRefusesAndWarnsAsTheLevelDesignerNeedsToKnow) {
       EXPECT_EQ(ctl_->state, ENEMYCTL_ACTIVE);
       EXPECT_EQ(ctl_->unk70, 255.0f);
     }
-    if (c.result && c.area) EXPECT_EQ(P()->updateArea, area_);
+    if (c.result && c.area) { EXPECT_EQ(P()->updateArea, area_); }
   }
 }
 

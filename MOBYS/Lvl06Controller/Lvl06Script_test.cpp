@@ -155,7 +155,7 @@ TEST_F(Script, TheFirstUpdateTakesTheWeaponsByTheContinuePointReached) {
     EXPECT_EQ(W(3).owned, c.owned3);
     EXPECT_EQ(W(5).owned, c.owned5);
     EXPECT_EQ(W(12).ammo, 0);
-    if (c.reached < 3) EXPECT_GT(W(4).ammo, 0);
+    if (c.reached < 3) { EXPECT_GT(W(4).ammo, 0); }
     EXPECT_EQ(bool(plain_->instances[0].flags & MOBY_FLAG_ACTIVE), c.pickupStays);
     if (c.reached == 0) {
       EXPECT_EQ(heroObject.weapon.pending, 1);
@@ -177,7 +177,7 @@ TEST_F(Script, TheCountdownResumesAtContinuePointsSixAndSevenElseStartsInTheReac
     GS_SetFlag(LVL06_CONTINUE_FLAG, 1, 0xFF);
     Moby* m = Controller();
     EXPECT_EQ(m->state, state);
-    if (state) EXPECT_FLOAT_EQ(m->unk70, seconds);
+    if (state) { EXPECT_FLOAT_EQ(m->unk70, seconds); }
     Lvl06Controller_Update(m, kDt);
     EXPECT_EQ(GS_GetFlag(LVL06_CONTINUE_FLAG, 0xFF), index) << "flag 76 raised to the saved index";
   }

@@ -54,7 +54,6 @@ GDE_Sound* s_Alarm = nullptr;
 
 SentryTurret01Pvars* Pv(Moby* m) { return static_cast<SentryTurret01Pvars*>(m->pvars); }
 SentryTurret01State* St(Moby* m) { return static_cast<SentryTurret01State*>(m->privateData); }
-VEC3 Pos(const Moby* m) { return {m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]}; }
 VEC3 Hero() {
   VEC4 h;
   HERO_GetPosition(&h);

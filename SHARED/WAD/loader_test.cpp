@@ -684,7 +684,7 @@ TEST_F(LoaderTest, WorldCollisionMeshAndItsFallback) {
     UseArchive(assets);
     WadAsset* a = c.file ? Find("world.col", WAD_TYPE_WORLD_COLLISION) : nullptr;
     ErrCapture reports;
-    if (c.surfaceTable) ASSERT_EQ(LOADER_COLInit(colw::kSurfaceAssetSignature), 1);
+    if (c.surfaceTable) { ASSERT_EQ(LOADER_COLInit(colw::kSurfaceAssetSignature), 1); }
     EXPECT_EQ(LOADER_LoadCollisionMesh(a), c.result);
     if (c.message) {
       ASSERT_GE(reports.size(), 1u);
@@ -702,7 +702,7 @@ TEST_F(LoaderTest, WorldCollisionMeshAndItsFallback) {
     }
     if (a) {
       EXPECT_EQ(a->convState, c.result ? WAD_CONV_DONE : WAD_CONV_FAILED);
-      if (c.fallback) EXPECT_EQ(a->convResult, nullptr);  // it does not keep the freed mesh
+      if (c.fallback) { EXPECT_EQ(a->convResult, nullptr); }  // it does not keep the freed mesh
       EXPECT_EQ(LOADER_LoadCollisionMesh(a), c.result);  // an asset is converted once
     }
   }

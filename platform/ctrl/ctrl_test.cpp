@@ -293,8 +293,9 @@ TEST_F(Ctrl, RandomPadRepeatsItsSeedAndPressesEverything) {
   const std::vector<uint64_t> quick = RandomFrames(7, 1, 3000);
   for (size_t i = 1; i < quick.size(); ++i) {
     const uint32_t both = uint32_t(quick[i] >> 16) & uint32_t(quick[i - 1] >> 16);
-    if ((uint32_t(quick[i] >> 16) & 0xF3F9u) != 0xF3F9u && (uint32_t(quick[i - 1] >> 16) & 0xF3F9u) != 0xF3F9u)
+    if ((uint32_t(quick[i] >> 16) & 0xF3F9u) != 0xF3F9u && (uint32_t(quick[i - 1] >> 16) & 0xF3F9u) != 0xF3F9u) {
       EXPECT_EQ(both & CTRL_CROSS, 0u) << "frame " << i;
+    }
   }
 }
 

@@ -58,7 +58,7 @@ TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    if (psm == 3) EXPECT_LT(size, kRawSize / 5) << "a frame like one of play";
+    if (psm == 3) { EXPECT_LT(size, kRawSize / 5) << "a frame like one of play"; }
   }
   // A folder that is not there: the write fails.
   EXPECT_FALSE(display::WriteShownPng((dir + "/missing/f.png").c_str()));

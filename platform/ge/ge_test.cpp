@@ -383,7 +383,7 @@ TEST(GeDepth, TestAndMaskDecideWhetherOrderMatters) {
     sceGuDrawArray(GU_SPRITES, kCV, 4, nullptr, v);
     s.Run();
     EXPECT_EQ(Rgb(Scene::Pixel(3, 3)), Rgb(c.want)) << c.nearFirst << c.depthTest << c.depthWrites;
-    if (c.depthTest && c.depthWrites) EXPECT_EQ(Scene::Depth(3, 3), 40000);
+    if (c.depthTest && c.depthWrites) { EXPECT_EQ(Scene::Depth(3, 3), 40000); }
   }
 }
 

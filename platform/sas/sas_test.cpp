@@ -163,7 +163,7 @@ TEST_F(Sas, NoiseSoundsAtEveryClock) {
       for (int i = 1; i < 1024; ++i) changes += grain.s[2 * i] != grain.s[2 * i - 2];
     }
     EXPECT_GT(changes, 0) << clock;
-    if (clock == 63) EXPECT_GT(changes, 300);
+    if (clock == 63) { EXPECT_GT(changes, 300); }
   }
 }
 

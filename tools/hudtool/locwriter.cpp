@@ -54,7 +54,7 @@ bool BuildLoc(const LocDesc& d, std::vector<uint8_t>* out, std::string* error, L
   const bool lead = d.flags & 1, trail = d.flags & 2;
   std::vector<uint8_t>& o = *out;
   o.assign({'L', 'O', 'C', '_', 'D', 'A', 'T', 'A'});
-  Put(o, 0x12060100u + d.version | (d.flags & 7u));
+  Put(o, (0x12060100u + d.version) | (d.flags & 7u));
   Put(o, uint32_t(count) << 8 | uint32_t(d.languages.size()));
   if (lead) Put(o, d.headerLead);
   for (uint32_t w : d.header) Put(o, w);

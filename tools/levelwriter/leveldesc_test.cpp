@@ -671,7 +671,7 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
     ASSERT_TRUE(Json::Parse(std::string(R"({"assets": )") + c.assets + "}", &root, &error)) << error;
     const bool ok = lvlw::BuildLevel(root, ".", &level, &error);
     EXPECT_EQ(ok, c.message == nullptr) << error;
-    if (c.message) EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    if (c.message) { EXPECT_NE(error.find(c.message), std::string::npos) << error; }
   }
   Json root;
   ASSERT_TRUE(Json::Parse(R"({"hud": {"texts": "missing.json"}})", &root, &error));

@@ -1,5 +1,6 @@
 #include "tools/soundwriter/soundwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,13 +85,13 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& pcm, bool loop) {
 
 std::vector<uint8_t> WriteVag(const std::vector<int16_t>& pcm, uint32_t rate, bool loop, const std::string& name) {
   std::vector<uint8_t> blocks = EncodeAdpcm(pcm, loop);
-  std::vector<uint8_t> out(kVagHeaderSize, 0);
+  std::vector<uint8_t> out(kVagHeaderSize + blocks.size(), 0);
   std::memcpy(out.data(), "VAGp", 4);
   Put32BE(out.data() + 4, 0x20);
   Put32BE(out.data() + 12, uint32_t(blocks.size()));
   Put32BE(out.data() + 16, rate);
   std::strncpy(reinterpret_cast<char*>(out.data() + 32), name.c_str(), 15);
-  out.insert(out.end(), blocks.begin(), blocks.end());
+  std::copy(blocks.begin(), blocks.end(), out.begin() + kVagHeaderSize);
   return out;
 }
 
