@@ -189,6 +189,13 @@ int32_t BREAKABLE_DefaultBoltTotal(int32_t level, bool challenge) {
   return challenge ? total * 2 : total;
 }
 
+bool BREAKABLE_IsRecord(const Moby* moby) {
+  const BreakableState& b = BREAKABLE_State;
+  if (!moby || !b.records || b.recordCount <= 0) return false;
+  const auto at = reinterpret_cast<uintptr_t>(moby), first = reinterpret_cast<uintptr_t>(b.records);
+  return at >= first && at < first + uintptr_t(b.recordCount) * sizeof(BreakRecord);
+}
+
 int32_t BREAKABLE_GetBrokenGroup(const TieType* type) {
   const GDE_TieData* data = TieData(type);
   if (!data) return -1;

@@ -74,6 +74,9 @@ void BREAKABLE_UpdateSoundTimer();
 int32_t BREAKABLE_Break(Moby* record, int32_t kind, int32_t weapon, const VEC4* point, const VEC4* direction,
                         Moby* source, float amount);
 int32_t BREAKABLE_GetBrokenGroup(const TieType* type);
+// True when a moby pointer names a break record: only its matrix, type and form are there, and
+// none of a Moby's later fields.
+bool BREAKABLE_IsRecord(const Moby* moby);
 void BREAKABLE_DebrisBounceSound(LW_DebrisClass* cls, const VEC3* position, LWPHYS_Body* body);
 
 struct BreakableSoundEntry {

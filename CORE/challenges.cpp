@@ -4,6 +4,7 @@
 
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
+#include "SHARED/error.h"
 
 namespace {
 
@@ -46,7 +47,16 @@ bool CHALLENGE_Resolve(int32_t* index, uint32_t* level) {
 
 int32_t CHALLENGE_GetSelected() { return static_cast<int32_t>((GS_GetFlag(kFlagSelect, 0xFF) & 0x0Fu) % 6u); }
 
-void CHALLENGE_Select(int32_t value) { GS_SetFlag(kFlagSelect, static_cast<uint8_t>(value % 6), 0x0F); }
+void CHALLENGE_Select(int32_t value) {
+  // A negative value's remainder is negative too: as a byte it would set the challenge mark and
+  // the bits beside it.
+  if (value < 0) {
+    ERR_SetContext(ERR_WARNING, "CHALLENGE_Select", "CORE/challenges", __LINE__, "");
+    ERR_Report("Invalid challenge %d selected.  Keeping challenge %d.", value, CHALLENGE_GetSelected());
+    return;
+  }
+  GS_SetFlag(kFlagSelect, static_cast<uint8_t>(value % 6), 0x0F);
+}
 
 void CHALLENGE_SetFlag(uint8_t value) { GS_SetFlag(kFlagSelect, static_cast<uint8_t>(value << 7), 0x80); }
 

@@ -1,6 +1,7 @@
-// test-labels: gamestate
+// test-labels: gamestate faults
 #include "CORE/challenges.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "CORE/gamestate_fixture.h"
 
 #include "CORE/gamestate_accessors.h"
+#include "SHARED/error_capture.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ TEST_F(Challenges, SelectionIsKeptModuloSix) {
   EXPECT_EQ(flags()[75], 0x22);
   CHALLENGE_SetFlag(3);
   EXPECT_EQ(flags()[75], 0xA2);
+}
+
+TEST_F(Challenges, ANegativeSelectionIsRefusedAndTouchesNoBit) {
+  for (int32_t value : {-1, -5, -6, -7, INT32_MIN}) {
+    flags()[75] = 0x82;
+    ErrCapture reports;
+    CHALLENGE_Select(value);
+    EXPECT_EQ(flags()[75], 0x82) << value;
+    ASSERT_EQ(reports.size(), 1u) << value;
+    EXPECT_EQ(reports.Severity(0), ERR_WARNING);
+  }
+  CHALLENGE_Select(3);
+  EXPECT_EQ(flags()[75], 0x83);
 }
 
 TEST_F(Challenges, Resolve) {

@@ -72,6 +72,18 @@ bool MobyFlame_CanIgnite(const Moby* m) {
 
 void MobyFlame_Start(Moby* m, uint32_t experienceWeapon, Player* player, uint32_t damageWeapon, float damagePerFrame,
                      float frames) {
+  const uint32_t framesLeft = frames == 0.0f ? kDefaultFrames : uint32_t(frames);
+  // A moby already burning burns again from the start: a second entry would save the flame's
+  // own callback as the one before it, and the pose would call it without end.
+  if (MobyFlameEntry* burning = Find(m)) {
+    burning->framesLeft = framesLeft;
+    burning->damagePerFrame = damagePerFrame;
+    burning->damageWeapon = damageWeapon;
+    burning->accumulator = 0.0f;
+    burning->experienceWeapon = experienceWeapon;
+    burning->player = player;
+    return;
+  }
   if (s_count == kPoolSize) {
     ERR_SetContext(ERR_FATAL, "MobyFlame_Start", "EFFECTS/MobyFlame", 126, "");
     ERR_Report("Trying to start a flame on a moby, but the pool is full");
@@ -79,7 +91,7 @@ void MobyFlame_Start(Moby* m, uint32_t experienceWeapon, Player* player, uint32_
   }
   if (!m->mixer) return;  // nothing to chain into
   MobyFlameEntry* e = &s_entries[s_count];
-  e->framesLeft = frames == 0.0f ? kDefaultFrames : uint32_t(frames);
+  e->framesLeft = framesLeft;
   e->moby = m;
   e->damagePerFrame = damagePerFrame;
   e->damageWeapon = damageWeapon;

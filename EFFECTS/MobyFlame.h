@@ -33,7 +33,8 @@ constexpr uint32_t MOBYFLAME_SOUND = 0x22493429u;
 void MobyFlame_InitSound();
 void MobyFlame_Reset();
 bool MobyFlame_CanIgnite(const Moby* moby);
-// Attaches a flame; frames 0 means 45 (1.5 s). Callers ask MobyFlame_CanIgnite first.
+// Attaches a flame; frames 0 means 45 (1.5 s). Callers ask MobyFlame_CanIgnite first; a moby
+// already burning burns again from the start with the new values.
 void MobyFlame_Start(Moby* moby, uint32_t experienceWeapon, Player* player, uint32_t damageWeapon,
                      float damagePerFrame, float frames);
 void MobyFlame_StartPreset(Moby* moby, uint32_t damageIndex, uint32_t experienceWeapon, Player* player, float frames);

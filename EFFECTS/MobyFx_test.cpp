@@ -1,4 +1,4 @@
-// test-labels: mobyfx
+// test-labels: mobyfx faults
 // The flame, poison and glow on mobys, and the post-pose callback chain they share.
 #include <gtest/gtest.h>
 
@@ -105,6 +105,40 @@ TEST_F(MobyFx, TheChainSurvivesEveryOrderOfAttachAndRemove) {
       EXPECT_EQ(MobyFlame_Count() + MobyPoison_Count() + MobyGlow_Count(), 0);
     } while (std::next_permutation(remove.begin(), remove.end()));
   } while (std::next_permutation(attach.begin(), attach.end()));
+}
+
+// A second start on a moby that has the effect restarts it: one entry, the moby's own callback
+// once a pose, and the chain whole when the effect ends.
+TEST_F(MobyFx, ASecondStartRestartsTheEffectAndNeverChainsItToItself) {
+  Head(0) = OwnHook;
+  MobyFlame_Start(M(0), 0, nullptr, 3, 0.5f, 5.0f);
+  MobyFlame_Start(M(0), 0, nullptr, 3, 0.25f, 10.0f);
+  ASSERT_EQ(MobyFlame_Count(), 1);
+  uint32_t poses = 0;
+  while (MobyFlame_Find(M(0)) && poses < 100) {
+    g_log.clear();
+    Pose(0);
+    EXPECT_EQ(g_log, std::vector<std::string>{"own"});
+    ++poses;
+  }
+  EXPECT_EQ(poses, 10u) << "the second start's frames";
+  EXPECT_FLOAT_EQ(g_lastAmount, 0.25f);
+  EXPECT_EQ(Head(0), OwnHook);
+
+  // The glow, started again into a hole of the pool ahead of its own slot.
+  const uint8_t noJoints[1] = {0};
+  MobyGlow_Start(M(1), &MobyGlow_HeroDesc, nullptr);
+  MobyGlow_Start(M(0), &MobyGlow_HeroDesc, nullptr);
+  EXPECT_EQ(MobyGlow_Stop(M(1)), 1);
+  MobyGlow_Start(M(0), &MobyGlow_HeroDesc, noJoints);
+  ASSERT_EQ(MobyGlow_Count(), 1);
+  EXPECT_EQ(MobyGlow_Find(M(0))->jointMask, noJoints);
+  g_log.clear();
+  Pose(0);
+  EXPECT_EQ(g_log, std::vector<std::string>{"own"});
+  EXPECT_EQ(MobyGlow_Stop(M(0)), 1);
+  EXPECT_EQ(MobyGlow_Find(M(0)), nullptr);
+  EXPECT_EQ(Head(0), OwnHook);
 }
 
 TEST_F(MobyFx, AChainWhoseHeadBelongsToAnotherOwnerEndsThere) {

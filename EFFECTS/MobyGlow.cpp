@@ -240,6 +240,13 @@ void MobyGlow_Init() {
 
 void MobyGlow_Start(Moby* m, const MobyGlowDesc* desc, const uint8_t* jointMask) {
   if (!s_glowReady) MobyGlow_Init();
+  // A moby already glowing takes the new look in its own slot: a second slot would save the
+  // glow's callback as the one before it, and the pose would call it without end.
+  if (MobyGlowEntry* glowing = MobyGlow_Find(m)) {
+    glowing->desc = desc;
+    glowing->jointMask = jointMask;
+    return;
+  }
   if (s_glowCount == kGlowSlots) {
     ERR_SetContext(ERR_WARNING, "MobyGlow_Start", "EFFECTS/MobyGlow", 122, "");
     ERR_Report("Pool for MobyGlow effect exceeded.");

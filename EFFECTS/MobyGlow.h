@@ -67,6 +67,7 @@ static_assert(sizeof(MobyGlowEntry) == 16);
 // The hero's glow: 110 sprites of 0.3 to 0.35, joints 0 and 1 left bare.
 extern const MobyGlowDesc MobyGlow_HeroDesc;
 
+// Starts a glow; a moby already glowing takes the new description and mask in its own slot.
 void MobyGlow_Start(Moby* moby, const MobyGlowDesc* desc, const uint8_t* jointMask);
 // 0 when the moby has no glow; else removes it and gives 1.
 int32_t MobyGlow_Stop(Moby* moby);

@@ -1,4 +1,4 @@
-// test-labels: mobyfx
+// test-labels: mobyfx faults
 // The three effects on mobys as a player sees them: three mobys of the animation tests' example
 // character (hopper) stand on the demo level's floor, one burning, one poisoned and one glowing.
 // Ten frames run the moby-effect step, the pose pass that calls the effects' hooks, the particle
@@ -58,6 +58,9 @@ class MobyEffectsScene : public animtest::World {
 
   void SetUp() override {
     World::SetUp();
+    // The scene's start clears video memory, where the draw queue keeps its vertices: it comes
+    // before the loads, which copy the character's skinned vertices there too.
+    scene_.Begin(kBackground, 0);
     LoadCharacter();
     std::string error;
     ASSERT_TRUE(demo_.Load(&error)) << error;
@@ -116,14 +119,8 @@ class MobyEffectsScene : public animtest::World {
 
   // One play frame of what the effects take part in, in the play frame's order.
   void Frame() {
-    // The scene's start clears video memory, where the draw queue keeps its vertices.
-    if (!begun_) {
-      scene_.Begin(kBackground, 0);
-      begun_ = true;
-    } else {
-      sceGuClearColor(kBackground);  // the low-resolution pass leaves its own clear colour
-      sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
-    }
+    sceGuClearColor(kBackground);  // the low-resolution pass leaves its own clear colour
+    sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
     sceGuDepthFunc(GU_GEQUAL);  // as the play frame sets it
     VIEW_LoadMatrices();
     VIEW_UploadMatrices();
@@ -165,6 +162,24 @@ class MobyEffectsScene : public animtest::World {
     return n;
   }
 
+  // Pixels inside the screen column of hopper i, from the floor to its head's height, that are
+  // neither the background nor the floor: its body.
+  int BodyPixels(int i, const std::vector<uint32_t>& frame) {
+    const Moby* m = Hopper(i);
+    const VEC3 low{m->matrix.m[12], 0.0f, m->matrix.m[14]}, high{m->matrix.m[12], 3.0f, m->matrix.m[14]};
+    DRAW_Projection a, b;
+    if (!DRAW_ProjectPoint(DRAW_GetView(0), &low, &a) || !DRAW_ProjectPoint(DRAW_GetView(0), &high, &b)) return -1;
+    const int halfWidth = 40;
+    int n = 0;
+    for (int y = int(b.sy); y <= int(a.sy); ++y)
+      for (int x = int(a.sx) - halfWidth; x <= int(a.sx) + halfWidth; ++x)
+        if (x >= 0 && y >= 0 && x < 480 && y < 272) {
+          const uint32_t p = frame[size_t(y) * 480 + x];
+          n += p != kBackground && p != kGround;
+        }
+    return n;
+  }
+
   demoworld::DemoWorld demo_;
   MobyTestWorld world_{1, 3, 16};
   MobyType* type_ = nullptr;
@@ -172,13 +187,14 @@ class MobyEffectsScene : public animtest::World {
   alignas(16) ANIM_JointTransform savedPoses_[3][8];
   getest::Scene scene_;
   VRAM_Target savedFrame_{};
-  bool begun_ = false;
 };
 
 TEST_F(MobyEffectsScene, FlameSmokeBubblesAndGlowShowOnTheirMobys) {
   // The frame without effects, to compare against.
   Frame();
   const std::vector<uint32_t> plain = getest::Scene::Pixels();
+  // The three bodies stand in it, drawn skinned.
+  for (int i = 0; i < 3; ++i) EXPECT_GT(BodyPixels(i, plain), 1000) << "no body drawn for hopper " << i;
 
   std::srand(34);
   MobyFlame_Start(Hopper(0), 0, nullptr, 0, 0.0f, 0.0f);

@@ -301,7 +301,9 @@ float MOBY_GetAnimTime(const Moby* moby) { return moby->mixer ? CurrentSlot(moby
 
 int32_t MOBY_IsAnimDone(Moby* moby, uint8_t byTime) {
   ANIM_Mixer* mixer = moby->mixer;
-  if (!mixer) return 0;
+  // A moby without a mixer has no animation to wait for: callers that leave a state at the end
+  // of an animation must not stay in it for good.
+  if (!mixer) return 1;
   if (!byTime) return ANIM_IsBlendDone(mixer);
   if (ANIM_HasSecondary(mixer) || !mixer->primary || !mixer->primary->animation) return 0;
   return mixer->primary->time + mixer->rate * (1.0f / 30.0f) > mixer->primary->animation->duration;

@@ -20,6 +20,7 @@ float MOBY_GetMobyAnimDuration(const Moby* moby, uint32_t id);
 float MOBY_GetCurrentAnimParam(const Moby* moby);
 int32_t MOBY_GetCurrentAnimId(const Moby* moby);
 float MOBY_GetAnimTime(const Moby* moby);
+// 1 when the current animation has played out; always 1 for a moby without a mixer.
 int32_t MOBY_IsAnimDone(Moby* moby, uint8_t byTime);
 int32_t MOBY_HasSecondaryAnim(const Moby* moby);
 void MOBY_SnapMobyAnim(Moby* moby, uint32_t id, float startTime);

@@ -92,8 +92,20 @@ void MOTION_CopyState(MotionSpring* dst, const MotionSpring* src, uint8_t withPa
 
 void MOTION_TurnFacing(Moby* moby, float* vx, float* vz, const VEC3* direction, const MotionSpringParams* p) {
   VEC3* fwd = RowPtr(moby, 2);
-  MOTION_Spring2(&fwd->x, vx, direction->x, p->k, p->d, p->maxSpeed);
-  MOTION_Spring2(&fwd->z, vz, direction->z, p->k, p->d, p->maxSpeed);
+  // A direction straight behind pulls the forward axis along itself: the springs shorten it and
+  // the normalisation below gives it back unchanged, so the turn would never start. Such a step
+  // turns toward the moby's side (row 0) instead, and the next ones go on from there.
+  VEC3 want{direction->x, 0.0f, direction->z};
+  const float length2 = want.x * want.x + want.z * want.z;
+  const float across = fwd->x * want.z - fwd->z * want.x;
+  const float along = fwd->x * want.x + fwd->z * want.z;
+  const float sideways = *vx * fwd->z - *vz * fwd->x;
+  if (along < 0.0f && across * across < kTinySq * length2 && sideways * sideways < kTinySq) {
+    const float length = std::sqrt(length2);
+    want = {fwd->z * length, 0.0f, -fwd->x * length};
+  }
+  MOTION_Spring2(&fwd->x, vx, want.x, p->k, p->d, p->maxSpeed);
+  MOTION_Spring2(&fwd->z, vz, want.z, p->k, p->d, p->maxSpeed);
   fwd->y = 0.0f;
   float l2 = fwd->x * fwd->x + fwd->z * fwd->z;
   if (!(l2 < kTinySq)) {

@@ -1,4 +1,4 @@
-// test-labels: hero
+// test-labels: hero faults
 #include "MOBYS/Gadwick.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
+#include "CORE/level_backup.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_test_world.h"
@@ -103,14 +104,35 @@ TEST_F(HeroTypes, AHeroMobyWithoutAMixerIsRefused) {
   EXPECT_EQ(heroObject.levelHeroMoby, nullptr);
 }
 
+// A continue point of the given index at (3, 0, 0), taken as the alternate character or not.
+void ReachContinuePoint(uint8_t index, uint16_t altState, GameStateBlock* block) {
+  MATRIX4 point{};
+  point.m[0] = point.m[5] = point.m[10] = point.m[15] = 1.0f;
+  point.m[12] = 3.0f;
+  LEVEL_SetContinuePoint(&point, index, 0);
+  block->continueAltState = altState;
+}
+
+// The continue point's own index (odd for every second one) has no say in the character.
+TEST_F(HeroTypes, AContinuePointOfOddIndexBindsTheHeroVisibleWithItsWrench) {
+  MobyType* gadwick = Type("Gadwick", &Gadwick_Class, 1);
+  Type("Wrench", &kPlainClass, 1, "WrenchDefault");
+  world_.Install();
+  ReachContinuePoint(1, 0, block_.get());
+  Moby* hero = Placed(gadwick, 4.0f, 0.0f, 2.0f);
+  EXPECT_TRUE(PLAYER_SetHeroMoby(&heroObject, hero, false));
+  EXPECT_NE(heroObject.state, 33);
+  EXPECT_FALSE(hero->flags & MOBY_FLAG_HIDDEN);
+  EXPECT_EQ(heroObject.heroMoby, hero);
+  EXPECT_EQ(heroObject.matrix.row[3].x, 4.0f) << "placed at the moby";
+  EXPECT_NE(heroObject.heldWeapon, nullptr);
+}
+
 TEST_F(HeroTypes, AnAlternateCharacterContinuePointBindsHiddenWithoutAWrench) {
   MobyType* gadwick = Type("Gadwick", &Gadwick_Class, 1);
   Type("Wrench", &kPlainClass, 1, "WrenchDefault");
   world_.Install();
-  MATRIX4 m{};
-  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-  block_->continueValid = 1;
-  block_->continueFlag = 1;
+  ReachContinuePoint(2, 1, block_.get());
   Moby* hero = Placed(gadwick);
   EXPECT_TRUE(PLAYER_SetHeroMoby(&heroObject, hero, false));
   EXPECT_EQ(heroObject.state, 33);

@@ -35,6 +35,8 @@ void ERR_SetContext(int severity, const char* function, const char* path, int li
 int ERR_Report(const char* format, ...) {
   ErrReportSink sink = errSink.load();
   if (!sink) return 0;
+  // A null message is an empty one: its context is still worth delivering.
+  if (!format) format = "";
 
   char text[ERR_MAX_TEXT + 1];
   va_list args;

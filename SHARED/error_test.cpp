@@ -1,4 +1,4 @@
-// test-labels: shell
+// test-labels: shell faults
 #include "SHARED/error.h"
 
 #include <string>
@@ -36,6 +36,18 @@ TEST_F(ErrorReport, DeliversTextWithItsContext) {
       EXPECT_EQ(delivered[0].second, c.text);
     }
   }
+}
+
+TEST_F(ErrorReport, ANullMessageIsReportedAsAnEmptyOne) {
+  // Through a plain pointer: a null literal would be caught at compile time.
+  int (*report)(const char*, ...) = ERR_Report;
+  ERR_SetContext(ERR_WARNING, "Fn", "SHARED/x", 12, "own");
+  EXPECT_EQ(report(nullptr), 7);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].second, "  [Fn - SHARED/x:12 - own]");
+  capture.clear();
+  EXPECT_EQ(report(nullptr), 0);
+  EXPECT_TRUE(delivered.empty()) << "nothing to say without a context";
 }
 
 TEST_F(ErrorReport, DeliveryClearsTheContext) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CORE/Breakable.h"
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/autoaim.h"
 #include "CORE/Player/player.h"
@@ -93,7 +94,9 @@ int32_t PLAYER_FindAutoAimTargets(Player* p, int32_t count, Moby** list, VEC4* d
     GridHandle* h = DynaGrid.candidates[c];
     if (!h || h->kind != OBJ_KIND_MOBY) continue;
     Moby* m = static_cast<Moby*>(h->owner);
-    if (!m || (m->flags & (0x400 | 0x8)) || !m->type || !TargetKind(m->type->kind)) continue;
+    if (!m || !m->type || !TargetKind(m->type->kind)) continue;
+    // A break record ends before a Moby's flag word: it has none to test.
+    if (!BREAKABLE_IsRecord(m) && (m->flags & (0x400 | 0x8))) continue;
     const VEC3 mp{m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]};
     const VEC3 d = V3Sub(mp, pos);
     const float h2 = d.x * d.x + d.z * d.z;

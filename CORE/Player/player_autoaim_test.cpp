@@ -1,9 +1,14 @@
-// test-labels: weapons herocombat
+// test-labels: weapons herocombat faults
 #include "CORE/Player/autoaim.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "CORE/Breakable.h"
+#include "CORE/DynaGrid.h"
 
 #include "MOBYS/weapon_test_rig.h"
 
@@ -90,6 +95,38 @@ TEST_F(AutoAim, AtMostSixteenAndTheHerosGridMarkIsGoneAfterwards) {
   for (int i = 16; i < 20; ++i) EXPECT_EQ(list[i], nullptr);
   EXPECT_EQ(hero().gridEntry.handle.index, mark);
   EXPECT_EQ(Find(list, 3), 3);
+}
+
+// A breakable meets the search as a moby whose record is 72 bytes long: what lies after it (here
+// the next record, with the bits of a skipped moby where a Moby keeps its flags) has no say.
+TEST_F(AutoAim, ABreakableIsJudgedByItsRecordAlone) {
+  // A kind-5 target ahead whose grid entry is then handed to the break record, as the level load
+  // hands a breakable tie's entry over.
+  Moby* placeholder = AddTarget(Off(0.0f, 6.0f), 5);
+  Build();
+  alignas(16) BreakRecord records[2] = {};
+  BreakRecord& r = records[0];
+  std::memcpy(&r.matrix, &placeholder->matrix, sizeof r.matrix);
+  r.type = placeholder->type;
+  const uint32_t skipped = 0x400 | 0x8;
+  static_assert(offsetof(Moby, flags) - sizeof(BreakRecord) == 7 * sizeof(float));
+  std::memcpy(&records[1].matrix.m[7], &skipped, sizeof skipped);
+  BREAKABLE_State.records = records;
+  BREAKABLE_State.recordCount = 2;
+  int handedOver = 0;
+  for (Grid& g : DynaGrid.grids)
+    for (uint32_t i = 0; g.entries && i < g.cells[g.nx * g.nz].firstSlot; ++i)
+      if (g.entries[i].handle && g.entries[i].handle->owner == placeholder) {
+        g.entries[i].handle->owner = &r;
+        ++handedOver;
+      }
+  ASSERT_EQ(handedOver, 1);
+  Moby* list[4] = {};
+  const int32_t n = Find(list, 4);
+  BREAKABLE_State.records = nullptr;
+  BREAKABLE_State.recordCount = 0;
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(list[0], reinterpret_cast<Moby*>(&r));
 }
 
 }  // namespace

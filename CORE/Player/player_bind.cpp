@@ -78,10 +78,11 @@ bool PLAYER_SetHeroMoby(Player* p, Moby* moby, bool force) {
   activePlayer = p;
   MATRIX4 a{}, b{};
   uint16_t altState = 0;
-  uint8_t flag = 0;
   bool place = true, alt = false;
-  if (LEVEL_GetSavedContinue(&a, &b, &altState, &flag)) {
-    if (flag & 0x1) {
+  if (LEVEL_GetSavedContinue(&a, &b, &altState, nullptr)) {
+    // The alternate-character start has its own word in the continue point; the flag byte is
+    // the continue point moby's index, which says nothing about the character.
+    if (altState & 0x1) {
       alt = true;
       place = false;
       p->requestedState = -1;

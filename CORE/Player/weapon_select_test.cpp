@@ -19,7 +19,13 @@ namespace {
 using herotest::HeroWorld;
 
 int g_updates;
-int32_t TestInit(Moby*) { return 1; }
+// A form with animations gets a mixer whose draw animation has not ended yet.
+alignas(16) ANIM_Mixer g_drawMixer;
+int32_t TestInit(Moby* m) {
+  g_drawMixer = ANIM_Mixer{};
+  if (const MobyForm* f = MOBY_GetForm(m); f && f->animSet) m->mixer = &g_drawMixer;
+  return 1;
+}
 void TestDestroy(Moby*) {}
 void TestUpdate(Moby*, float) { ++g_updates; }
 const MobyClass kTestWeapon = {"TestWeapon", TestInit, TestDestroy, TestUpdate, nullptr, nullptr, 0, 16};

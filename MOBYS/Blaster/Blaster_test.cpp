@@ -1,4 +1,4 @@
-// test-labels: weapons blaster
+// test-labels: weapons blaster faults
 #include "MOBYS/Blaster/Blaster.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ENGINE/anim_types.h"
 #include "HUD/helpbox.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -193,6 +194,9 @@ TEST_F(BlasterTest, HeroStateFiveDelaysTheShotFiveFramesAfterTheLastHeldOne) {
 TEST_F(BlasterTest, SecondGunFiresThirteenUpdatesAfterTheFirstWhenHeldInItsWindow) {
   Ready(3, true);
   Moby* m = Take();
+  // A mixer whose fire animation has not ended: the time rules alone end the volley.
+  alignas(16) ANIM_Mixer mixer{};
+  m->mixer = &mixer;
   Moby* second = P(m)->secondGun;
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(hero().heldExtra, second);
@@ -206,9 +210,22 @@ TEST_F(BlasterTest, SecondGunFiresThirteenUpdatesAfterTheFirstWhenHeldInItsWindo
   TearDown();
   SetUp();
   Ready(3, true);
-  Take();
+  Take()->mixer = &mixer;
   EXPECT_EQ(VolleyFrames(30, [](uint32_t f) { return f == 10 || f == 14 || f == 18 ? kFire : 0u; }),
             std::vector<uint32_t>{10});
+}
+
+// A model without animations has no fire animation to wait for: held fire keeps both guns going
+// volley after volley.
+TEST_F(BlasterTest, TwoGunsWithoutAnimationsKeepFiringWhileHeld) {
+  Ready(3, true);
+  Moby* m = Take();
+  ASSERT_NE(P(m)->secondGun, nullptr);
+  ASSERT_EQ(m->mixer, nullptr);
+  const std::vector<uint32_t> volleys = VolleyFrames(120, [](uint32_t) { return kFire; });
+  EXPECT_GE(volleys.size(), 6u);
+  ASSERT_FALSE(volleys.empty());
+  EXPECT_GT(volleys.back(), 100u) << "still firing at the end";
 }
 
 TEST_F(BlasterTest, ANewLockCountsFromTheNextFrame) {

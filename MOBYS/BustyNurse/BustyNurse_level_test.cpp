@@ -1,13 +1,15 @@
-// test-labels: enemies enemyctl
+// test-labels: enemies enemyctl faults
 // The nurse and her controller on level data: placed by a level description, loaded and created
 // by the level load, and stepped with a scripted hero.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/levelobject_harness.h"
 #include "SHARED/error_capture.h"
+#include "platform/libc/rand.h"
 
 namespace {
 
@@ -70,6 +72,65 @@ TEST_F(NurseLevel, TwoAttackersTakeTheirPlacesOnTheRingsAsTheHeroWalksIn) {
   const Moby* outer = firstGranted ? n2 : n1;
   EXPECT_NEAR(FlatDistance(inner, h), 2.5f, 0.6f);
   EXPECT_NEAR(FlatDistance(outer, h), 5.0f, 0.6f);
+}
+
+// Another nurse record (idle, refused, in the same or another controller, ahead of the others or
+// after them) leaves the other nurses doing what they did without it, frame for frame: records
+// share nothing but the one random sequence, which an idle or refused nurse does not draw from.
+TEST_F(NurseLevel, AnotherNurseRecordLeavesTheOthersAsTheyWere) {
+  auto run = [&](const std::string& before, const std::string& after) {
+    TearDown();
+    SetUp();
+    frame_ = 0;
+    plat::ResetRand();
+    ErrCapture quiet;
+    Load(std::string("{") + kTypes + R"(
+      "mobys": [)" + before + R"(
+        {"name": "ctl", "type": "EnemyController",
+         "pvars": {"updateArea": {"trigger": "yard"}, "firstWaveDist": 2.5, "secondWaveDist": 5, "attackingMax": 1}},
+        {"name": "n1", "type": "BustyNurse", "position": [-8, 0, 8],
+         "pvars": {"controller": {"moby": "ctl"}, "detect": {"trigger": "yard"}, "wanderer": 1}},
+        {"name": "n2", "type": "BustyNurse", "position": [8, 0, 8],
+         "pvars": {"controller": {"moby": "ctl"}, "detect": {"trigger": "yard"}}})" + after + R"(
+      ]})");
+    auto hero = [](uint32_t f) { return VEC3{0.0f, 0.0f, f < 30 ? 60.0f : std::max(0.0f, 60.0f - 0.5f * float(f - 30))}; };
+    std::vector<std::string> trace;
+    for (int i = 0; i < 30; ++i) {
+      Step(10, hero);
+      for (const char* name : {"n1", "n2", "ctl"}) {
+        const Moby* m = MobyNamed(name);
+        trace.push_back(std::to_string(m->state) + " " + std::to_string(m->unk46) + " " +
+                        std::to_string(m->matrix.m[12]) + " " + std::to_string(m->matrix.m[14]));
+      }
+    }
+    return trace;
+  };
+  const std::string idle = R"(
+        {"name": "n3", "type": "BustyNurse", "position": [20, 0, -20],
+         "pvars": {"controller": {"moby": "ctl"}, "detect": {"trigger": "far room"}}})";
+  const std::string refused = R"(
+        {"name": "n3", "type": "BustyNurse", "position": [20, 0, -20], "state": 2,
+         "pvars": {"controller": {"moby": "ctl"}, "detect": {"trigger": "far room"}}})";
+  const std::string elsewhere = R"(
+        {"name": "n3", "type": "BustyNurse", "position": [20, 0, -20],
+         "pvars": {"controller": {"moby": "ctl3"}, "detect": {"trigger": "far room"}}},
+        {"name": "ctl3", "type": "EnemyController"})";
+  const std::vector<std::string> alone = run("", "");
+  ASSERT_EQ(alone.size(), 90u);
+  EXPECT_EQ(alone.back().substr(0, 1), "1") << "the controller runs";
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"an idle nurse after them", "", "," + idle},
+      {"an idle nurse ahead of them", idle + ",", ""},
+      {"a refused nurse", "", "," + refused},
+      {"a nurse of another controller", "", "," + elsewhere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(c.before, c.after), alone);
+  }
 }
 
 TEST_F(NurseLevel, RefusedNursesAreReportedAndTheRestRun) {

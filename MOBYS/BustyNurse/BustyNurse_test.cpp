@@ -1,4 +1,4 @@
-// test-labels: enemies
+// test-labels: enemies faults
 #include "EFFECTS/particles.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 
@@ -143,6 +143,32 @@ TEST_F(Nurse, StandsOrWandersAwayFromTheHeroAndAttacksWhenHeComes) {
   EXPECT_EQ(N(0)->state, BUSTYNURSE_ATTACK);
   EXPECT_EQ(C()->members[0].flags & ENEMYCTL_WANTS_ATTACK, ENEMYCTL_WANTS_ATTACK);
   EXPECT_EQ(C()->requestCount, 1);
+}
+
+// A point straight behind her: she turns round (either way) and walks there.
+TEST_F(Nurse, ANurseTurnsRoundToAPointStraightBehindHer) {
+  const VEC2 forwards[3] = {{0, 1}, {1, 0}, {-0.6f, 0.8f}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const VEC2 f = forwards[i];
+    Moby* n = N(i);
+    P(i)->wanderer = 1;
+    ASSERT_EQ(BustyNurse_Init(n), 1);
+    Frames(n, 1);
+    ASSERT_EQ(n->state, BUSTYNURSE_WANDER);
+    n->matrix.m[12] = n->matrix.m[14] = 0.0f;
+    n->matrix.m[8] = f.x, n->matrix.m[10] = f.y;
+    n->matrix.m[0] = f.y, n->matrix.m[2] = -f.x;
+    P(i)->nav.target = {-4.0f * f.x, -4.0f * f.y};
+    P(i)->nav.state = NAV_STATE_NO_FLOOR;  // no floor here to follow
+    int frames = 0;
+    while (n->unk46 == 0 && frames < 300) {
+      Frames(n, 1);
+      ++frames;
+    }
+    EXPECT_EQ(n->unk46, 1) << "arrived after " << frames << " frames at " << n->matrix.m[12] << ", " << n->matrix.m[14];
+    EXPECT_LT(std::hypot(n->matrix.m[12] + 4.0f * f.x, n->matrix.m[14] + 4.0f * f.y), 0.5f);
+  }
 }
 
 TEST_F(Nurse, SlapsInTheConeAndPausesByTheAssistScale) {
