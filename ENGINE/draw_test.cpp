@@ -1,4 +1,4 @@
-// test-labels: draw
+// test-labels: draw faults
 #include "ENGINE/draw.h"
 
 #include <cstring>
@@ -173,6 +173,19 @@ TEST_F(DrawTest, TheArrayRefusesThePushAfterTheReservedCount) {
   void* v = DRAW_ReserveVertices(2, 1);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(DRAW_PushItem(v, 2, Key(1), 0, 0, nullptr), 0);
+}
+
+TEST_F(DrawTest, ABatchTheFullArrayRefusesLeavesTheBufferAsItWas) {
+  const uint32_t key = Key(4);
+  for (int i = 0; i < 511; ++i) ASSERT_NE(Push(Key(1)), nullptr) << i;
+  ASSERT_NE(DRAW_AppendBatch(2, key, 7, 0), nullptr);
+  const uint32_t left = DRAW_DataRemaining();
+  EXPECT_EQ(DRAW_AppendBatch(4, key, 8, 0), nullptr) << "no item for another subKey";
+  EXPECT_EQ(DRAW_DataRemaining(), left);
+  // The signature still belongs to the last batch, which goes on growing behind it.
+  ASSERT_NE(DRAW_AppendBatch(4, key, 7, 0), nullptr);
+  EXPECT_EQ(DRAW_ItemCount(), 512u);
+  EXPECT_EQ(DRAW_Items()[511].count, 6);
 }
 
 TEST_F(DrawTest, BatchesBehindTheSignatureMergeUntilTheFrameOrTheCacheBreaksIt) {
