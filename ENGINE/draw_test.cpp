@@ -240,7 +240,9 @@ TEST_F(DrawTest, StateBlocksHoldTheirWordsAndDefaultsRestoreMissingFlags) {
     size_t n = 0;
     while (b[n] != 0x0B000000u) ++n;
     EXPECT_EQ(n + 1, c.words) << c.flags;
-    if (c.flags == 8) EXPECT_EQ(Words(b, b + 3), (Words{0x17000001u, 0x5C112233u, 0x5D000080u}));
+    if (c.flags == 8) {
+      EXPECT_EQ(Words(b, b + 3), (Words{0x17000001u, 0x5C112233u, 0x5D000080u}));
+    }
   }
   // The defaults: identity, offsets 0, scales 1, lighting off.
   const uint32_t* d = DRAW_DefaultStateBlock(15);
