@@ -233,12 +233,15 @@ void SORT_DrawQueued(const MATRIX4* view) {
     sceGumLoadMatrix(e.world.m);
     sceGumUpdateMatrix();
     const uintptr_t value = reinterpret_cast<uintptr_t>(p->material);
-    if (value < 1024) {
+    if (TEX_IsTextureId(value)) {
+      // A texture id, not a record: a slot binds its texture, any other id none (the registry
+      // binds only its slots), and "texturing off" turns texturing off.
       s_ScratchMaterial = GDE_Material{};
       s_ScratchMaterial.layerCount = 1;
       s_ScratchMaterial.layers[0].textureCount = 1;
       s_ScratchMaterial.layers[0].textureSlot[0] = uint16_t(value);
       MATERIAL_Bind(&s_ScratchMaterial, 0, 0, 1);
+      if (value == TEXSIG_NONE) sceGuDisable(GU_TEXTURE_2D);
     } else {
       MATERIAL_Bind(p->material, 0, 0, 1);
     }
@@ -417,7 +420,7 @@ const SORT_Item* SORT_GetItem(uint32_t index) { return index < s_ItemCount ? &s_
 const SORT_Item* SORT_BucketHead(uint32_t list, uint32_t bucket) {
   return list < SORT_LISTS && bucket < SORT_BUCKETS ? s_Heads[list][bucket] : nullptr;
 }
-uint16_t SORT_LowestBucket(uint32_t list) { return list < SORT_LISTS ? s_Lowest[list] : SORT_EMPTY_BUCKET; }
+uint16_t SORT_LowestBucket(uint32_t list) { return list < SORT_LISTS ? s_Lowest[list] : uint16_t(SORT_EMPTY_BUCKET); }
 uint16_t SORT_HighestBucket(uint32_t list) { return list < SORT_LISTS ? s_Highest[list] : 0; }
 
 void* SORT_AllocFrustum() {
