@@ -3,9 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// The level's surface type records and the game state's armor-hide byte, as the hero reads
-// them.
-uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType);
+// The level's texture words and the game state's armor-hide byte, as the hero reads them.
 uint32_t LEVEL_GetTextureWord(int32_t entry);
 bool GS_IsArmorHidden();
 

@@ -47,6 +47,9 @@ void QUICKSELECT_SetupEnter();
 void QUICKSELECT_SetupExit();
 void QUICKSELECT_SetupUpdate();
 void QUICKSELECT_SetupDraw();
+// The text under the set-up grid for a weapon: its name at its level (the level-4-and-up form
+// above level 3), in title case; false, with an empty text, for a weapon without a level record.
+bool QUICKSELECT_SetupDescription(char* out, uint32_t size, int32_t weapon);
 struct QuickSelectSetup {
   int32_t slots[8];
   uint8_t changed;

@@ -206,9 +206,9 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 9 state changes: 1 4 6 4 6 4 8 4 7"), std::string::npos) << a.output;
-  // Each new wrench asks again for its three sounds, and the restart makes the hero ask again for
+  // The wrench reports its three missing sounds once, and the restart makes the hero ask again for
   // its sounds and the pack the demo does not hold.
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 17 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   const std::string states = m[1].str();
@@ -232,7 +232,7 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 17 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
   // The type state of a placed moby at each dump.
   auto statesOf = [&a](const char* name, const char* type) {
