@@ -200,11 +200,12 @@ void DrawSlot(const QuickSelectPage* p, int32_t g, bool selected, float pulse) {
 void DrawName(const QuickSelectPage* p) {
   const int32_t g = p->selected;
   const char* name = nullptr;
+  char text[64];
   uint32_t colour = 0xFFFFFFFFu;
   if (s_qs.page == 1 || s_qs.page == 2) {
     name = LOCDBAS_GetString(kPageTexts[s_qs.page - 1][g]);
   } else if (const int32_t w = SlotWeapon(p, g)) {
-    if (const WeaponLevel* level = WEAPON_GetLevelInfo(uint32_t(w), -1)) name = LOCDBAS_GetString(level->nameText);
+    name = QUICKSELECT_SlotName(text, sizeof text, w);
     if (WEAPON_IsLevelAbove3(uint32_t(w), -1)) colour = 0xFFFFFF89u;
   }
   if (!name) return;
@@ -385,6 +386,17 @@ void QUICKSELECT_SetupUpdate() {
   }
   HUD_RampUpdate(s_setupRamps[0]);
   HUD_RampUpdate(s_setupRamps[1]);
+}
+
+const char* QUICKSELECT_SlotName(char* out, uint32_t size, int32_t weapon) {
+  if (!out || size == 0) return nullptr;
+  out[0] = 0;
+  if (WEAPON_GetLevelledInfo(uint32_t(weapon), -1)) {
+    WEAPON_GetCurrentText(PLAYER_GetHero(), out, weapon, int32_t(size) - 1);
+    return out;
+  }
+  const WeaponLevel* level = WEAPON_GetLevelInfo(uint32_t(weapon), -1);
+  return level ? LOCDBAS_GetString(level->nameText) : nullptr;
 }
 
 bool QUICKSELECT_SetupDescription(char* out, uint32_t size, int32_t weapon) {

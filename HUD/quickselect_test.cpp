@@ -271,4 +271,28 @@ TEST_F(QuickSelect, TheSetupGridNamesTheWeaponAtItsLevel) {
   EXPECT_STREQ(text, "");
 }
 
+// The ring names a weapon with levels by its text at its current level, so above level 3 it shows
+// the form of that level; a gadget keeps its level record's name.
+TEST_F(QuickSelect, TheRingNamesAWeaponWithLevelsAtItsLevel) {
+  WeaponInfo* info = WEAPON_GetInfo(4, -1);
+  info->level = 0;
+  const WeaponLevel* level = WEAPON_GetLevelInfo(4, -1);
+  const WeaponLevel* third = WEAPON_GetLevelStats(4, 3, -1);
+  const WeaponLevel* gadget = WEAPON_GetLevelInfo(16, -1);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(gadget, nullptr);
+  ASSERT_EQ(WEAPON_GetLevelledInfo(16, -1), nullptr);
+  weapontest::g_texts = {{level->nameText, "bomb glove"},
+                         {third->nameText, "mega bomb glove"},
+                         {gadget->nameText, "tethershot"},
+                         {144, "%s five"}};
+  weapontest::UseTexts();
+  char text[64];
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 4), "bomb glove");
+  info->level = 5;
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 4), "mega bomb glove five");
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 16), "tethershot");
+}
+
 }  // namespace
