@@ -16,4 +16,3 @@
 
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
 void MATERIAL_SetHalfLight(uint32_t on) { STUB_Call("MATERIAL_SetHalfLight", int32_t(on)); }
-int32_t TEX_RemapEntry(int32_t entry) { return STUB_Call("TEX_RemapEntry", entry); }

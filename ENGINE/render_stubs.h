@@ -36,5 +36,3 @@ void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
 
 // The texture binder's half-light drawing flag (models drawn with halved light colours).
 void MATERIAL_SetHalfLight(uint32_t on);
-// The level texture-remap table: the texture slot of the level's texture n.
-int32_t TEX_RemapEntry(int32_t entry);

@@ -85,7 +85,7 @@ void SetUpTrailMaterials() {
     m.flags = i == 2 ? 0x2u | 0x4u : 0x2u;
     m.layerCount = 1;
     m.layers[0].textureCount = 1;
-    m.layers[0].textureSlot[0] = uint16_t(TEX_RemapEntry(0));
+    m.layers[0].textureSlot[0] = uint16_t(TEXSIG_Slot(0));
     uint8_t* pass = reinterpret_cast<uint8_t*>(&m.layers[0]);
     pass[kTrailBlendKind] = 18;
     pass[kTrailBlendOp] = i == 0 ? 0 : 1;
@@ -462,7 +462,7 @@ int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, 
       }
       SORT_TriangleCentroids(centres, reinterpret_cast<const uint8_t*>(v), uint32_t(n * 2));
       GDE_Material& material = s_trailMaterials[st.material[outline]];
-      material.layers[0].textureSlot[0] = uint16_t(TEX_RemapEntry(st.texture[outline]));
+      material.layers[0].textureSlot[0] = uint16_t(TEXSIG_Slot(uint32_t(st.texture[outline])));
       if (!SORT_QueueTrailTriangles(v, centres, uint32_t(n * 2), &material)) return queued;
     }
     queued += n;

@@ -217,15 +217,26 @@ bool Builder::Textures(const Json* list) {
         !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
       return false;
     }
-    // A known texture by its index: a type-9 picture of that index's name (known-textures.md).
-    const bool known = t.Get("known") != nullptr;
+    // A known texture by its index, or several sharing one picture: a type-9 picture of each
+    // index's name (known-textures.md).
+    const Json* knownValue = t.Get("known");
+    const bool known = knownValue != nullptr;
+    std::vector<std::string> knownNames;
     if (known) {
-      uint32_t index;
       if (!name.empty() || t.Get("signature")) return Fail(where, "\"known\" stands in place of \"name\" and \"signature\"");
-      if (!U32(t, "known", where, 0, &index, kKnownTextures - 1)) return false;
-      char knownName[16];
-      std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(index));
-      name = knownName;
+      const bool list = knownValue->IsArray();
+      if (list && knownValue->size() == 0) return Fail(where, *knownValue, "\"known\" lists no index");
+      for (size_t k = 0; k < (list ? knownValue->size() : 1); k++) {
+        const Json& v = list ? (*knownValue)[k] : *knownValue;
+        if (!v.IsNumber() || v.number() < 0 || v.number() >= kKnownTextures || v.number() != std::floor(v.number())) {
+          return Fail(where, v, "\"known\" must be a whole number from 0 to " + std::to_string(kKnownTextures - 1) +
+                                    ", or a list of them");
+        }
+        char knownName[16];
+        std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(v.number()));
+        knownNames.push_back(knownName);
+      }
+      name = knownNames[0];
     }
     // Textures that game code asks for by number carry a signature in place of a name.
     const bool bySignature = t.Get("signature") != nullptr;
@@ -233,8 +244,10 @@ bool Builder::Textures(const Json* list) {
     if (bySignature) {
       if (signature == 0) return Fail(where, "\"signature\" must not be 0");
       if (!signatures.insert(signature).second) return Fail(where, "the signature " + std::to_string(signature) + " is given twice");
-    } else if (!textures_.insert(name).second) {
-      return Fail(where, "the texture \"" + name + "\" is given twice");
+    } else {
+      if (!known) knownNames.push_back(name);
+      for (const std::string& n : knownNames)
+        if (!textures_.insert(n).second) return Fail(where, "the texture \"" + n + "\" is given twice");
     }
     const Json* picture = t.Get("picture");
     if (picture && !file.empty()) return Fail(where, "has both \"file\" and \"picture\"");
@@ -249,8 +262,10 @@ bool Builder::Textures(const Json* list) {
       char label[32];
       std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
       AddAsset(label, kTypeTextures, std::move(data), signature);
+    } else if (known) {
+      for (const std::string& n : knownNames) AddAsset(n, kTypeKnownTextures, data);
     } else {
-      AddAsset(name, known ? kTypeKnownTextures : kTypeTextures, std::move(data));
+      AddAsset(name, kTypeTextures, std::move(data));
     }
   }
   return true;

@@ -369,13 +369,16 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
   ASSERT_TRUE(build(R"([{"name": "ground", "picture": {"width": 64, "height": 32, "format": "clut8", "pattern": "noise"}},
                         {"signature": "0x00C0FFEE", "picture": {"format": "5551", "swizzled": true}},
                         {"name": "blank"},
-                        {"known": 7, "picture": {"width": 32, "format": "4444"}}])",
+                        {"known": 7, "picture": {"width": 32, "format": "4444"}},
+                        {"known": [9, 130], "picture": {"width": 64, "format": "8888"}}])",
                     &level, &error))
       << error;
   struct Want { const char* name; uint32_t type, signature, width, height, format; };
   const Want want[] = {{"ground", 8, wadw::NameSignature("ground"), 64, 32, 5},
                        {"texture 0x00C0FFEE", 8, 0xC0FFEE, 16, 16, 1},
-                       {"known_007", 9, wadw::NameSignature("known_007"), 32, 16, 2}};
+                       {"known_007", 9, wadw::NameSignature("known_007"), 32, 16, 2},
+                       {"known_009", 9, wadw::NameSignature("known_009"), 64, 16, 3},
+                       {"known_130", 9, wadw::NameSignature("known_130"), 64, 16, 3}};
   for (const Want& w : want) {
     SCOPED_TRACE(w.name);
     const wadw::Asset* a = nullptr;
@@ -403,6 +406,10 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
       {R"([{"known": 3, "name": "a"}])", "textures[0]: \"known\" stands in place of \"name\" and \"signature\""},
       {R"([{"known": 202}])", "textures[0]"},
       {R"([{"known": 3}, {"known": 3}])", "textures[1]: the texture \"known_003\" is given twice"},
+      {R"([{"known": 3}, {"known": [4, 3]}])", "textures[1]: the texture \"known_003\" is given twice"},
+      {R"([{"known": []}])", "textures[0]: \"known\" lists no index"},
+      {R"([{"known": [5, 202]}])", "textures[0]: \"known\" must be a whole number from 0 to 201"},
+      {R"([{"known": [5, "x"]}])", "\"known\" must be a whole number"},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.textures);
