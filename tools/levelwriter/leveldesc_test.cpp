@@ -310,6 +310,48 @@ TEST(LevelDescription, BreakableTieRowsAndPieceCounts) {
   }
 }
 
+// Global sounds go into an archive of their own at GLOBAL/GLOBAL.WAD, not into the level's; the
+// level's own sound list is written unresolved (bit 31 of its count clear) under its signature,
+// its entries by number, "0x..." text or name; a text that is not a signature is refused.
+TEST(LevelDescription, GlobalSoundsAndTheLevelSoundList) {
+  auto level = [](const std::string& list) {
+    return R"({"globalSounds": [{"name": "tick.vag", "vag": {"tone": 300, "seconds": 0.1}},
+                                {"name": "tick", "signature": "0xBD506DCC", "sample": "tick.vag"}],
+               "levelSounds": )" + list + "}";
+  };
+  Json root;
+  std::string error;
+  ASSERT_TRUE(Json::Parse(level(R"(["0xBD506DCC", 7, "tick"])"), &root, &error)) << error;
+  lvlw::LevelBuild built;
+  ASSERT_TRUE(lvlw::BuildLevel(root, ".", &built, &error)) << error;
+  const wadw::Asset* list = nullptr;
+  for (const wadw::Asset& a : built.assets) {
+    EXPECT_NE(a.name, "tick") << "a global sound in the level's archive";
+    if (a.signature == 0xAA32989Du) list = &a;
+  }
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->data.size(), 20u);
+  uint32_t words[5];
+  std::memcpy(words, list->data.data(), sizeof words);
+  EXPECT_EQ(words[0], 0xAABBCCDDu);
+  EXPECT_EQ(words[1], 3u) << "unresolved";
+  EXPECT_EQ(words[2], 0xBD506DCCu);
+  EXPECT_EQ(words[3], 7u);
+  EXPECT_EQ(words[4], wadw::NameSignature("tick"));
+  ASSERT_EQ(built.discFiles.size(), 1u);
+  EXPECT_EQ(built.discFiles[0].first, "disc0:/PSP_GAME/USRDIR/GLOBAL/GLOBAL.WAD");
+  wadw::Image image;
+  ASSERT_TRUE(wadw::UnpackFile(built.discFiles[0].second, &image));
+  EXPECT_EQ(image.recordOffsets.size(), 2u) << "the sample and the definition";
+  for (const char* bad : {R"(["0x"])", R"(["0x12G4"])", R"(["0x123456789"])", R"({"a": 1})"}) {
+    SCOPED_TRACE(bad);
+    ASSERT_TRUE(Json::Parse(level(bad), &root, &error)) << error;
+    lvlw::LevelBuild refused;
+    EXPECT_FALSE(lvlw::BuildLevel(root, ".", &refused, &error));
+    EXPECT_NE(error.find("levelSounds"), std::string::npos) << error;
+  }
+}
+
 // Broken description files: each message names the file, the line and column, and for a value
 // of the wrong kind also the member's place.
 TEST(LevelDescription, BrokenFilesNameLineAndColumn) {
