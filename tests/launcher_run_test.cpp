@@ -38,13 +38,35 @@ TEST(LauncherRun, BadArgumentsAreRefusedClearly) {
   }
 }
 
+// A disc or host folder that is not there stops the launcher before anything is loaded, with one
+// line that names it.
+TEST(LauncherRun, MissingFoldersStopTheLauncherAtOnce) {
+  char tmpl[] = "/tmp/dpx1-folders-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  const std::string file = root + "/plain-file";
+  ASSERT_EQ(std::system(("touch " + file).c_str()), 0);
+  struct Case { std::string args, message; };
+  for (const Case& c : {Case{"--disc /nonexistent-disc", "disc folder \"/nonexistent-disc\" not found"},
+                        Case{"--disc " + root + " --host /nonexistent-host", "host folder \"/nonexistent-host\" not found"},
+                        Case{"--disc " + file, "disc folder \"" + file + "\" is not a folder"},
+                        Case{"--disc " + root + " --host " + file, "host folder \"" + file + "\" is not a folder"}}) {
+    RunResult r = RunLauncher(c.args + " --save-dir " + root + "/save --frames 5 --watchdog 20");
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output, "launcher: " + c.message + "\n") << c.args;
+  }
+  std::system(("rm -rf " + root).c_str());
+}
+
 // Without a level archive the module still boots through the handshake, then tells the launcher
 // that it could not boot: result word 0 and the failure marker in the exit packet.
 TEST(LauncherRun, MissingLevelArchiveEndsWithCouldNotBoot) {
-  RunResult r = RunLauncher("--disc /nonexistent-disc --frames 5 --watchdog 20");
+  char tmpl[] = "/tmp/dpx1-empty-disc-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  RunResult r = RunLauncher("--disc " + root + " --save-dir " + root + "/save --frames 5 --watchdog 20");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("start handshake answered"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("could not boot"), std::string::npos) << r.output;
+  std::system(("rm -rf " + root).c_str());
 }
 
 // A disc whose level archive holds one data file: enough for the module to boot and play.
