@@ -11,6 +11,8 @@
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
+#include "platform/ge/ge.h"
+#include "platform/ge/ge_cmd.h"
 
 namespace {
 
@@ -159,10 +161,36 @@ uint32_t JointsOfLod(FileCheck& f, int lod) {
 bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, uint32_t vertexBytes, uint32_t size) {
   if (!f.Inside(off, 4, 4, "a command list")) return false;
   const uint32_t joints = JointsOfLod(f, lod);
+  // What each draw reads: its vertices from the last vertex marker on (a draw moves past the
+  // vertices it took), in the last vertex type, never indices (the list names no index address).
+  uint32_t vertexType = 0;
+  uint64_t vertexAt = 0;
+  bool haveType = false, haveVertices = false;
   for (uint32_t at = off;; at += 4) {
     if (at + 4 > size) return f.Fail("the command list of LOD %d has no end marker", lod);
     uint32_t w = f.WordAt(at);
     switch (w >> 24) {
+      case SKIN_CMD_VTYPE:
+        vertexType = w & 0xFFFFFF;
+        haveType = true;
+        if ((vertexType >> ge::VT_INDEX_SHIFT) & 3) {
+          return f.Fail("the command list of LOD %d draws through indices (vertex type 0x%06X)", lod, vertexType);
+        }
+        break;
+      case SKIN_CMD_PRIM: {
+        const uint32_t count = w & 0xFFFF;
+        if (!haveType || !haveVertices) {
+          return f.Fail("the command list of LOD %d draws before it names its vertex %s", lod,
+                        haveType ? "block" : "type");
+        }
+        const uint64_t end = vertexAt + uint64_t(count) * ge::VertexBytes(vertexType);
+        if (end > vertexBytes) {
+          return f.Fail("the command list of LOD %d draws %u vertices at offset 0x%llX, past its %u-byte vertex block",
+                        lod, count, static_cast<unsigned long long>(vertexAt), vertexBytes);
+        }
+        vertexAt = end;
+        break;
+      }
       case 0xFA:
       case 0xFB:
         if ((w & 0xFFFF) >= joints) {
@@ -179,6 +207,8 @@ bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, u
           return f.Fail("the command list of LOD %d names vertex offset 0x%X of a %u-byte block", lod, w & 0xFFFFFF,
                         vertexBytes);
         }
+        vertexAt = w & 0xFFFFFF;
+        haveVertices = true;
         break;
       case 0xFE:
         f.Region(off, at + 4 - off, "a command list", false);
