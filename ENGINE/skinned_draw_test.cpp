@@ -57,6 +57,18 @@ class SkinDraw : public animtest::World {
     return Words(from, to);
   }
 
+  // A list for the graphics engine (left in list_) with the model drawn once into a frame.
+  void ListOfOneDraw() {
+    sceGuStart(GU_SEND, list_, kListBytes);
+    sceGuDrawBuffer(GU_PSM_8888, 0, 512);
+    sceGuDepthBuffer(0x110000, 512);
+    sceGuOffset(2048 - 240, 2048 - 136);
+    sceGuViewport(2048, 2048, 480, 272);
+    sceGumForceUpdate();
+    MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
+    sceGuFinish();
+  }
+
   // The words the example's hardware lists resolve to, pass by pass.
   Words Expected(int lod, bool mirror, uint16_t hidden) {
     Words texOffset;
@@ -153,14 +165,7 @@ TEST_F(SkinDraw, TheGraphicsEngineRunsTheResolvedList) {
   ge::Reset();
   ge::SetReportHook([](const char* line) { GeReports().push_back(line); });
   GeReports().clear();
-  sceGuStart(GU_SEND, list_, kListBytes);
-  sceGuDrawBuffer(GU_PSM_8888, 0, 512);
-  sceGuDepthBuffer(0x110000, 512);
-  sceGuOffset(2048 - 240, 2048 - 136);
-  sceGuViewport(2048, 2048, 480, 272);
-  sceGumForceUpdate();
-  MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
-  sceGuFinish();
+  ListOfOneDraw();
   char* text = nullptr;
   size_t size = 0;
   FILE* trace = open_memstream(&text, &size);
@@ -200,14 +205,7 @@ TEST_F(SkinDraw, ADamagedVertexDrawsNothingOfItsTriangles) {
       ge::SetRasterPath(fast ? ge::RasterPath::Fast : ge::RasterPath::Reference);
       weight[3] = top;
       weight[2] = uint8_t(keep[2] | 0x80);
-      sceGuStart(GU_SEND, list_, kListBytes);
-      sceGuDrawBuffer(GU_PSM_8888, 0, 512);
-      sceGuDepthBuffer(0x110000, 512);
-      sceGuOffset(2048 - 240, 2048 - 136);
-      sceGuViewport(2048, 2048, 480, 272);
-      sceGumForceUpdate();
-      MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
-      sceGuFinish();
+      ListOfOneDraw();
       sceGuSendList(GU_TAIL, list_);
       sceGuSync(0, 0);
       std::memcpy(weight, keep, 4);
