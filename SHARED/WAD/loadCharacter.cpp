@@ -161,11 +161,12 @@ uint32_t JointsOfLod(FileCheck& f, int lod) {
 bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, uint32_t vertexBytes, uint32_t size) {
   if (!f.Inside(off, 4, 4, "a command list")) return false;
   const uint32_t joints = JointsOfLod(f, lod);
-  // What each draw reads: its vertices from the last vertex marker on (a draw moves past the
-  // vertices it took), in the last vertex type, never indices (the list names no index address).
+  // What each draw reads: its vertices from the last vertex marker on (the block's start before
+  // the first; a draw moves past the vertices it took), in the last vertex type, never indices
+  // (the list names no index address).
   uint32_t vertexType = 0;
   uint64_t vertexAt = 0;
-  bool haveType = false, haveVertices = false;
+  bool haveType = false;
   for (uint32_t at = off;; at += 4) {
     if (at + 4 > size) return f.Fail("the command list of LOD %d has no end marker", lod);
     uint32_t w = f.WordAt(at);
@@ -179,10 +180,7 @@ bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, u
         break;
       case SKIN_CMD_PRIM: {
         const uint32_t count = w & 0xFFFF;
-        if (!haveType || !haveVertices) {
-          return f.Fail("the command list of LOD %d draws before it names its vertex %s", lod,
-                        haveType ? "block" : "type");
-        }
+        if (!haveType) return f.Fail("the command list of LOD %d draws before it names its vertex type", lod);
         const uint64_t end = vertexAt + uint64_t(count) * ge::VertexBytes(vertexType);
         if (end > vertexBytes) {
           return f.Fail("the command list of LOD %d draws %u vertices at offset 0x%llX, past its %u-byte vertex block",
@@ -208,7 +206,6 @@ bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, u
                         vertexBytes);
         }
         vertexAt = w & 0xFFFFFF;
-        haveVertices = true;
         break;
       case 0xFE:
         f.Region(off, at + 4 - off, "a command list", false);
