@@ -53,6 +53,7 @@ struct State {
   // The working mask did not decode from its slot: it is not written back, so the slot keeps
   // whatever it holds (a later fix of the save, or a bug report, can still read it).
   uint8_t maskBroken = 0;
+  uint32_t reportedSlots = 0;  // slots whose failure to decode was reported (bit per slot)
   int32_t slots[2] = {-1, -1};  // obscure, reveal
   uint8_t* pixels[2] = {nullptr, nullptr};
 };
@@ -112,11 +113,13 @@ void SetMaskBit(uint32_t x, uint32_t y, bool on) {
 
 // The shown image writes 512 x 512 nibbles straight into the picture: only a linear 512 x 512
 // 4-bit picture has room for them.
-// Loads the mask of (level, sub) into the working mask; a stream that does not decode is reported
-// here, once, and leaves the working mask marked as not to be saved.
+// Loads the mask of (level, sub) into the working mask; a stream that does not decode leaves the
+// working mask marked as not to be saved, and is reported the first time only.
 bool LoadMaskOrReport(int32_t level, int32_t sub) {
   s.maskBroken = HUDMAP_LoadMask(level, sub) ? 0 : 1;
-  if (s.maskBroken) {
+  const uint32_t bit = 1u << HUDMAP_SaveSlot(level, sub);
+  if (s.maskBroken && !(s.reportedSlots & bit)) {
+    s.reportedSlots |= bit;
     ERR_SetContext(ERR_WARNING, "HUDMAP_LoadMask", kSrc, __LINE__, "");
     ERR_Report("Map reveal mask %d of level %d does not decode; its slot is kept as it is and not saved.",
                int(HUDMAP_SaveSlot(level, sub)), int(level));

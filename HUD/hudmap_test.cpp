@@ -253,8 +253,8 @@ TEST_F(MapReveal, SaveWithoutALoadedMapWritesNoSlot) {
         << "level " << c.level;
   }
 
-  // Level 2 loads; its second sub-map's slot is damaged: walking in reports it once, and neither
-  // the walk back nor a save writes into it.
+  // Level 2 loads; its second sub-map's slot is damaged: walking in reports it (the first time
+  // only), and neither the walks back nor a save write into it.
   HUDMAP_ModuleReset();
   ASSERT_EQ(HUDMAP_ResetAllMasks(), 1);
   block->mapSlots[2][0] = 'X';
@@ -265,6 +265,8 @@ TEST_F(MapReveal, SaveWithoutALoadedMapWritesNoSlot) {
   HUDMAP_Update(&first);
   HUDMAP_Update(&second);
   EXPECT_EQ(HUDMAP_SaveCurrent(), 0);
+  HUDMAP_Update(&second);
+  HUDMAP_Update(&first);
   HUDMAP_Update(&second);
   HUDMAP_Update(&first);
   EXPECT_EQ(reports.size(), 1u);
