@@ -254,8 +254,13 @@ void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
   b->skinCount = 0;
   b->skinBuffer = plat::Addr(s.buffer);
   b->loadedSkin = -1;
-  std::FILE* f = std::fopen((discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST").c_str(), "r");
-  if (!f) return;
+  const std::string path = discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST";
+  std::string why;
+  std::FILE* f = plat::IoFopenRegular(path.c_str(), &why);
+  if (!f) {
+    if (errno != ENOENT) std::printf("launcher: skin list %s: %s; no skins\n", path.c_str(), why.c_str());
+    return;
+  }
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<uint32_t> signatures;
   char line[512];
