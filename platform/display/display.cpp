@@ -2,15 +2,15 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -296,10 +296,11 @@ void WaitVirtualBlank(std::unique_lock<std::mutex>& lock) {
 
 // Real time: sleeps to the next period boundary; the first waiter past it gives the blank.
 void WaitRealBlank(std::unique_lock<std::mutex>& lock) {
-  const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - g_start).count();
+  const auto start = g_start;
+  const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   const uint32_t next = std::max(g_vcount, uint32_t(us / kPeriodMicros)) + 1;
   lock.unlock();
-  std::this_thread::sleep_until(g_start + std::chrono::microseconds(int64_t(double(next) * kPeriodMicros)));
+  std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(double(next) * kPeriodMicros)));
   lock.lock();
   if (g_vcount >= next) return;
   g_vcount = next;
