@@ -23,6 +23,15 @@ double Number(const std::string& output, const char* pattern) {
   return std::atof(m[1].str().c_str());
 }
 
+// The first pair of per-picture hash lines that differ between two runs' outputs.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const std::regex line("launcher: shown [0-9]+ frame [0-9]+ hash [0-9a-f]+");
+  std::sregex_iterator ia(a.begin(), a.end(), line), ib(b.begin(), b.end(), line), end;
+  for (; ia != end && ib != end; ++ia, ++ib)
+    if (ia->str() != ib->str()) return ia->str() + "\n" + ib->str();
+  return "none";
+}
+
 TEST(MovieLockstepRun, EndMoviesPlayInStepWithTheRunAndReplayByteForByte) {
   char tmpl[] = "/tmp/dpx_lockstep_XXXXXX";
   const std::string root = mkdtemp(tmpl);
@@ -71,7 +80,7 @@ TEST(MovieLockstepRun, EndMoviesPlayInStepWithTheRunAndReplayByteForByte) {
   std::smatch ha, hb;
   ASSERT_TRUE(std::regex_search(a.output, ha, runHash));
   ASSERT_TRUE(std::regex_search(b.output, hb, runHash)) << b.output;
-  EXPECT_EQ(ha.str(), hb.str());
+  EXPECT_EQ(ha.str(), hb.str()) << "first picture that differs:\n" << FirstDifference(a.output, b.output);
   EXPECT_TRUE(wa == ReadWholeFile(root + "/b.wav")) << "two runs write the same WAV";
   std::system(("rm -rf " + root).c_str());
 }
