@@ -14,6 +14,7 @@
 #include "HUD/hud_stubs.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
+#include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/gu/gu.h"
 #include "platform/kernel/kernel.h"
@@ -113,6 +114,8 @@ void CopyName(const char* name) {
 }
 
 }  // namespace
+
+VID_HostMovies VID_HostMovieRecord = {};
 
 const VID_PlayerState* VID_GetPlayerState() { return &s; }
 void VID_SetPlayTimeObserver(VID_PlayTimeObserver observer) { s_PlayTimeObserver = observer; }
@@ -255,6 +258,10 @@ void VID_PlayQueued() {
   s.aborted = 0;
   SND_StopSoundThread();
   VID_StartSoundThread(m, false);
+  // This loop and the playback thread meet at every blank while the movie plays, so that in a
+  // headless run each of them has done its part of a field before the next one comes.
+  const int32_t self = sceKernelGetThreadId();
+  display::JoinFrameClock(self);
   VID_Pause(m, false);
   int32_t shownTime = -1;
   while (!VID_CanSkip() && !VID_IsStopped(m) && !s.aborted) {
@@ -269,6 +276,10 @@ void VID_PlayQueued() {
     sceDisplayWaitVblankStart();
     s.aborted = !LauncherActive();
   }
+  display::LeaveFrameClock(self);
+  ++VID_HostMovieRecord.played;
+  VID_HostMovieRecord.framesShown += m->framesShown;
+  VID_HostMovieRecord.framesDropped += m->framesDropped;
   s.aborted = UMD_WaitReady(0) != 0 || s.aborted;
   VID_StopPlayback(m);
   sceGuDisplay(0);
@@ -277,7 +288,8 @@ void VID_PlayQueued() {
   s.displayOnCountdown = 3;
   VID_Destroy(m);
   VID_Finish();
-  SND_StartSoundThread();
+  // The game's sound output takes the channel back; the next blank waits for its first block.
+  if (SND_StartSoundThread()) audio::ExpectOutput();
   s.requested = s.queued = 0;
   // The seen flags of the movie's own level (a movie of another level marks that level's).
   if (s.letterIndex >= 0 && s.markSeen) {

@@ -128,6 +128,8 @@ int VID_PlaybackThread(uint32_t, void* arg) {
     }
     if (StopRequested(m)) goto end;
     SetStatus(m, VID_STATUS_READY);
+    // Until play starts the frame loop does not wait for this thread (the player joins it again).
+    display::LeaveFrameClock(sceKernelGetThreadId());
     uint32_t bits = 0;
     sceKernelWaitEventFlag(m->statusFlag, VID_STATUS_PLAY | VID_STATUS_STOP, KERNEL_EVF_WAIT_OR, &bits, nullptr);
     if (Status(m->statusFlag) & VID_STATUS_PLAY) sceKernelSetEventFlag(m->soundFlag, VID_SOUND_START);
@@ -139,8 +141,10 @@ int VID_PlaybackThread(uint32_t, void* arg) {
     // ring that never make a whole unit.
     while (!StopRequested(m)) {
       sceKernelCheckCallback();
-      if (Status(m->statusFlag) & VID_STATUS_PAUSE)
+      if (Status(m->statusFlag) & VID_STATUS_PAUSE) {
+        display::LeaveFrameClock(sceKernelGetThreadId());
         sceKernelWaitEventFlag(m->statusFlag, VID_STATUS_PLAY | VID_STATUS_STOP, KERNEL_EVF_WAIT_OR, &bits, nullptr);
+      }
       FillRing(m);
       const bool supplyEnded = m->bytesRead >= m->streamSize;
       if (sceMpegRingbufferAvailableSize(&m->ring) == VID_RING_PACKETS) {
@@ -152,7 +156,7 @@ int VID_PlaybackThread(uint32_t, void* arg) {
       if (DecodeVideo(m) < 0 && !(supplyEnded && m->readyFrames > 0)) {
         if (!supplyEnded) continue;
         if (heard == 0 && m->audioBlocks == 0) break;
-        sceKernelDelayThread(1000);  // the last sound plays out
+        sceDisplayWaitVblankStart();  // the last sound plays out
         continue;
       }
       uint32_t vcount = sceDisplayGetVcount();
@@ -162,6 +166,11 @@ int VID_PlaybackThread(uint32_t, void* arg) {
         VID_DisplayFrame(m);
         if (m->framesShown == 2 && m->action == VID_ACTION_SHOW) sceGuDisplay(1);
         if (supplyEnded) sceDisplayWaitVblankStart();
+      } else {
+        // Nothing to show before the next blank: wait for it rather than spin, so that the frame
+        // loop and the sound output are not kept from the processor (and a headless frame clock,
+        // which waits for this thread, moves on).
+        sceDisplayWaitVblankStart();
       }
     }
   }
@@ -172,6 +181,8 @@ end:
     sceKernelSetEventFlag(m->soundFlag, VID_SOUND_STOP);
   }
   SetStatus(m, VID_STATUS_STOPPED);
+  // After the stopped status: a frame loop that waits for the next blank sees it there.
+  display::QuitFrameClock(sceKernelGetThreadId());
   s_Playing = 0;
   sceKernelExitThread(0);
   return 0;
@@ -186,6 +197,9 @@ int VID_SoundThread(uint32_t, void* arg) {
     int32_t count = m->audioBlocks;
     sceKernelSignalSema(m->countSema, 1);
     if (count == 0) {
+      // Nothing to output until the playback thread decodes more: the output's lockstep with the
+      // blank does not wait for this thread meanwhile.
+      audio::OutputIdle();
       m->audioUnderruns = m->audioUnderruns + 1;
       sceKernelDelayThread(20);
       continue;
@@ -333,7 +347,11 @@ bool VID_StartPlaybackThread(VID_Movie* m, const char* name) {
   sceKernelClearEventFlag(m->statusFlag, 0);
   VID_Movie* cell = m;
   s_Playing = 1;
+  // The frame loop waits for the thread at each blank from its start (its pre-buffering costs the
+  // waiting player one blank, however long it takes) until it is ready.
+  display::JoinFrameClock(m->playbackThread);
   if (sceKernelStartThread(m->playbackThread, sizeof cell, &cell) < 0) {
+    display::LeaveFrameClock(m->playbackThread);
     s_Playing = 0;
     SetStatus(m, VID_STATUS_STOPPED);
     return false;
@@ -347,6 +365,7 @@ bool VID_StartSoundThread(VID_Movie* m, bool reserveOutput) {
     m->audioReserved = 1;
   }
   s_SoundRunning = 1;
+  audio::ExpectOutput();
   if (m->soundThread < 0) m->soundThread = sceKernelCreateThread("video_sound_thread", VID_SoundThread, 16, 2048, 0, nullptr);
   VID_Movie* cell = m;
   if (m->soundThread < 0 || sceKernelStartThread(m->soundThread, sizeof cell, &cell) < 0) {
@@ -362,6 +381,10 @@ void VID_Pause(VID_Movie* m, bool pause) {
     SetStatus(m, VID_STATUS_PAUSE);
   } else {
     ClearStatus(m, VID_STATUS_PAUSE);
+    // The playback thread paces the frames from here; it joins the frame clock before it can run.
+    const uint32_t status = Status(m->statusFlag);
+    if (m->playbackThread > 0 && status != VID_STATUS_STOPPED && (status & VID_STATUS_READY))
+      display::JoinFrameClock(m->playbackThread);
     SetStatus(m, VID_STATUS_PLAY);
     if (m->playbackThread > 0) sceKernelChangeThreadPriority(m->playbackThread, 63);
   }

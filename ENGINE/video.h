@@ -81,6 +81,14 @@ void VID_SyncCheck(VID_Movie* movie);
 void VID_SetSubtitle(const char* text);
 float VID_MovieTime();
 
+// What the movies of a run did, for the host launcher, which reads it through the module's
+// symbol once the run has ended: movies played through the player and their frames shown and
+// dropped by the sync check, all movies together.
+struct VID_HostMovies {
+  uint32_t played, framesShown, framesDropped;
+};
+extern VID_HostMovies VID_HostMovieRecord;
+
 // ---- The movie player (CORE/videoPlayer.cpp)
 // Game code asks for a movie by name; the player fades the screen, claims the volatile memory,
 // queues the movie on the engine above and plays it, blocking the frame loop, until its end or a

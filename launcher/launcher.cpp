@@ -19,6 +19,7 @@
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "ENGINE/video.h"
 #include "platform/audio/audio.h"
 #include "SHARED/mempool.h"
 #include "platform/ctrl/ctrl.h"
@@ -359,6 +360,8 @@ struct RunOutcome {
   double firstFrameSeconds = -1;  // module start to the first frame
   GAME_HostRun run = {};          // what the module recorded
   uint64_t soundBlocks = 0;       // blocks the sound output took during the run
+  uint64_t soundBlanks = 0;       // blanks during which the sound channel was reserved
+  VID_HostMovies movies = {};     // the movies the run played
   GAME_HostCamera camera = {};    // the camera of its last frame of play
   HeroRunRecord hero = {};        // what the hero did
   ge::FrameTimes engine = {};     // the graphics engine's time per shown frame
@@ -371,6 +374,7 @@ struct RunOutcome {
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
   const uint64_t blocksBefore = audio::BlocksOutput();
+  const uint64_t blanksBefore = audio::ReservedBlanks();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -495,6 +499,8 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
   if (auto* hero = static_cast<const HeroRunRecord*>(dlsym(module, "PLAYER_RunRecord"))) out.hero = *hero;
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
+  out.soundBlanks = audio::ReservedBlanks() - blanksBefore;
+  if (auto* movies = static_cast<const VID_HostMovies*>(dlsym(module, "VID_HostMovieRecord"))) out.movies = *movies;
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
   out.shownFrames = log.shown;
@@ -545,6 +551,12 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
+  // Headless, the sound (and the WAV file) lasts as long as these blanks.
+  std::printf("launcher: run %d: sound channel reserved for %llu blanks\n", runIndex,
+              static_cast<unsigned long long>(r.soundBlanks));
+  if (r.movies.played > 0)
+    std::printf("launcher: run %d: movies: %u played, %u frames shown, %u dropped\n", runIndex, unsigned(r.movies.played),
+                unsigned(r.movies.framesShown), unsigned(r.movies.framesDropped));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
   std::printf("launcher: run %d: particles: %d blocks of 4096 bytes, %d classes\n", runIndex, int(run.particleBlocks),
               int(run.particleClasses));
@@ -746,6 +758,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     shown.pngEvery = options.pngEvery;
   }
   shown.window = options.window;
+  shown.realTime = options.realTime;
   if (!display::Configure(shown) && options.window) {
     std::printf("launcher: no window could be opened (SDL2 or a display is missing); running headless\n");
   }

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/levelwriter/leveldesc.h"
 
@@ -12,6 +16,18 @@ struct RunResult {
   int status = -1;
   std::string output;  // standard output and error together
 };
+
+// The repository, from this file's place in it.
+inline std::string SourceRoot() {
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind("/tests/"));
+}
+
+// A whole file (empty when it cannot be read).
+inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // `env`: variable settings put before the command, for the launcher only.
 inline RunResult RunLauncher(const std::string& args, const std::string& env = "") {

@@ -3,8 +3,6 @@
 // rings about once a second from the listener's left, and two runs write the same file.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,22 +13,12 @@
 
 namespace {
 
-std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/"));
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(SoundRun, DemoChimesAboutTenTimesFromTheLeftAndReplaysByteForByte) {
   char tmpl[] = "/tmp/dpx_sound_XXXXXX";
   const std::string root = mkdtemp(tmpl);
   lvlw::LevelBuild level;
   std::string wad, error;
-  ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
+  ASSERT_TRUE(lvlw::BuildLevelFile(SourceRoot() + "/tools/levels/demo/level.json", &level, &error)) << error;
   ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
   const std::string args = "--disc " + root + "/disc --save-dir " + root + "/save --frames 300 --watchdog 60 --wav ";
   RunResult a = RunLauncher(args + root + "/a.wav");
@@ -38,7 +26,7 @@ TEST(SoundRun, DemoChimesAboutTenTimesFromTheLeftAndReplaysByteForByte) {
   EXPECT_NE(a.output.find("launcher: run 1: 443 sound blocks output"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args + root + "/b.wav");
   ASSERT_EQ(b.status, 0) << b.output;
-  std::vector<uint8_t> wa = ReadAll(root + "/a.wav"), wb = ReadAll(root + "/b.wav");
+  std::vector<uint8_t> wa = ReadWholeFile(root + "/a.wav"), wb = ReadWholeFile(root + "/b.wav");
   ASSERT_EQ(wa.size(), 44u + 443u * 4096u);
   EXPECT_TRUE(wa == wb) << "two runs write the same WAV";
   // Onsets: 0.1 s windows whose left-channel level rises above a threshold.

@@ -31,6 +31,9 @@ uint64_t s_WaitDue = 0;
 bool s_Listening = false;
 bool s_Released = false;  // the block waited on counts as played (the rest was asked for)
 
+uint64_t s_ReserveBlank = 0;    // the blank count when the channel was reserved
+uint64_t s_ReservedBlanks = 0;  // blanks during earlier reservations
+
 FILE* s_Wav = nullptr;
 uint64_t s_WavBytes = 0;
 #if DPX_HAVE_SDL2
@@ -41,6 +44,19 @@ uint64_t Now() { return uint64_t(sceKernelGetSystemTimeWide()); }
 uint64_t BlockMicros(uint64_t blocks) { return blocks * uint64_t(s_Samples) * 1000000ull / AUDIO_RATE; }
 
 void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Silence for `blocks` blocks of the channel into the WAV file: the time in which the channel
+// had nothing to play lasts as long in the file as in the run.
+void WriteSilence(uint64_t blocks) {
+  if (!s_Wav) return;
+  static const int16_t kZero[2 * 1024] = {};
+  for (uint64_t frames = blocks * uint64_t(s_Samples); frames > 0;) {
+    const size_t n = size_t(frames < 1024 ? frames : 1024);
+    std::fwrite(kZero, 4, n, s_Wav);
+    s_WavBytes += n * 4;
+    frames -= n;
+  }
+}
 
 void WriteWavHeader() {
   uint8_t h[44] = {};
@@ -84,6 +100,7 @@ int32_t sceAudioOutput2Reserve(int32_t samples) {
   s_Reserved = true;
   s_Samples = samples;
   s_Start = Now();
+  s_ReserveBlank = plat::KernelVblankCount();
   s_ChannelBlocks = 0;
   s_Active = true;
   s_Waiting = false;
@@ -96,6 +113,7 @@ int32_t sceAudioOutput2Release(void) {
   if (!s_Reserved) return AUDIO_ERROR_NOT_RESERVED;
   s_Reserved = false;
   s_Active = false;
+  s_ReservedBlanks += plat::KernelVblankCount() - s_ReserveBlank;
   if (s_Wav) {
     WriteWavHeader();
     std::fflush(s_Wav);
@@ -108,6 +126,16 @@ int32_t sceAudioOutput2OutputBlocking(int32_t volume, void* buffer) {
   std::unique_lock<std::mutex> lock(s_Lock);
   if (!s_Reserved) return AUDIO_ERROR_NOT_RESERVED;
   if (volume < 0 || volume > 0xffff || !buffer) return AUDIO_ERROR_LENGTH;
+  // A block that comes more than two blocks after the channel ran dry (the producer was stopped,
+  // or had nothing to give) plays after silence for the blocks missed: the channel's time goes
+  // on without it, and so does the WAV file.
+  const uint64_t now = Now();
+  const uint64_t slot = s_Start + BlockMicros(s_ChannelBlocks);
+  if (slot + BlockMicros(2) < now) {
+    const uint64_t missed = (now - slot) * AUDIO_RATE / (1000000ull * uint64_t(s_Samples));
+    WriteSilence(missed);
+    s_ChannelBlocks += missed;
+  }
   std::vector<int16_t> block(size_t(2 * s_Samples));
   const int16_t* in = static_cast<const int16_t*>(buffer);
   for (size_t i = 0; i < block.size(); ++i) {
@@ -125,12 +153,7 @@ int32_t sceAudioOutput2OutputBlocking(int32_t volume, void* buffer) {
   ++s_ChannelBlocks;
   s_Active = true;
   // The block plays after the one before it; the call returns when that one has played.
-  uint64_t due = s_Start + BlockMicros(s_ChannelBlocks - 1);
-  uint64_t now = Now();
-  if (due + BlockMicros(2) < now) {  // fell behind (the producer was stopped): start afresh
-    s_Start = now - BlockMicros(s_ChannelBlocks - 1);
-    due = now;
-  }
+  const uint64_t due = s_Start + BlockMicros(s_ChannelBlocks - 1);
   s_Waiting = true;
   s_WaitDue = due;
   s_Changed.notify_all();
@@ -203,6 +226,23 @@ void Shutdown() {
   if (s_Device) SDL_CloseAudioDevice(s_Device);
   s_Device = 0;
 #endif
+}
+
+void ExpectOutput() {
+  std::lock_guard<std::mutex> guard(s_Lock);
+  if (s_Reserved) s_Active = true;
+  s_Waiting = false;
+}
+
+void OutputIdle() {
+  std::lock_guard<std::mutex> guard(s_Lock);
+  s_Active = false;
+  s_Changed.notify_all();
+}
+
+uint64_t ReservedBlanks() {
+  std::lock_guard<std::mutex> guard(s_Lock);
+  return s_ReservedBlanks + (s_Reserved ? plat::KernelVblankCount() - s_ReserveBlank : 0);
 }
 
 uint64_t BlocksOutput() {

@@ -2,8 +2,10 @@
 // interleaved 16-bit stereo at 44100 Hz. Headless, the blocks go into a WAV file in lockstep
 // with the kernel's virtual clock: a block call returns once the clock has reached the time the
 // block before it ends, and every vertical blank waits until the producing thread waits on a
-// block past the new time. So the WAV is the same, byte for byte, on every run with the same
-// input. With a window the blocks also play through SDL2 in real time.
+// block past the new time (or has said it is idle). So the WAV is the same, byte for byte, on
+// every run with the same input. Time in which a reserved channel had nothing to play (its
+// producer was stopped or ran dry) is silence in the file, so the file lasts as long as the
+// channel was reserved. With a window the blocks also play through SDL2 in real time.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +36,16 @@ struct Options {
 bool Configure(const Options& options);
 // Finishes the WAV file (its sizes) and closes the SDL device.
 void Shutdown();
+// The producer has nothing to output until another thread gives it more (a movie's sound thread
+// whose queue ran dry): the blanks do not wait for it until its next block. The channel then
+// plays silence, which the WAV file keeps, so that the file lasts as long as the run.
+void OutputIdle();
+// A producer starts (a thread started to output on the reserved channel): the blanks wait for its
+// first block, as for the blocks after it.
+void ExpectOutput();
+// Vertical blanks while a channel was reserved, since Configure (all runs): headless, the WAV file
+// lasts as long as these blanks (within one block).
+uint64_t ReservedBlanks();
 // Blocks output since Configure (all runs), and whether a channel is reserved now.
 uint64_t BlocksOutput();
 bool Reserved();

@@ -2,11 +2,16 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,21 +229,87 @@ void OnShown() {
   PresentWindow();
 }
 
-void WaitOne() {
-  if (g_window) {
-    // Real time: sleep to the next period boundary.
-    auto now = std::chrono::steady_clock::now();
-    double us = std::chrono::duration<double, std::micro>(now - g_start).count();
-    double next = (double(g_vcount) + 1) * kPeriodMicros;
-    if (next > us) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(next - us)));
-    else g_vcount = uint32_t(us / kPeriodMicros);
-    ++g_vcount;
-    g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
-    PumpWindow();
-  } else {
-    ++g_vcount;
-    g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
+// The vertical blank. In real time it follows the steady clock: a wait sleeps to the next period
+// boundary after it began, and every thread that waits meets the same blank. Headless it is a
+// virtual event that comes when every thread of the frame clock waits for it (and at once when no
+// thread has joined the clock). After a blank the joined threads go on one at a time, the oldest
+// thread first, each until it waits again or leaves: so what each of them reads of the
+// others' work is the same on every run, whatever the host's scheduling.
+std::condition_variable g_blankChanged;
+uint64_t g_blanks = 0;  // blanks so far (the field count the waits are measured against)
+bool g_firing = false;  // a blank is being given (its listeners run)
+// Threads of the frame clock and their joins not yet left, by thread id: kernel ids grow with
+// each thread made, so this is also the order of going on after a blank.
+std::map<int32_t, int> g_joined;
+std::multiset<int32_t> g_waiting;  // threads waiting for a blank now
+std::deque<int32_t> g_pending;     // joined threads still to go on after the last blank
+int32_t g_running = 0;             // the joined thread going on now (0: none)
+
+bool JoinedAllWaiting() {
+  for (const auto& [id, count] : g_joined)
+    if (g_waiting.count(id) == 0) return false;
+  return true;
+}
+
+// Lets the next joined thread of the last blank go on (g_mutex held).
+void ReleaseNext() {
+  g_running = 0;
+  while (!g_pending.empty() && g_running == 0) {
+    const int32_t id = g_pending.front();
+    g_pending.pop_front();
+    if (g_joined.count(id) != 0) g_running = id;
   }
+  g_blankChanged.notify_all();
+}
+
+// Headless: waits (g_mutex held through `lock`) for the next blank, giving it when this wait
+// completes the frame clock.
+void WaitVirtualBlank(std::unique_lock<std::mutex>& lock) {
+  const int32_t self = sceKernelGetThreadId();
+  const uint64_t target = g_blanks + (g_firing ? 2 : 1);
+  g_waiting.insert(self);
+  if (g_running == self) ReleaseNext();
+  for (;;) {
+    const bool joined = g_joined.count(self) != 0;
+    if (g_blanks >= target && (!joined || g_running == self)) break;
+    if (!g_firing && g_running == 0 && g_pending.empty() && JoinedAllWaiting()) {
+      g_firing = true;
+      ++g_vcount;
+      g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
+      lock.unlock();
+      // The kernel's clock, the pad and the sound output move on with the blank (outside the
+      // lock: the sound output may hold the blank until its producer has caught up).
+      plat::KernelNotifyVblank();
+      lock.lock();
+      ++g_blanks;
+      g_firing = false;
+      g_pending.clear();
+      for (const auto& [id, count] : g_joined) g_pending.push_back(id);
+      ReleaseNext();
+      continue;
+    }
+    g_blankChanged.wait(lock);
+  }
+  g_waiting.erase(g_waiting.find(self));
+  g_blankChanged.notify_all();
+}
+
+// Real time: sleeps to the next period boundary; the first waiter past it gives the blank.
+void WaitRealBlank(std::unique_lock<std::mutex>& lock) {
+  const auto start = g_start;
+  const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  const uint32_t next = std::max(g_vcount, uint32_t(us / kPeriodMicros)) + 1;
+  lock.unlock();
+  std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(double(next) * kPeriodMicros)));
+  lock.lock();
+  if (g_vcount >= next) return;
+  g_vcount = next;
+  g_virtualMicros = uint64_t(double(g_vcount) * kPeriodMicros);
+  ++g_blanks;
+  lock.unlock();
+  plat::KernelNotifyVblank();
+  PumpWindow();
+  lock.lock();
 }
 
 }  // namespace
@@ -293,6 +364,36 @@ void Shutdown() {
 }
 
 bool HasWindow() { return g_window; }
+
+void JoinFrameClock(int32_t thread) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_joined[thread];
+  g_blankChanged.notify_all();
+}
+
+namespace {
+void Drop(int32_t thread, bool all) {
+  auto it = g_joined.find(thread);
+  if (it != g_joined.end() && (all || --it->second <= 0)) g_joined.erase(it);
+  if (g_running == thread && g_joined.count(thread) == 0) ReleaseNext();
+  g_blankChanged.notify_all();
+}
+}  // namespace
+
+void LeaveFrameClock(int32_t thread) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Drop(thread, false);
+}
+
+void QuitFrameClock(int32_t thread) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Drop(thread, true);
+}
+
+uint64_t BlankCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_blanks;
+}
 uint32_t ShownFrames() { return g_shown; }
 
 void SetShownHook(void (*hook)(void* user), void* user) {
@@ -359,13 +460,11 @@ int sceDisplayGetFrameBuf(void** topaddr, int* bufferwidth, int* pixelformat, in
 }
 
 int sceDisplayWaitVblankStart() {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    WaitOne();
-  }
-  // The kernel's clock and the pad move on with the vertical blank (outside the lock: the pad's
-  // live source reads the window here).
-  plat::KernelNotifyVblank();
+  std::unique_lock<std::mutex> lock(g_mutex);
+  if (!g_window && !g_options.realTime)
+    WaitVirtualBlank(lock);
+  else
+    WaitRealBlank(lock);
   return 0;
 }
 int sceDisplayWaitVblankStartCB() { return sceDisplayWaitVblankStart(); }

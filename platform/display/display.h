@@ -2,8 +2,9 @@
 // showing it: PNG files of chosen frames and, when SDL2 is present and a display exists, a window
 // (docs/display.md gives the keyboard and game-pad mapping).
 //
-// Headless (the default) the vertical blank is a virtual clock: each wait advances it by one
-// period and returns at once, so runs are deterministic. With a window it follows real time.
+// Headless (the default) the vertical blank is a virtual event: it comes as soon as every thread
+// of the frame clock (below) waits for it, so runs are deterministic. With a window, or with
+// `realTime`, it follows real time.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +32,7 @@ struct Options {
   int pngFrameCount = 0;
   bool window = false;  // open a window when SDL2 and a display are there
   int windowScale = 2;
+  bool realTime = false;  // the blank follows real time also without a window
 };
 
 // Applies options (the launcher calls it before the module starts). Returns false when a window
@@ -38,6 +40,19 @@ struct Options {
 bool Configure(const Options& options);
 void Shutdown();
 bool HasWindow();
+// The frame clock of headless runs: a thread that has joined it is waited for at every blank, so
+// a blank comes only when each joined thread waits for one (sceDisplayWaitVblankStart); after it
+// the joined threads go on one at a time, the oldest thread first, each until it waits again or
+// leaves. With none joined, a wait gives the next blank at once. Threads that show pictures
+// together (a movie's playback thread and the frame loop that waits on it) join; a thread leaves
+// before it waits for anything else or ends. Joins are counted (each leave takes one back; quit
+// takes all). Ids are kernel thread ids; any thread may join or remove another. In real time the
+// blank follows the clock and these change nothing.
+void JoinFrameClock(int32_t thread);
+void LeaveFrameClock(int32_t thread);
+void QuitFrameClock(int32_t thread);
+// Blanks given so far.
+uint64_t BlankCount();
 // Called on the showing thread each time a new picture is shown (after its PNG, if any); null
 // removes it. The launcher logs what the game module did in the frame with it.
 void SetShownHook(void (*hook)(void* user), void* user);

@@ -1,7 +1,7 @@
 // test-labels: display
 // Shown frames written as PNG files decode, with a reader of our own, to the pixels of the frame
 // buffer, in every pixel format, and a picture like a frame of play takes a small part of its
-// raw size.
+// raw size. The headless frame clock: joined threads meet at every blank and go on one at a time.
 #include "platform/display/display.h"
 
 #include <unistd.h>
@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/display/png_reader.h"
 #include "platform/display/test_picture.h"
+#include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
 namespace {
@@ -64,6 +66,50 @@ TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
   EXPECT_FALSE(display::WriteShownPng((dir + "/missing/f.png").c_str()));
   sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
   std::system(("rm -rf " + dir).c_str());
+}
+
+// Two threads of the frame clock, the younger one slow: they meet at every blank (each waits as
+// many blanks as it loops, not one the other gives), and after each blank the older goes on first
+// and the younger only once the older waits again, so their log alternates strictly. Without any
+// joined thread a wait gives the next blank at once.
+constexpr int kLoops = 40;
+std::string g_clockLog;  // written by one thread at a time, which is what the test shows
+
+int SlowMember(uint32_t, void*) {
+  for (int i = 0; i < kLoops; ++i) {
+    g_clockLog += 'y';
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    sceDisplayWaitVblankStart();
+  }
+  display::QuitFrameClock(sceKernelGetThreadId());
+  sceKernelExitThread(0);
+  return 0;
+}
+
+TEST(DisplayFrameClock, JoinedThreadsMeetAtEveryBlankAndGoOnOneAtATime) {
+  const int32_t self = sceKernelGetThreadId();  // the older of the two
+  const int32_t slow = sceKernelCreateThread("frame clock member", SlowMember, 40, 4096, 0, nullptr);
+  ASSERT_GT(slow, self);
+  g_clockLog.clear();
+  display::JoinFrameClock(self);
+  display::JoinFrameClock(slow);
+  const uint64_t before = display::BlankCount();
+  for (int i = 0; i < kLoops; ++i) {
+    g_clockLog += 'o';
+    if (i == 0) ASSERT_EQ(sceKernelStartThread(slow, 0, nullptr), 0);
+    sceDisplayWaitVblankStart();
+  }
+  display::LeaveFrameClock(self);
+  ASSERT_EQ(plat::KernelWaitThreadFinished(slow, 5000000), 0);
+  EXPECT_EQ(display::BlankCount() - before, uint64_t(kLoops));
+  std::string want;
+  for (int i = 0; i < kLoops; ++i) want += "oy";
+  EXPECT_EQ(g_clockLog, want);
+  sceKernelDeleteThread(slow);
+
+  const uint64_t alone = display::BlankCount();
+  for (int i = 0; i < 5; ++i) sceDisplayWaitVblankStart();
+  EXPECT_EQ(display::BlankCount() - alone, 5u);
 }
 
 }  // namespace
