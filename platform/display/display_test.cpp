@@ -96,7 +96,9 @@ TEST(DisplayFrameClock, JoinedThreadsMeetAtEveryBlankAndGoOnOneAtATime) {
   const uint64_t before = display::BlankCount();
   for (int i = 0; i < kLoops; ++i) {
     g_clockLog += 'o';
-    if (i == 0) ASSERT_EQ(sceKernelStartThread(slow, 0, nullptr), 0);
+    if (i == 0) {
+      ASSERT_EQ(sceKernelStartThread(slow, 0, nullptr), 0);
+    }
     sceDisplayWaitVblankStart();
   }
   display::LeaveFrameClock(self);
