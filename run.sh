@@ -13,8 +13,9 @@ if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
 fi
 mkdir -p build/disc build/host
 # The demo starts from a new game every time: the save the last run left would start it elsewhere,
-# and its pad script would no longer reach the exit. A player keeps a save with --save-dir.
-rm -rf build/demo-save
+# and its pad script would no longer reach the exit. A player keeps a save with --save-dir. The
+# last run's pictures go too, so build/frames holds this run's only.
+rm -rf build/demo-save build/frames
 mkdir -p build/demo-save
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
