@@ -14,8 +14,7 @@
 #include "ENGINE/collision_result.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/grid_handle.h"
-#include "SHARED/mempool.h"
-#include "platform/memmap/memmap.h"
+#include "bench/particle_frame.h"
 
 namespace {
 
@@ -30,25 +29,7 @@ int Live(int32_t cls) {
 }
 
 void BM_ModuleFrame(benchmark::State& state) {
-  PAR_Shutdown();
-  DRAW_Shutdown();
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x800000);
-  PAR_ClearMemoryRequest();
-  PAR_RequestMemory(0x40000);
-  PAR_AllocateMemory();
-  DRAW_ResetReservations();
-  DRAW_Reserve(1024, 0x100000, 0x10000);
-  DRAW_AllocBuffers();
-  // w = z, the camera at the origin looking down z, the particles about 10 units away.
-  DRAW_View* view = DRAW_GetView(0);
-  *view = {};
-  view->screen.m[0] = 240.0f;
-  view->screen.m[5] = -136.0f;
-  view->screen.m[11] = 1.0f;
-  view->camera.m[0] = view->camera.m[5] = view->camera.m[10] = view->camera.m[15] = 1.0f;
-  view->centreX = 2048, view->centreY = 2048, view->depthCentre = 32767.5f;
-  view->halfWidth = 240, view->halfHeight = 136, view->scaleX = 240, view->scaleY = 136;
-  *DRAW_GetView(1) = *view;  // the crate layer 20 is drawn through the second view
+  benchfx::ParticleFrame(1024);
 
   static BoltActorFxParams sparkle = {5.1f, 0.6f, 0.3f};
   static BoltActorFxParamsB trail = {15.0f, 0.35f, 0.15f, 0.1f, 0xFF00FFFFu, -0.0007f};
@@ -89,10 +70,7 @@ void BM_ModuleFrame(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(DRAW_ItemCount());
   }
-  state.counters["items"] = double(DRAW_ItemCount());
-  state.counters["frame_%"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
-  PAR_Shutdown();
-  DRAW_Shutdown();
+  benchfx::EndParticleFrame(state, seconds);
 }
 BENCHMARK(BM_ModuleFrame);
 
