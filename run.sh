@@ -12,7 +12,11 @@ if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
   "$bin/mkdisc" tools/levels/demo/level.json build/disc
 fi
 mkdir -p build/disc build/host
+# The demo starts from a new game every time: the save the last run left would start it elsewhere,
+# and its pad script would no longer reach the exit. A player keeps a save with --save-dir.
+rm -rf build/demo-save
+mkdir -p build/demo-save
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
-exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/save --frames 2400 \
+exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/demo-save --frames 2400 \
   --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" "$@"

@@ -7,10 +7,10 @@
 #include "CORE/DynaGrid.h"
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/level_stubs.h"
 #include "EFFECTS/fx_classes.h"
 #include "ENGINE/grid.h"
 #include "ENGINE/model.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "SHARED/Collision/collision.h"
@@ -140,7 +140,7 @@ void InitSound() {
 }
 
 void InitFx() {
-  BREAKABLE_State.spriteClass = FX_RegisterSpriteClass48((LEVEL_GetTextureWord(50) << 16) | 0xA00010C1u);
+  BREAKABLE_State.spriteClass = FX_RegisterSpriteClass48((uint32_t(TEXSIG_Slot(50)) & 0x7FFu) << 16 | 0xA00010C1u);
   FX_InitRamp4(&s_Ramp);
   FX_ReleaseNop(&s_Motion);
 }

@@ -311,6 +311,12 @@ void LEVEL_ResetGameState() {
 
 bool LEVEL_RestartNeedsReload() { return LEVEL_BackupMissing(); }
 
+uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType) {
+  int32_t count = 0;
+  const SurfaceTypeDef* types = COL_GetSurfaceTypes(&count);
+  return types && surfaceType < count ? types[surfaceType].id : 0;
+}
+
 void LEVEL_Start() {
   SND_StopAll(1);                               // 1
   VID_Stop();

@@ -41,6 +41,9 @@ void LEVEL_Reload();
 // True when a restart cannot put the level back (it has placed objects but no backup of them):
 // the level is then left towards itself and loaded afresh by the next run.
 bool LEVEL_RestartNeedsReload();
+// The signature of the name of the surface type with that index in the level's surface table (the
+// hero tests it for "NoIk"); 0 for an index the table does not hold.
+uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType);
 // A new game in this level: both state blocks cleared, the level entered, the game state prepared.
 void LEVEL_ResetGameState();
 // Starting weapons, vendor stock, the level's done bit, the save-on-exit flag and the volumes.

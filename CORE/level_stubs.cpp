@@ -3,8 +3,6 @@
 #include "CORE/stub_recorder.h"
 
 
-uint32_t LEVEL_SurfaceTypeSignature(uint16_t) { return uint32_t(STUB_Call("LEVEL_SurfaceTypeSignature")); }
-uint32_t LEVEL_GetTextureWord(int32_t) { return uint32_t(STUB_Call("LEVEL_GetTextureWord")); }
 bool GS_IsArmorHidden() { return STUB_Call("GS_IsArmorHidden") != 0; }
 void LEVEL_SproutEnterHook(Moby*) { STUB_Call("LEVEL_SproutEnterHook"); }
 void LEVEL_SproutBounceHook(Moby*) { STUB_Call("LEVEL_SproutBounceHook"); }

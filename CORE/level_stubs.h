@@ -3,10 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// The level's surface type records and the game state's armor-hide byte, as the hero reads
-// them.
-uint32_t LEVEL_SurfaceTypeSignature(uint16_t surfaceType);
-uint32_t LEVEL_GetTextureWord(int32_t entry);
+// The game state's armor-hide byte, as the hero reads it.
 bool GS_IsArmorHidden();
 
 // The bouncy sprout's hooks when the hero lands on it and when it throws the hero early.

@@ -8,7 +8,6 @@
 #include "CORE/game_main.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/level_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
@@ -25,6 +24,7 @@
 #include "ENGINE/par.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/skinned_draw.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
 #include "ENGINE/view.h"
 #include "SHARED/WAD/loadGde.h"
@@ -132,9 +132,9 @@ BeamDesc UPGRADE_RingStyle(int32_t levelIndex, bool ringB) {
 
 void UPGRADE_InitResources() {
   UpgradeState& u = UPGRADE_State;
-  u.ringClass = BEAM_Start(kRingLayer, LEVEL_GetTextureWord(12), 0, 0, 0, 1);
+  u.ringClass = BEAM_Start(kRingLayer, uint32_t(TEXSIG_Slot(12)), 0, 0, 0, 1);
   ParticleClassDesc d{};
-  PAR_InitClassDesc(&d, kBurstLayer << DRAW_KEY_LAYER_SHIFT | (LEVEL_GetTextureWord(44) & 0x7FFu) << 16 | kSpritesFormat1,
+  PAR_InitClassDesc(&d, kBurstLayer << DRAW_KEY_LAYER_SHIFT | (uint32_t(TEXSIG_Slot(44)) & 0x7FFu) << 16 | kSpritesFormat1,
                     UPGRADE_BurstCallback, sizeof(UpgradeBurstParticle), 0, -1, nullptr);
   u.burstClass = PAR_FindOrCreateClass(&d);
   u.firstSound = LOADER_FixupSound(kFirstSound);

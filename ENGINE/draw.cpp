@@ -312,11 +312,19 @@ void* DRAW_AppendBatch(uint32_t count, uint32_t key, uint32_t subKey, uint32_t v
   DRAW_Item* last = g_draw.itemCount ? &g_draw.items[g_draw.itemCount - 1] : nullptr;
   const bool merge = behind && g_draw.mergeVpp >= 0 && g_draw.mergeKey == key && g_draw.mergeSubKey == subKey &&
                      uint32_t(g_draw.mergeVpp) == vertsPerPrim && last->count + count <= 0xFFFFu;
+  // A refused push gives the reservation back: nothing of the batch stays in the buffer.
+  uint8_t* const cursor = g_draw.dataCursor;
+  const uint32_t remaining = g_draw.dataRemaining;
+  const uint32_t mergeKey = g_draw.mergeKey, mergeSubKey = g_draw.mergeSubKey;
+  const int32_t mergeVpp = g_draw.mergeVpp;
   void* v = DRAW_ReserveVertices(count, format);
   if (!v) return nullptr;
   if (merge) {
     last->count = uint16_t(last->count + count);
   } else if (!DRAW_PushItem(v, count, key, vertsPerPrim, subKey, nullptr)) {
+    g_draw.dataCursor = cursor;
+    g_draw.dataRemaining = remaining;
+    g_draw.mergeKey = mergeKey, g_draw.mergeSubKey = mergeSubKey, g_draw.mergeVpp = mergeVpp;
     return nullptr;
   }
   g_draw.mergeKey = key;

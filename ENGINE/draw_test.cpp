@@ -1,4 +1,4 @@
-// test-labels: draw
+// test-labels: draw faults
 #include "ENGINE/draw.h"
 
 #include <cstring>
@@ -175,6 +175,19 @@ TEST_F(DrawTest, TheArrayRefusesThePushAfterTheReservedCount) {
   EXPECT_EQ(DRAW_PushItem(v, 2, Key(1), 0, 0, nullptr), 0);
 }
 
+TEST_F(DrawTest, ABatchTheFullArrayRefusesLeavesTheBufferAsItWas) {
+  const uint32_t key = Key(4);
+  for (int i = 0; i < 511; ++i) ASSERT_NE(Push(Key(1)), nullptr) << i;
+  ASSERT_NE(DRAW_AppendBatch(2, key, 7, 0), nullptr);
+  const uint32_t left = DRAW_DataRemaining();
+  EXPECT_EQ(DRAW_AppendBatch(4, key, 8, 0), nullptr) << "no item for another subKey";
+  EXPECT_EQ(DRAW_DataRemaining(), left);
+  // The signature still belongs to the last batch, which goes on growing behind it.
+  ASSERT_NE(DRAW_AppendBatch(4, key, 7, 0), nullptr);
+  EXPECT_EQ(DRAW_ItemCount(), 512u);
+  EXPECT_EQ(DRAW_Items()[511].count, 6);
+}
+
 TEST_F(DrawTest, BatchesBehindTheSignatureMergeUntilTheFrameOrTheCacheBreaksIt) {
   const uint32_t key = Key(4);
   ASSERT_NE(DRAW_AppendBatch(2, key, 7, 0), nullptr);
@@ -227,7 +240,9 @@ TEST_F(DrawTest, StateBlocksHoldTheirWordsAndDefaultsRestoreMissingFlags) {
     size_t n = 0;
     while (b[n] != 0x0B000000u) ++n;
     EXPECT_EQ(n + 1, c.words) << c.flags;
-    if (c.flags == 8) { EXPECT_EQ(Words(b, b + 3), (Words{0x17000001u, 0x5C112233u, 0x5D000080u})); }
+    if (c.flags == 8) {
+      EXPECT_EQ(Words(b, b + 3), (Words{0x17000001u, 0x5C112233u, 0x5D000080u}));
+    }
   }
   // The defaults: identity, offsets 0, scales 1, lighting off.
   const uint32_t* d = DRAW_DefaultStateBlock(15);

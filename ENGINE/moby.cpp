@@ -15,6 +15,7 @@
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BustyNurse/BustyNurse.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
+#include "MOBYS/CogsyPack/CogsyPack.h"
 #include "MOBYS/ContinuePoint/ContinuePoint.h"
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
@@ -27,6 +28,7 @@
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
 #include "MOBYS/HutDoor/HutDoor.h"
+#include "MOBYS/LevelSettings/LevelSettings.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
@@ -80,6 +82,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(BoltGrabber_Class),
     Entry(BustyNurse_Class),
     Entry(ChameleonDecoy_Class),
+    Entry(CogsyPack_Class),
     Entry(ContinuePoint_Class),
     Entry(Crate_Class),
     Entry(CrateAmmo_Class),
@@ -102,6 +105,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeavyTorsoShrapnel_Class),
     Entry(HiveMineGloveHUD_Class),
     Entry(HutDoor_Class),
+    Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
     Entry(Lvl06Door_Class),
     Entry(Lvl06EndLevel_Class),

@@ -16,7 +16,3 @@
 
 void MOBY_SetFirstMaterialFlag(Moby*, uint32_t) { STUB_Call("MOBY_SetFirstMaterialFlag"); }
 void MATERIAL_SetHalfLight(uint32_t on) { STUB_Call("MATERIAL_SetHalfLight", int32_t(on)); }
-void SORT_QueueTrailTriangles(const void*, uint32_t triangles, uint32_t material, uint32_t) {
-  STUB_Call("SORT_QueueTrailTriangles", int32_t(triangles), int32_t(material));
-}
-int32_t TEX_RemapEntry(int32_t entry) { return STUB_Call("TEX_RemapEntry", entry); }

@@ -36,8 +36,3 @@ void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
 
 // The texture binder's half-light drawing flag (models drawn with halved light colours).
 void MATERIAL_SetHalfLight(uint32_t on);
-// The wrench trail's triangle lists into the translucent sort, with the trail material and the
-// texture bound into it (the trail materials are not built yet).
-void SORT_QueueTrailTriangles(const void* vertices, uint32_t triangles, uint32_t material, uint32_t texture);
-// The level texture-remap table: the texture slot of the level's texture n.
-int32_t TEX_RemapEntry(int32_t entry);

@@ -1,4 +1,4 @@
-// test-labels: anim
+// test-labels: anim faults
 #include "ENGINE/skinned_draw.h"
 
 #include <cstring>
@@ -55,6 +55,18 @@ class SkinDraw : public animtest::World {
     MODEL_DrawSkinned(model, blocks ? blocks : blocks_, lod, hidden, true, 0, 0.5f, 0.25f);
     auto* to = static_cast<uint32_t*>(sceGuGetCursor());
     return Words(from, to);
+  }
+
+  // A list for the graphics engine (left in list_) with the model drawn once into a frame.
+  void ListOfOneDraw() {
+    sceGuStart(GU_SEND, list_, kListBytes);
+    sceGuDrawBuffer(GU_PSM_8888, 0, 512);
+    sceGuDepthBuffer(0x110000, 512);
+    sceGuOffset(2048 - 240, 2048 - 136);
+    sceGuViewport(2048, 2048, 480, 272);
+    sceGumForceUpdate();
+    MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
+    sceGuFinish();
   }
 
   // The words the example's hardware lists resolve to, pass by pass.
@@ -153,14 +165,7 @@ TEST_F(SkinDraw, TheGraphicsEngineRunsTheResolvedList) {
   ge::Reset();
   ge::SetReportHook([](const char* line) { GeReports().push_back(line); });
   GeReports().clear();
-  sceGuStart(GU_SEND, list_, kListBytes);
-  sceGuDrawBuffer(GU_PSM_8888, 0, 512);
-  sceGuDepthBuffer(0x110000, 512);
-  sceGuOffset(2048 - 240, 2048 - 136);
-  sceGuViewport(2048, 2048, 480, 272);
-  sceGumForceUpdate();
-  MODEL_DrawSkinned(model_, blocks_, 0, 0, true, 0, 0.0f, 0.0f);
-  sceGuFinish();
+  ListOfOneDraw();
   char* text = nullptr;
   size_t size = 0;
   FILE* trace = open_memstream(&text, &size);
@@ -183,6 +188,32 @@ TEST_F(SkinDraw, TheGraphicsEngineRunsTheResolvedList) {
   EXPECT_EQ(count("  RET"), 10);
   EXPECT_EQ(count("  BONE "), 6 * 12);
   EXPECT_EQ(count("  PRIM"), 5);  // the single-pass material's strip is drawn once
+}
+
+// A vertex whose first weight lost its top bits (0x3F800000 became 0xFF800000 and the like: a
+// NaN or an infinity) places its triangles nowhere: on both paths they are drawn as nothing and
+// the rest of the model as before, without a fault.
+TEST_F(SkinDraw, ADamagedVertexDrawsNothingOfItsTriangles) {
+  ge::Reset();
+  ge::SetReportHook([](const char* line) { GeReports().push_back(line); });
+  GeReports().clear();
+  const ge::RasterPath path = ge::GetRasterPath();
+  uint8_t* weight = model_->mesh->drawVertices;
+  const uint8_t keep[4] = {weight[0], weight[1], weight[2], weight[3]};
+  for (const uint8_t top : {uint8_t(0xFF), uint8_t(0x7F)}) {
+    for (bool fast : {false, true}) {
+      ge::SetRasterPath(fast ? ge::RasterPath::Fast : ge::RasterPath::Reference);
+      weight[3] = top;
+      weight[2] = uint8_t(keep[2] | 0x80);
+      ListOfOneDraw();
+      sceGuSendList(GU_TAIL, list_);
+      sceGuSync(0, 0);
+      std::memcpy(weight, keep, 4);
+    }
+  }
+  ge::SetRasterPath(path);
+  ge::SetReportHook(nullptr);
+  EXPECT_TRUE(GeReports().empty()) << GeReports()[0];
 }
 
 TEST_F(SkinDraw, NoBlocksOrNoRoomWritesNothingPastTheList) {

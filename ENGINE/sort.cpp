@@ -163,6 +163,24 @@ void* SORT_QueueTranslucent(const MATRIX4* world, const GDE_DrawRecord* piece, u
   return &e;
 }
 
+void* SORT_QueueTrailTriangles(const void* triangles, const VEC4* centroids, uint32_t count, GDE_Material* material) {
+  if (!triangles || !centroids || count == 0 || count > 0xFFFFu || s_QueueCount >= SORT_QUEUE_MAX) return nullptr;
+  auto* piece = static_cast<GDE_DrawRecord*>(SORT_AllocFrameWords(sizeof(GDE_DrawRecord)));
+  if (!piece) return nullptr;
+  float sum[3] = {0, 0, 0};
+  for (uint32_t t = 0; t < count; ++t) sum[0] += centroids[t].x, sum[1] += centroids[t].y, sum[2] += centroids[t].z;
+  *piece = GDE_DrawRecord{};
+  piece->centre = VEC4{sum[0] / float(count), sum[1] / float(count), sum[2] / float(count), 1.0f};
+  piece->triangleCount = uint16_t(count);
+  piece->material = material;
+  piece->centroids = const_cast<VEC4*>(centroids);
+  piece->triangles = static_cast<uint8_t*>(const_cast<void*>(triangles));
+  // The vertices are in world space already.
+  MATRIX4 world{};
+  world.m[0] = world.m[5] = world.m[10] = world.m[15] = 1.0f;
+  return SORT_QueueTranslucent(&world, piece, 0, 0);
+}
+
 uint32_t SORT_QueuedCount() { return s_QueueCount; }
 
 void SORT_RadixTriangles(uint32_t* keys, uint32_t count) {
@@ -233,12 +251,15 @@ void SORT_DrawQueued(const MATRIX4* view) {
     sceGumLoadMatrix(e.world.m);
     sceGumUpdateMatrix();
     const uintptr_t value = reinterpret_cast<uintptr_t>(p->material);
-    if (value < 1024) {
+    if (TEX_IsTextureId(value)) {
+      // A texture id, not a record: a slot binds its texture, any other id none (the registry
+      // binds only its slots), and "texturing off" turns texturing off.
       s_ScratchMaterial = GDE_Material{};
       s_ScratchMaterial.layerCount = 1;
       s_ScratchMaterial.layers[0].textureCount = 1;
       s_ScratchMaterial.layers[0].textureSlot[0] = uint16_t(value);
       MATERIAL_Bind(&s_ScratchMaterial, 0, 0, 1);
+      if (value == TEXSIG_NONE) sceGuDisable(GU_TEXTURE_2D);
     } else {
       MATERIAL_Bind(p->material, 0, 0, 1);
     }

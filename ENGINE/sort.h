@@ -56,6 +56,11 @@ uint32_t SORT_FrameWordsUsed();
 void SORT_TriangleCentroids(VEC4* out, const uint8_t* triangles, uint32_t count);
 // The entry, or null when 512 are queued.
 void* SORT_QueueTranslucent(const MATRIX4* world, const GDE_DrawRecord* piece, uint8_t uOffset, uint8_t vOffset);
+// A triangle list built this frame in world space (three 24-byte vertices a triangle, in memory
+// the GE reads until the frame is drawn) with the centre of each triangle, queued as one piece
+// drawn with the material; the piece's record comes from the frame's pool. The entry, or null
+// when the queue or the pool is full (nothing queued).
+void* SORT_QueueTrailTriangles(const void* triangles, const VEC4* centroids, uint32_t count, GDE_Material* material);
 uint32_t SORT_QueuedCount();
 void SORT_DrawTranslucentQueue(const MATRIX4* view);
 void SORT_DrawQueued(const MATRIX4* view);

@@ -1,4 +1,4 @@
-// test-labels: sort
+// test-labels: sort faults
 #include "ENGINE/sort.h"
 
 #include <algorithm>
@@ -302,6 +302,43 @@ TEST_F(SortTest, APieceDrawsOnlyItsFirstFourHundredFiftyFiveTrianglesSorted) {
     return key(a) < key(b);
   });
   EXPECT_EQ(drawn, want);
+}
+
+// Pieces that carry a texture id above the registry's slots in place of a material record draw
+// as ids: "texturing off" turns texturing off, another id binds nothing; neither is read as an
+// address.
+TEST_F(SortTest, TextureIdsAboveTheSlotsAreIdsNotMaterials) {
+  alignas(16) static uint8_t tris[2][72] = {};
+  static VEC4 centroids[2] = {{0, 0, -5, 1}, {0, 0, -5, 1}};
+  static GDE_DrawRecord pieces[2];
+  MATRIX4 world{};
+  world.m[0] = world.m[5] = world.m[10] = world.m[15] = 1.0f;
+  const uintptr_t ids[2] = {TEXSIG_NONE, 1500};
+  for (int i = 0; i < 2; ++i) {
+    pieces[i] = GDE_DrawRecord{};
+    pieces[i].centre = VEC4{0, 0, -5, 1};
+    pieces[i].triangleCount = 1;
+    pieces[i].material = reinterpret_cast<GDE_Material*>(ids[i]);
+    pieces[i].centroids = &centroids[i];
+    pieces[i].triangles = tris[i];
+    ASSERT_NE(SORT_QueueTranslucent(&world, &pieces[i], 0, 0), nullptr);
+  }
+  const uint32_t* from = static_cast<const uint32_t*>(sceGuGetCursor());
+  SORT_DrawTranslucentQueue(&world);
+  const uint32_t* to = static_cast<const uint32_t*>(sceGuGetCursor());
+  // 0 texturing off, 1 on (the pass turns it on, then each bind), 10 + n piece n drawn.
+  std::vector<uint32_t> order;
+  for (const uint32_t* w = from; w < to; ++w) {
+    if (*w == 0x1E000000u) order.push_back(0);
+    if (*w == 0x1E000001u) order.push_back(1);
+    for (uint32_t n = 0; n < 2; ++n)
+      if (w + 2 < to && (w[0] >> 24) == 0x10 && w[1] == (0x01000000u | (uint32_t(uintptr_t(tris[n])) & 0xFFFFFFu)) &&
+          w[2] == 0x04030003u)
+        order.push_back(10 + n);
+  }
+  const std::vector<uint32_t> want{1, 1, 0, 10, 1, 11};
+  EXPECT_EQ(order, want);
+  EXPECT_EQ(SORT_QueuedCount(), 0u);
 }
 
 }  // namespace

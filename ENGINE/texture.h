@@ -26,6 +26,12 @@ enum {
 
 constexpr uint32_t TEX_NOTHING_BOUND = 0xBEBEBEBEu;
 
+// Records that hold either a texture or the address of a material keep the texture as an id of
+// the draw key's 11-bit texture field: a slot below 1024 or one of the special ids 2044 to 2046.
+// No record lies in the first pages of memory, so a value below 2048 is an id, never an address.
+constexpr uintptr_t TEX_ID_LIMIT = 2048;
+inline bool TEX_IsTextureId(uintptr_t value) { return value < TEX_ID_LIMIT; }
+
 // Set by the world and sky drawing around their draws: bound textures double their colour.
 extern uint8_t TEX_DoubleColour;
 

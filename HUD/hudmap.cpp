@@ -50,6 +50,10 @@ MapDesc s_maps[kLevels][kSubMaps] = {
 struct State {
   int32_t level = 0, sub = 0;
   uint8_t loaded = 0, picturesStale = 1, controlStale = 1, busy = 0;
+  // The working mask did not decode from its slot: it is not written back, so the slot keeps
+  // whatever it holds (a later fix of the save, or a bug report, can still read it).
+  uint8_t maskBroken = 0;
+  uint32_t reportedSlots = 0;  // slots whose failure to decode was reported (bit per slot)
   int32_t slots[2] = {-1, -1};  // obscure, reveal
   uint8_t* pixels[2] = {nullptr, nullptr};
 };
@@ -109,6 +113,20 @@ void SetMaskBit(uint32_t x, uint32_t y, bool on) {
 
 // The shown image writes 512 x 512 nibbles straight into the picture: only a linear 512 x 512
 // 4-bit picture has room for them.
+// Loads the mask of (level, sub) into the working mask; a stream that does not decode leaves the
+// working mask marked as not to be saved, and is reported the first time only.
+bool LoadMaskOrReport(int32_t level, int32_t sub) {
+  s.maskBroken = HUDMAP_LoadMask(level, sub) ? 0 : 1;
+  const uint32_t bit = 1u << HUDMAP_SaveSlot(level, sub);
+  if (s.maskBroken && !(s.reportedSlots & bit)) {
+    s.reportedSlots |= bit;
+    ERR_SetContext(ERR_WARNING, "HUDMAP_LoadMask", kSrc, __LINE__, "");
+    ERR_Report("Map reveal mask %d of level %d does not decode; its slot is kept as it is and not saved.",
+               int(HUDMAP_SaveSlot(level, sub)), int(level));
+  }
+  return !s.maskBroken;
+}
+
 bool IsMapPicture(int32_t slot) {
   const GIM_Picture* p = slot >= 0 ? TEX_GetPicture(slot) : nullptr;
   const GIM_ImageHeader* image = p ? p->image : nullptr;
@@ -152,7 +170,7 @@ int32_t HUDMAP_SaveSlot(int32_t level, int32_t sub) {
 int HUDMAP_InitForLevel(int32_t level, const VEC4* position) {
   if (!HUDMAP_IsValidLevel(level) || s.loaded) return 0;
   const int32_t sub = HUDMAP_FindSubMap(level, position);
-  if (!HUDMAP_LoadMask(level, sub) || !HUDMAP_SelectMap(level, sub)) return 0;
+  if (!LoadMaskOrReport(level, sub) || !HUDMAP_SelectMap(level, sub)) return 0;
   HUDMAP_MarkStale();
   s.loaded = 1;
   return 1;
@@ -221,7 +239,10 @@ int HUDMAP_SaveMask(int32_t level, int32_t sub) {
   return 1;
 }
 
-int HUDMAP_SaveCurrent() { return HUDMAP_SaveMask(s.level, s.sub); }
+// Only a loaded map has a mask of its own: without one (a level without a map, or one whose slot
+// did not decode) the working mask belongs to no slot, and writing it would land in another
+// level's slot.
+int HUDMAP_SaveCurrent() { return s.loaded && !s.maskBroken ? HUDMAP_SaveMask(s.level, s.sub) : 0; }
 
 int HUDMAP_ResetAllMasks() {
   GameStateBlock* b = GS_GetBlock();
@@ -246,8 +267,8 @@ void HUDMAP_Update(const VEC4* position) {
   HUDMAP_SelectMap(s.level, HUDMAP_FindSubMap(s.level, position));
   if (s.sub != old) {
     s.picturesStale = 1;
-    HUDMAP_SaveMask(s.level, old);
-    HUDMAP_LoadMask(s.level, s.sub);
+    if (!s.maskBroken) HUDMAP_SaveMask(s.level, old);
+    LoadMaskOrReport(s.level, s.sub);
     s.controlStale = 1;
     HUDMAP_LoadControlFile(s.level, s.sub);
   }

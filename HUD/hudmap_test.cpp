@@ -1,4 +1,4 @@
-// test-labels: mapreveal
+// test-labels: mapreveal faults
 // The map reveal over map files made by the map writer on a test disc and a game state of its
 // own: the map table, the reveal disc within its region, sub-map changes through the save slots,
 // the shown image, and the faults of a mask that does not pack and of a picture of the wrong kind.
@@ -220,6 +220,59 @@ TEST_F(MapReveal, ResetMasksAndSlotFaults) {
   const VEC4 hero = At(0, 0);
   EXPECT_EQ(HUDMAP_InitForLevel(6, &hero), 0);
   EXPECT_FALSE(HUDMAP_IsActive());
+}
+
+// A save without a loaded map (a level without one, or one whose slot does not decode) writes no
+// slot: the working mask belongs to none, and slot 0 is level 1's. A slot that does not decode is
+// reported once and kept as it is, also when the hero walks into its sub-map.
+TEST_F(MapReveal, SaveWithoutALoadedMapWritesNoSlot) {
+  Files("Map02");
+  Files("Map02a");
+  GameStateBlock* block = GS_GetBlock();
+  struct Case {
+    int32_t level;
+    int32_t damagedSlot;  // -1: none
+    size_t reports;
+  };
+  const Case cases[] = {{0, -1, 0}, {11, -1, 0}, {12, -1, 0}, {6, 6, 1}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    HUDMAP_ModuleReset();
+    ASSERT_EQ(HUDMAP_ResetAllMasks(), 1);
+    if (c.damagedSlot >= 0) block->mapSlots[c.damagedSlot][0] = 'X';
+    // A working mask with something in it, as a reveal or a damaged slot's partial decode leaves.
+    std::memset(HUDMAP_WorkingMask(), 0xA5, HUDMAP_MASK_BYTES);
+    const uint8_t* slots = &block->mapSlots[0][0];
+    const std::vector<uint8_t> before(slots, slots + sizeof block->mapSlots);
+    ErrCapture reports;
+    const VEC4 hero = At(0, 0);
+    EXPECT_EQ(HUDMAP_InitForLevel(c.level, &hero), 0) << "level " << c.level;
+    EXPECT_EQ(HUDMAP_SaveCurrent(), 0) << "level " << c.level;
+    EXPECT_EQ(HUDMAP_SaveCurrent(), 0) << "level " << c.level;
+    EXPECT_EQ(reports.size(), c.reports) << "level " << c.level;
+    EXPECT_TRUE(std::vector<uint8_t>(slots, slots + sizeof block->mapSlots) == before)
+        << "level " << c.level;
+  }
+
+  // Level 2 loads; its second sub-map's slot is damaged: walking in reports it (the first time
+  // only), and neither the walks back nor a save write into it.
+  HUDMAP_ModuleReset();
+  ASSERT_EQ(HUDMAP_ResetAllMasks(), 1);
+  block->mapSlots[2][0] = 'X';
+  const std::vector<uint8_t> slot2(block->mapSlots[2], block->mapSlots[2] + HUDMAP_SLOT_BYTES);
+  Start(2, At(0, 0));
+  const VEC4 first = At(0, 0), second = At(100, -100);
+  ErrCapture reports;
+  HUDMAP_Update(&first);
+  HUDMAP_Update(&second);
+  EXPECT_EQ(HUDMAP_SaveCurrent(), 0);
+  HUDMAP_Update(&second);
+  HUDMAP_Update(&first);
+  HUDMAP_Update(&second);
+  HUDMAP_Update(&first);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(std::vector<uint8_t>(block->mapSlots[2], block->mapSlots[2] + HUDMAP_SLOT_BYTES) == slot2);
+  // Back on sub-map 0, whose slot decoded, the save writes again.
+  EXPECT_EQ(HUDMAP_SaveCurrent(), 1);
 }
 
 TEST_F(MapReveal, ShownImageRules) {

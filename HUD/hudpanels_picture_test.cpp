@@ -112,6 +112,36 @@ TEST_F(HudPictures, TheOneLiner) {
   Compare({{"oneliner", 100, 176, 379, 211}});
 }
 
+// The one-line message shows its whole line: as many rows of its glyphs as the same text drawn
+// on its own, away from any box.
+TEST_F(HudPictures, TheOneLinerShowsItsWholeLine) {
+  constexpr char kText[] = "Bolts collected: 25";
+  HUD_PanelsReset();
+  HUD_ShowOneLiner(kText, 0, 90);
+  HUD_PanelsDraw();
+  HUD_SetTextColor(0xFFFFFFFFu);
+  HUD_DrawTextCentered(240, 60, kText);  // the line's glyphs reach from 16 above to below y 60
+  scene_.Run();
+  const HudOneLinerView v = HUD_OneLinerView();
+  // Rows holding white glyph pixels between x0 and x1 (the end pieces at the box's sides left out).
+  auto inkRows = [](int x0, int x1, int y0, int y1) {
+    int rows = 0;
+    for (int y = y0; y <= y1; ++y) {
+      bool ink = false;
+      for (int x = x0; x <= x1 && !ink; ++x) {
+        const uint32_t c = getest::Scene::Pixel(x, y);
+        ink = (c & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) > 0xC0;
+      }
+      rows += ink;
+    }
+    return rows;
+  };
+  const int x0 = v.boxLeft + 6, x1 = v.boxRight - 6;
+  const int alone = inkRows(x0, x1, 36, 80);
+  ASSERT_GT(alone, 8);
+  EXPECT_EQ(inkRows(x0, x1, 150, 240), alone) << "the box's clip cuts the line";
+}
+
 TEST_F(HudPictures, TheHelpBox) {
   Texts({}, {{-60, "Press SELECT to open the map.\nThe map shows where you have been."}});
   HUD_HelpReset();

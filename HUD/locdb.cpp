@@ -115,13 +115,15 @@ void LOCDBAS_SetLanguageLoaded(LocDb* db, int32_t language, bool on) {
 }
 bool LOCDBAS_HasNoFile(const LocDb* db) { return !db->fileName; }
 
-bool LOCDBAS_LoadDatabase(LocDb* db, int32_t languageArg, uint8_t giveSubtitles) {
-  if (!db || !db->buffer) return false;
-  const uint32_t language = uint32_t(languageArg) & 0xFFu;
+namespace {
+
+bool LoadLanguage(LocDb* db, uint32_t language, uint8_t giveSubtitles) {
   const char* file = db->fileName;
   uint32_t have = db->bufferSize;  // header bytes available
   if (file) {
-    LOCDBAS_SetLanguageLoaded(db, int32_t(language), false);
+    // The buffer holds one section, right after the header: this load reads over whichever
+    // language was there, so none stays loaded.
+    db->loadedLanguages = 0;
     const int f = Open(file);
     if (!f) return Fail("cannot be opened", file);
     const uint32_t fileSize = WOB_GetFileSize(file);
@@ -168,6 +170,21 @@ bool LOCDBAS_LoadDatabase(LocDb* db, int32_t languageArg, uint8_t giveSubtitles)
   }
   db->currentLanguage = int32_t(language);
   return true;
+}
+
+}  // namespace
+
+// A failed load leaves its language current and not loaded, so that every lookup answers an error
+// string until a load succeeds: in file mode the earlier section has been read over, and a lookup
+// into it would follow offsets of another language (or none at all). Its subtitle table lay there
+// too.
+bool LOCDBAS_LoadDatabase(LocDb* db, int32_t languageArg, uint8_t giveSubtitles) {
+  if (!db || !db->buffer) return false;
+  const uint32_t language = uint32_t(languageArg) & 0xFFu;
+  if (LoadLanguage(db, language, giveSubtitles)) return true;
+  db->currentLanguage = int32_t(language);
+  if (db->fileName && giveSubtitles) SUBTITLE_SetTable(nullptr, 0);
+  return false;
 }
 
 bool LOCDBAS_GetHeaderWords(LocDb* db, uint32_t out[8]) {

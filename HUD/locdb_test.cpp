@@ -1,4 +1,4 @@
-// test-labels: locdb
+// test-labels: locdb faults
 // Localisation databases over files the writer makes: every flag combination, in memory and
 // from the disc, the header and section checks, lookups, the subtitle hand-over, the UTF-8 and
 // case helpers and the launcher's name tables.
@@ -197,6 +197,30 @@ TEST_F(LocDbTest, FileModeRereadsAndAMissingFileIsNamed) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports.Text(0).find("localdat_e.bin"), std::string::npos) << reports.Text(0);
   EXPECT_EQ(LOCDBAS_GetString(7), LOCDBAS_NotInited);
+}
+
+// A failed load of another language from the disc has read over the section of the one loaded
+// before: every lookup then answers an error string, and no subtitle table stays installed, until
+// a load succeeds.
+TEST_F(LocDbTest, AFailedLoadOfAnotherLanguageLeavesNothingLoaded) {
+  hudw::LocLayout layout;
+  const std::vector<uint8_t> good = Bytes(TwoLanguages(LOC_FLAG_TRAIL), &layout);
+  for (int32_t damaged : {0, 1}) {
+    SCOPED_TRACE("language " + std::to_string(damaged) + " damaged");
+    std::vector<uint8_t> bytes = good;
+    SetWord(bytes, layout.sections[damaged] + 4, 0x10000);  // the first string's offset
+    ASSERT_TRUE(LoadFile(bytes, 1 - damaged));
+    ASSERT_STREQ(LOCDBAS_GetString(25), damaged ? "en twenty-five" : "fr twenty-five");
+    EXPECT_EQ(SUBTITLE_HasTable(), damaged == 0);
+    ErrCapture reports;
+    EXPECT_FALSE(LOCDBAS_LoadDatabase(LOCDBAS_MainDatabase(), damaged, 1));
+    EXPECT_EQ(reports.size(), 1u);
+    for (int32_t id : {25, 7}) EXPECT_EQ(LOCDBAS_GetString(id), LOCDBAS_NotInited) << id;
+    EXPECT_EQ(LOCDBAS_GetEntryData(7), nullptr);
+    EXPECT_FALSE(SUBTITLE_HasTable());
+    ASSERT_TRUE(LOCDBAS_LoadDatabase(LOCDBAS_MainDatabase(), 1 - damaged, 1));
+    EXPECT_STREQ(LOCDBAS_GetString(7), damaged ? "en seven" : "fr seven");
+  }
 }
 
 TEST(LocText, Utf8AndCase) {

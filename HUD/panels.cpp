@@ -247,7 +247,12 @@ void LayOutOneLiner() {
   const int32_t half = (o.width + 1) >> 1;
   o.box.rect.left = 236 - half;
   o.box.rect.right = 244 + half + (o.width & 1);
-  HUD_BoxSetScroll(&o.box, -r.bottom);
+  // The line sits in the middle of the element's height: its glyphs rise 16 pixels above the
+  // baseline and drop below it, and the box lays its first baseline 16 pixels below its top. An
+  // offset taken from the element's bottom would lift the line out through the box's top, where
+  // the box's clip cuts it. The caller's mark keeps the box's own scrolling off.
+  const int32_t spare = HUD_RectHeight(r) - (16 + HUD_MaxGlyphDrop());
+  HUD_BoxSetScroll(&o.box, spare > 0 ? (spare / 2) * 16 : 0);
 }
 
 void DrawOneLiner() {

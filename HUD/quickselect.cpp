@@ -200,11 +200,12 @@ void DrawSlot(const QuickSelectPage* p, int32_t g, bool selected, float pulse) {
 void DrawName(const QuickSelectPage* p) {
   const int32_t g = p->selected;
   const char* name = nullptr;
+  char text[64];
   uint32_t colour = 0xFFFFFFFFu;
   if (s_qs.page == 1 || s_qs.page == 2) {
     name = LOCDBAS_GetString(kPageTexts[s_qs.page - 1][g]);
   } else if (const int32_t w = SlotWeapon(p, g)) {
-    if (const WeaponLevel* level = WEAPON_GetLevelInfo(uint32_t(w), -1)) name = LOCDBAS_GetString(level->nameText);
+    name = QUICKSELECT_SlotName(text, sizeof text, w);
     if (WEAPON_IsLevelAbove3(uint32_t(w), -1)) colour = 0xFFFFFF89u;
   }
   if (!name) return;
@@ -387,6 +388,27 @@ void QUICKSELECT_SetupUpdate() {
   HUD_RampUpdate(s_setupRamps[1]);
 }
 
+const char* QUICKSELECT_SlotName(char* out, uint32_t size, int32_t weapon) {
+  if (!out || size == 0) return nullptr;
+  out[0] = 0;
+  if (WEAPON_GetLevelledInfo(uint32_t(weapon), -1)) {
+    WEAPON_GetCurrentText(PLAYER_GetHero(), out, weapon, int32_t(size) - 1);
+    return out;
+  }
+  const WeaponLevel* level = WEAPON_GetLevelInfo(uint32_t(weapon), -1);
+  return level ? LOCDBAS_GetString(level->nameText) : nullptr;
+}
+
+bool QUICKSELECT_SetupDescription(char* out, uint32_t size, int32_t weapon) {
+  if (!out || size == 0) return false;
+  out[0] = 0;
+  const int32_t level = weapon ? WEAPON_GetLevel(uint32_t(weapon), -1) : -1;
+  if (level < 0 || !WEAPON_GetLevelInfo(uint32_t(weapon), -1)) return false;
+  WEAPON_GetText(PLAYER_GetHero(), out, weapon, uint32_t(level), int32_t(size) - 1);
+  LOCDBAS_ToTitleCase(reinterpret_cast<uint8_t*>(out), size < 64 ? size : 64);
+  return true;
+}
+
 void QUICKSELECT_SetupDraw() {
   const QuickSelectSetup& s = s_setup;
   const int32_t gridCursor = 904 + 6 * s.row + s.column, slotCursor = 921 + s.cursor;
@@ -404,10 +426,8 @@ void QUICKSELECT_SetupDraw() {
   HUD_DrawTextRightScaled(right.right, right.bottom, LOCDBAS_GetString(232), 0.75f, 0.75f);
   HUD_DrawTextCentered(HUD_RectCenterX(help), help.bottom, LOCDBAS_GetString(224));
   const int32_t under = kGrid[s.row][s.column];
-  if (const WeaponLevel* level = under ? WEAPON_GetLevelInfo(uint32_t(under), -1) : nullptr) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s", LOCDBAS_GetString(level->descriptionText) ? LOCDBAS_GetString(level->descriptionText) : "");
-    LOCDBAS_ToTitleCase(reinterpret_cast<uint8_t*>(text), 64);
+  char text[128];
+  if (QUICKSELECT_SetupDescription(text, sizeof text, under)) {
     const HudRect d = Rect(543);
     const bool above3 = WEAPON_IsLevelAbove3(uint32_t(under), -1);
     const bool codes = HUD_ColorCodesEnabled();

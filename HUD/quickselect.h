@@ -47,6 +47,13 @@ void QUICKSELECT_SetupEnter();
 void QUICKSELECT_SetupExit();
 void QUICKSELECT_SetupUpdate();
 void QUICKSELECT_SetupDraw();
+// The text under the set-up grid for a weapon: its name at its level (the level-4-and-up form
+// above level 3), in title case; false, with an empty text, for a weapon without a level record.
+bool QUICKSELECT_SetupDescription(char* out, uint32_t size, int32_t weapon);
+// The name the ring shows for a slot's weapon: a weapon with levels by its text at its current
+// level (into out, at most size - 1 characters), any other by its level record's name text; null
+// when the weapon has no level record.
+const char* QUICKSELECT_SlotName(char* out, uint32_t size, int32_t weapon);
 struct QuickSelectSetup {
   int32_t slots[8];
   uint8_t changed;

@@ -1,4 +1,4 @@
-// test-labels: menus
+// test-labels: menus faults
 // Quick select in the game shell: the tap and the hold, the ring over play or as screen 1, the
 // stick's settle, dead zone and sectors, the d-pad table, the pages, and the set-up screen's grid,
 // slot cursor, moves and save.
@@ -6,6 +6,7 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_test_fixture.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/controller.h"
 #include "HUD/fade.h"
@@ -244,6 +245,54 @@ TEST_F(QuickSelect, TheSetupGridCursorMovesAndSave) {
   GAME_ApplyStateChange();
   EXPECT_EQ(TakeSaveRequests(), 0);
   plat::CtrlSetLiveSource(nullptr);
+}
+
+// Under the grid the set-up screen names the weapon at its level: above level 3 in the form of
+// its level, never the level record's description.
+TEST_F(QuickSelect, TheSetupGridNamesTheWeaponAtItsLevel) {
+  const WeaponLevel* level = WEAPON_GetLevelInfo(4, -1);
+  const WeaponLevel* third = WEAPON_GetLevelStats(4, 3, -1);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(third, nullptr);
+  weapontest::g_texts = {{level->nameText, "bomb glove"},
+                         {third->nameText, "mega bomb glove"},
+                         {level->descriptionText, "throws bombs"},
+                         {144, "%s five"}};
+  weapontest::UseTexts();
+  WeaponInfo* info = WEAPON_GetInfo(4, -1);
+  char text[128];
+  info->level = 0;
+  ASSERT_TRUE(QUICKSELECT_SetupDescription(text, sizeof text, 4));
+  EXPECT_STREQ(text, "Bomb Glove");
+  info->level = 5;
+  ASSERT_TRUE(QUICKSELECT_SetupDescription(text, sizeof text, 4));
+  EXPECT_STREQ(text, "Mega Bomb Glove Five");
+  EXPECT_FALSE(QUICKSELECT_SetupDescription(text, sizeof text, 0));
+  EXPECT_STREQ(text, "");
+}
+
+// The ring names a weapon with levels by its text at its current level, so above level 3 it shows
+// the form of that level; a gadget keeps its level record's name.
+TEST_F(QuickSelect, TheRingNamesAWeaponWithLevelsAtItsLevel) {
+  WeaponInfo* info = WEAPON_GetInfo(4, -1);
+  info->level = 0;
+  const WeaponLevel* level = WEAPON_GetLevelInfo(4, -1);
+  const WeaponLevel* third = WEAPON_GetLevelStats(4, 3, -1);
+  const WeaponLevel* gadget = WEAPON_GetLevelInfo(16, -1);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(gadget, nullptr);
+  ASSERT_EQ(WEAPON_GetLevelledInfo(16, -1), nullptr);
+  weapontest::g_texts = {{level->nameText, "bomb glove"},
+                         {third->nameText, "mega bomb glove"},
+                         {gadget->nameText, "tethershot"},
+                         {144, "%s five"}};
+  weapontest::UseTexts();
+  char text[64];
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 4), "bomb glove");
+  info->level = 5;
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 4), "mega bomb glove five");
+  EXPECT_STREQ(QUICKSELECT_SlotName(text, sizeof text, 16), "tethershot");
 }
 
 }  // namespace

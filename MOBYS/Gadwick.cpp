@@ -20,6 +20,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/sort.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
@@ -57,6 +58,13 @@ using Ring = FX_SpinningRing;
 SpawnerDesc s_decoyArc = {10,  0.05f, 3.0f, 0.5f, 0, 0.1f, 0.2f, 0.2f, 1, 1, 0xFFFFFFFFu, 0.3f, 0.3f,
                           0.05f, 0.05f, 0.5f, 0.75f};
 constexpr Ring kRingStart = {0.1f, 0.1f, 1.5f, 12, 0.2f, 0.0f, 0, 0, 0};
+// The arcs' and the rings' particle keys; their texture fields are the level's, set at type load.
+constexpr uint32_t kDecoyArcKey = 0x80006041u, kDecoyRingKey = 0x58006444u;
+uint32_t s_decoyRingKey = kDecoyRingKey;
+
+uint32_t WithLevelTexture(uint32_t key, uint32_t levelTexture) {
+  return (key & ~(0x7FFu << 16)) | (uint32_t(TEXSIG_Slot(levelTexture)) & 0x7FFu) << 16;
+}
 
 }  // namespace
 
@@ -378,7 +386,7 @@ void StepRing(Ring* r, bool* on, uint8_t* startNext, const Moby* d) {
   }
   r->colour = (uint32_t(r->lift / 1.5f * 255.0f) << 24) + 0xFFFFFFu;
   VEC3 pos = Xyz(d->matrix.row[3]), up = Xyz(d->matrix.row[1]), fwd = Xyz(d->matrix.row[2]);
-  FX_DrawSpinningRing(0x58006444u, &pos, &up, r, &fwd);
+  FX_DrawSpinningRing(s_decoyRingKey, &pos, &up, r, &fwd);
 }
 
 }  // namespace
@@ -566,7 +574,10 @@ void GadwickDecoyInner_Destroy(Moby* d) {
   }
 }
 
-void GadwickDecoyInner_TypeLoad(MobyType*) { s_decoyArc.classId = uint32_t(SPAWNER_Begin(0x80006041u)); }
+void GadwickDecoyInner_TypeLoad(MobyType*) {
+  s_decoyRingKey = WithLevelTexture(kDecoyRingKey, 116);
+  s_decoyArc.classId = uint32_t(SPAWNER_Begin(WithLevelTexture(kDecoyArcKey, 13)));
+}
 
 int32_t GadwickDecoyOuter_Init(Moby* moby) {
   MOBY_SetFirstMaterialFlag(moby, 0x40);

@@ -126,6 +126,11 @@ void BM_HudLayout(benchmark::State& st) {
   TEX_Reset();
   HUD_FrameModuleReset();
   if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  // The panels read the hero's level record from the game state, which the game attaches before
+  // its first frame.
+  static GameStateBlock game;
+  std::memset(&game, 0, sizeof game);
+  GS_Attach(&game, 0);
   alignas(16) static uint32_t list[1 << 16];
   double seconds = 0;
   int64_t frames = 0;
@@ -141,6 +146,7 @@ void BM_HudLayout(benchmark::State& st) {
   }
   st.counters["screens"] = double(HUD_LayoutScreenCount());
   st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
+  GS_Attach(nullptr, 1);
   HUD_FrameModuleReset();
 }
 BENCHMARK(BM_HudLayout);

@@ -29,6 +29,7 @@
 #include "SHARED/Collision/collision.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/WAD/loader.h"
+#include "launcher/saveworker.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
@@ -147,6 +148,10 @@ void SetUpLauncher() {
   block->powerLockMutex = uint32_t(sceKernelCreateMutex("power lock", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
   block->callbackMutex1 = uint32_t(sceKernelCreateMutex("callbacks 1", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
   block->callbackMutex2 = uint32_t(sceKernelCreateMutex("callbacks 2", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+  // The boot loads the save icon through the launcher's save worker, and waits for it (seconds)
+  // when no worker answers. No save folder: the runs save nothing.
+  LSWORK_SetQuiet(true);
+  LSWORK_Start(block, "");
 }
 
 // Runs the module once per iteration and times what `measure` takes of the run.

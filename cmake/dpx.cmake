@@ -69,7 +69,16 @@ function(dpx_game_tests dir)
   endforeach()
 endfunction()
 
-# One benchmark program per *_bench.cpp file; benchmarks are run by hand, not by ctest.
+# CI's smoke run of a benchmark program (label benchsmoke): each of its benchmarks once, for the
+# shortest time (one iteration, unless the benchmark sets its own count or time). Timings are not
+# checked; a crash, a non-zero status or a benchmark that stops with an error fails it.
+function(dpx_benchmark_smoke target)
+  add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES LABELS benchsmoke FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+endfunction()
+
+# One benchmark program per *_bench.cpp file; benchmarks are measured by hand, and ctest only
+# runs each once (dpx_benchmark_smoke).
 function(dpx_benchmarks dir)
   if(NOT benchmark_FOUND)
     return()
@@ -79,11 +88,12 @@ function(dpx_benchmarks dir)
     get_filename_component(name ${b} NAME_WE)
     add_executable(${name} ${b})
     get_property(test_libs GLOBAL PROPERTY DPX_TEST_LIBRARIES)
-    target_link_libraries(${name} PRIVATE ${test_libs} dpx_game dpx_platform dpx_bench_main)
+    target_link_libraries(${name} PRIVATE ${test_libs} dpx_game dpx_launcher dpx_platform dpx_bench_main)
     if(ZLIB_FOUND)  # reference codecs that benchmarks compare against
       target_link_libraries(${name} PRIVATE ZLIB::ZLIB)
       target_compile_definitions(${name} PRIVATE DPX_HAVE_ZLIB=1)
     endif()
     dpx_host_executable(${name})
+    dpx_benchmark_smoke(${name})
   endforeach()
 endfunction()

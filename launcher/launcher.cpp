@@ -254,8 +254,13 @@ void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
   b->skinCount = 0;
   b->skinBuffer = plat::Addr(s.buffer);
   b->loadedSkin = -1;
-  std::FILE* f = std::fopen((discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST").c_str(), "r");
-  if (!f) return;
+  const std::string path = discDir + "/PSP_GAME/USRDIR/ART/SKINS.LIST";
+  std::string why;
+  std::FILE* f = plat::IoFopenRegular(path.c_str(), &why);
+  if (!f) {
+    if (errno != ENOENT) std::printf("launcher: skin list %s: %s; no skins\n", path.c_str(), why.c_str());
+    return;
+  }
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<uint32_t> signatures;
   char line[512];
@@ -562,6 +567,16 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
                 static_cast<unsigned long long>(r.runHash), unsigned(r.shownFrames));
 }
 
+// What is wrong with a disc or host folder given on the command line ("" when it is a folder or
+// was not given).
+std::string FolderProblem(const char* which, const std::string& dir) {
+  if (dir.empty()) return "";
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(dir, ec);
+  if (std::filesystem::is_directory(st)) return "";
+  return std::string(which) + " folder \"" + dir + "\" " + (std::filesystem::exists(st) ? "is not a folder" : "not found");
+}
+
 }  // namespace
 
 const char* LAUNCHER_Usage(void) { return kUsage; }
@@ -705,14 +720,19 @@ int LAUNCHER_Run(const LauncherOptions& options) {
   plat::MapConsoleMemory();
   // Headless runs are deterministic: the clock moves only with the vertical blank.
   plat::KernelUseVirtualClock(!options.realTime);
-  // A disc folder that does not exist leaves the drive empty: the module then reports its missing
-  // files and the run ends as a failed boot.
+  // A disc or host folder that is not there ends the launcher before anything is loaded: a run
+  // without its disc would only play a level that cannot boot.
   lwatch::Enter("checking the disc and host folders", options.watchdogSeconds);
-  const bool roots = plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str());
+  std::string problem = FolderProblem("disc", options.discDir);
+  if (problem.empty()) problem = FolderProblem("host", options.hostDir);
+  const bool roots = problem.empty() && plat::IoSetRoots(options.discDir.c_str(), options.hostDir.c_str());
   lwatch::Leave();
   if (!roots) {
-    std::printf("launcher: disc folder \"%s\" or host folder \"%s\" not found\n", options.discDir.c_str(),
-                options.hostDir.c_str());
+    if (problem.empty()) {
+      problem = "disc folder \"" + options.discDir + "\" or host folder \"" + options.hostDir + "\" cannot be opened";
+    }
+    std::fprintf(stderr, "launcher: %s\n", problem.c_str());
+    return LAUNCHER_BOOT_FAILED;
   }
   display::Options shown;
   if (!options.pngDir.empty()) {

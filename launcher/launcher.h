@@ -35,7 +35,7 @@ struct LauncherOptions {
 // Exit statuses of the launcher.
 enum : int {
   LAUNCHER_OK = 0,            // every run ended normally
-  LAUNCHER_BOOT_FAILED = 1,   // the module could not boot its level
+  LAUNCHER_BOOT_FAILED = 1,   // the module could not boot its level, or the disc or host folder is missing
   LAUNCHER_BAD_USAGE = 2,     // bad command line, or the module could not be loaded
   LAUNCHER_STUCK = 3,         // the watchdog ended a run that made no progress
 };

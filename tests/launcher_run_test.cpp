@@ -1,4 +1,4 @@
-// test-labels: launcher
+// test-labels: launcher faults
 // Whole-program runs: the launcher process loads the real game module.
 #include <sys/stat.h>
 
@@ -38,13 +38,35 @@ TEST(LauncherRun, BadArgumentsAreRefusedClearly) {
   }
 }
 
+// A disc or host folder that is not there stops the launcher before anything is loaded, with one
+// line that names it.
+TEST(LauncherRun, MissingFoldersStopTheLauncherAtOnce) {
+  char tmpl[] = "/tmp/dpx1-folders-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  const std::string file = root + "/plain-file";
+  ASSERT_EQ(std::system(("touch " + file).c_str()), 0);
+  struct Case { std::string args, message; };
+  for (const Case& c : {Case{"--disc /nonexistent-disc", "disc folder \"/nonexistent-disc\" not found"},
+                        Case{"--disc " + root + " --host /nonexistent-host", "host folder \"/nonexistent-host\" not found"},
+                        Case{"--disc " + file, "disc folder \"" + file + "\" is not a folder"},
+                        Case{"--disc " + root + " --host " + file, "host folder \"" + file + "\" is not a folder"}}) {
+    RunResult r = RunLauncher(c.args + " --save-dir " + root + "/save --frames 5 --watchdog 20");
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output, "launcher: " + c.message + "\n") << c.args;
+  }
+  std::system(("rm -rf " + root).c_str());
+}
+
 // Without a level archive the module still boots through the handshake, then tells the launcher
 // that it could not boot: result word 0 and the failure marker in the exit packet.
 TEST(LauncherRun, MissingLevelArchiveEndsWithCouldNotBoot) {
-  RunResult r = RunLauncher("--disc /nonexistent-disc --frames 5 --watchdog 20");
+  char tmpl[] = "/tmp/dpx1-empty-disc-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  RunResult r = RunLauncher("--disc " + root + " --save-dir " + root + "/save --frames 5 --watchdog 20");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("start handshake answered"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("could not boot"), std::string::npos) << r.output;
+  std::system(("rm -rf " + root).c_str());
 }
 
 // A disc whose level archive holds one data file: enough for the module to boot and play.
@@ -123,14 +145,11 @@ TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {
   std::system(("rm -rf " + root).c_str());
 }
 
-// A save folder that blocks (here every open in it hangs, as on a network share that stopped
-// answering) or a pad script that is a named pipe nobody writes to is ended by the watchdog with
-// its report and the launcher's "stuck" status: every phase of the launcher is watched, not only
-// the module's run.
+// A save folder or a pad script that blocks (here every open of it hangs, as on a network share
+// that stopped answering) is ended by the watchdog with its report and the launcher's "stuck"
+// status: every phase of the launcher is watched, not only the module's run.
 TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
   std::string root = MakeSmallDisc();
-  const std::string pipe = root + "/pad.fifo";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // A launcher that is not ended in time is killed, so the test cannot hang.
   const std::string kill = "timeout -s KILL 60 env ";
   const std::string stall = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
@@ -142,7 +161,7 @@ TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
   };
   const Case cases[] = {
       {" --save-dir DIR/dpx_stall", kill + stall, "loading the saved game"},
-      {" --save-dir DIR/save --pad-script DIR/pad.fifo", kill, "reading the pad script"},
+      {" --save-dir DIR/save --pad-script DIR/dpx_stall.pad", kill + stall, "reading the pad script"},
   };
   for (const Case& c : cases) {
     std::string args = std::string("--disc DIR/disc --watchdog 1 --frames 30") + c.args;
@@ -153,6 +172,35 @@ TEST(LauncherRun, PhasesThatBlockAreEndedByTheWatchdog) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("run 1: starting"), std::string::npos) << r.output;
+  }
+  std::system(("rm -rf " + root).c_str());
+}
+
+// A named pipe or a folder in place of a file does not hold the launcher: a pad script that is
+// one is refused as a bad argument, a skin list that is one leaves the launcher without skins,
+// each with its reason.
+TEST(LauncherRun, PipesAndFoldersInPlaceOfFilesAreRefusedAtOnce) {
+  std::string root = MakeSmallDisc();
+  const std::string skins = root + "/disc/PSP_GAME/USRDIR/ART/SKINS.LIST";
+  ASSERT_EQ(mkfifo((root + "/pad.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((root + "/pad.folder").c_str(), 0700), 0);
+  const std::string kill = "timeout -s KILL 60 env";  // a launcher that waits must not hang the test
+  for (const char* pad : {"pad.fifo", "pad.folder"}) {
+    RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --frames 30 --pad-script " +
+                                  root + "/" + pad,
+                              kill);
+    EXPECT_EQ(r.status, 2) << pad << "\n" << r.output;
+    EXPECT_NE(r.output.find(std::string("cannot open ") + root + "/" + pad + ": not a regular file"), std::string::npos)
+        << r.output;
+  }
+  for (bool pipe : {true, false}) {
+    ASSERT_EQ(pipe ? mkfifo(skins.c_str(), 0600) : mkdir(skins.c_str(), 0700), 0);
+    RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --frames 30", kill);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("launcher: skin list " + skins + ": not a regular file; no skins"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("no next level; done"), std::string::npos) << r.output;
+    ASSERT_EQ(std::system(("rm -rf " + skins).c_str()), 0);
   }
   std::system(("rm -rf " + root).c_str());
 }

@@ -72,15 +72,13 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
            "launcher: frame 300 reached, the game leaves the level",
            "launcher: run 1 ended: 309 frames, 1 value packets, result 0, play time 298 frames",  // 8 frames of fade-out
            "launcher: run 1: 3 state changes: 1 4 7",  // start, play, leave level
-           // the seven hero sounds, the wrench's three sounds and the companion pack the demo level
-           // does not hold, and the global "AmmoPickup", "CrateBreak" and crate chunk sounds the demo
-           // disc does not hold, the breakables' default bolt total, and the wrench the level script
-           // asks for on its first update while the hero already holds it
-           "launcher: run 1: reports: 16 warnings, 0 fatal, 0 other",
+           // the disc holds every sound, text and type the demo's types ask for
+           "launcher: run 1: reports: 0 warnings, 0 fatal, 0 other",
            "launcher: run 1: actors: 64 blocks of 4096 bytes",
            "launcher: run 1: particles: 64 blocks of 4096 bytes, ",
-           // the hero's set-up spawns its wrench and rotorpack; the Blaster waits for fire
-           "launcher: run 1: spawned: Wrench 1, Rotorpack 1",
+           // the hero's set-up spawns its wrench, companion pack and rotorpack, the level script's
+           // request for the wrench a second one; the Blaster waits for fire
+           "launcher: run 1: spawned: Wrench 2, CogsyPack 1, Rotorpack 1, ",
            "launcher: no next level; done",
        }) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
@@ -184,14 +182,17 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   ASSERT_TRUE(std::regex_search(a.output, m, line)) << a.output;
   EXPECT_GE(std::stof(m[1]), 25.0f);
   EXPECT_GE(std::stof(m[2]), 3.9f) << "up on the ledge";
-  // walk, the Blaster taken out (23), the wrench swing at frame 340 (9), the jumps and the hover
-  // (3, 4, 5), and the walks and falls of the ramp and the ledge
-  EXPECT_EQ(m[3].str(), "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0");
+  // walk, the Blaster taken out (23), the wrench swing at frame 340 (9), the tap jump, the double
+  // jump and the hover once the swing is over (3, 4, 6, 15, 4, 5), and the walks and falls of the
+  // ramp and the ledge
+  EXPECT_EQ(m[3].str(), "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0");
   EXPECT_EQ(m[4].str(), "weapon 1; owned 2 4 16; ammo 2:51 4:5 16:0")
       << "the wrench back in the hand; nine Blaster shots spent";
-  // The wrench of the set-up, the Blaster and its shots, and the wrench again when it is taken
-  // back (the weapon switch destroys the held moby of the weapon put away).
-  EXPECT_NE(a.output.find("spawned: Wrench 2, Rotorpack 1, PowerupHealth 1, "), std::string::npos) << a.output;
+  // The wrench of the set-up and of the level script's request, the Blaster and its shots, and the
+  // wrench again when it is taken back (the weapon switch destroys the held moby of the weapon put
+  // away).
+  EXPECT_NE(a.output.find("spawned: Wrench 3, CogsyPack 1, Rotorpack 1, PowerupHealth 1, "), std::string::npos)
+      << a.output;
   EXPECT_NE(a.output.find("Blaster 1, BlasterShot 9"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args);
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
@@ -206,13 +207,12 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 9 state changes: 1 4 6 4 6 4 8 4 7"), std::string::npos) << a.output;
-  // Each new wrench asks again for its three sounds, and the restart makes the hero ask again for
-  // its sounds and the pack the demo does not hold.
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  // Every new wrench and the restarted hero find their sounds and the companion pack.
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(a.output, m, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   const std::string states = m[1].str();
-  const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 5, 0, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ";
+  const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ";
   EXPECT_EQ(states.substr(0, first.size()), first) << "the first 820 frames";
   EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 66"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
@@ -232,7 +232,7 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: reports: 23 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
   // The type state of a placed moby at each dump.
   auto statesOf = [&a](const char* name, const char* type) {
@@ -302,7 +302,7 @@ TEST_F(DemoRunTest, MissingHudLayoutIsReportedOnceAndTheLevelPlays) {
   EXPECT_NE(at, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "reported once";
   EXPECT_NE(r.output.find("3 state changes: 1 4 7"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("reports: 17 warnings, 0 fatal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 1 warnings, 0 fatal"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRunTest, DamagedArchivesFallBackOrFailCleanly) {

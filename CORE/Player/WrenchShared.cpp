@@ -15,6 +15,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
+#include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
 #include "SHARED/matrix.h"
@@ -70,6 +71,26 @@ void TrailPoint(VEC4* out, int32_t trail, int32_t pair, bool outer) {
 GDE_Sound* s_swing;
 GDE_Sound* s_hit;
 GDE_Sound* s_throw;
+bool s_startedUp;  // the sounds are looked up and the trail materials set up
+
+// The three trail materials: alpha-blended, then two additive ones (the third marks the stencil).
+// Each draw binds its style's texture into the one it uses.
+GDE_Material s_trailMaterials[3];
+enum { kTrailBlendOp = 52, kTrailBlendKind = 53 };
+
+void SetUpTrailMaterials() {
+  for (int i = 0; i < 3; ++i) {
+    GDE_Material& m = s_trailMaterials[i];
+    m = GDE_Material{};
+    m.flags = i == 2 ? 0x2u | 0x4u : 0x2u;
+    m.layerCount = 1;
+    m.layers[0].textureCount = 1;
+    m.layers[0].textureSlot[0] = uint16_t(TEXSIG_Slot(0));
+    uint8_t* pass = reinterpret_cast<uint8_t*>(&m.layers[0]);
+    pass[kTrailBlendKind] = 18;
+    pass[kTrailBlendOp] = i == 0 ? 0 : 1;
+  }
+}
 
 void Play(Moby* m, GDE_Sound* s, SND_Positional** handle) {
   if (!s || !m) return;
@@ -139,12 +160,23 @@ bool WrenchShared_AddHit(WrenchShared* w, Moby* struck) {
 }
 
 void WrenchShared_Init(WrenchShared* w) {
-  if (!s_swing) s_swing = FindSound(kSwingSound, "swing", __LINE__);
-  if (!s_hit) s_hit = FindSound(kHitSound, "hit", __LINE__);
-  if (!s_throw) s_throw = FindSound(kThrowSound, "throw", __LINE__);
+  // Once at start-up: a wrench is made again at every switch back to it, and a missing sound is
+  // reported once, not at every making.
+  if (!s_startedUp) {
+    s_swing = FindSound(kSwingSound, "swing", __LINE__);
+    s_hit = FindSound(kHitSound, "hit", __LINE__);
+    s_throw = FindSound(kThrowSound, "throw", __LINE__);
+    SetUpTrailMaterials();
+    s_startedUp = true;
+  }
   std::memset(w, 0, sizeof *w);
   w->throwSound = nullptr;
   w->trailHold = -1;
+}
+
+void WrenchShared_ForgetStartUp() { s_startedUp = false; }
+const GDE_Material* WrenchShared_TrailMaterial(int32_t index) {
+  return index >= 0 && index < 3 ? &s_trailMaterials[index] : nullptr;
 }
 
 void WRENCH_PlaySwingSound(Moby* wrench) { Play(wrench, s_swing, nullptr); }
@@ -415,7 +447,8 @@ int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, 
     const int32_t first = last - n;
     for (int outline = 0; outline < 2; ++outline) {
       const int32_t vertices = n * 6;
-      auto* v = static_cast<WrenchTrailVertex*>(SORT_AllocFrameWords(uint32_t(vertices) * sizeof(WrenchTrailVertex)));
+      // The GE reads the vertices while the frame is drawn: from the pool that outlives the frame.
+      auto* v = static_cast<WrenchTrailVertex*>(SORT_AllocFrameWordsDB(uint32_t(vertices) * sizeof(WrenchTrailVertex)));
       auto* centres = static_cast<VEC4*>(SORT_AllocFrameWords(uint32_t(n * 2) * sizeof(VEC4)));
       if (!v || !centres) return queued;
       const int32_t a = int32_t(float(st.alpha[outline]) * part.alpha);
@@ -428,7 +461,9 @@ int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, 
         }
       }
       SORT_TriangleCentroids(centres, reinterpret_cast<const uint8_t*>(v), uint32_t(n * 2));
-      SORT_QueueTrailTriangles(v, uint32_t(n * 2), st.material[outline], st.texture[outline]);
+      GDE_Material& material = s_trailMaterials[st.material[outline]];
+      material.layers[0].textureSlot[0] = uint16_t(TEXSIG_Slot(uint32_t(st.texture[outline])));
+      if (!SORT_QueueTrailTriangles(v, centres, uint32_t(n * 2), &material)) return queued;
     }
     queued += n;
   }

@@ -7,6 +7,7 @@
 
 #include "SHARED/maths.h"
 
+struct GDE_Material;
 struct Moby;
 struct SND_Positional;
 
@@ -51,7 +52,13 @@ static_assert(sizeof(WrenchTrailVertex) == 24);
 bool WrenchShared_AddHit(WrenchShared* w, Moby* struck);
 bool WrenchShared_WasHit(const WrenchShared* w, const Moby* m);
 
+// Resets the record. The first call of a run also looks the three sounds up (a missing one is
+// reported then, once) and sets the three trail materials up.
 void WrenchShared_Init(WrenchShared* w);
+// The next WrenchShared_Init looks up and sets up again (another level's data; tests).
+void WrenchShared_ForgetStartUp();
+// Trail material 0 (alpha-blended), 1 or 2 (additive), with the texture of its last draw.
+const GDE_Material* WrenchShared_TrailMaterial(int32_t index);
 void WRENCH_PlaySwingSound(Moby* wrench);
 void WrenchShared_PlayImpactSound(Moby* wrench);
 void WrenchShared_SpawnImpactFx(Moby* wrench, const VEC3* point);

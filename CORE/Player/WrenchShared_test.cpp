@@ -1,4 +1,4 @@
-// test-labels: herocombat
+// test-labels: herocombat faults
 #include "CORE/Player/WrenchShared.h"
 
 #include <cmath>
@@ -9,6 +9,10 @@
 #include "ENGINE/animation.h"
 #include "ENGINE/sort.h"
 #include "MOBYS/weapon_test_rig.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "SHARED/error_capture.h"
+#include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 
 namespace {
 
@@ -43,6 +47,14 @@ class Wrench : public weaponrig::Rig {
     const WrenchThrowParams params{0.05f, 0.3f, Struck, heroObject.heroMoby};
     return WrenchShared_UpdateThrow(&w_, &wrench_, &hand_, &params);
   }
+  // The wrench plays an animation, at frame f of it.
+  void Animate() {
+    ANIM_InitMixer(&mixer_);
+    mixer_.primary = &mixer_.trackSlots[0];
+    wrench_.mixer = &mixer_;
+  }
+  void AtFrame(float f) { mixer_.trackSlots[0].time = mixer_.trackSlots[1].time = f / 30.0f; }
+  alignas(16) ANIM_Mixer mixer_{};
   WrenchShared w_{};
   Moby wrench_{};
   MATRIX4 hand_{};
@@ -114,28 +126,71 @@ TEST_F(Wrench, ASwingThatStrikesNothingShowsItsImpactOnceOnAnEvenStepAgainstTheW
 
 TEST_F(Wrench, TrailZeroDrawsNothingUntilFrame17) {
   Build();
-  alignas(16) ANIM_Mixer mixer{};
-  ANIM_InitMixer(&mixer);
-  mixer.primary = &mixer.trackSlots[0];
-  wrench_.mixer = &mixer;
+  Animate();
   int16_t hold = -1;
   SORT_BeginFrame();
+  const uint32_t queued = SORT_QueuedCount();
   for (float frame : {0.0f, 10.0f, 17.0f}) {
-    mixer.trackSlots[0].time = mixer.trackSlots[1].time = frame / 30.0f;
+    AtFrame(frame);
     EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0) << frame;
   }
-  EXPECT_EQ(Count("SORT_QueueTrailTriangles"), 0);
-  mixer.trackSlots[0].time = mixer.trackSlots[1].time = 19.0f / 30.0f;
+  EXPECT_EQ(SORT_QueuedCount(), queued);
+  AtFrame(19.0f);
   EXPECT_GT(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0);
-  EXPECT_EQ(Count("SORT_QueueTrailTriangles"), 2) << "the trail and its outline";
+  EXPECT_EQ(SORT_QueuedCount(), queued + 2) << "the trail and its outline";
   // Fading: the hold is chosen in [3, 9) and the trail ends with nothing left.
-  mixer.trackSlots[0].time = mixer.trackSlots[1].time = 23.0f / 30.0f;
+  AtFrame(23.0f);
   WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0);
   EXPECT_GE(hold, 3);
   EXPECT_LT(hold, 9);
-  mixer.trackSlots[0].time = mixer.trackSlots[1].time = 40.0f / 30.0f;
+  AtFrame(40.0f);
   EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0);
   EXPECT_EQ(hold, -1);
+}
+
+// The swing's trail is queued into the translucent sort with the trail materials (the main copy
+// alpha-blended, the outline additive) and drawn there: every triangle of both copies.
+TEST_F(Wrench, TheSwingTrailIsDrawnWithItsMaterials) {
+  Build();
+  Animate();
+  AtFrame(19.0f);
+  MATRIX4 identity{};
+  identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+  SORT_DrawTranslucentQueue(&identity);  // what earlier tests left
+  SORT_BeginFrame();
+  int16_t hold = -1;
+  const int32_t segments = WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0);
+  ASSERT_GT(segments, 0);
+  ASSERT_EQ(SORT_QueuedCount(), 2u);
+  const uint8_t* main = reinterpret_cast<const uint8_t*>(&WrenchShared_TrailMaterial(0)->layers[0]);
+  const uint8_t* outline = reinterpret_cast<const uint8_t*>(&WrenchShared_TrailMaterial(1)->layers[0]);
+  EXPECT_EQ(main[53], 18) << "blended without alpha test";
+  EXPECT_EQ(main[52], 0) << "alpha blending";
+  EXPECT_EQ(outline[52], 1) << "additive";
+  EXPECT_EQ(WrenchShared_TrailMaterial(2)->flags, 0x6u);
+  alignas(64) static uint32_t list[16384];
+  sceGuStart(GU_CALL, list, sizeof list);
+  sceGumMatrixMode(0);
+  sceGumLoadMatrix(identity.m);
+  const uint32_t* from = static_cast<const uint32_t*>(sceGuGetCursor());
+  SORT_DrawTranslucentQueue(&identity);
+  const uint32_t* to = static_cast<const uint32_t*>(sceGuGetCursor());
+  sceGuFinish();
+  int32_t triangles = 0;
+  for (const uint32_t* w = from; w < to; ++w) triangles += *w == 0x04030003u;
+  EXPECT_EQ(triangles, 2 * 2 * segments) << "two triangles a segment, in the trail and its outline";
+  EXPECT_EQ(SORT_QueuedCount(), 0u);
+}
+
+// A wrench is made at every switch back to it: its missing sounds are reported once.
+TEST_F(Wrench, MissingSoundsAreReportedOnceNotAtEveryWrench) {
+  WrenchShared_ForgetStartUp();
+  ErrCapture reports;
+  for (int i = 0; i < 3; ++i) WrenchShared_Init(&w_);
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports.Text(0), "Unable to find wrench swing sound 0x09B077B5.");
+  EXPECT_EQ(reports.Text(1), "Unable to find wrench hit sound 0xE2727F03.");
+  EXPECT_EQ(reports.Text(2), "Unable to find wrench throw sound 0x64A0B940.");
 }
 
 TEST(WrenchStrip, TwoTrianglesPerSegmentWithTheAlphaOnTop) {

@@ -8,7 +8,7 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/grid_handle.h"
 #include "ENGINE/moby.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/sort.h"
 #include "SHARED/matrix.h"
 
 namespace {
@@ -38,7 +38,7 @@ struct TargetScale {
 constexpr TargetScale kTargetScale[4] = {{0x8D4C861D, 2.0f}, {0xC78F8181, 4.0f}, {0x131380AC, 2.0f}, {0xB9CDB17C, 2.0f}};
 
 uint32_t Key(uint32_t base, int32_t remap) {
-  return (base & ~(0x7FFu << 16)) | (uint32_t(TEX_RemapEntry(remap)) & 0x7FFu) << 16;
+  return (base & ~(0x7FFu << 16)) | (uint32_t(TEXSIG_Slot(uint32_t(remap))) & 0x7FFu) << 16;
 }
 
 float Wrap(float a) {

@@ -32,9 +32,6 @@ void FIRSTPERSON_ResetFov(Player*) { STUB_Call("FIRSTPERSON_ResetFov"); }
 void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
 void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
-void PLAYER_ShowWeapon(Player*, bool) { STUB_Call("PLAYER_ShowWeapon"); }
-void PLAYER_StanceStep(Player*, int32_t) { STUB_Call("PLAYER_StanceStep"); }
-void PLAYER_UpdateOtherState(Player*, int32_t) { STUB_Call("PLAYER_UpdateOtherState"); }
 void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
 void MAGNA_OnDamage(Player*) { STUB_Call("MAGNA_OnDamage"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }

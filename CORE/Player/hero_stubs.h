@@ -43,9 +43,6 @@ void FIRSTPERSON_ResetFov(Player* p);
 void FIRSTPERSON_UpdateState(Player* p);
 void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
-void PLAYER_ShowWeapon(Player* p, bool show);
-void PLAYER_StanceStep(Player* p, int32_t mode);
-void PLAYER_UpdateOtherState(Player* p, int32_t state);
 // What the damage hands to the movement modes in which the hero was hit.
 void PLAYER_StartHitFlash(Player* p);
 void MAGNA_OnDamage(Player* p);

@@ -30,6 +30,7 @@ constexpr Floor kSlide{"SlideFloor", 0x1};
 constexpr Floor kHazard{"HazardFloor", 0x2};
 constexpr Floor kMagnetic{"MagneticFloor", 0x4};
 constexpr Floor kWater{"WaterSurface", 0x8};
+constexpr Floor kNoIk{"NoIk", 0x0};  // feet are not adapted to the ground on it
 inline uint32_t Id(const Floor& f) { return colw::SurfaceId(f.name); }
 
 // Every empty function called, by name, with its first argument.
@@ -65,7 +66,7 @@ class HeroWorld : public testing::Test {
     Calls::Current() = &calls_;
     STUB_Recorder = Calls::Record;
     std::vector<colw::Surface> s;
-    for (const Floor& f : {kPlain, kSlide, kHazard, kMagnetic, kWater}) {
+    for (const Floor& f : {kPlain, kSlide, kHazard, kMagnetic, kWater, kNoIk}) {
       colw::Surface e;
       e.name = f.name;
       e.flags = f.flags;

@@ -12,11 +12,11 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/render_stubs.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/WAD/loader.h"
@@ -241,11 +241,11 @@ void PLAYER_FindSound() {
 }
 
 // The hero's three particle classes: ripples and dust on level textures 27 and 11, the footstep
-// strip on texture 48.
+// strip on texture 48 (texturing off where the level has none of them).
 void PLAYER_RegisterParticleClasses() {
-  PLAYER_RippleClass = FX_RegisterClassRec80((LEVEL_GetTextureWord(27) << 16) | 0xA00010C1u);
-  PLAYER_DustClass = FX_RegisterClassRec80((LEVEL_GetTextureWord(11) << 16) | 0xA00010C1u);
-  PLAYER_StripClass = FX_RegisterHeroStripClass((LEVEL_GetTextureWord(48) << 16) | 0xA0001041u);
+  PLAYER_RippleClass = FX_RegisterClassRec80((uint32_t(TEXSIG_Slot(27)) & 0x7FFu) << 16 | 0xA00010C1u);
+  PLAYER_DustClass = FX_RegisterClassRec80((uint32_t(TEXSIG_Slot(11)) & 0x7FFu) << 16 | 0xA00010C1u);
+  PLAYER_StripClass = FX_RegisterHeroStripClass((uint32_t(TEXSIG_Slot(48)) & 0x7FFu) << 16 | 0xA0001041u);
 }
 
 void PLAYER_LoadLevelResources() {

@@ -489,6 +489,12 @@ void PLAYER_ClearFrameFlags(Player* p);
 void PLAYER_PreUpdate(Player* p);
 void PLAYER_SetStateAbilities(Player* p);
 void PLAYER_UpdateState(Player* p);
+// The weapon stance of a state that asks for it (stance not 0): the overlay layer holds it for
+// this pass, unless the wrench is the weapon.
+void PLAYER_StanceStep(Player* p, int32_t stance);
+// The updates of the table's rows without a case of their own, before the common tail: the
+// grind-rail lock's shrink (75) and grow (78); the states without behaviour run nothing here.
+void PLAYER_UpdateOtherState(Player* p, int32_t state);
 void PLAYER_PostUpdate(Player* p, float step);
 int32_t PLAYER_ChangeStates(Player* p);
 void PLAYER_ExitState(Player* p);
@@ -572,6 +578,9 @@ bool PLAYER_SetSubMobyHidden(Player* p, bool show);
 void PLAYER_ShowHeroMoby(Player* p, bool show);
 void PLAYER_ShowCogsyPack(Player* p, bool show);
 void PLAYER_SetCogsyPackHidden(bool show);
+// The held weapon, put away or taken out again through the weapon switch.
+void PLAYER_ShowWeapon(Player* p, bool show);
+void PLAYER_SetWeaponVisible(bool show);
 void PLAYER_ShowRotorpack(Player* p, bool show);
 void PLAYER_SetRotorpackHidden(bool show);
 void PLAYER_ShowArmor(Player* p, bool show);

@@ -8,6 +8,7 @@
 
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
+#include "CORE/Player/weapon_select.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
@@ -168,6 +169,8 @@ void PLAYER_ShowHeroMoby(Player* p, bool show) {
   Show(p->heroMoby, show);
   if (!show && p->state == 33) ALTCHAR_Hide(p);
 }
+void PLAYER_ShowWeapon(Player* p, bool show) { WEAPON_Select(p, show); }
+void PLAYER_SetWeaponVisible(bool show) { PLAYER_ShowWeapon(&heroObject, show); }
 void PLAYER_ShowCogsyPack(Player* p, bool show) { Show(p->cogsyPack, show); }
 void PLAYER_SetCogsyPackHidden(bool show) { PLAYER_ShowCogsyPack(&heroObject, show); }
 void PLAYER_ShowRotorpack(Player* p, bool show) { Show(p->rotorpack, show); }

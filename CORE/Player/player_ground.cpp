@@ -10,6 +10,7 @@
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "CORE/level.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/audio_stubs.h"

@@ -1,4 +1,4 @@
-// test-labels: hero
+// test-labels: hero faults
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ namespace {
 using herotest::HeroWorld;
 using herotest::kHazard;
 using herotest::kMagnetic;
+using herotest::kNoIk;
 using herotest::kPlain;
 using herotest::kSlide;
 using herotest::kWater;
@@ -146,7 +147,24 @@ TEST_F(HeroGround, ProbeResultsAndKinds) {
     EXPECT_EQ(PLAYER_ProbeFloor(&p, &floorY, &surfaceY, &kind, nullptr, 0.5f, 0.75f), c.result) << c.x << " " << c.y;
     EXPECT_EQ(kind, c.kind) << c.x;
     EXPECT_EQ(p.onFloor, c.onFloor) << c.x;
-    if (c.onFloor) { EXPECT_NEAR(floorY, 0.0f, 1e-5f); }
+    if (c.onFloor) {
+      EXPECT_NEAR(floorY, 0.0f, 1e-5f);
+    }
+  }
+}
+
+TEST_F(HeroGround, ANoIkFloorTurnsTheFootAdaptionOffForThePass) {
+  colw::Mesh m;
+  AddFlat(&m, 0.0f, 0, 0, 2, 2, kPlain);
+  AddFlat(&m, 0.0f, 10, 0, 12, 2, kNoIk);
+  UseWorld(m);
+  for (const float x : {1.0f, 11.0f}) {
+    Player& p = Hero({x, 0.2f, 1});
+    p.flags |= PF_FOOT_ADAPT;
+    float floorY = 0, surfaceY = 0;
+    int32_t kind = -1;
+    EXPECT_EQ(PLAYER_ProbeFloor(&p, &floorY, &surfaceY, &kind, nullptr, 0.5f, 0.75f), PROBE_FLOOR) << x;
+    EXPECT_EQ((p.flags & PF_FOOT_ADAPT) != 0, x < 5.0f) << x;
   }
 }
 

@@ -461,8 +461,15 @@ void PLAYER_SetStateAbilities(Player* p) {
   PLAYER_StateAbilities(p->state, &f, &f2);
   p->flags |= f;
   p->flags2 |= f2;
-  if (p->state >= 0 && p->state <= 72 && kAbilities[p->state].stance && p->weapon.current != 1)
-    PLAYER_HoldOverlayAnim(p);
+  if (p->state >= 0 && p->state <= 72) PLAYER_StanceStep(p, kAbilities[p->state].stance);
+}
+
+void PLAYER_StanceStep(Player* p, int32_t stance) {
+  if (stance && p->weapon.current != 1) PLAYER_HoldOverlayAnim(p);
+}
+
+void PLAYER_UpdateOtherState(Player* p, int32_t state) {
+  if (state == 75 || state == 78) GRINDLOCK_Update(p, state);
 }
 
 void PLAYER_UpdateState(Player* p) {

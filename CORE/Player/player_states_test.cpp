@@ -1,4 +1,4 @@
-// test-labels: herostates
+// test-labels: herostates faults
 #include <gtest/gtest.h>
 
 #include "ENGINE/rendereffect.h"
@@ -110,12 +110,39 @@ TEST_F(HeroStates, StatesOutsideTheTableRunOnlyTheDefaultUpdate) {
   p.state = -1;
   calls_.names.clear();
   Frame();
-  EXPECT_EQ(calls_.Count("PLAYER_UpdateOtherState"), 0);
+  EXPECT_EQ(calls_.Count("GRINDLOCK_Update"), 0);
   EXPECT_EQ(p.matrix.row[3].y, 0.0f);
   p.state = 100;
   Frame();  // the default update pushes the hero out of the wall
   EXPECT_EQ(p.state, 100);
   EXPECT_LE(p.matrix.row[3].x, -0.19f);
+}
+
+// The lock's shrink and grow run the lock's step and then the common tail; a state without
+// behaviour runs only the tail.
+TEST_F(HeroStates, TheLockShrinkAndGrowRunTheLockStepBeforeTheTail) {
+  Player& p = OnPlain();
+  for (const int s : {75, 78, 7, 74}) {
+    calls_.names.clear();
+    p.state = int16_t(s);
+    PLAYER_UpdateState(&p);
+    EXPECT_EQ(calls_.Count("GRINDLOCK_Update"), s == 75 || s == 78 ? 1 : 0) << s;
+  }
+}
+
+// The stunned hurt's three-part animation holds the weapon stance of the overlay layer, but not
+// for the wrench.
+TEST_F(HeroStates, TheSpecialAnimationHoldsTheStanceOutsideTheWrench) {
+  Player& p = OnPlain();
+  for (const int32_t weapon : {2, 1}) {
+    p.state = 68;
+    p.currentAnim = 83;
+    p.specialAnimCount = 10;
+    p.weapon.current = weapon;
+    p.overlay.held = 0;
+    PLAYER_UpdateSpecialAnim(&p);
+    EXPECT_EQ(p.overlay.held, weapon == 1 ? 0 : 1) << weapon;
+  }
 }
 
 TEST_F(HeroStates, StateTimeCountsPassesFromZero) {

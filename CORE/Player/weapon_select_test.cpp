@@ -1,4 +1,4 @@
-// test-labels: weapons
+// test-labels: weapons faults
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,6 +263,23 @@ TEST_F(WeaponSwitch, DrawCutShortPutAwayAndHeldState) {
   p.flags &= ~0x10000000u;
   WEAPON_Update(&p, 0);
   EXPECT_FALSE(p.heldWeapon->flags & MOBY_FLAG_HIDDEN);
+}
+
+// The wall jump puts the weapon away; showing it again (as the landing does) takes it out.
+TEST_F(WeaponSwitch, TheWallJumpPutsTheWeaponAwayAndShowingTakesItOut) {
+  Player& p = Start(1);
+  Run(p);
+  ASSERT_EQ(HeldClass(p), Sig("Wrench"));
+  p.requestedState = 58;
+  PLAYER_ChangeStates(&p);
+  EXPECT_EQ(p.state, 58);
+  EXPECT_EQ(p.heldWeapon, nullptr);
+  EXPECT_EQ(p.weapon.switchState, 12);
+  PLAYER_ShowWeapon(&p, true);
+  EXPECT_EQ(p.weapon.switchState, 0);
+  EXPECT_EQ(HeldClass(p), Sig("Wrench"));
+  PLAYER_SetWeaponVisible(false);
+  EXPECT_EQ(heroObject.heldWeapon, nullptr) << "the global form acts on the hero";
 }
 
 TEST_F(WeaponSwitch, StatesThatForbidSwitching) {

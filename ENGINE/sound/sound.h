@@ -68,6 +68,7 @@ constexpr float SND_GDESOUND_VERSION = 13.0f;
 constexpr float SND_SCRIPT_VERSION = 3.0f;
 constexpr uint32_t SND_SIGTABLE_MAGIC = 0xaabbccddu;
 constexpr uint32_t SND_MIN_SAMPLE_SIZE = 66;  // header, a block and the loop mark
+constexpr uint32_t SND_MAX_NOISE_CLOCK = 63;  // the highest clock of a noise voice
 
 // Sound fix-up for the asset loader. The finder is LOADER_FindAssetWithOrigin.
 typedef WadAsset* (*SND_AssetFinder)(int32_t* originOut, uint32_t signature, int32_t type, int32_t originWanted);

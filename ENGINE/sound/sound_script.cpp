@@ -196,29 +196,29 @@ void Lfo(SND_Positional* r) {
   l.pitchRange = U16(op + 14);
 }
 
+// The sample is looked up among the loaded sounds by its signature at every play, and the code
+// keeps the signature: the instruction's bytes are the file's, and neither a damaged state byte
+// nor a jump into the middle of an instruction may have a signature (or anything else) taken for
+// the address of a sample. A noise clock is what the voice can play, or nothing.
 void Play(SND_Positional* r) {
   uint8_t* op = r->pc;
-  if (op[26] == 0) {
-    if (op[37]) {
-      uint32_t clock = op[1];
-      std::memcpy(op + 40, &clock, 4);
-      op[26] = 1;
-    } else {
-      WadAsset* a = LOADER_FindAsset(U32(op + 40), 4);
-      // A sample too short for its header, a block and the loop mark counts as missing.
-      if (a && a->dataSize >= SND_MIN_SAMPLE_SIZE) {
-        uint32_t addr = uint32_t(reinterpret_cast<uintptr_t>(WAD_AssetData(a))), size = a->dataSize;
-        std::memcpy(op + 40, &addr, 4);
-        std::memcpy(op + 32, &size, 4);
-        op[26] = 1;
-      } else {
-        op[26] = 2;
-      }
+  uint32_t data, size;
+  if (op[37]) {
+    if (op[1] > SND_MAX_NOISE_CLOCK) {
+      SND_REPORT(ERR_WARNING, kFn, "Sound script %s has a noise clock of %u; it plays nothing.", Name(r), unsigned(op[1]));
+      return;
     }
-  }
-  if (op[26] == 2) {
-    SND_REPORT(ERR_WARNING, kFn, "Sound script %s is unable to find VAG %s", Name(r), SND_GetSoundName(U32(op + 40)));
-    return;
+    data = op[1];
+    size = U32(op + 32);
+  } else {
+    WadAsset* a = LOADER_FindAsset(U32(op + 40), 4);
+    // A sample too short for its header, a block and the loop mark counts as missing.
+    if (!a || a->dataSize < SND_MIN_SAMPLE_SIZE) {
+      SND_REPORT(ERR_WARNING, kFn, "Sound script %s is unable to find VAG %s", Name(r), SND_GetSoundName(U32(op + 40)));
+      return;
+    }
+    data = uint32_t(reinterpret_cast<uintptr_t>(WAD_AssetData(a)));
+    size = a->dataSize;
   }
   if (op[12] == 4 || op[14] == 4) SND_ScriptRandom(reinterpret_cast<int8_t*>(op + 27), reinterpret_cast<int8_t*>(op + 28));
   int i = 0;
@@ -226,13 +226,13 @@ void Play(SND_Positional* r) {
   if (i == SND_POS_VOICES) {
     SND_REPORT(ERR_WARNING, kFn,
                "Sound script %s is unable to spawn VAG %s - Out of positional sound voices. Try increasing MAX_POS_INSTANCES.",
-               Name(r), SND_GetSoundName(U32(op + 40)));
+               Name(r), SND_GetSoundName(op[37] ? data : U32(op + 40)));
     return;
   }
   GDE_Sound* v = &r->voiceSounds[i];
   *v = *r->tSound;
-  v->data = U32(op + 40);
-  v->sampleSize = U32(op + 32);
+  v->data = data;
+  v->sampleSize = size;
   v->flags &= ~SND_FLAG_SCRIPT;
   r->voiceOps[i] = op;
   SND_PlayDirect(v, &r->refs[i], op[5], op[4], op[6], op[7], op[9], op[8], 0.0f, 0.0f, 1.0f, r->reverbSend, op[11], op[10]);

@@ -1,4 +1,4 @@
-// test-labels: sound
+// test-labels: sound faults
 #include "ENGINE/sound/sound_test_support.h"
 
 #include <deque>
@@ -232,6 +232,54 @@ TEST_F(ScriptTest, ChildrenBranchesAndLfos) {
   EXPECT_EQ(f->lfos[2].on, 0);
   EXPECT_EQ(reports.Severity(3), ERR_FATAL);
   EXPECT_EQ(reports.Text(3).rfind("Sound 'fast' LFO 2 is failing due to bad frequency. dt = 1.16", 0), 0u) << reports.Text(3);
+}
+
+// Damaged play instructions (bytes flipped in the file): whatever the instruction's bytes say, it
+// plays only a sample found among the loaded sounds by its signature, or a noise clock the voice
+// has, and reports anything else.
+TEST_F(ScriptTest, DamagedPlayInstructionsPlayOnlyLoadedSamples) {
+  constexpr size_t kOp = 4 + 116;  // the first instruction of a script asset
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::pair<size_t, uint8_t>> flips;  // instruction byte, new value
+    bool plays;
+    const char* report;  // null: none
+  };
+  const Case cases[] = {
+      {"resolved", "play sample=tone.vag\nhold\n", {{26, 1}}, true, nullptr},
+      {"badstate", "play sample=tone.vag\nhold\n", {{26, 0x5A}}, true, nullptr},
+      {"unknown", "play sample=tone.vag\nhold\n", {{26, 1}, {41, 0x77}}, false, "Sound script unknown is unable to find VAG"},
+      {"missing", "play sample=tone.vag\nhold\n", {{26, 2}, {42, 0x13}}, false, "Sound script missing is unable to find VAG"},
+      {"noise", "play noise=1 clock=40\nhold\n", {{1, 200}}, false, "Sound script noise has a noise clock of 200"},
+      {"noisy", "play sample=tone.vag\nhold\n", {{37, 1}, {1, 0xC8}}, false, "Sound script noisy has a noise clock of 200"},
+  };
+  for (const Case& c : cases) {
+    Bytes script = Assemble(c.text);
+    for (const auto& [at, value] : c.flips) script[kOp + at] = value;
+    assets.push_back(Def(c.name, std::string(c.name) + ".ss", SND_FLAG_SCRIPT));
+    assets.push_back(lvlw::MakeAsset(std::string(c.name) + ".ss", 4, script));
+  }
+  UseArchive(assets);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrCapture reports;
+    SND_Positional* r = Start(c.name);
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      Steps(r, 1);
+      Passes(1);
+    }
+    EXPECT_EQ(r->refs[0].noVoice, c.plays ? 0 : 1);
+    if (c.plays) {
+      EXPECT_EQ(r->voiceSounds[0].data, Fix("plain")->data) << "the sample of tone.vag";
+      EXPECT_GT(Rms(), 100.0);
+    }
+    ASSERT_EQ(reports.empty(), c.report == nullptr) << reports.Text(0);
+    if (c.report) {
+      EXPECT_EQ(reports.Text(0).rfind(c.report, 0), 0u) << reports.Text(0);
+    }
+  }
 }
 
 TEST_F(ScriptTest, EmptyRangesAndBogusOperandsWarnAndGoOn) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ENGINE/anim_channels.h"
 #include "ENGINE/render_stubs.h"
@@ -10,6 +11,8 @@
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
+#include "platform/ge/ge.h"
+#include "platform/ge/ge_cmd.h"
 
 namespace {
 
@@ -52,6 +55,31 @@ class FileCheck {
     return false;
   }
 
+  // A record or table of the file (already checked to lie inside it). The conversion writes
+  // pointers into some records and the loader or the game writes into others (`written`); such a
+  // record may share no byte with any other: a word converted twice, or a count or index checked
+  // here that then becomes half a pointer, would send the loader or the game outside the file.
+  // Tables that are only read may overlap each other (the skeletons of the LODs share their
+  // joints), since what was checked in them stays as it is.
+  void Region(uint32_t offset, uint64_t bytes, const char* what, bool written) {
+    if (bytes) regions_.push_back({offset, uint64_t(offset) + bytes, what, written});
+  }
+  bool Disjoint() {
+    std::vector<Span> r = regions_;
+    // Insertion sort: a file has some tens of records, and the order of equal starts is kept.
+    for (size_t i = 1; i < r.size(); i++) {
+      for (size_t j = i; j > 0 && r[j].begin < r[j - 1].begin; j--) std::swap(r[j], r[j - 1]);
+    }
+    for (size_t i = 0; i < r.size(); i++) {
+      for (size_t j = i + 1; j < r.size() && r[j].begin < r[i].end; j++) {
+        if (r[i].written || r[j].written) {
+          return Fail("%s at offset 0x%X overlaps %s at offset 0x%X", r[j].what, r[j].begin, r[i].what, r[i].begin);
+        }
+      }
+    }
+    return true;
+  }
+
   const uint8_t* At(uint32_t offset) const { return data_ + offset; }
   uint32_t WordAt(uint32_t offset) const { return Word(data_ + offset); }
 
@@ -60,6 +88,13 @@ class FileCheck {
   uint32_t size_;
   const char* name_;
   const char* kind_;
+  struct Span {
+    uint32_t begin;
+    uint64_t end;
+    const char* what;
+    bool written;
+  };
+  std::vector<Span> regions_;
 };
 
 void ReportSimple(const char* function, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -85,6 +120,9 @@ bool CheckSkeleton(FileCheck& f, int lod, uint32_t off, uint32_t lod0Joints) {
       !f.Inside(bind, uint64_t(count) * sizeof(ANIM_JointTransform), 16, "a bind pose")) {
     return false;
   }
+  f.Region(off, kSkeletonBytes, "a skeleton", true);
+  f.Region(joints, uint64_t(count) * sizeof(ANIM_Joint), "a joint array", false);
+  f.Region(bind, uint64_t(count) * sizeof(ANIM_JointTransform), "a bind pose", false);
   for (uint32_t j = 0; j < count; j++) {
     uint8_t parent = f.At(joints + j * sizeof(ANIM_Joint))[offsetof(ANIM_Joint, parent)];
     if (parent != ANIM_ROOT_PARENT && parent >= j) {
@@ -93,6 +131,7 @@ bool CheckSkeleton(FileCheck& f, int lod, uint32_t off, uint32_t lod0Joints) {
   }
   if (bones) {
     if (!f.Inside(bones, count, 1, "a bone list")) return false;
+    f.Region(bones, count, "a bone list", false);
     for (uint32_t j = 0; j < count; j++) {
       if (f.At(bones)[j] >= ANIM_MAX_JOINTS) {
         return f.Fail("bone list entry %u of the LOD-%d skeleton names joint %u, past the %d a pose holds", j, lod,
@@ -102,6 +141,7 @@ bool CheckSkeleton(FileCheck& f, int lod, uint32_t off, uint32_t lod0Joints) {
   }
   if (map) {
     if (!f.Inside(map, count, 1, "a joint map")) return false;
+    f.Region(map, count, "a joint map", false);
     for (uint32_t j = 0; j < count; j++) {
       if (f.At(map)[j] >= count) {
         return f.Fail("joint map entry %u of the LOD-%d skeleton names joint %u of %u", j, lod, f.At(map)[j], count);
@@ -121,10 +161,34 @@ uint32_t JointsOfLod(FileCheck& f, int lod) {
 bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, uint32_t vertexBytes, uint32_t size) {
   if (!f.Inside(off, 4, 4, "a command list")) return false;
   const uint32_t joints = JointsOfLod(f, lod);
+  // What each draw reads: its vertices from the last vertex marker on (the block's start before
+  // the first; a draw moves past the vertices it took), in the last vertex type, never indices
+  // (the list names no index address).
+  uint32_t vertexType = 0;
+  uint64_t vertexAt = 0;
+  bool haveType = false;
   for (uint32_t at = off;; at += 4) {
     if (at + 4 > size) return f.Fail("the command list of LOD %d has no end marker", lod);
     uint32_t w = f.WordAt(at);
     switch (w >> 24) {
+      case SKIN_CMD_VTYPE:
+        vertexType = w & 0xFFFFFF;
+        haveType = true;
+        if ((vertexType >> ge::VT_INDEX_SHIFT) & 3) {
+          return f.Fail("the command list of LOD %d draws through indices (vertex type 0x%06X)", lod, vertexType);
+        }
+        break;
+      case SKIN_CMD_PRIM: {
+        const uint32_t count = w & 0xFFFF;
+        if (!haveType) return f.Fail("the command list of LOD %d draws before it names its vertex type", lod);
+        const uint64_t end = vertexAt + uint64_t(count) * ge::VertexBytes(vertexType);
+        if (end > vertexBytes) {
+          return f.Fail("the command list of LOD %d draws %u vertices at offset 0x%llX, past its %u-byte vertex block",
+                        lod, count, static_cast<unsigned long long>(vertexAt), vertexBytes);
+        }
+        vertexAt = end;
+        break;
+      }
       case 0xFA:
       case 0xFB:
         if ((w & 0xFFFF) >= joints) {
@@ -141,8 +205,10 @@ bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, u
           return f.Fail("the command list of LOD %d names vertex offset 0x%X of a %u-byte block", lod, w & 0xFFFFFF,
                         vertexBytes);
         }
+        vertexAt = w & 0xFFFFFF;
         break;
       case 0xFE:
+        f.Region(off, at + 4 - off, "a command list", false);
         return true;
       default:
         break;
@@ -153,6 +219,7 @@ bool CheckCommandList(FileCheck& f, int lod, uint32_t off, uint32_t materials, u
 bool CheckParts(FileCheck& f, uint32_t partsOff, uint32_t partCount, uint32_t materials, uint32_t vertexOff,
                 uint32_t vertexBytes) {
   if (!f.Inside(partsOff, uint64_t(partCount) * sizeof(GDE_SkinPart), 4, "a part table")) return false;
+  f.Region(partsOff, uint64_t(partCount) * sizeof(GDE_SkinPart), "the part table", false);
   for (uint32_t i = 0; i < partCount; i++) {
     GDE_SkinPart p;
     std::memcpy(&p, f.At(partsOff + i * sizeof p), sizeof p);
@@ -189,6 +256,8 @@ bool CheckSkinFile(const uint8_t* gde, uint32_t size, const char* name) {
     return false;
   }
   if (!f.Inside(meshOff, sizeof(GDE_SkinMesh), 4, "the mesh header")) return false;
+  f.Region(0, sizeof(GDE_SkinModel), "the file header", true);
+  f.Region(meshOff, sizeof(GDE_SkinMesh), "the mesh header", true);
   const uint32_t meshVersion = f.WordAt(meshOff);
   if (type == GDE_MESH_SKIN) {
     if (meshVersion != GDE_SKIN_MESH_VERSION) {
@@ -210,6 +279,8 @@ bool CheckSkinFile(const uint8_t* gde, uint32_t size, const char* name) {
       !f.Inside(texturesOff, uint64_t(textures) * sizeof(GDE_TextureEntry), 4, "the texture table")) {
     return false;
   }
+  f.Region(materialsOff, uint64_t(materials) * sizeof(GDE_Material), "the material table", true);
+  f.Region(texturesOff, uint64_t(textures) * sizeof(GDE_TextureEntry), "the texture table", false);
   for (uint32_t m = 0; m < materials; m++) {
     GDE_Material mat;
     std::memcpy(&mat, f.At(materialsOff + m * sizeof mat), sizeof mat);
@@ -236,6 +307,7 @@ bool CheckSkinFile(const uint8_t* gde, uint32_t size, const char* name) {
   const uint8_t* mesh = f.At(meshOff);
   const uint32_t vertexBytes = Word(mesh + 52), vertexOff = Word(mesh + 56), partsOff = Word(mesh + 20);
   if (!f.Inside(vertexOff, vertexBytes, 4, "the vertex block")) return false;
+  f.Region(vertexOff, vertexBytes, "the vertex block", false);
   if (type == GDE_MESH_SKIN) {
     if (!f.Inside(partsOff, 0, 1, "the part table")) return false;
     for (int lod = 0; lod < ANIM_LOD_COUNT; lod++) {
@@ -245,7 +317,7 @@ bool CheckSkinFile(const uint8_t* gde, uint32_t size, const char* name) {
   } else if (!CheckParts(f, partsOff, Word(mesh + 4), materials, vertexOff, vertexBytes)) {
     return false;
   }
-  return true;
+  return f.Disjoint();
 }
 
 template <typename T>
@@ -295,17 +367,21 @@ bool CheckAnimFile(const uint8_t* data, uint32_t size, const char* name) {
   const uint32_t animsOff = f.WordAt(0);
   const uint32_t count = data[8];
   if (!f.Inside(animsOff, uint64_t(count) * sizeof(ANIM_Animation), 4, "the animation records")) return false;
+  f.Region(0, sizeof(ANIM_AnimationSet), "the file header", true);
+  f.Region(animsOff, uint64_t(count) * sizeof(ANIM_Animation), "the animation records", true);
   for (uint32_t i = 0; i < count; i++) {
     ANIM_Animation a;
     std::memcpy(&a, f.At(animsOff + i * sizeof a), sizeof a);
     uint32_t eventsOff = uint32_t(reinterpret_cast<uintptr_t>(a.events));
     if (eventsOff && !f.Inside(eventsOff, uint64_t(a.eventCount) * sizeof(ANIM_Event), 4, "an event list")) return false;
+    if (eventsOff) f.Region(eventsOff, uint64_t(a.eventCount) * sizeof(ANIM_Event), "an event list", true);
     for (int lod = 0; lod < ANIM_LOD_COUNT; lod++) {
       uint32_t chOff = uint32_t(reinterpret_cast<uintptr_t>(a.channels[lod]));
       if (!chOff) continue;
       const uint32_t n = a.channelCount[lod];
       if (n > ANIM_MAX_JOINTS) return f.Fail("animation %u has %u channels at LOD %d", i, n, lod);
       if (!f.Inside(chOff, uint64_t(n) * sizeof(ANIM_Channel), 4, "a channel list")) return false;
+      f.Region(chOff, uint64_t(n) * sizeof(ANIM_Channel), "a channel list", true);
       for (uint32_t k = 0; k < n; k++) {
         ANIM_Channel ch;
         std::memcpy(&ch, f.At(chOff + k * sizeof ch), sizeof ch);
@@ -316,7 +392,8 @@ bool CheckAnimFile(const uint8_t* data, uint32_t size, const char* name) {
       }
     }
   }
-  return true;
+  // Key lists hold only key values, read as they stand: they are left out.
+  return f.Disjoint();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// test-labels: anim
+// test-labels: faults anim
 #include "SHARED/WAD/loadCharacter.h"
 
 #include <cstring>
@@ -240,6 +240,23 @@ const BrokenCase kBroken[] = {
      "an event list at offset"},
     {"animation records past the end", kAnim, nullptr, [](Bytes& b, auto&, auto&) { b[8] = 200; },
      "the animation records at offset"},
+    // Offsets that lead back into records of the file: converting them would convert a word twice
+    // (the second time into an address outside the file) or clear bits of a converted one.
+    {"two animations sharing a channel list", kAnim, nullptr,
+     [](Bytes& b, auto&, auto& a) { Put32(b, a.records + 64 + 12, a.channels[0][0]); }, "overlaps a channel list"},
+    {"an event list over the animation records", kAnim, nullptr,
+     [](Bytes& b, auto&, auto& a) { Put32(b, a.records + 8, a.records + 32); }, "overlaps the animation records"},
+    {"two LODs sharing a skeleton", kSkin, nullptr, [](Bytes& b, auto&, auto&) { Put32(b, 36, Get32(b, 32)); },
+     "overlaps a skeleton"},
+    {"a draw past the vertex block", kSkin, nullptr,
+     [](Bytes& b, auto& s, auto&) { Put32(b, FindMarker(b, s, 0x04), 0x0404FFFFu); },
+     "the command list of LOD 0 draws 65535 vertices at offset 0x0, past its"},
+    {"a draw through indices", kSkin, nullptr,
+     [](Bytes& b, auto& s, auto&) {
+       const uint32_t at = FindMarker(b, s, 0x12);
+       Put32(b, at, Get32(b, at) | 1u << 11);
+     },
+     "the command list of LOD 0 draws through indices"},
     {"more channels than the skeleton has joints", kBind,
      [](animw::Character& c) { c.animations[0].channels.push_back(c.animations[0].channels[2]); }, nullptr,
      "Animation 0 has 4 channels at LOD 0, but its skeleton has 3 joints."},

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "platform/notice/notice.h"
 
@@ -371,15 +371,23 @@ bool CtrlParsePadScript(const std::string& text, std::string* error) {
 }
 
 bool CtrlLoadPadScript(const char* path, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
+  // A named pipe with no writer would hold the open for ever, and a folder reads as nothing.
+  std::string why;
+  std::FILE* file = IoFopenRegular(path, &why);
   if (!file) {
-    if (error != nullptr) *error = std::string("cannot open ") + path;
+    if (error != nullptr) *error = std::string("cannot open ") + path + (errno == EINVAL ? ": " + why : std::string());
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::string why;
-  if (!CtrlParsePadScript(text.str(), &why)) {
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError) {
+    if (error != nullptr) *error = std::string("cannot read ") + path;
+    return false;
+  }
+  if (!CtrlParsePadScript(text, &why)) {
     if (error != nullptr) *error = std::string(path) + ": " + why;
     return false;
   }

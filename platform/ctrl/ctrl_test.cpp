@@ -1,9 +1,16 @@
-// test-labels: platform soak
+// test-labels: platform soak faults
 #include "platform/ctrl/ctrl.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <string>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -219,6 +226,32 @@ TEST_F(Ctrl, PadScriptErrorsNameTheLineAndKeepTheScriptLoaded) {
   plat::CtrlScriptFrame(1, &b, &x, &y);
   EXPECT_EQ(b, CTRL_SQUARE);
   std::remove(path.c_str());
+}
+
+// A pad script that is a named pipe (nobody writing) or a folder is refused at once with its
+// reason; the script from before stays. A load that waits on the pipe is let go by the test.
+TEST_F(Ctrl, APadScriptThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_TRUE(plat::CtrlParsePadScript("0-9 CIRCLE\n", nullptr));
+  const std::string pipe = testing::TempDir() + "dpx_pad_pipe", folder = testing::TempDir() + "dpx_pad_folder";
+  unlink(pipe.c_str());
+  rmdir(folder.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {pipe, folder}) {
+    std::string error;
+    auto load = std::async(std::launch::async, [&] { return plat::CtrlLoadPadScript(path.c_str(), &error); });
+    const bool done = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(done) << path << " waited";
+    EXPECT_FALSE(load.get()) << path;
+    EXPECT_EQ(error, "cannot open " + path + ": not a regular file");
+  }
+  uint32_t b = 0;
+  uint8_t x, y;
+  plat::CtrlScriptFrame(3, &b, &x, &y);
+  EXPECT_EQ(b, CTRL_CIRCLE);
+  unlink(pipe.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST_F(Ctrl, PadScriptClockStartsAtTheFirstReadAndAdvancesEveryTwoBlanks) {

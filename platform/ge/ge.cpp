@@ -1725,6 +1725,8 @@ uint64_t CommandCount() { return g_commandCount; }
 
 void SetVertexLanes(bool on) { g_vertexLanes = on; }
 
+uint32_t VertexBytes(uint32_t vertexType) { return uint32_t(MakeLayout(vertexType & 0xFFFFFF).size); }
+
 std::vector<uint32_t> LastDrawVertexBits() {
   std::vector<uint32_t> bits;
   for (int i = 0; i < g_cvertCount; ++i) {

@@ -94,6 +94,10 @@ void SetVertexLanes(bool on);
 // its clip coordinates and attributes, its clip outcode and, where that is 0, its projection.
 std::vector<uint32_t> LastDrawVertexBits();
 
+// Bytes one vertex of a vertex type (the VTYPE command's 24 bits) takes, morph targets included,
+// as draws read them: for loaders that check a stored draw against its vertex data.
+uint32_t VertexBytes(uint32_t vertexType);
+
 // Pixels covered by the triangles and sprites drawn since start, before any test (the benchmark's
 // fragments).
 uint64_t FragmentCount();

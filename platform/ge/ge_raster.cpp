@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -1553,6 +1554,9 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
   for (int i = 0; i < 3; ++i) {
     X[i] = Snap16(v[i]->x);
     Y[i] = Snap16(v[i]->y);
+    // A NaN coordinate (a damaged vertex) has no place: the triangle covers nothing, and the
+    // differences below would overflow.
+    if (X[i] == INT_MIN || Y[i] == INT_MIN) return false;
   }
   double area = double(X[1] - X[0]) * (Y[2] - Y[0]) - double(Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
@@ -3576,7 +3580,7 @@ void RasterSprite(const RVert& v0, const RVert& v1) {
     return Record(PrimKind::Sprite, v, 2);
   }
   int X0 = Snap16(v0.x), X1 = Snap16(v1.x), Y0 = Snap16(v0.y), Y1 = Snap16(v1.y);
-  if (X0 == X1 || Y0 == Y1) return;
+  if (X0 == X1 || Y0 == Y1 || X0 == INT_MIN || X1 == INT_MIN || Y0 == INT_MIN || Y1 == INT_MIN) return;  // NaN: nowhere
   // Texture coordinates per corner (divided by q for transformed sprites).
   float u0 = v0.a[A_U] / v0.a[A_Q], t0 = v0.a[A_V] / v0.a[A_Q];
   float u1 = v1.a[A_U] / v1.a[A_Q], t1 = v1.a[A_V] / v1.a[A_Q];

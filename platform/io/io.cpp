@@ -1,5 +1,7 @@
 #include "platform/io/io.h"
 
+#include "platform/notice/notice.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -163,13 +165,14 @@ int OpenHost(const char* name, int flags, int mode) {
   if (flags & IO_O_APPEND) hf |= O_APPEND;
   if (flags & IO_O_CREAT) hf |= O_CREAT;
   if (flags & IO_O_TRUNC) hf |= O_TRUNC;
-  int hostFd = open(path.c_str(), hf | O_CLOEXEC, (flags & IO_O_CREAT) ? (mode & 0777) : 0);
-  if (hostFd < 0) return errno == ENOENT ? IO_ERR_NOT_FOUND : HostError(errno);
-  struct stat st;
-  if (fstat(hostFd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(hostFd);
+  int hostFd = plat::IoOpenRegular(path.c_str(), hf, (flags & IO_O_CREAT) ? (mode & 0777) : 0);
+  if (hostFd == plat::IO_HOST_NOT_REGULAR) {
+    // Refused like a missing file, but said once, since nothing else would tell why the file
+    // the game asked for is not there.
+    plat::NoteOnce(("sceIoOpen " + std::string(name)).c_str(), ("refused: " + path + " is not a regular file").c_str());
     return IO_ERR_NOT_FOUND;
   }
+  if (hostFd < 0) return errno == ENOENT ? IO_ERR_NOT_FOUND : HostError(errno);
   int fd = TakeHandle(hostFd);
   if (fd < 0) {
     close(hostFd);
@@ -396,6 +399,50 @@ bool IoResolvePath(const char* name, bool forCreate, char* out, uint32_t outSize
   if (!Resolve(name, forCreate, path) || path.size() + 1 > outSize) return false;
   memcpy(out, path.c_str(), path.size() + 1);
   return true;
+}
+
+// Opened without blocking, so that a named pipe is seen before anything waits on it (a read-only
+// open of one waits for a writer, a write-only one fails with ENXIO); the descriptor blocks again
+// once it is known to be a regular file.
+int IoOpenRegular(const char* path, int hostFlags, int mode) {
+  int fd = open(path, hostFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  struct stat st;
+  if (fd < 0) {
+    const int err = errno;
+    if ((err == EISDIR || err == ENXIO) && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+      errno = EINVAL;
+      return IO_HOST_NOT_REGULAR;
+    }
+    errno = err;
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return IO_HOST_NOT_REGULAR;
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* IoFopenRegular(const char* path, std::string* why) {
+  const int fd = IoOpenRegular(path, O_RDONLY, 0);
+  if (fd < 0) {
+    if (why) *why = fd == IO_HOST_NOT_REGULAR ? std::string("not a regular file") : std::string(strerror(errno));
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, "r");
+  if (!f) {
+    if (why) *why = strerror(errno);
+    close(fd);
+  }
+  return f;
 }
 
 void IoHoldAsync(bool hold) {

@@ -10,6 +10,8 @@
 // out in the order started. While it runs, other calls on that handle answer IO_ERR_ASYNC_BUSY.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 // Open flags.
 constexpr int IO_O_RDONLY = 0x0001;
@@ -74,6 +76,16 @@ bool IoSetRoots(const char* discDir, const char* hostDir);
 // Resolves a device name to the host path it stands for, as the calls above do. Returns false
 // when the name is refused or (unless it is to be created) does not exist.
 bool IoResolvePath(const char* name, bool forCreate, char* out, uint32_t outSize);
+
+// Opens a host file only when it is a regular file: a named pipe would hold the open (or the
+// first read) until some writer comes, and a folder or a device is no file to read. Gives the
+// host descriptor (open(2) flags, without O_NONBLOCK once open), IO_HOST_NOT_REGULAR (errno EINVAL)
+// for what exists but is no regular file, or -1 with errno set. The device calls open through it.
+constexpr int IO_HOST_NOT_REGULAR = -2;
+int IoOpenRegular(const char* path, int hostFlags, int mode);
+// The same for a text file read with stdio: null with `why` ("not a regular file", or the host's
+// error text) when it does not open.
+std::FILE* IoFopenRegular(const char* path, std::string* why);
 
 // Tests: while held, asynchronous operations stay busy (started but not carried out).
 void IoHoldAsync(bool hold);

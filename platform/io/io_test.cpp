@@ -1,10 +1,16 @@
-// test-labels: io
+// test-labels: io faults
 #include "platform/io/io.h"
+
+#include "platform/notice/notice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <cstdio>
 #include <string>
@@ -89,6 +95,67 @@ TEST_F(IoTest, NamesResolveInsideTheirRootOnly) {
   // With the host folder off, host0: names are missing.
   ASSERT_TRUE(plat::IoSetRoots(disc_.c_str(), nullptr));
   EXPECT_EQ(sceIoOpen("host0:C:/NEW.TGA", IO_O_RDONLY, 0), IO_ERR_NOT_FOUND);
+}
+
+// A named pipe or a folder where a file is asked for is refused at once like a missing file, for
+// reading and for writing, and said once; it is left as it is. An open that waits on a pipe is
+// let go after a while (by a writer or reader of the test), so that a failing test ends.
+TEST_F(IoTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((disc_ + "/PSP_GAME/USRDIR/PIPE.BIN").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((host_ + "/PIPE.BIN").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((disc_ + "/PSP_GAME/USRDIR/FOLDER.BIN").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((host_ + "/FOLDER.BIN").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    const char* host;  // the pipe or folder
+    int flags;
+    bool async;
+  } cases[] = {
+      {"disc0:/PSP_GAME/USRDIR/PIPE.BIN", "/disc/PSP_GAME/USRDIR/PIPE.BIN", IO_O_RDONLY, false},
+      {"disc0:/PSP_GAME/USRDIR/pipe.bin", "/disc/PSP_GAME/USRDIR/PIPE.BIN", IO_O_RDONLY, true},
+      {"disc0:/PSP_GAME/USRDIR/FOLDER.BIN", "/disc/PSP_GAME/USRDIR/FOLDER.BIN", IO_O_RDONLY, false},
+      {"host0:C:/PIPE.BIN", "/host/PIPE.BIN", IO_O_WRONLY | IO_O_CREAT | IO_O_TRUNC, false},
+      {"host0:C:/PIPE.BIN", "/host/PIPE.BIN", IO_O_RDWR, false},
+      {"host0:C:/FOLDER.BIN", "/host/FOLDER.BIN", IO_O_WRONLY | IO_O_CREAT, false},
+  };
+  for (const Case& c : cases) {
+    const std::string host = base_ + c.host;
+    auto open = std::async(std::launch::async, [&] {
+      return c.async ? sceIoOpenAsync(c.name, c.flags, 0644) : sceIoOpen(c.name, c.flags, 0644);
+    });
+    const bool done = open.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) close(::open(host.c_str(), (c.flags & 3) == IO_O_RDONLY ? O_WRONLY | O_NONBLOCK : O_RDONLY | O_NONBLOCK));
+    EXPECT_TRUE(done) << c.name << " waited on the pipe";
+    const int fd = open.get();
+    EXPECT_EQ(fd, IO_ERR_NOT_FOUND) << c.name;
+    if (fd >= 0) sceIoClose(fd);
+    EXPECT_TRUE(plat::NoteWasPrinted((std::string("sceIoOpen ") + c.name).c_str())) << c.name;
+    struct stat st;
+    ASSERT_EQ(lstat(host.c_str(), &st), 0) << host;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISDIR(st.st_mode)) << host << " is left as it was";
+  }
+
+  // The stdio form gives the reason; a regular file opens and reads.
+  for (const char* name : {"/PIPE.BIN", "/FOLDER.BIN"}) {
+    std::string why;
+    auto open = std::async(std::launch::async, [&] { return plat::IoFopenRegular((host_ + name).c_str(), &why); });
+    const bool done = open.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) close(::open((host_ + name).c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(done) << name;
+    std::FILE* f = open.get();
+    EXPECT_EQ(f, nullptr) << name;
+    if (f) std::fclose(f);
+    EXPECT_EQ(why, "not a regular file") << name;
+  }
+  std::string why;
+  std::FILE* f = plat::IoFopenRegular((disc_ + "/PSP_GAME/USRDIR/LEVEL06.WAD").c_str(), &why);
+  ASSERT_NE(f, nullptr) << why;
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 10u);
+  EXPECT_STREQ(text, "0123456789");
+  std::fclose(f);
+  EXPECT_EQ(plat::IoFopenRegular((host_ + "/NONE").c_str(), &why), nullptr);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(IoTest, HandlesStartAtThreeAndStayBelowThirtyTwo) {

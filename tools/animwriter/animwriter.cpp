@@ -77,6 +77,41 @@ struct Parser {
     return true;
   }
 
+  // Six strips of four vertices, one a face. Each face lists its corners bottom-left,
+  // bottom-right, top-left, top-right as seen from outside (right x up = the outward normal), the
+  // order of the strips written by hand, so that every face is a front face from outside.
+  void AddBox(int joint, const float* corners) {
+    const float x0 = corners[0], y0 = corners[1], z0 = corners[2], x1 = corners[3], y1 = corners[4], z1 = corners[5];
+    struct Face {
+      float normal[3];
+      float corners[4][3];
+    } const faces[6] = {
+        {{0, 0, 1}, {{x0, y0, z1}, {x1, y0, z1}, {x0, y1, z1}, {x1, y1, z1}}},
+        {{1, 0, 0}, {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z1}, {x1, y1, z0}}},
+        {{0, 0, -1}, {{x1, y0, z0}, {x0, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}},
+        {{-1, 0, 0}, {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z0}, {x0, y1, z1}}},
+        {{0, 1, 0}, {{x0, y1, z1}, {x1, y1, z1}, {x0, y1, z0}, {x1, y1, z0}}},
+        {{0, -1, 0}, {{x0, y0, z0}, {x1, y0, z0}, {x0, y0, z1}, {x1, y0, z1}}},
+    };
+    static const uint8_t kUv[4][2] = {{0, 0}, {255, 0}, {0, 255}, {255, 255}};
+    for (const Face& f : faces) {
+      Strip s;
+      s.lod = lod;
+      s.part = part;
+      s.joint = joint;
+      s.material = material;
+      for (int v = 0; v < 4; v++) {
+        Vertex x;
+        std::memcpy(x.position, f.corners[v], sizeof x.position);
+        std::memcpy(x.normal, f.normal, sizeof x.normal);
+        x.u = kUv[v][0];
+        x.v = kUv[v][1];
+        s.vertices.push_back(x);
+      }
+      c->strips.push_back(s);
+    }
+  }
+
   bool Line(const std::vector<std::string>& w) {
     const std::string& k = w[0];
     if (k == "character") {
@@ -145,6 +180,22 @@ struct Parser {
       s.material = material;
       c->strips.push_back(s);
       strip = &c->strips.back();
+    } else if (k == "box") {
+      // box JOINT x0 y0 z0 x1 y1 z1 [material M]: the six faces of the box between the corners.
+      if (w.size() != 8 && !(w.size() == 10 && w[8] == "material")) {
+        return Fail("expected: box JOINT x0 y0 z0 x1 y1 z1 [material M]");
+      }
+      const int joint = JointIndex(w[1]);
+      if (joint < 0) return Fail("no joint \"" + w[1] + "\"");
+      float corners[6];
+      size_t i = 2;
+      if (!Floats(w, i, corners, 6)) return false;
+      if (w.size() == 10 && !Int(w[9], &material)) return false;
+      for (int axis = 0; axis < 3; axis++) {
+        if (!(corners[axis] < corners[axis + 3])) return Fail("a box's first corner must lie below its second on every axis");
+      }
+      AddBox(joint, corners);
+      strip = nullptr;
     } else if (k == "v") {
       if (!strip) return Fail("a vertex outside a strip");
       if (w.size() != 9) return Fail("expected: v x y z nx ny nz u v");

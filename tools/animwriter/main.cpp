@@ -10,11 +10,17 @@
 #include <string>
 
 #include "tools/animwriter/animwriter.h"
+#include "tools/tool_help.h"
 #include "tools/wadtool/wadwriter.h"
 
+namespace {
+const char kUsage[] = "usage: animwriter DESCRIPTION OUTDIR\n(the description language: docs/formats/character.md)\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: animwriter DESCRIPTION OUTDIR\n(the description language: docs/formats/character.md)\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::ifstream in(argv[1]);

@@ -30,17 +30,20 @@
 #include "platform/sas/sas.h"
 #include "tools/avwriter/avwriter.h"
 #include "tools/soundwriter/soundwriter.h"
+#include "tools/tool_help.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: avtool stream DESC OUT\n"
+    "       avtool movie DESC OUT\n"
+    "       avtool play-stream DISC NAME [--seconds S] [--wav F]\n"
+    "       avtool play-movie DISC NAME [--png-dir D] [--wav F]\n"
+    "(formats: docs/formats/at3.md, pmf.md)\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: avtool stream DESC OUT\n"
-               "       avtool movie DESC OUT\n"
-               "       avtool play-stream DISC NAME [--seconds S] [--wav F]\n"
-               "       avtool play-movie DISC NAME [--png-dir D] [--wav F]\n"
-               "(formats: docs/formats/at3.md, pmf.md)\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -181,6 +184,7 @@ int PlayMovie(const char* disc, const char* name, const char* pngDir, const char
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "stream" && argc == 4) return Stream(argv[2], argv[3]);

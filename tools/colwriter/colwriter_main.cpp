@@ -14,6 +14,7 @@
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 #include "tools/colwriter/colwriter.h"
+#include "tools/tool_help.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     return Build(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "check") == 0)
     return Check(argv[2], argc == 4 ? argv[3] : nullptr);
-  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-  std::fputs(kUsage, help ? stdout : stderr);
-  return help ? 0 : 2;
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
+  std::fputs(kUsage, stderr);
+  return 2;
 }

@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "platform/ge/ge.h"
+#include "tools/tool_help.h"
+
+namespace {
+const char kUsage[] = "usage: getrace FILE [--base ADDRESS]\n";
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   const char* path = nullptr;
   uint32_t base = 0x08800000u;
   for (int i = 1; i < argc; ++i) {

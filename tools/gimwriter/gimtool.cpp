@@ -12,6 +12,7 @@
 #include "SHARED/error.h"
 #include "tools/gimwriter/gimwriter.h"
 #include "tools/levelwriter/json.h"
+#include "tools/tool_help.h"
 
 namespace {
 
@@ -96,9 +97,12 @@ int Grey(const char* outPath) {
                 "TEX_GreyPicture");
 }
 
+const char kUsage[] = "usage: gimtool build DESC.json OUT.gim\n       gimtool check FILE\n       gimtool grey|vignette OUT.cpp\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "build" && argc == 4) return Build(argv[2], argv[3]);
   if (cmd == "check" && argc == 3) return Check(argv[2]);
@@ -106,6 +110,6 @@ int main(int argc, char** argv) {
   if (cmd == "vignette" && argc == 3)
     return Source(argv[2], gimw::VignettePicture(), "the screen effects' 128 x 64 darkening overlay",
                   "RENDEREFFECT_OverlayPicture");
-  std::fprintf(stderr, "usage: gimtool build DESC.json OUT.gim\n       gimtool check FILE\n       gimtool grey|vignette OUT.cpp\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }

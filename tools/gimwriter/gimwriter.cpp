@@ -36,15 +36,18 @@ uint32_t Along(const std::vector<uint32_t>& stops, uint32_t t) {
 }
 
 // The pattern's position along the stops at a pixel, 0..255.
-uint32_t PatternAt(uint32_t pattern, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t frame) {
+uint32_t PatternAt(const Desc& d, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t frame) {
   const uint32_t cell = std::max<uint32_t>(1, std::min(w, h) / 8);
   const uint32_t xs = (x + frame * cell) % w;  // each frame moves the pattern by a cell
-  switch (pattern) {
+  switch (d.pattern) {
     case CHECKER: return ((xs / cell + y / cell) & 1) ? 255 : 0;
     case STRIPES: return ((xs / cell) & 1) ? 255 : 0;
     case GRADIENT: return h > 1 ? (y * 255 + (h - 1) / 2) / (h - 1) : 0;
     case RADIAL: {
-      const float dx = (float(xs) + 0.5f) / float(w) - 0.5f, dy = (float(y) + 0.5f) / float(h) - 0.5f;
+      // One disc in each cell of the picture's grid (a smaller level keeps the grid).
+      const float cw = float(w) / float(d.cellColumns), ch = float(h) / float(d.cellRows);
+      const float fx = (float(xs) + 0.5f) / cw, fy = (float(y) + 0.5f) / ch;
+      const float dx = fx - std::floor(fx) - 0.5f, dy = fy - std::floor(fy) - 0.5f;
       return uint32_t(std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 2.0f) * 255.0f);
     }
     case NOISE: {
@@ -81,7 +84,7 @@ std::vector<uint8_t> LevelBytes(const Desc& d, uint32_t level, uint32_t frame) {
   std::vector<uint8_t> out(size_t(row) * h, 0);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t t = PatternAt(d.pattern, x, y, w, h, frame);
+      const uint32_t t = PatternAt(d, x, y, w, h, frame);
       uint8_t* p = out.data() + size_t(y) * row;
       if (d.format == CLUT4) {
         p[x / 2] |= uint8_t(IndexOf(t, 16) << ((x & 1) * 4));
@@ -147,7 +150,7 @@ std::vector<uint32_t> PatternPixels(const Desc& d, uint32_t frame) {
   out.reserve(size_t(d.width) * d.height);
   for (uint32_t y = 0; y < d.height; ++y)
     for (uint32_t x = 0; x < d.width; ++x) {
-      const uint32_t t = PatternAt(d.pattern, x, y, d.width, d.height, frame);
+      const uint32_t t = PatternAt(d, x, y, d.width, d.height, frame);
       out.push_back(Indexed(d.format) ? PaletteColour(d, IndexOf(t, Entries(d.format))) : Along(d.colours, t));
     }
   return out;
@@ -279,6 +282,13 @@ bool ParseDesc(const lvlw::Json& obj, Desc* out, std::string* error) {
       while (i < 6 && !(v.IsString() && v.str() == names[i])) ++i;
       if (i == 6) return fail(key, "must be solid, checker, stripes, gradient, radial or noise");
       d.pattern = i;
+    } else if (key == "cells") {
+      uint32_t c = 0, r = 0;
+      if (!v.IsArray() || v.size() != 2 || !number(v[0], &c) || !number(v[1], &r) || c == 0 || r == 0 || c > 64 ||
+          r > 64) {
+        return fail(key, "must be two whole numbers from 1 to 64 (columns and rows)");
+      }
+      d.cellColumns = c, d.cellRows = r;
     } else if (key == "swizzled") {
       if (!v.IsBool()) return fail(key, "must be true or false");
       d.swizzled = v.boolean();

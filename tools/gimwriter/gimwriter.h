@@ -25,6 +25,7 @@ struct Desc {
   uint32_t levels = 1;
   uint32_t pattern = SOLID;
   std::vector<uint32_t> colours = {0xFFFFFFFFu};  // 0xAABBGGRR stops the pattern runs through
+  uint32_t cellColumns = 1, cellRows = 1;  // the radial pattern: one disc in each cell of this grid
   uint32_t paletteEntries = 0;   // 0: 16 for CLUT4, 256 for CLUT8; more only to test the reader's limit
 };
 

@@ -73,6 +73,24 @@ TEST(GimWriter, FormatsPalettesAndFrames) {
   }
 }
 
+// A sheet of two particle pictures: a disc in each half, clear between them and at the edges.
+TEST(GimWriter, RadialCellsRepeatTheDisc) {
+  lvlw::Json json;
+  std::string error;
+  ASSERT_TRUE(lvlw::Json::Parse(R"({"width": 64, "height": 32, "pattern": "radial", "cells": [2, 1],
+                                    "colours": ["0xFFFFFFFF", "0x00FFFFFF"]})",
+                                &json, &error));
+  gimw::Desc d;
+  ASSERT_TRUE(gimw::ParseDesc(json, &d, &error)) << error;
+  const std::vector<uint32_t> px = gimw::PatternPixels(d, 0);
+  auto alpha = [&](uint32_t x, uint32_t y) { return px[y * 64 + x] >> 24; };
+  EXPECT_GT(alpha(16, 16), 0xF0u) << "the left disc's centre";
+  EXPECT_GT(alpha(48, 16), 0xF0u) << "the right disc's centre";
+  EXPECT_EQ(alpha(32, 16), alpha(0, 16)) << "the seam is a cell's edge";
+  EXPECT_LT(alpha(32, 16), 0x10u);
+  EXPECT_EQ(alpha(16, 0), alpha(48, 0));
+}
+
 TEST(GimWriter, DescriptionsAndGimtool) {
   const char* good = R"({"width": 64, "height": 32, "format": "clut8", "palette": 1, "frames": 3, "swizzled": true,
                          "pattern": "noise", "colours": ["0xFF000000", 4294967295]})";
@@ -85,7 +103,8 @@ TEST(GimWriter, DescriptionsAndGimtool) {
   EXPECT_TRUE(d.swizzled);
   EXPECT_EQ(d.colours, (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu}));
   for (const char* bad : {R"({"format": "dxt1"})", R"({"pattern": "waves"})", R"({"width": 0})", R"({"frames": 1.5})",
-                          R"({"size": 4})", R"({"colours": []})", R"({"swizzled": 1})"}) {
+                          R"({"size": 4})", R"({"colours": []})", R"({"swizzled": 1})", R"({"cells": [0, 1]})",
+                          R"({"cells": [2]})", R"({"cells": [65, 1]})"}) {
     ASSERT_TRUE(lvlw::Json::Parse(bad, &json, &error));
     EXPECT_FALSE(gimw::ParseDesc(json, &d, &error)) << bad;
   }

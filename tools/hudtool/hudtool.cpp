@@ -22,14 +22,18 @@
 #include "tools/hudtool/mapwriter.h"
 #include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/json.h"
+#include "tools/tool_help.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n"
+    "       hudtool view DISC OUT.png ID...\n       hudtool view DISC OUT.png --screen N\n"
+    "       hudtool w3d LAYOUT.json OUT\n       hudtool pakk [--extra] OUT FILE...\n"
+    "       hudtool sprites SPRITES.json OUT\n       hudtool map MAP.json OUTDIR\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: hudtool loc SRC.json OUT\n       hudtool font SRC.json OUTDIR\n"
-               "       hudtool view DISC OUT.png ID...\n       hudtool view DISC OUT.png --screen N\n"
-               "       hudtool w3d LAYOUT.json OUT\n       hudtool pakk [--extra] OUT FILE...\n"
-               "       hudtool sprites SPRITES.json OUT\n       hudtool map MAP.json OUTDIR\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -91,6 +95,7 @@ int Finish(bool ok, const char* source, const std::string& error, const char* ou
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc < 2) return Usage();
   std::string error;
   if (std::strcmp(argv[1], "loc") == 0 && argc == 4) {

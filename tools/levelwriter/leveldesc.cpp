@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,8 @@ class Builder {
   bool Curves(const Json* list);
   bool Triggers(const Json* list);
   bool Sounds(const Json* list);
+  bool GlobalSounds(const Json* list);
+  bool SoundList(const Json& sounds, const std::string& where, bool stored, std::vector<uint8_t>* out);
   bool Media(const Json* list, bool movies);
 
   std::string base_;
@@ -217,15 +220,26 @@ bool Builder::Textures(const Json* list) {
         !U32(t, "signature", where, 0, &signature) || !Text(t, "file", where, false, &file)) {
       return false;
     }
-    // A known texture by its index: a type-9 picture of that index's name (known-textures.md).
-    const bool known = t.Get("known") != nullptr;
+    // A known texture by its index, or several sharing one picture: a type-9 picture of each
+    // index's name (known-textures.md).
+    const Json* knownValue = t.Get("known");
+    const bool known = knownValue != nullptr;
+    std::vector<std::string> knownNames;
     if (known) {
-      uint32_t index;
       if (!name.empty() || t.Get("signature")) return Fail(where, "\"known\" stands in place of \"name\" and \"signature\"");
-      if (!U32(t, "known", where, 0, &index, kKnownTextures - 1)) return false;
-      char knownName[16];
-      std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(index));
-      name = knownName;
+      const bool list = knownValue->IsArray();
+      if (list && knownValue->size() == 0) return Fail(where, *knownValue, "\"known\" lists no index");
+      for (size_t k = 0; k < (list ? knownValue->size() : 1); k++) {
+        const Json& v = list ? (*knownValue)[k] : *knownValue;
+        if (!v.IsNumber() || v.number() < 0 || v.number() >= kKnownTextures || v.number() != std::floor(v.number())) {
+          return Fail(where, v, "\"known\" must be a whole number from 0 to " + std::to_string(kKnownTextures - 1) +
+                                    ", or a list of them");
+        }
+        char knownName[16];
+        std::snprintf(knownName, sizeof knownName, "known_%03u", unsigned(v.number()));
+        knownNames.push_back(knownName);
+      }
+      name = knownNames[0];
     }
     // Textures that game code asks for by number carry a signature in place of a name.
     const bool bySignature = t.Get("signature") != nullptr;
@@ -233,8 +247,10 @@ bool Builder::Textures(const Json* list) {
     if (bySignature) {
       if (signature == 0) return Fail(where, "\"signature\" must not be 0");
       if (!signatures.insert(signature).second) return Fail(where, "the signature " + std::to_string(signature) + " is given twice");
-    } else if (!textures_.insert(name).second) {
-      return Fail(where, "the texture \"" + name + "\" is given twice");
+    } else {
+      if (!known) knownNames.push_back(name);
+      for (const std::string& n : knownNames)
+        if (!textures_.insert(n).second) return Fail(where, "the texture \"" + n + "\" is given twice");
     }
     const Json* picture = t.Get("picture");
     if (picture && !file.empty()) return Fail(where, "has both \"file\" and \"picture\"");
@@ -249,8 +265,10 @@ bool Builder::Textures(const Json* list) {
       char label[32];
       std::snprintf(label, sizeof label, "texture 0x%08X", unsigned(signature));
       AddAsset(label, kTypeTextures, std::move(data), signature);
+    } else if (known) {
+      for (const std::string& n : knownNames) AddAsset(n, kTypeKnownTextures, data);
     } else {
-      AddAsset(name, known ? kTypeKnownTextures : kTypeTextures, std::move(data));
+      AddAsset(name, kTypeTextures, std::move(data));
     }
   }
   return true;
@@ -1095,14 +1113,8 @@ bool Builder::MobyTypes(const Json* list) {
         return false;
       }
       if (const Json* sounds = form.Get("sounds")) {
-        std::vector<uint8_t> list(8 + 4 * sounds->size());
-        uint32_t head[2] = {kSoundListMagic, uint32_t(sounds->size()) | 0x80000000u};
-        std::memcpy(list.data(), head, 8);
-        for (size_t k = 0; k < sounds->size(); k++) {
-          const Json& sig = (*sounds)[k];
-          uint32_t v = sig.IsString() ? wadw::NameSignature(sig.str()) : sig.IsNumber() ? uint32_t(sig.number()) : 0;
-          std::memcpy(list.data() + 8 + 4 * k, &v, 4);
-        }
+        std::vector<uint8_t> list;
+        if (!SoundList(*sounds, fw + " sounds", true, &list)) return false;
         AddAsset(formName + " sounds", kTypeSounds, std::move(list), bf.nameSignature ^ kSoundListMagic);
       }
       mt.forms.push_back(bf);
@@ -1336,6 +1348,50 @@ bool Builder::Sounds(const Json* list) {
   return true;
 }
 
+// A sound list (a form's or the level's): the list magic, the count (with the stored bit for a
+// form's list), then the signatures, each given as a number, as "0x..." text or as the sound's name.
+// The level's list goes without the bit: the level's load resolves its signatures.
+bool Builder::SoundList(const Json& sounds, const std::string& where, bool stored, std::vector<uint8_t>* out) {
+  if (!sounds.IsArray()) return Fail(where, "must be a list");
+  std::vector<uint8_t> list(8 + 4 * sounds.size());
+  uint32_t head[2] = {kSoundListMagic, uint32_t(sounds.size()) | (stored ? 0x80000000u : 0u)};
+  std::memcpy(list.data(), head, 8);
+  for (size_t k = 0; k < sounds.size(); k++) {
+    const Json& sig = sounds[k];
+    uint32_t v = 0;
+    if (sig.IsString() && sig.str().rfind("0x", 0) == 0) {
+      char* end = nullptr;
+      v = uint32_t(std::strtoul(sig.str().c_str() + 2, &end, 16));
+      if (sig.str().size() == 2 || sig.str().size() > 10 || *end != 0) return Fail(where, "\"" + sig.str() + "\" is not a signature");
+    } else if (sig.IsString()) {
+      v = wadw::NameSignature(sig.str());
+    } else if (sig.IsNumber()) {
+      v = uint32_t(sig.number());
+    }
+    std::memcpy(list.data() + 8 + 4 * k, &v, 4);
+  }
+  *out = std::move(list);
+  return true;
+}
+
+// The sounds of the disc's global archive, which every level finds when its own archive lacks
+// them: written as "sounds" are, into an archive of their own at GLOBAL/GLOBAL.WAD.
+bool Builder::GlobalSounds(const Json* list) {
+  if (!list) return true;
+  std::vector<wadw::Asset> levelAssets;
+  levelAssets.swap(out_->assets);
+  const bool ok = Sounds(list);
+  std::vector<wadw::Asset> global;
+  global.swap(out_->assets);
+  out_->assets.swap(levelAssets);
+  if (!ok) return false;
+  wadw::Image image;
+  std::string why;
+  if (!wadw::BuildImage(global, &image, &why)) return Fail("globalSounds", why);
+  out_->discFiles.emplace_back("disc0:/PSP_GAME/USRDIR/GLOBAL/GLOBAL.WAD", wadw::PackImage(image));
+  return true;
+}
+
 // Music and speech streams (at3.md) and movies (pmf.md): lists of {"name", "desc"} with an
 // avtool description, written as STREAMING/NAME.AT3 and CLIPS/NAME.pmf on the disc.
 bool Builder::Media(const Json* list, bool movies) {
@@ -1364,7 +1420,7 @@ bool Builder::Media(const Json* list, bool movies) {
 bool Builder::Build(const Json& root) {
   if (!Known(root, "the level", {"archive", "colour", "nog", "textures", "models", "world", "sky", "collision", "assets",
                                  "lights", "shrubs", "ties", "mobyTypes", "mobys", "curves", "triggers",
-                                 "sounds", "skins", "hud", "streams", "movies"})) {
+                                 "sounds", "globalSounds", "levelSounds", "skins", "hud", "streams", "movies"})) {
     return false;
   }
   if (!Skins(root.Get("skins"))) return false;
@@ -1411,7 +1467,15 @@ bool Builder::Build(const Json& root) {
       AddSignedAsset(name, signature, type, std::move(data));
     }
   }
-  if (!Sounds(root.Get("sounds"))) return false;
+  if (!Sounds(root.Get("sounds")) || !GlobalSounds(root.Get("globalSounds"))) return false;
+  if (const Json* list = root.Get("levelSounds")) {
+    // The level's own sound list, which the level's load resolves first (level archive, then the
+    // global archives): it readies the global sounds the game's types look up in the global
+    // archives alone.
+    std::vector<uint8_t> bytes;
+    if (!SoundList(*list, "levelSounds", false, &bytes)) return false;
+    AddAsset("level sounds", kTypeSounds, std::move(bytes), LOADER_LEVEL_SOUND_LIST_SIGNATURE);
+  }
   if (!Hud(root.Get("hud")) || !Media(root.Get("streams"), false) || !Media(root.Get("movies"), true)) return false;
   if (!Lights(root.Get("lights")) || !Scenery(root.Get("shrubs"), false) || !Scenery(root.Get("ties"), true) ||
       !Curves(root.Get("curves")) || !Triggers(root.Get("triggers")) || !MobyTypes(root.Get("mobyTypes")) ||

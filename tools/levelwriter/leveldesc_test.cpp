@@ -310,6 +310,48 @@ TEST(LevelDescription, BreakableTieRowsAndPieceCounts) {
   }
 }
 
+// Global sounds go into an archive of their own at GLOBAL/GLOBAL.WAD, not into the level's; the
+// level's own sound list is written unresolved (bit 31 of its count clear) under its signature,
+// its entries by number, "0x..." text or name; a text that is not a signature is refused.
+TEST(LevelDescription, GlobalSoundsAndTheLevelSoundList) {
+  auto level = [](const std::string& list) {
+    return R"({"globalSounds": [{"name": "tick.vag", "vag": {"tone": 300, "seconds": 0.1}},
+                                {"name": "tick", "signature": "0xBD506DCC", "sample": "tick.vag"}],
+               "levelSounds": )" + list + "}";
+  };
+  Json root;
+  std::string error;
+  ASSERT_TRUE(Json::Parse(level(R"(["0xBD506DCC", 7, "tick"])"), &root, &error)) << error;
+  lvlw::LevelBuild built;
+  ASSERT_TRUE(lvlw::BuildLevel(root, ".", &built, &error)) << error;
+  const wadw::Asset* list = nullptr;
+  for (const wadw::Asset& a : built.assets) {
+    EXPECT_NE(a.name, "tick") << "a global sound in the level's archive";
+    if (a.signature == 0xAA32989Du) list = &a;
+  }
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->data.size(), 20u);
+  uint32_t words[5];
+  std::memcpy(words, list->data.data(), sizeof words);
+  EXPECT_EQ(words[0], 0xAABBCCDDu);
+  EXPECT_EQ(words[1], 3u) << "unresolved";
+  EXPECT_EQ(words[2], 0xBD506DCCu);
+  EXPECT_EQ(words[3], 7u);
+  EXPECT_EQ(words[4], wadw::NameSignature("tick"));
+  ASSERT_EQ(built.discFiles.size(), 1u);
+  EXPECT_EQ(built.discFiles[0].first, "disc0:/PSP_GAME/USRDIR/GLOBAL/GLOBAL.WAD");
+  wadw::Image image;
+  ASSERT_TRUE(wadw::UnpackFile(built.discFiles[0].second, &image));
+  EXPECT_EQ(image.recordOffsets.size(), 2u) << "the sample and the definition";
+  for (const char* bad : {R"(["0x"])", R"(["0x12G4"])", R"(["0x123456789"])", R"({"a": 1})"}) {
+    SCOPED_TRACE(bad);
+    ASSERT_TRUE(Json::Parse(level(bad), &root, &error)) << error;
+    lvlw::LevelBuild refused;
+    EXPECT_FALSE(lvlw::BuildLevel(root, ".", &refused, &error));
+    EXPECT_NE(error.find("levelSounds"), std::string::npos) << error;
+  }
+}
+
 // Broken description files: each message names the file, the line and column, and for a value
 // of the wrong kind also the member's place.
 TEST(LevelDescription, BrokenFilesNameLineAndColumn) {
@@ -369,13 +411,16 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
   ASSERT_TRUE(build(R"([{"name": "ground", "picture": {"width": 64, "height": 32, "format": "clut8", "pattern": "noise"}},
                         {"signature": "0x00C0FFEE", "picture": {"format": "5551", "swizzled": true}},
                         {"name": "blank"},
-                        {"known": 7, "picture": {"width": 32, "format": "4444"}}])",
+                        {"known": 7, "picture": {"width": 32, "format": "4444"}},
+                        {"known": [9, 130], "picture": {"width": 64, "format": "8888"}}])",
                     &level, &error))
       << error;
   struct Want { const char* name; uint32_t type, signature, width, height, format; };
   const Want want[] = {{"ground", 8, wadw::NameSignature("ground"), 64, 32, 5},
                        {"texture 0x00C0FFEE", 8, 0xC0FFEE, 16, 16, 1},
-                       {"known_007", 9, wadw::NameSignature("known_007"), 32, 16, 2}};
+                       {"known_007", 9, wadw::NameSignature("known_007"), 32, 16, 2},
+                       {"known_009", 9, wadw::NameSignature("known_009"), 64, 16, 3},
+                       {"known_130", 9, wadw::NameSignature("known_130"), 64, 16, 3}};
   for (const Want& w : want) {
     SCOPED_TRACE(w.name);
     const wadw::Asset* a = nullptr;
@@ -403,6 +448,10 @@ TEST(LevelDescription, PictureTexturesByNameOrSignature) {
       {R"([{"known": 3, "name": "a"}])", "textures[0]: \"known\" stands in place of \"name\" and \"signature\""},
       {R"([{"known": 202}])", "textures[0]"},
       {R"([{"known": 3}, {"known": 3}])", "textures[1]: the texture \"known_003\" is given twice"},
+      {R"([{"known": 3}, {"known": [4, 3]}])", "textures[1]: the texture \"known_003\" is given twice"},
+      {R"([{"known": []}])", "textures[0]: \"known\" lists no index"},
+      {R"([{"known": [5, 202]}])", "textures[0]: \"known\" must be a whole number from 0 to 201"},
+      {R"([{"known": [5, "x"]}])", "\"known\" must be a whole number"},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.textures);

@@ -7,11 +7,17 @@
 
 #include "tools/levelwriter/bogwriter.h"
 #include "tools/levelwriter/gdewriter.h"
+#include "tools/tool_help.h"
 #include "tools/wadtool/wadwriter.h"
 
+namespace {
+const char kUsage[] = "usage: levelseeds OUTDIR\n(the seed corpus of the level loaders' fuzz targets: OUTDIR/bog and OUTDIR/gde)\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: levelseeds OUTDIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string out = argv[1];

@@ -5,10 +5,16 @@
 #include <string>
 
 #include "tools/levelwriter/leveldesc.h"
+#include "tools/tool_help.h"
+
+namespace {
+const char kUsage[] = "usage: mkdisc LEVEL.json OUT_DISC_DIR\n(the description: docs/formats/level-json.md)\n";
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkdisc LEVEL.json OUT_DISC_DIR\n(the description: docs/formats/level-json.md)\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   lvlw::LevelBuild level;

@@ -18,17 +18,20 @@
 #include "platform/memmap/memmap.h"
 #include "tools/soundwriter/soundplay.h"
 #include "tools/soundwriter/soundwriter.h"
+#include "tools/tool_help.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: soundtool vag IN.wav OUT.vag [--loop]\n"
+    "       soundtool tone|chime HZ SECONDS OUT.vag [--loop]\n"
+    "       soundtool def OUT DATA [--script] [--loop] [--priority N] [--volume V] [--near N] [--far F] [--pitch P] [--repeat S]\n"
+    "       soundtool ss IN.txt OUT.ss\n"
+    "       soundtool table OUT SOUND...\n"
+    "       soundtool play ARCHIVE SOUND [--distance D] [--seconds S] --wav OUT\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: soundtool vag IN.wav OUT.vag [--loop]\n"
-               "       soundtool tone|chime HZ SECONDS OUT.vag [--loop]\n"
-               "       soundtool def OUT DATA [--script] [--loop] [--priority N] [--volume V] [--near N] [--far F] [--pitch P] [--repeat S]\n"
-               "       soundtool ss IN.txt OUT.ss\n"
-               "       soundtool table OUT SOUND...\n"
-               "       soundtool play ARCHIVE SOUND [--distance D] [--seconds S] --wav OUT\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -81,6 +84,7 @@ const char* Text(int argc, char** argv, const char* flag) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   std::vector<uint8_t> data;

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_help.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
+
+const char kUsage[] = "usage: wadseeds OUTDIR\n(the seed corpus of the archive fuzz target)\n";
 
 wadw::Asset Make(const std::string& name, uint32_t type, const std::string& data) {
   wadw::Asset a;
@@ -21,8 +24,9 @@ wadw::Asset Make(const std::string& name, uint32_t type, const std::string& data
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: wadseeds OUTDIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::vector<wadw::Asset> assets = {Make("world.gde", 0, "world mesh data 0123456789"),

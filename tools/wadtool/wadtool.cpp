@@ -12,6 +12,7 @@
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 #include "platform/io/io.h"
+#include "tools/tool_help.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "list") == 0) return List(argv[2], true);
   if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return List(argv[2], false);
-  std::fputs(kUsage, argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-  return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+  if (TOOL_Help(argc, argv, kUsage)) return 0;
+  std::fputs(kUsage, stderr);
+  return 2;
 }

@@ -1,0 +1,188 @@
+// test-labels: demo
+// The demo as the README's demo list tells it: the demo level played headless for 2400 frames with
+// its pad script, each show of the list checked from the run's summary, its moby dumps and its frame
+// hashes; the run leaves for level 23 without a warning, and a second run shows the same pictures.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/run_launcher.h"
+#include "tools/wadtool/wadwriter.h"
+
+namespace {
+
+std::string SourceDir() {
+  const std::string f = __FILE__;
+  return f.substr(0, f.rfind("/tests/"));
+}
+
+// How a show is proven:
+//  kLine:   a line of the run matches the pattern;
+//  kHero:   the hero line's states hold the given states in this order (others between them);
+//  kMoby:   a placed moby (by name) of the class shows one of the given type states at some dump;
+//  kAway:   the show is not in the scripted run; the named whole-program test plays and checks it.
+enum Kind { kLine, kHero, kMoby, kAway };
+
+struct Show {
+  const char* show;
+  Kind kind;
+  const char* what;             // pattern (kLine), moby name (kMoby), test (kAway)
+  const char* cls = nullptr;    // kMoby: the moby's class
+  std::vector<int> states = {};  // kHero: states in order; kMoby: any of these type states
+};
+
+// The README's demo list, one row a show. Each show of the README has its row here; a change to
+// the demo list changes this table in the same commit.
+const Show kShows[] = {
+    // The level
+    {"the level drawn: floor, walls, ramp and ledge, stairs, rocks, bushes, panes, sky box", kLine,
+     "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
+    {"the hazard patch west of the start", kHero, "", nullptr, {66}},
+    // Menus first
+    {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
+     "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
+    {"the quick-select ring's release keeps the wrench, then the walk", kHero, "", nullptr, {2, 0}},
+    // The hero
+    {"the Blaster taken out of the wrench and fired", kHero, "", nullptr, {23}},
+    {"the Blaster's shots", kLine, "spawned: [^\n]*Blaster 2, BlasterShot 9"},
+    {"the wrench taken back with a swing", kHero, "", nullptr, {23, 9}},
+    {"a tap jump, a double jump, the Rotorpack's hover and the landing", kHero, "", nullptr, {9, 3, 4, 6, 15, 4, 5}},
+    {"up the ramp and off the far edge of the ledge", kLine, "hero: [^\n]* highest y 4\\.00;"},
+    {"the three-hit wrench combo", kHero, "", nullptr, {15, 9, 10, 11}},
+    {"the combo strikes the crate below the ledge, which breaks", kMoby, "crate below the ledge", "Crate", {2}},
+    {"staggers at each touch of the hazard patch, dies, and the level restarts (game state 8)", kHero, "", nullptr,
+     {11, 66, 66, 66, 66, 43}},
+    {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
+    // The road to the exit
+    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 2; owned 2 4 16;"},
+    {"the computer cutscene: the flight to the computer", kMoby, "computer cutscene", "Lvl06MapCutscene", {1}},
+    {"the computer cutscene over", kMoby, "computer cutscene", "Lvl06MapCutscene", {3}},
+    {"the gate's destroy volume unlocks the sliding door (locked first)", kMoby, "door one", "Lvl06Door", {10}},
+    {"the sliding door opens for the hero", kMoby, "door one", "Lvl06Door", {6, 7}},
+    {"the continue point saves the game", kLine, "save worker: request 2 code 1 done, result 0x00000000"},
+    {"the hut door, the end volume, the end movies and level 23", kLine, "launcher: next level 23"},
+    {"the cut camera and the camera volume", kAway, "camera_log_run_test"},
+    // Creatures and enemies
+    {"the chiming creature, panned to its side", kAway, "sound_run_test"},
+    {"a wandering nurse", kMoby, "nurse wanderer", "BustyNurse", {4}},
+    {"an idle nurse", kMoby, "nurse idle", "BustyNurse", {3}},
+    {"an attacking nurse", kMoby, "nurse attacker", "BustyNurse", {6, 9}},
+    {"the arena's heavy torso, released by its wave, fights", kMoby, "torso one", "HeavyTorso01", {10, 11, 12, 13, 14}},
+    {"the sentry turret wakes and fires", kMoby, "turret one", "SentryTurret01", {3}},
+    {"the sentry turret's shots", kLine, "spawned: [^\n]*SentryTurret01Shot [0-9]+"},
+    {"the moving sentry trigger and the spinning rock", kAway, "enemies_run_test"},
+    // Weapons and pickups
+    {"the wrench, the companion pack and the Rotorpack of the hero's set-up", kLine,
+     "spawned: Wrench [0-9]+, CogsyPack [0-9]+, Rotorpack [0-9]+"},
+    {"the Tethershot, the decoy, the shrink beam and the model-only weapon types", kAway, "menus_run_test"},
+    {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
+    {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
+    {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
+    // Crates
+    {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
+    {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},
+    {"the health crate and the explosive crate", kAway, "crates_run_test"},
+    // The HUD, streams and movies, the command line
+    {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
+    {"the level's song and movies on the disc", kAway, "movie_run_test"},
+    {"a parked Blaster level-up, the quick-select set-up, a damaged save", kAway, "levelup_run_test, launcher_save_test"},
+};
+
+// One dump line of a placed moby.
+struct Dumped {
+  int frame;
+  std::string cls;
+  int state;
+};
+
+std::vector<Dumped> DumpsOf(const std::string& output, const std::string& name) {
+  char uid[16];
+  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
+  std::vector<Dumped> out;
+  std::istringstream in(output);
+  std::string line;
+  int frame = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("moby-dump frame ", 0) == 0) {
+      frame = std::atoi(line.c_str() + 16);
+    } else if (line.rfind(std::string("moby ") + uid + " ", 0) == 0) {
+      std::istringstream words(line.substr(6 + std::string(uid).size()));
+      Dumped d{frame, "", -1};
+      std::string word;
+      words >> d.cls >> word >> d.state;
+      out.push_back(d);
+    }
+  }
+  return out;
+}
+
+// True when `want` appears in `states` in this order.
+bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
+  size_t k = 0;
+  for (int s : states)
+    if (k < want.size() && s == want[k]) ++k;
+  return k == want.size();
+}
+
+TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
+  // A dump every 100 frames, and every frame while the combo meets the crate.
+  std::string dumps = "850-900";
+  for (int f = 100; f <= 2300; f += 100) dumps += "," + std::to_string(f);
+  const std::string args = "--frames 2400 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
+                           "/tools/levels/demo/demo.pad";
+  const RunResult a = RunDemoDisc(args);
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) << a.output;
+  std::vector<int> hero;
+  {
+    std::istringstream in(m[1].str());
+    std::string n;
+    while (std::getline(in, n, ',')) hero.push_back(std::atoi(n.c_str()));
+  }
+  for (const Show& s : kShows) {
+    SCOPED_TRACE(s.show);
+    switch (s.kind) {
+      case kLine:
+        EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
+        break;
+      case kHero:
+        EXPECT_TRUE(InOrder(hero, s.states)) << m[1].str();
+        break;
+      case kMoby: {
+        const std::vector<Dumped> d = DumpsOf(a.output, s.what);
+        ASSERT_FALSE(d.empty()) << s.what << " is in no dump";
+        EXPECT_TRUE(std::all_of(d.begin(), d.end(), [&](const Dumped& x) { return x.cls == s.cls; })) << s.cls;
+        EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const Dumped& x) {
+          return std::find(s.states.begin(), s.states.end(), x.state) != s.states.end();
+        })) << s.what << ": none of the states at any dump";
+        break;
+      }
+      case kAway:
+        break;
+    }
+  }
+  // The hero line's own order, the level's exit, and no warning from the demo's own data.
+  EXPECT_TRUE(InOrder(hero, {3, 6, 15})) << m[1].str();
+  EXPECT_TRUE(InOrder(hero, {9, 10, 11, 66, 43})) << m[1].str();
+  EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
+  EXPECT_EQ(a.output.find("warning:"), std::string::npos) << a.output;
+  // The same run again shows the same pictures, the end movies' frames among them.
+  const RunResult b = RunDemoDisc(args);
+  ASSERT_EQ(b.status, 0) << b.output;
+  const std::regex hash("launcher: run 1: frame hash ([0-9a-f]{16}) over ([0-9]+) shown frames");
+  std::smatch ha, hb;
+  ASSERT_TRUE(std::regex_search(a.output, ha, hash)) << a.output;
+  ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
+  EXPECT_EQ(ha[2].str(), hb[2].str()) << "frames shown";
+  EXPECT_EQ(ha[1].str(), hb[1].str()) << "the run hash";
+}
+
+}  // namespace
