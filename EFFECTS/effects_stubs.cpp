@@ -38,18 +38,6 @@ void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONF
 void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
-void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
-void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
-void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
-void CrateShared_InitDebrisParams() { STUB_Call("CrateShared_InitDebrisParams"); }
-int32_t CrateFx_Register(uint32_t key) { return STUB_Call("CrateFx_Register", int32_t(key)); }
-int32_t CrateFx_RegisterB(uint32_t key) { return STUB_Call("CrateFx_RegisterB", int32_t(key)); }
-void CrateFx_Spawn(int32_t particleClass, const void*, const VEC3*, int32_t count, float, float) {
-  STUB_Call("CrateFx_Spawn", particleClass, count);
-}
-void CrateFx_SpawnB(int32_t particleClass, const void*, const VEC3*, const VEC3*, int32_t count, float, float) {
-  STUB_Call("CrateFx_SpawnB", particleClass, count);
-}
 void WrenchLinks_Stop() { STUB_Call("WrenchLinks_Stop"); }
 int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
   return STUB_Call("ShrinkFx_Register", layer, texture);

@@ -84,19 +84,6 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// The bolt actors' two particle classes (a sparkle on resting bolts, the trail of flying ones).
-void BoltActorFx_Init();
-void BoltActorFx_Spawn(const VEC3* at);
-void BoltActorFx_SpawnB(const VEC3* at);
-// The crate debris particle classes (a spinning quad at the crate's centre and thrown splinters)
-// and their parameter records; class handles are 0 until the classes exist.
-void CrateShared_InitDebrisParams();
-int32_t CrateFx_Register(uint32_t key);
-int32_t CrateFx_RegisterB(uint32_t key);
-void CrateFx_Spawn(int32_t particleClass, const void* params, const VEC3* position, int32_t count, float t0, float dt);
-void CrateFx_SpawnB(int32_t particleClass, const void* params, const VEC3* position, const VEC3* velocity,
-                    int32_t count, float t0, float dt);
-
 // The electric links on the wrench.
 void WrenchLinks_Stop();
 

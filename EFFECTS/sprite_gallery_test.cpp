@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/gallery_test_support.h"
 #include "EFFECTS/sprites.h"
 #include "EFFECTS/streaks.h"
 #include "EFFECTS/transient.h"
@@ -25,87 +25,30 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF604830u;
-constexpr uint32_t kGround = 0xFF3C8C46u;
 // Owner classes on a full-resolution layer, untextured, additive.
 constexpr uint32_t kOwnerKey = 18u << 27 | uint32_t(DRAW_TEXTURE_NONE) << 16 | 0x7000u | 1u << 6;
 
-struct Cell {
-  const char* what;
-  VEC3 at;
-};
-
-class SpriteGallery : public testing::Test {
+class SpriteGallery : public fxtest::Gallery {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(demo_.Load(&error)) << error;
-    ASSERT_TRUE(fxtest::PictureTestMemory());
-    camera_ = fxtest::SceneCamera(2.5f, 4.0f);
+    Gallery::SetUp();
     anchor_ = Moby{};
     anchor_.matrix.m[0] = anchor_.matrix.m[5] = anchor_.matrix.m[10] = anchor_.matrix.m[15] = 1.0f;
   }
-  void TearDown() override {
-    PAR_Shutdown();
-    DRAW_Shutdown();
-  }
-
-  // One frame: the ground plane, the particle pass, the full-resolution layers.
-  void Render() {
-    if (!begun_) {
-      scene_.Begin(kBackground, 0);
-      VIEW_LoadMatrices();
-      VIEW_UploadMatrices();
-      begun_ = true;
-    } else {
-      sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
-    }
-    DRAW_BeginFrame();
-    const VEC3 ground{0.0f, 0.0f, 8.0f}, up{0.0f, 1.0f, 0.0f};
-    DRAW_OrientedQuad(&ground, &up, 1u << 27 | uint32_t(DRAW_TEXTURE_NONE) << 16, kGround, 12.0f, 12.0f, 1.0f, 0.0f);
-    PAR_DrawAll(0, 29);
-    DRAW_SortItems();
-    DRAW_FlipVertexBuffers();
-    DRAW_DrawLayers(0, 19);
-    DRAW_DrawLayers(24, 29);
-    scene_.Run();
-  }
-  // Pixels of the cell's screen box (10 pixels around its point) that differ between the frames.
-  int Changed(const VEC3& at, const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
-    DRAW_Projection p;
-    if (!DRAW_ProjectPoint(DRAW_GetView(0), &at, &p)) return -1;
-    int n = 0;
-    for (int y = int(p.sy) - 10; y <= int(p.sy) + 10; ++y)
-      for (int x = int(p.sx) - 10; x <= int(p.sx) + 10; ++x)
-        if (x >= 0 && y >= 0 && x < 480 && y < 272 && before[size_t(y) * 480 + x] != after[size_t(y) * 480 + x]) ++n;
-    return n;
-  }
-  // Cell i of a 5 x 5 grid in front of the camera.
-  static VEC3 At(int i) { return {-4.0f + 2.0f * float(i % 5), 0.6f + 0.9f * float(i / 5), 6.0f}; }
-
-  demoworld::DemoWorld demo_;
-  getest::Scene scene_;
-  MATRIX4 camera_;
   Moby anchor_;
-  bool begun_ = false;
 };
 
 TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
   Render();
   const std::vector<uint32_t> before = getest::Scene::Pixels();
-  std::vector<Cell> cells;
-  auto cell = [&](const char* what) {
-    cells.push_back({what, At(int(cells.size()))});
-    return cells.back().at;
-  };
   const VEC3 up{0, 1, 0}, side{1, 0, 0}, down{0, -1, 0}, still{0, 0, 0}, toCamera{0, 0, -1};
 
-  VEC3 p = cell("fading sprite");
+  VEC3 p = NewCell("fading sprite");
   FX_SpawnFadingSprite(4, &p, &up, 0xFF40C0FFu, 0x8040C0FFu, nullptr, 1, 3, 0.0f, 0.3f, 1.0f, 0.0f, 0.1f);
-  p = cell("flying sprite splashing");
+  p = NewCell("flying sprite splashing");
   {
     // Nearer the camera: the splash's streaks are 0.02 wide.
-    cells.back().at = {p.x, 0.3f, 1.0f};
+    cells_.back().at = {p.x, 0.3f, 1.0f};
     const VEC3 from{p.x, 0.5f, 1.0f};
     FX_SpawnSprite(0, &from, &down, 0xFFFFFFFFu, 0xFF2080FFu, 1, 12, 1, 0.3f, 0.3f, 0.06f, 0.0f, 1.0f, 0.3f);
     // Its first frame, the one it splashes in; the splash shows in the gallery's frame.
@@ -113,60 +56,60 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
     PAR_DrawAll(0, 29);
     EXPECT_EQ(fxtest::Live<FX_BeamPrimitive>(FX_DrawBeams).size(), 12u);
   }
-  p = cell("burst");
+  p = NewCell("burst");
   FX_BurstDesc burst{8, 8, 0.2f, 1.2f, 0xFF60E0FFu, 0xFF0040FFu, 0.1f, 0.2f, 0.4f, 0.05f, 0.0f, 1.0f, 1.0f,
                      -100.0f, 0, 0, 0, 0};
   FX_SpawnSpriteBurst(&p, &burst, 1);
-  p = cell("shell sprite");
+  p = NewCell("shell sprite");
   for (int i = 0; i < 6; ++i) FX_SpawnShellSprite(4, &p, 0xFFFFC040u, 0xFFFF4000u, 3, 0.5f, 1.0f, 0.15f, 0.0f, 0.1f);
-  p = cell("camera sprite");
+  p = NewCell("camera sprite");
   anchor_.matrix.m[12] = p.x, anchor_.matrix.m[13] = p.y, anchor_.matrix.m[14] = p.z;
   FX_SpawnCameraSprite(0, 0xFF40FF40u, &anchor_, &still, uint32_t(-1), 7, 1, 1, 0.4f, 0.05f, -1);
-  p = cell("trail");
+  p = NewCell("trail");
   {
     FX_TrailDesc trail{{0xFFC0C0C0u, 0xFFFFFFFFu}, {0x40808080u, 0x40A0A0A0u}, 30, 40, 0.05f, 0.08f, 300.0f,
                        {0.15f, 0.2f}, {0.4f, 0.5f}, {-0.1f, 0.1f}, 0.4f, {0.9f, 0.95f}, 4, 3, {0, 0}};
     float acc = 0.0f;
     FX_EmitTrail(&p, &side, &trail, &acc);
   }
-  p = cell("textured streak");
+  p = NewCell("textured streak");
   {
     const VEC3 tail{p.x + 1.2f, p.y + 0.3f, p.z};
     FX_SpawnStreak(0, &p, &tail, &still, 0xFFFFFFFFu, 0xFF0080FFu, 0, 1, 0.12f, 20, 1, 3, 1, 1);
   }
-  p = cell("plain streak");
+  p = NewCell("plain streak");
   {
     const VEC3 tail{p.x + 1.2f, p.y - 0.3f, p.z};
     FX_SpawnStreak(0, &p, &tail, &still, 0xFFFF80FFu, 0xFF8000FFu, 1, 0, 0.12f, 20, 1, 3, 1, 0);
   }
-  p = cell("ballistic sprite");
+  p = NewCell("ballistic sprite");
   {
     const VEC3 rise{0.0f, 0.03f, 0.0f};
     FX_SpawnBallisticSprite(0, &p, &rise, 0xFF80FFFFu, 1, 3, 0, 1, 0.25f, 0.01f, 30, 10, 0.1f, 0, 0.9f, 0, 0);
   }
-  p = cell("halo");
+  p = NewCell("halo");
   Moby haloMoby = anchor_;
   haloMoby.matrix.m[12] = p.x, haloMoby.matrix.m[13] = p.y - 0.4f, haloMoby.matrix.m[14] = p.z;
   const FX_HaloDesc halo{0.6f, 0.8f, 0.05f, 0.08f, 0.1f, 0.2f, 15, 30, 1, 2, 0.8f, 8, {0x00FFCCCCu, 0x00FF0000u}};
   Sprite* haloHandles[8] = {};
   EXPECT_EQ(FX_SpawnMobyHalo(haloHandles, &halo, &haloMoby, 1, 0, 1), 8);
-  p = cell("glow sprites");
+  p = NewCell("glow sprites");
   const FX_GlowSpriteDesc glow{0.5f, 0.8f, 0.1f, 0.15f, 0.05f, 0.1f, 0.005f, 0.01f, 30, 30, 1, 2, 0.6f, 6};
   Sprite* glowHandles[6] = {};
   const VEC3 glowAt{p.x, p.y - 0.3f, p.z};
   EXPECT_EQ(FX_SpawnGlowSprites(glowHandles, &glow, &glowAt), 6);
-  p = cell("transient quad");
+  p = NewCell("transient quad");
   FX_SpawnParticle(0, &p, &still, 0xFF2060FFu, 1, 3, 0, 1, 0, 0.35f, 0, 30, 10, 0.1f, 0, 1, 1);
-  p = cell("glow particle");
+  p = NewCell("glow particle");
   FX_SpawnGlowParticle(1, &p, 0xFFFFFFFFu, 0, 3, nullptr, 0.6f, 0, 1.0f);
-  p = cell("flat particle");
+  p = NewCell("flat particle");
   FX_SpawnParticleB(0, &p, &toCamera, 0xFFFF8040u, 3, &up, 1, 1, 0.3f, 1.0f, 0.5f, 0.4f);
-  p = cell("splash quad");
+  p = NewCell("splash quad");
   {
     const VEC3 floor{p.x, p.y - 0.3f, p.z};
     FX_SpawnSplashQuad(0, &floor, &up, 20, 5, 10, 0xFFFFFFFFu, 1, 0.6f, 0.8f, 3);
   }
-  p = cell("debris chips");
+  p = NewCell("debris chips");
   {
     const FX_DebrisParams params{0.01f, 0.02f, 0.08f, 0.12f, {0xFF80C0FFu, 0xFF4040FFu}, 2, 2, 1, 0, 0.0f, 0.5f, 0.8f};
     FX_DebrisDesc d{};
@@ -179,7 +122,7 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
     d.params = &params;
     EXPECT_EQ(FX_EmitE(FX_RegisterClassRec60(kOwnerKey), &d, 6, 0.0f, 0.0f), 6);
   }
-  p = cell("fade quads");
+  p = NewCell("fade quads");
   {
     FX_RandomCountDesc d{};
     d.minCount = d.maxCount = 6;
@@ -191,43 +134,43 @@ TEST_F(SpriteGallery, EverySpawnerShowsInItsOwnCell) {
     d.damping = 1.0f;
     EXPECT_EQ(FX_EmitRandomCount(FX_RegisterClassRec80(kOwnerKey), &p, &d, 0.3f, 1.2f), 6);
   }
-  p = cell("spin quads");
+  p = NewCell("spin quads");
   {
     const FX_SpinQuadDesc d{p, 20, 30, 0.01f, 0.02f, 0.2f, 0.1f, 0, -0.1f, 0.1f, {0xFF40FFFFu, 0xFF40C0FFu}, 1, 1};
     EXPECT_EQ(FX_EmitF(FX_RegisterClassRec76(kOwnerKey), &d, 6, 0.0f, 1.0f), 6);
   }
-  p = cell("ring puffs");
+  p = NewCell("ring puffs");
   {
     const FX_RingDesc d{0.4f, 0.01f, 0.02f, 0.005f, 0.01f, 0.1f, 0.2f, 0.01f, 0.01f, 0.95f, 0xFFC0C0FFu};
     EXPECT_EQ(FX_EmitRing(FX_RegisterAgentStripClass(kOwnerKey), 8, &d, &p, 0.0f), 8);
   }
-  p = cell("hero strips");
+  p = NewCell("hero strips");
   {
     const FX_AlongDesc d{4, 4, 0.3f, 0.3f, 0.15f, 0.15f, 20, 20, 0.0f, {0xFFFFFFFFu, 0x80FFFFFFu}};
     const VEC3 from{p.x - 0.5f, 0.02f, 4.0f};
-    cells.back().at = {p.x, 0.02f, 4.0f};
+    cells_.back().at = {p.x, 0.02f, 4.0f};
     EXPECT_EQ(FX_EmitAlongDirection(FX_RegisterHeroStripClass(kOwnerKey), &from, &side, &d), 4);
   }
-  p = cell("polarizer strips");
+  p = NewCell("polarizer strips");
   static const FX_PolarizerDesc polar{1.0f, 1.5f, 0.05f, 0.03f, 1.0f, 0xFFFF60C0u};
   static PolarizerEmitter emitter{};
   static VEC3 polarAt;
   polarAt = p;
   FX_InitEmitterDesc(&emitter, &polar, FX_RegisterPolarizerStripClass(kOwnerKey), &polarAt, 0, 0, 0, 0);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(FX_EmitRandomDirection(&emitter, 0.0f), 1);
-  p = cell("arc sprites");
+  p = NewCell("arc sprites");
   {
     const VEC3 from{p.x, 1.0f, p.z}, forward{0, 0, 1};
     const int32_t textures[2] = {3, 3};
     int made = 0;
     for (int i = 0; i < 20 && made < 6; ++i) made += FX_EmitSpread(&from, &forward, textures);
     EXPECT_GE(made, 2) << "the demo floor lies in reach";
-    cells.back().at = from;
+    cells_.back().at = from;
   }
 
   Render();
   const std::vector<uint32_t> after = getest::Scene::Pixels();
-  for (const Cell& c : cells) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
+  for (const fxtest::GalleryCell& c : cells_) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
   for (const std::string& r : getest::Reports()) ADD_FAILURE() << r;
   EXPECT_TRUE(getest::Reports().empty());
 

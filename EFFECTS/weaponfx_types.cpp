@@ -8,6 +8,7 @@
 
 #include "CORE/frame_timing.h"
 #include "EFFECTS/fx_common.h"
+#include "EFFECTS/particle_walk.h"
 #include "EFFECTS/streaks.h"
 #include "EFFECTS/transient.h"
 #include "ENGINE/coll_query.h"
@@ -26,42 +27,16 @@ int32_t Register(uint32_t key, uint32_t lowBits, uint16_t size, PAR_DrawCallback
 // memory runs out. Returns the particles made.
 template <class P, class Fill>
 int32_t EmitRuns(int32_t particleClass, int32_t count, Fill fill) {
-  int32_t made = 0;
-  while (made < count) {
-    int32_t got = 0;
-    auto* run = static_cast<P*>(PAR_Spawn(&got, particleClass, count - made));
-    if (!run || got <= 0) break;
-    for (int32_t i = 0; i < got; ++i, ++made) fill(run[i], made);
-  }
-  return made;
+  return fxmod::SpawnRuns<P>(particleClass, count, fill);
 }
 
-// Runs step over each block's live particles after cutting the block to what the vertices left
-// can take; a particle that dies is replaced by the block's last one (or, when it is the first
-// live one, the block's first moves past it).
+// The module walk with step(particle, &vertices written, at) answering whether it lives on.
 template <class P, class Step>
 uint32_t Walk(PAR_Emitter* emitter, uint32_t capacity, uint32_t perParticle, Step step) {
-  uint32_t written = 0;
-  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
-  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
-    b->count = uint16_t(std::min<uint32_t>(b->count, (capacity - written) / perParticle));
-    auto* data = static_cast<P*>(b->data);
-    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
-    while (i < end) {
-      uint32_t n = 0;
-      if (step(data[i], &n, written)) {
-        written += n;
-        ++i;
-      } else if (i == b->first) {
-        ++b->first;
-        ++i;
-      } else {
-        data[i] = data[--end];
-      }
-    }
-    b->count = uint16_t(end - b->first);
-  }
-  return written;
+  return fxmod::Walk<P>(emitter, capacity, perParticle, [&](P& p, uint32_t at) -> int32_t {
+    uint32_t n = 0;
+    return step(p, &n, at) ? int32_t(n) : -1;
+  });
 }
 
 VEC3 Row(const MATRIX3& m, int r) { return m.row[r]; }

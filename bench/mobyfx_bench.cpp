@@ -18,8 +18,7 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/par.h"
-#include "SHARED/mempool.h"
-#include "platform/memmap/memmap.h"
+#include "bench/particle_frame.h"
 
 namespace {
 
@@ -34,24 +33,7 @@ struct alignas(16) BenchMoby {
 };
 
 void BM_MobyEffects(benchmark::State& state) {
-  PAR_Shutdown();
-  DRAW_Shutdown();
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x800000);
-  PAR_ClearMemoryRequest();
-  PAR_RequestMemory(0x40000);
-  PAR_AllocateMemory();
-  DRAW_ResetReservations();
-  DRAW_Reserve(4096, 0x100000, 0x10000);  // room for every glow sprite
-  DRAW_AllocBuffers();
-  DRAW_View* view = DRAW_GetView(0);
-  *view = {};
-  view->screen.m[0] = 240.0f;
-  view->screen.m[5] = -136.0f;
-  view->screen.m[11] = 1.0f;
-  view->camera.m[0] = view->camera.m[5] = view->camera.m[10] = view->camera.m[15] = 1.0f;
-  view->centreX = 2048, view->centreY = 2048, view->depthCentre = 32767.5f;
-  view->halfWidth = 240, view->halfHeight = 136, view->scaleX = 240, view->scaleY = 136;
-  *DRAW_GetView(1) = *view;
+  benchfx::ParticleFrame(4096);  // room for every glow sprite
 
   // A chain of 20 joints a tenth of a unit apart, posed in its bind pose.
   static std::array<ANIM_Joint, kJoints> joints{};
@@ -118,10 +100,7 @@ void BM_MobyEffects(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(DRAW_ItemCount());
   }
-  state.counters["items"] = double(DRAW_ItemCount());
-  state.counters["frame_%"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
-  PAR_Shutdown();
-  DRAW_Shutdown();
+  benchfx::EndParticleFrame(state, seconds);
 }
 BENCHMARK(BM_MobyEffects);
 

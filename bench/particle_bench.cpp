@@ -9,8 +9,7 @@
 
 #include "EFFECTS/fx_classes.h"
 #include "ENGINE/draw.h"
-#include "SHARED/mempool.h"
-#include "platform/memmap/memmap.h"
+#include "bench/particle_frame.h"
 
 namespace {
 
@@ -25,25 +24,7 @@ int Live(int32_t cls) {
 }
 
 void BM_BusyFrame(benchmark::State& state) {
-  PAR_Shutdown();
-  DRAW_Shutdown();
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x800000);
-  PAR_ClearMemoryRequest();
-  PAR_RequestMemory(0x40000);
-  PAR_AllocateMemory();
-  DRAW_ResetReservations();
-  DRAW_Reserve(1024, 0x100000, 0x10000);
-  DRAW_AllocBuffers();
-  // w = z, the camera at the origin looking down z, the particles about 10 units away.
-  DRAW_View* view = DRAW_GetView(0);
-  *view = {};
-  view->screen.m[0] = 240.0f;
-  view->screen.m[5] = -136.0f;
-  view->screen.m[11] = 1.0f;
-  view->camera.m[0] = view->camera.m[5] = view->camera.m[10] = view->camera.m[15] = 1.0f;
-  view->centreX = 2048, view->centreY = 2048, view->depthCentre = 32767.5f;
-  view->halfWidth = 240, view->halfHeight = 136, view->scaleX = 240, view->scaleY = 136;
-  *DRAW_GetView(1) = *view;  // the flashes' layer 21 is drawn through the second view
+  benchfx::ParticleFrame(1024);  // the particles about 10 units away
 
   const int32_t sprites = int32_t(FX_RegisterEffectSpriteClass(24u << 27 | kNoTexture | 4u << 6));
   const int32_t streaks = FX_RegisterClassRec44(24u << 27 | kNoTexture | 4u << 6);
@@ -77,10 +58,7 @@ void BM_BusyFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(DRAW_ItemCount());
   }
   state.counters["vertices"] = double(DRAW_ItemCount() ? DRAW_Items()[0].count : 0);
-  state.counters["items"] = double(DRAW_ItemCount());
-  state.counters["frame_%"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
-  PAR_Shutdown();
-  DRAW_Shutdown();
+  benchfx::EndParticleFrame(state, seconds);
 }
 BENCHMARK(BM_BusyFrame);
 

@@ -82,12 +82,16 @@ const Show kShows[] = {
      "spawned: Wrench [0-9]+, CogsyPack [0-9]+, Rotorpack [0-9]+"},
     {"the Tethershot, the decoy, the shrink beam and the model-only weapon types", kAway, "menus_run_test"},
     {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
+    {"collected bolts leave a trail of sparks", kAway,
+     "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},
     {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},
     {"the health crate and the explosive crate", kAway, "crates_run_test"},
+    {"a breaking crate throws a spinning quad and two splinters", kAway,
+     "MOBYS_Crate_Crate_test: WhatEachDamageKindDoesToEachType"},
     // The HUD, streams and movies, the command line
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
     {"the level's song and movies on the disc", kAway, "movie_run_test"},

@@ -6,7 +6,8 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/level_backup.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/fx_common.h"
+#include "EFFECTS/particle_type_modules.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/sound/sound.h"
@@ -22,6 +23,11 @@ constexpr char kPath[] = "CORE/behaviors/CrateShared";
 constexpr Signature kBreakSound = 0x9A914C5Au;
 // Level texture slot 11, blend 3, layer 20, draw flags 4, vertex format 1, strips.
 constexpr uint32_t kDebrisKey = 20u << 27 | 11u << 16 | 4u << 10 | 3u << 6 | 1u << 2 | 1u;
+// The debris: a spinning quad at the crate's centre and two thrown splinters.
+CrateFxParams s_DebrisA = {20.0f, 0.5f, 0.7f, 1.1f, 0xFF909090u, 0.02327106f, 0.034906588f};
+CrateFxParamsB s_DebrisB = {12.0f, 0.5f, 0.8f, 0.3f, 1.0f, 1.4f, 0xFF909090u, 0.02327106f, 0.034906588f, 0.9f};
+// The key with its level texture slot replaced by the level's texture.
+uint32_t DebrisKey() { return (kDebrisKey & ~(0x7FFu << 16)) | FX_LevelTexture(int32_t(kDebrisKey >> 16 & 0x7FF)) << 16; }
 constexpr uint16_t kFloorMask = 0x4868, kFloorValue = 0x4000;
 
 struct Module {
@@ -30,7 +36,7 @@ struct Module {
   bool settlePending = false;
   bool groupsReady = false;
   bool registered = false;
-  int32_t debrisA = 0, debrisB = 0;
+  int32_t debrisA = -1, debrisB = -1;  // none until registered
   GDE_Sound* breakSound = nullptr;
   bool soundResolved = false;
   bool soundReported = false;
@@ -226,12 +232,20 @@ GridHandle* CrateShared_GridHandle(Moby* crate) { return static_cast<GridHandle*
 
 // ---- Set-up ----------------------------------------------------------------------------------
 
+void CrateShared_InitDebrisParams() {
+  CrateFx_Init(&s_DebrisA, kDebrisKey);
+  CrateFx_InitB(&s_DebrisB, kDebrisKey);
+}
+
+int32_t CrateShared_DebrisClass() { return s.debrisA; }
+int32_t CrateShared_DebrisClassB() { return s.debrisB; }
+
 void CrateShared_Register() {
   if (s.registered) return;
   s.registered = true;
   CrateShared_InitDebrisParams();
-  s.debrisB = CrateFx_RegisterB(kDebrisKey);
-  s.debrisA = CrateFx_Register(kDebrisKey);
+  s.debrisB = CrateFx_RegisterB(DebrisKey());
+  s.debrisA = CrateFx_Register(DebrisKey());
   if (!s.soundResolved) {
     s.soundResolved = true;
     s.breakSound = GLOBALWAD_FindGlobalSound(kBreakSound);
@@ -497,8 +511,8 @@ void CrateShared_Break(Moby* crate) {
     VEC3 w;
     MTX_TransformVec(&w, &crate->matrix, &v);
     (void)std::rand();
-    CrateFx_SpawnB(s.debrisB, nullptr, &p, &w, 1, 0.0f, 0.0f);
+    CrateFx_SpawnB(s.debrisB, &s_DebrisB, &p, &w, 1, 0.0f, 0.0f);
   }
   const VEC3 centre{o.x, o.y + 0.5f, o.z};
-  CrateFx_Spawn(s.debrisA, nullptr, &centre, 1, 0.0f, 0.0f);
+  CrateFx_Spawn(s.debrisA, &s_DebrisA, &centre, 1, 0.0f, 0.0f);
 }

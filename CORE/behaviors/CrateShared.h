@@ -117,6 +117,11 @@ GridHandle* CrateShared_GridHandle(Moby* crate);
 // ---- Stacking and breaking -------------------------------------------------------------------
 
 void CrateShared_Register();
+// Derives the debris records' per-frame values (the crate type load).
+void CrateShared_InitDebrisParams();
+// The debris particle classes (the quad at the centre, the splinters) once registered.
+int32_t CrateShared_DebrisClass();
+int32_t CrateShared_DebrisClassB();
 void CrateShared_InitForms(MobyType* type);
 void CrateShared_PushGroup(CrateGroup* group);
 void CrateShared_PreInit(CrateGroup* group);

@@ -5,7 +5,8 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/level_backup.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/fx_common.h"
+#include "EFFECTS/particle_type_modules.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/moby.h"
@@ -25,6 +26,14 @@ const BoltDenomination BoltDenominations[BOLT_DENOMINATIONS] = {
 };
 
 namespace {
+
+// The sparkle on resting bolts and the trail of collected ones; texture bits 16 to 26 take the
+// level's texture of slot 10.
+constexpr uint32_t kSparkleKey = 0x90001040u, kTrailKey = 0x90001044u;
+constexpr int32_t kSparkleTextureSlot = 10;
+BoltActorFxParams s_SparkleParams = {5.1f, 0.6f, 0.3f};
+BoltActorFxParamsB s_TrailParams = {15.0f, 0.35f, 0.15f, 0.1f, 0xFF00FFFFu, -0.0007f};
+int32_t s_SparkleClass = -1, s_TrailClass = -1;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kRescueFrames = 60.0f;
@@ -243,7 +252,7 @@ void UpdateResting(BoltActor* b) {
     const VEC3 toCamera = cam ? VEC3{cam->m[12] - b->position.x, 0.0f, cam->m[14] - b->position.z} : VEC3{};
     if (cam && b->forward.x * toCamera.x + b->forward.z * toCamera.z < 0.0f) {
       const VEC3 at{b->position.x - 0.1f * b->forward.x, b->position.y, b->position.z - 0.1f * b->forward.z};
-      BoltActorFx_Spawn(&at);
+      BoltActorFx_Spawn(s_SparkleClass, &s_SparkleParams, &at, 1, 0.0f, 0.0f);
     }
   }
   if (InCollectRange(b)) BoltActor_StartCollect(b);
@@ -288,8 +297,9 @@ bool UpdateCollected(BoltActor* b) {
     VEC3 a = b->position, c = b->position;
     a.y += 0.18f;
     c.y -= 0.18f;
-    BoltActorFx_SpawnB(&a);
-    BoltActorFx_SpawnB(&c);
+    const VEC3 still{0.0f, 0.0f, 0.0f};
+    BoltActorFx_SpawnB(s_TrailClass, &s_TrailParams, &a, &still, 1, 0.0f, 0.0f);
+    BoltActorFx_SpawnB(s_TrailClass, &s_TrailParams, &c, &still, 1, 0.0f, 0.0f);
   }
   return false;
 }
@@ -356,7 +366,11 @@ void BoltActor_Init() {
   LWPHYS_QueueInit(&s_Queue, s_RingStorage, 256, 2, 8, 8);
   ACTOR_InitClass(&s_Class, &kOps);
   for (int32_t d = 0; d < BOLT_DENOMINATIONS; ++d) s_Sounds[d] = LOADER_FixupSound(BoltDenominations[d].sound);
-  BoltActorFx_Init();
+  const uint32_t texture = FX_LevelTexture(kSparkleTextureSlot) << 16;
+  BoltActorFx_Init(&s_SparkleParams, kSparkleKey | texture);
+  s_SparkleClass = BoltActorFx_Register(kSparkleKey | texture);
+  BoltActorFx_InitB(&s_TrailParams, kTrailKey | texture);
+  s_TrailClass = BoltActorFx_RegisterB(kTrailKey | texture);
   BoltActor_InitModels();
   LWPHYS_PrepareParams(&s_Params);
 }

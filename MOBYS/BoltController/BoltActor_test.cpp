@@ -9,6 +9,8 @@
 
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/particle_type_modules.h"
 #include "MOBYS/BoltController/BoltController.h"
 #include "MOBYS/BoltController/bolt_test_level.h"
 #include "SHARED/error_capture.h"
@@ -209,6 +211,26 @@ TEST_F(BoltActors, TheMagnetAcceleratesEasesAndCatchesTheBolt) {
   EXPECT_FLOAT_EQ(speeds[6], 0.34f) << "capped";
   EXPECT_LE(speeds.size(), 62u) << "the eased progress reaches the target within 60 frames";
   EXPECT_EQ(Collected(), 100u);
+}
+
+TEST_F(BoltActors, AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt) {
+  LoadBolts(kGrabber, kController);
+  const VEC3 at{0, 0.12f, 0};
+  BoltActor_SpawnResting(3, &at, nullptr);
+  PlaceHero(5, 0, 0);
+  size_t trail = 0;
+  for (int i = 0; i < 12 && BoltActor_Count() > 0; ++i) {
+    Frames(1);
+    const auto live = fxtest::Live<BoltActorFxParticleB>(BoltActorFx_DrawB);
+    ASSERT_EQ(live.size() % 2, 0u) << "a pair at a time";
+    if (live.size() == trail) continue;
+    ASSERT_EQ(live.size(), trail + 2);
+    const BoltActor* b = Live()[0];
+    EXPECT_NEAR(live[trail]->head.position.y - b->position.y, 0.18f, 1e-5f);
+    EXPECT_NEAR(live[trail + 1]->head.position.y - b->position.y, -0.18f, 1e-5f);
+    trail = live.size();
+  }
+  EXPECT_GE(trail, 6u) << "every third frame of the flight";
 }
 
 TEST_F(BoltActors, FindInRadiusIsStrictAndReleaseSendsChosenBoltsToTheHero) {

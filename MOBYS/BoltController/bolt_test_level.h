@@ -8,6 +8,7 @@
 #include "ENGINE/actor.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/moby_passes.h"
+#include "ENGINE/par.h"
 #include "ENGINE/view.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/levelobject_harness.h"
@@ -35,10 +36,19 @@ constexpr char kGround[] = R"(surface Ground\nuse Ground\nbox -32 -1 -32 32 0 32
 
 class BoltLevel : public lotest::LevelHarness {
  protected:
+  void TearDown() override {
+    PAR_Shutdown();  // its blocks lie in this test's pool
+    LevelHarness::TearDown();
+  }
   void LoadBolts(const std::string& moreTypes, const std::string& mobys, const std::string& collision = kGround) {
     Load(Level(collision, moreTypes, mobys));
-    ACTOR_InitPools();  // the boot builds the pool after the level load
+    BootPools();
     SetCamera({0.0f, 2.0f, 0.0f});
+  }
+  // The pools the boot builds after the level load: actors and the particle memory it asked for.
+  static void BootPools() {
+    ACTOR_InitPools();
+    PAR_AllocateMemory();
   }
   // The view camera at a point, looking along +z with the boot projection.
   static void SetCamera(VEC3 at) {

@@ -12,6 +12,7 @@
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_test_fixture.h"
+#include "EFFECTS/fx_test_support.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/Crate/crate_test_level.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
@@ -92,11 +93,14 @@ TEST_F(CrateTypes, WhatEachDamageKindDoesToEachType) {
     Load(Place("it", c.type, 5, 0, 5));
     Play(1);
     Moby* m = MobyNamed("it");
-    lotest::StubAnswers stubs;
     const uint32_t before = CrateChunkController_Counter();
+    const int32_t quads = fxtest::LiveCount(CrateShared_DebrisClass());
+    const int32_t splinters = fxtest::LiveCount(CrateShared_DebrisClassB());
     EXPECT_EQ(Hit(m, c.kind), c.result);
     EXPECT_EQ((m->flags & MOBY_FLAG_ACTIVE) == 0, c.destroyed);
-    EXPECT_EQ(stubs.Calls("CrateFx_Spawn") == 1 && stubs.Calls("CrateFx_SpawnB") == 2, c.effect);
+    EXPECT_EQ(fxtest::LiveCount(CrateShared_DebrisClass()) - quads == 1 &&
+                  fxtest::LiveCount(CrateShared_DebrisClassB()) - splinters == 2,
+              c.effect);
     EXPECT_EQ(CrateChunkController_Counter() - before, c.chunks);
     EXPECT_EQ(Bolts() > 0, c.bolts);
     EXPECT_EQ(!Active("PowerupAmmo").empty(), c.ammo);

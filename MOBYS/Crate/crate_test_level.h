@@ -25,14 +25,14 @@ class CrateLevel : public bolttest::BoltLevel {
   void LoadCrates(const std::string& scene, bool withController = true) {
     ForgetEffectBlocks();
     Load(Description(scene, withController));
-    ACTOR_InitPools();  // the boot builds the pool after the level load
+    BootPools();
     SetCamera({0.0f, 2.0f, 0.0f});
   }
   // The same with more top-level members of the description (lights, colour).
   void LoadCratesWith(const std::string& top, const std::string& scene) {
     ForgetEffectBlocks();
     Load(Description(scene, true, top));
-    ACTOR_InitPools();
+    BootPools();
     SetCamera({0.0f, 2.0f, 0.0f});
   }
   // Frames of the play order with the animation pass.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CORE/Player/player.h"
+#include "EFFECTS/fx_test_support.h"
 #include "ENGINE/camera_shake.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/Crate/crate_test_level.h"
@@ -82,7 +83,6 @@ TEST_F(Explosive, TwoCrates2UnitsApartExplodeOnConsecutiveFramesWhateverTheirOrd
 
 TEST_F(Explosive, Kind10LeavesWithItsBoltsAndNoExplosion) {
   Load(Place("boom", "CrateExplosive", 5, 0, 5) + ",\n" + Place("near", "Crate", 6, 0, 5));
-  lotest::StubAnswers stubs;
   const uint32_t chunks = CrateChunkController_Counter();
   EXPECT_EQ(Hit(MobyNamed("boom"), 10), MOBY_DAMAGE_KILLED);
   EXPECT_TRUE(Gone(MobyNamed("boom")));
@@ -90,7 +90,8 @@ TEST_F(Explosive, Kind10LeavesWithItsBoltsAndNoExplosion) {
   BoltActor_ForEach([&](BoltActor*) { ++bolts; });
   EXPECT_GT(bolts, 0);
   Play(2);
-  EXPECT_EQ(stubs.Calls("CrateFx_Spawn"), 0);
+  EXPECT_EQ(fxtest::LiveCount(CrateShared_DebrisClass()), 0);
+  EXPECT_EQ(fxtest::LiveCount(CrateShared_DebrisClassB()), 0);
   EXPECT_EQ(CrateChunkController_Counter(), chunks);
   EXPECT_FALSE(Gone(MobyNamed("near")));
   EXPECT_EQ(CAM_GetShake()->count, 0);
