@@ -29,6 +29,7 @@
 #include "launcher/hudtables.h"
 #include "launcher/save.h"
 #include "launcher/saveworker.h"
+#include "launcher/streamreader.h"
 #include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
@@ -361,11 +362,13 @@ struct RunOutcome {
   MemPoolPeak pool = {};          // the module pool's peak use and size
   uint32_t shownFrames = 0;       // --frame-hash: pictures shown and the hash of them all
   uint64_t runHash = 0;
+  LSTREAM_Counts stream = {};     // what the streaming reader did
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
   const uint64_t blocksBefore = audio::BlocksOutput();
+  LSTREAM_ResetCounts();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -490,6 +493,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
   if (auto* hero = static_cast<const HeroRunRecord*>(dlsym(module, "PLAYER_RunRecord"))) out.hero = *hero;
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
+  out.stream = LSTREAM_GetCounts();
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
   out.shownFrames = log.shown;
@@ -540,6 +544,9 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
+  std::printf("launcher: run %d: stream reader: %u reads, %llu bytes, %u cancelled, %u failed\n", runIndex,
+              unsigned(r.stream.reads), static_cast<unsigned long long>(r.stream.bytes), unsigned(r.stream.cancelled),
+              unsigned(r.stream.failed));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
   std::printf("launcher: run %d: particles: %d blocks of 4096 bytes, %d classes\n", runIndex, int(run.particleBlocks),
               int(run.particleClasses));
@@ -791,6 +798,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       LSWORK_QueueMessage(objects.block, LSWORK_MESSAGE_ID, LSWORK_TEXT_DAMAGED, LSWORK_LABEL);
   }
   LSWORK_Start(objects.block, saveDir);
+  LSTREAM_Start(objects.block);
   static SysHeap sysHeap;
   char why[256] = "";
   lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
@@ -824,6 +832,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
     std::printf("launcher: next level %d\n", int(r.result));
   }
+  LSTREAM_Stop();
   LSWORK_Stop();
   if (options.saveAtExit && !saveDir.empty()) {
     lwatch::Enter("saving the game", options.watchdogSeconds);
