@@ -368,7 +368,7 @@ struct RunOutcome {
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
   const uint64_t blocksBefore = audio::BlocksOutput();
-  LSTREAM_ResetCounts();
+  LSTREAM_BeginRun();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -493,7 +493,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   if (auto* run = static_cast<const GAME_HostRun*>(dlsym(module, "GAME_HostRunRecord"))) out.run = *run;
   if (auto* hero = static_cast<const HeroRunRecord*>(dlsym(module, "PLAYER_RunRecord"))) out.hero = *hero;
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
-  out.stream = LSTREAM_GetCounts();
+  out.stream = LSTREAM_EndRun();
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
   out.shownFrames = log.shown;

@@ -43,10 +43,7 @@ void Listener() { LSTREAM_Tick(); }
 void LSTREAM_Start(LauncherBlock* block) {
   LSTREAM_Stop();
   g_block = block;
-  {
-    Held held(block->streamerMutex);
-    std::memset(block->streamer, 0, sizeof block->streamer);
-  }
+  LSTREAM_BeginRun();
   plat::KernelAddVblankListener(Listener);
 }
 
@@ -92,11 +89,16 @@ LSTREAM_Counts LSTREAM_GetCounts() {
   return g_counts;
 }
 
-void LSTREAM_ResetCounts() {
-  if (!g_block) {
-    g_counts = {};
-    return;
-  }
+void LSTREAM_BeginRun() {
+  if (!g_block) return;
   Held held(g_block->streamerMutex);
+  std::memset(g_block->streamer, 0, sizeof g_block->streamer);
   g_counts = {};
+}
+
+LSTREAM_Counts LSTREAM_EndRun() {
+  if (!g_block) return g_counts;
+  Held held(g_block->streamerMutex);
+  std::memset(g_block->streamer, 0, sizeof g_block->streamer);
+  return g_counts;
 }

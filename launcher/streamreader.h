@@ -23,6 +23,10 @@ void LSTREAM_Start(LauncherBlock* block);
 void LSTREAM_Stop();
 // The reader's step at a vertical blank (also called by tests in place of the display).
 void LSTREAM_Tick();
-// Counts since the last reset (a run's summary resets them when the run starts).
+// A run's bounds: its start clears the request block and the counts; its end (once the module's
+// thread has ended, before the module is unloaded) gives the run's counts and clears the block, so
+// that no request of a module that is gone is ever read.
+void LSTREAM_BeginRun();
+LSTREAM_Counts LSTREAM_EndRun();
+// The counts since the run began.
 LSTREAM_Counts LSTREAM_GetCounts();
-void LSTREAM_ResetCounts();

@@ -36,7 +36,7 @@ class StreamReader : public testing::Test {
     ASSERT_TRUE(disc_.Write("ART/PIC.BIN", file_));
     block_->streamerMutex = uint32_t(sceKernelCreateMutex("streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
     LSTREAM_Start(block_.get());
-    LSTREAM_ResetCounts();
+    LSTREAM_BeginRun();
     std::memset(buffer_, 0xEE, sizeof buffer_);
   }
   void TearDown() override {
@@ -73,8 +73,9 @@ TEST_F(StreamReader, ARequestIsTakenThenRead) {
   LSTREAM_Tick();
   EXPECT_EQ(Request().status, STREAM_STATUS_IDLE) << "a request is read once";
 
-  // A piece that runs past the end of the file gives the bytes there are.
-  Ask("ART/PIC.BIN", 900, STREAM_PIECE_BYTES);
+  // A piece that runs past the end of the file gives the bytes there are; the development host's
+  // project folder stands for the disc.
+  Ask("host0:C:/QEM/PROJECTS/DPX1/ART/PIC.BIN", 900, STREAM_PIECE_BYTES);
   LSTREAM_Tick();
   LSTREAM_Tick();
   EXPECT_EQ(Request().state, 0);
@@ -95,7 +96,7 @@ TEST_F(StreamReader, FailuresSetTheErrorState) {
                         Case{"above a piece", "ART/PIC.BIN", 0, STREAM_PIECE_BYTES + 1}}) {
     SCOPED_TRACE(c.what);
     Request() = StreamRequestBlock{};
-    LSTREAM_ResetCounts();
+    LSTREAM_BeginRun();
     Ask(c.path, c.offset, c.count);
     LSTREAM_Tick();
     LSTREAM_Tick();
