@@ -16,7 +16,9 @@
 // when it ends, and leaves menu mode only once IsStopped (no read left running in the launcher).
 //
 // The reads themselves are done by the launcher's streaming reader (docs/stream-reader.md) through
-// the request block below, always under the launcher's streamer mutex.
+// the request block below, always under the launcher's streamer mutex. The reader takes a request
+// at a vertical blank and the streamer reads "status 0" as "done", so Update runs once a frame
+// (the screen manager's update); a second Update in the same frame would take a piece not yet read.
 #pragma once
 #include <cstdint>
 
