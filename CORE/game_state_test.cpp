@@ -1,8 +1,10 @@
 // test-labels: shell
 // The game-state machine: requests, their application once per frame, the enter and leave
 // actions, and the handlers of the states whose frames are not ordinary play.
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/view.h"
 #include "HUD/panels.h"
+#include "HUD/texturestreamer.h"
 #include "platform/ctrl/ctrl.h"
 
 namespace {
@@ -62,8 +65,7 @@ TEST_F(StateTest, RequestForTheCurrentStateRunsNoActions) {
   GAME_ApplyStateChange();
   EXPECT_FALSE(GAME_HasPendingState());
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"BACKG_TEXTSTREAMER_Start", "BACKG_TEXTSTREAMER_Stop"}), Calls{})
-      << "menu mode neither left nor entered again";
+  EXPECT_FALSE(BACKG_TEXTSTREAMER_IsStopped()) << "menu mode not left";
 }
 
 // Two requests in one frame: the later wins, but a menu never replaces a pending restart.
@@ -95,18 +97,23 @@ TEST_F(StateTest, MenuReturnsToTheStateItWasOpenedFrom) {
   EXPECT_EQ(SCREEN_ReturnMode(), GAME_STATE_PAUSE);
   EXPECT_EQ(SCREEN_Current(), 12);
 
-  recording_.calls.clear();
-  int leaveChecks = 0;
-  recording_.answers["BACKG_TEXTSTREAMER_IsBusy"] = 1;
-  recording_.onCall = [&](const std::string& name) {
-    // The streamer is busy for one check: the change waits for it.
-    if (name == "BACKG_TEXTSTREAMER_IsBusy" && ++leaveChecks == 2) recording_.answers[name] = 0;
-  };
+  // A read is running in the launcher when play is asked for: the change waits until the reader
+  // has answered the cancel that stopping the streamer asks for.
+  StreamRequestBlock* request = BACKG_TEXTSTREAMER_GetRequestBlock();
+  ASSERT_NE(request, nullptr);
+  request->status = STREAM_STATUS_READING;
+  std::atomic<bool> cancelSeen{false};
+  std::thread reader([&] {
+    while (reinterpret_cast<volatile StreamRequestBlock*>(request)->status != STREAM_STATUS_CANCEL) std::this_thread::yield();
+    cancelSeen = true;
+    reinterpret_cast<volatile StreamRequestBlock*>(request)->status = STREAM_STATUS_IDLE;
+  });
   GAME_SetState(GAME_STATE_PLAY, 0);
   GAME_ApplyStateChange();
+  EXPECT_TRUE(cancelSeen) << "the change waited for the reader";
+  reader.join();
   EXPECT_EQ(State(), GAME_STATE_PAUSE);
-  EXPECT_EQ(Only(recording_.calls, {"BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_IsBusy"}),
-            (Calls{"BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_IsBusy", "BACKG_TEXTSTREAMER_IsBusy"}));
+  EXPECT_TRUE(BACKG_TEXTSTREAMER_IsStopped());
   EXPECT_EQ(SCREEN_ReturnMode(), 0);
   EXPECT_EQ(SCREEN_Current(), 0);
 }
@@ -131,16 +138,14 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 }
 
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
-  // The menu frame's update steps the streamer.
   struct Case { int32_t menuArgument; Calls expected; };
-  for (const Case& c : {Case{0, {"BACKG_TEXTSTREAMER_Update"}},
-                        Case{1, {"FIRSTPERSON_ResetFov", "BACKG_TEXTSTREAMER_Update"}}}) {
+  for (const Case& c : {Case{0, {}}, Case{1, {"FIRSTPERSON_ResetFov"}}}) {
     Enter(GAME_STATE_PLAY);
     ASSERT_EQ(SCREEN_Open(23, c.menuArgument), 1);
     GAME_ApplyStateChange();
     recording_.calls.clear();
     Frame();
-    Calls got = Only(recording_.calls, {"FIRSTPERSON_ResetFov", "BACKG_TEXTSTREAMER_Update", "SAVE_GetStatus"});
+    Calls got = Only(recording_.calls, {"FIRSTPERSON_ResetFov", "SAVE_GetStatus"});
     EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
     GAME_SetState(GAME_STATE_PLAY, 0);
     GAME_ApplyStateChange();
@@ -152,16 +157,20 @@ TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
 TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   Enter(GAME_STATE_PLAY);
   int32_t stateAtEndFrame = -1;
+  bool streamerStoppedAtDraw = false;
   recording_.onCall = [&](const std::string& name) {
     if (name == "FIRSTPERSON_ResetFov") GAME_SetState(GAME_STATE_MENU, 2);  // in the update
-    if (name == "PLAYER_InFirstPersonView") stateAtEndFrame = State();  // the draw's panels
+    if (name == "PLAYER_InFirstPersonView") {  // the draw's panels
+      stateAtEndFrame = State();
+      streamerStoppedAtDraw = BACKG_TEXTSTREAMER_IsStopped();
+    }
   };
   const uint32_t movieUpdates = VID_GetPlayerState()->updates;
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
-  EXPECT_EQ(Only(recording_.calls, {"PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start"}),
-            (Calls{"PLAYER_InFirstPersonView", "PLAYER_InFirstPersonView", "BACKG_TEXTSTREAMER_Start"}));
+  EXPECT_TRUE(streamerStoppedAtDraw) << "menu mode begins after the draw";
+  EXPECT_FALSE(BACKG_TEXTSTREAMER_IsStopped()) << "and starts the streamer";
   EXPECT_EQ(SCREEN_Current(), 2);
   EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1) << "the movie update after the state change";
 }

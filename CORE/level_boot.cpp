@@ -23,6 +23,7 @@
 #include "ENGINE/shadow.h"
 #include "ENGINE/world_stubs.h"
 #include "HUD/hud_stubs.h"
+#include "HUD/texturestreamer.h"
 #include "SHARED/WAD/loader.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "CORE/level_boot.h"
 #include "HUD/fade.h"
 #include "HUD/hud.h"
+#include "HUD/texturestreamer.h"
 #include "CORE/shell_test_support.h"
 #include "ENGINE/light.h"
 #include "CORE/system_callbacks.h"
@@ -156,13 +157,14 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   ERR_SetReportSink(oldSink);
 
   const Calls boot = {
-      "BACKG_TEXTSTREAMER_SetRequestBlock",
       "CRANK_Init",
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
   EXPECT_EQ(Only(recording_.calls, names), boot);
   EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker)) << "the worker record is handed over";
+  EXPECT_EQ(static_cast<void*>(BACKG_TEXTSTREAMER_GetRequestBlock()), static_cast<void*>(block_->streamer))
+      << "so is the streamer's request block";
   EXPECT_EQ(defaultMaterial[0x6C], 1) << "the default material is reset at boot: one pass";
 
   EXPECT_TRUE(poolAtSkin) << "the memory manager is up before the skin starts loading";

@@ -24,6 +24,7 @@
 #include "HUD/save_test_support.h"
 #include "HUD/quickselect.h"
 #include "HUD/screen.h"
+#include "HUD/texturestreamer.h"
 #include "platform/kernel/kernel.h"
 #include "platform/memmap/memmap.h"
 
@@ -116,6 +117,9 @@ class ShellTest : public ::testing::Test {
     MakeIdleWorker(worker);
     SAVE_ModuleReset();
     SAVE_SetWorkerRecord(worker);
+    // The streamer's request block with no read running, as the boot hands it over.
+    block_->streamerMutex = uint32_t(sceKernelCreateMutex("streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+    BACKG_TEXTSTREAMER_SetRequestBlock(block_->streamer);
     SCREEN_ModuleReset();
     QUICKSELECT_ModuleReset();
     CurrentRecording() = &recording_;
@@ -126,6 +130,8 @@ class ShellTest : public ::testing::Test {
     CurrentRecording() = nullptr;
     SAVE_ModuleReset();
     sceKernelDeleteMutex(int32_t(Worker()->mutex));
+    BACKG_TEXTSTREAMER_SetRequestBlock(nullptr);
+    sceKernelDeleteMutex(int32_t(block_->streamerMutex));
     LAUNCH_Reset();
   }
 

@@ -1,4 +1,4 @@
-// Empty functions of the HUD (texture streamer, root menu, save/load screen), for the calls the
+// Empty functions of the HUD (root menu, save/load screen), for the calls the
 // game shell makes before the HUD is built. Each reports to the stub recorder
 // (CORE/stub_recorder.h) and does nothing; queries answer what the recorder answers (0 without one).
 #pragma once
@@ -17,14 +17,6 @@
 #include "HUD/screen.h"
 #include "HUD/widgets.h"
 #include "SHARED/maths.h"
-
-// The request record of the background texture streamer inside the launcher's block.
-void BACKG_TEXTSTREAMER_SetRequestBlock(void* record);
-// The background texture streamer: started and stopped with menu mode, stepped every menu frame.
-void BACKG_TEXTSTREAMER_Start();
-void BACKG_TEXTSTREAMER_Stop();
-void BACKG_TEXTSTREAMER_Update();
-bool BACKG_TEXTSTREAMER_IsBusy();
 
 // The save/load screen's byte that tells it was opened by the save system.
 void SAVEMENU_SetOpenedBySaveSystem(uint8_t value);

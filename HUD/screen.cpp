@@ -21,6 +21,7 @@
 #include "HUD/hudtext.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
+#include "HUD/texturestreamer.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -252,7 +253,7 @@ void SCREEN_LeaveMenuMode() {
 
 bool SCREEN_CanLeaveMenuMode() {
   BACKG_TEXTSTREAMER_Update();
-  return !BACKG_TEXTSTREAMER_IsBusy();
+  return BACKG_TEXTSTREAMER_IsStopped();
 }
 
 void SCREEN_Update() {

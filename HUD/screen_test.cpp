@@ -4,6 +4,7 @@
 // quick-select delay after a menu, the world behind the screens, the unmirrored menu, the fader,
 // and the placeholder screen of ids without operations.
 #include "HUD/screen.h"
+#include "HUD/texturestreamer.h"
 
 #include "CORE/Lightweight/LW_Model.h"
 #include "CORE/Player/player.h"
@@ -137,22 +138,23 @@ TEST_F(Screens, EnterAndLeaveRunInOrderAndLeavingSetsTheQuickSelectDelay) {
   SCREEN_SetOps(8, {[] { s_log->push_back("enter 8"); }, [] { s_log->push_back("exit 8"); }, nullptr, nullptr});
   recording_.calls.clear();
   OpenMenu(7);
-  const Calls named = {"BACKG_TEXTSTREAMER_Start", "BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_Update",
-                       "enter 7", "exit 7", "update 7", "draw 7", "enter 8", "exit 8", "HUD_MessagesUpdate",
+  const Calls named = {"enter 7", "exit 7", "update 7", "draw 7", "enter 8", "exit 8", "HUD_MessagesUpdate",
                        "HUD_SaveIndicatorUpdate", "SAVE_GetStatus"};
-  EXPECT_EQ(Only(recording_.calls, named), (Calls{"BACKG_TEXTSTREAMER_Start", "enter 7"}));
+  EXPECT_EQ(Only(recording_.calls, named), (Calls{"enter 7"}));
+  EXPECT_FALSE(BACKG_TEXTSTREAMER_IsStopped()) << "menu mode starts the streamer";
   EXPECT_EQ(SCREEN_Current(), 7);
   recording_.calls.clear();
   SCREEN_Request(8);
   Frame();
   EXPECT_EQ(Only(recording_.calls, named),
-            (Calls{"BACKG_TEXTSTREAMER_Update", "update 7", "exit 7", "enter 8"}));
+            (Calls{"update 7", "exit 7", "enter 8"}));
   EXPECT_EQ(SCREEN_Previous(), 7);
   recording_.calls.clear();
   GAME_SetState(GAME_STATE_PLAY, 0);
   GAME_ApplyStateChange();
   EXPECT_EQ(Only(recording_.calls, named),
-            (Calls{"exit 8", "BACKG_TEXTSTREAMER_Stop", "BACKG_TEXTSTREAMER_Update"}));
+            (Calls{"exit 8"}));
+  EXPECT_TRUE(BACKG_TEXTSTREAMER_IsStopped()) << "and leaving stops it";
   EXPECT_EQ(SCREEN_Current(), 0);
   EXPECT_EQ(QUICKSELECT_Delay(), 20);
 

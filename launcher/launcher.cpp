@@ -30,6 +30,7 @@
 #include "launcher/hudtables.h"
 #include "launcher/save.h"
 #include "launcher/saveworker.h"
+#include "launcher/streamreader.h"
 #include "launcher/watchdog.h"
 #include "platform/memmap/memmap.h"
 #include "tools/wadhost/wadhost.h"
@@ -369,12 +370,14 @@ struct RunOutcome {
   MemPoolPeak pool = {};          // the module pool's peak use and size
   uint32_t shownFrames = 0;       // --frame-hash: pictures shown and the hash of them all
   uint64_t runHash = 0;
+  LSTREAM_Counts stream = {};     // what the streaming reader did
 };
 
 RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int runIndex, FILE* cameraLog) {
   RunOutcome out;
   const uint64_t blocksBefore = audio::BlocksOutput();
   const uint64_t blanksBefore = audio::ReservedBlanks();
+  LSTREAM_BeginRun();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;
@@ -501,6 +504,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   out.soundBlocks = audio::BlocksOutput() - blocksBefore;
   out.soundBlanks = audio::ReservedBlanks() - blanksBefore;
   if (auto* movies = static_cast<const VID_HostMovies*>(dlsym(module, "VID_HostMovieRecord"))) out.movies = *movies;
+  out.stream = LSTREAM_EndRun();
   if (camera != nullptr) out.camera = *camera;
   display::SetShownHook(nullptr, nullptr);
   out.shownFrames = log.shown;
@@ -557,6 +561,9 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   if (r.movies.played > 0)
     std::printf("launcher: run %d: movies: %u played, %u frames shown, %u dropped\n", runIndex, unsigned(r.movies.played),
                 unsigned(r.movies.framesShown), unsigned(r.movies.framesDropped));
+  std::printf("launcher: run %d: stream reader: %u reads, %llu bytes, %u cancelled, %u failed\n", runIndex,
+              unsigned(r.stream.reads), static_cast<unsigned long long>(r.stream.bytes), unsigned(r.stream.cancelled),
+              unsigned(r.stream.failed));
   std::printf("launcher: run %d: actors: %d blocks of %d bytes\n", runIndex, int(run.actorBlocks), int(run.actorBlockSize));
   std::printf("launcher: run %d: particles: %d blocks of 4096 bytes, %d classes\n", runIndex, int(run.particleBlocks),
               int(run.particleClasses));
@@ -824,6 +831,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
       LSWORK_QueueMessage(objects.block, LSWORK_MESSAGE_ID, LSWORK_TEXT_DAMAGED, LSWORK_LABEL);
   }
   LSWORK_Start(objects.block, saveDir);
+  LSTREAM_Start(objects.block);
   static SysHeap sysHeap;
   char why[256] = "";
   lwatch::Enter("reading the global archives from the disc", options.watchdogSeconds);
@@ -857,6 +865,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
     std::printf("launcher: next level %d\n", int(r.result));
   }
+  LSTREAM_Stop();
   LSWORK_Stop();
   if (options.saveAtExit && !saveDir.empty()) {
     lwatch::Enter("saving the game", options.watchdogSeconds);

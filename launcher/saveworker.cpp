@@ -11,6 +11,7 @@
 #include "CORE/launch.h"
 #include "HUD/saverequest.h"
 #include "launcher/save.h"
+#include "launcher/held_mutex.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -42,17 +43,7 @@ char g_texts[5][SAVE_TEXT_BYTES];
 
 SaveWorkerRecord* Record() { return reinterpret_cast<SaveWorkerRecord*>(w.block->saveWorker); }
 
-// The launcher's own use of the shared mutexes (it links no game code).
-class Held {
- public:
-  explicit Held(uint32_t id) : id_(int32_t(id)) { sceKernelLockMutex(id_, 1, nullptr); }
-  ~Held() { sceKernelUnlockMutex(id_, 1); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  int32_t id_;
-};
+using Held = LauncherHeld;
 
 uint64_t NowUs() {
   using namespace std::chrono;

@@ -19,6 +19,7 @@
 #include "tools/hudtool/fontwriter.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/hudtool/mapwriter.h"
+#include "tools/hudtool/menupictures.h"
 #include "tools/hudtool/w3dwriter.h"
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
@@ -274,8 +275,9 @@ bool Builder::Textures(const Json* list) {
   return true;
 }
 
-// The HUD's data: both text databases, the glyph tables and the window file as disc files, the
-// sprite package as data asset 123 and the fonts as data assets 124 and 125.
+// The HUD's data: both text databases, the glyph tables, the window file and the menus' picture
+// packages as disc files, the sprite package as data asset 123 and the fonts as data assets 124
+// and 125.
 bool Builder::Hud(const Json* hud) {
   if (!hud) return true;
   std::string texts, helpTexts, fonts, layout, sprites, map;
@@ -301,6 +303,7 @@ bool Builder::Hud(const Json* hud) {
       out_->discFiles.emplace_back(std::string("CODE\\HUD\\DATA\\") + icon + ".png", hudw::SaveIconPng());
   }
   std::vector<uint8_t> glyphs;  // font 0's glyph picture, for the glyphs that pictures draw
+  uint32_t languages = 1;       // of the main texts: the controls page has a picture for each
   const std::pair<const std::string*, const char*> databases[] = {{&texts, "CODE\\HUD\\DATA\\localdat_e.bin"},
                                                                   {&helpTexts, "CODE\\HUD\\DATA\\helplocaldat_e.bin"}};
   for (const auto& [file, gamePath] : databases) {
@@ -311,6 +314,7 @@ bool Builder::Hud(const Json* hud) {
     std::string why;
     if (!ReadJson("hud " + *file, *file, &json)) return false;
     if (!hudw::LocFromJson(json, &desc, &why) || !hudw::BuildLoc(desc, &bytes, &why)) return Fail("hud " + *file, why);
+    if (file == &texts) languages = uint32_t(desc.languages.size());
     out_->discFiles.emplace_back(gamePath, std::move(bytes));
   }
   if (!fonts.empty()) {
@@ -346,6 +350,11 @@ bool Builder::Hud(const Json* hud) {
     if (!hudw::SpritesFromJson(json, glyphs, &files, &why)) return Fail("hud sprites", why);
     AddSignedAsset("", 123, 11, hudw::BuildPakk(files));
   }
+  // The pictures the menu screens stream from the disc, drawn (tools/hudtool/menupictures.h).
+  std::vector<hudw::MenuPicturePackage> pictures;
+  std::string why;
+  if (!hudw::BuildMenuPictures(languages, glyphs, &pictures, &why)) return Fail("hud pictures", why);
+  for (hudw::MenuPicturePackage& p : pictures) out_->discFiles.emplace_back(p.discPath, std::move(p.bytes));
   return true;
 }
 

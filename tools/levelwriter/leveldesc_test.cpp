@@ -674,8 +674,8 @@ TEST(LevelDescription, StreamsBecomeStreamFilesOnTheDisc) {
   EXPECT_NE(error.find("'loud'"), std::string::npos) << error;
 }
 
-// The demo's HUD data: both text databases and the glyph tables as disc files, the fonts as data
-// assets 124 and 125 at their registered size; assets by signature.
+// The demo's HUD data: both text databases, the glyph tables and the menus' picture packages as
+// disc files, the fonts as data assets 124 and 125 at their registered size; assets by signature.
 TEST(LevelDescription, HudMemberAndAssetsBySignature) {
   lvlw::LevelBuild level;
   std::string error;
@@ -688,7 +688,8 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
                                              "CODE\\HUD\\DATA\\rsave0.png", "CODE\\HUD\\DATA\\mpsave0.png",
                                              "CODE\\HUD\\DATA\\localdat_e.bin", "CODE\\HUD\\DATA\\helplocaldat_e.bin",
                                              "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
-                                             "CODE\\HUD\\DATA\\MainHud.w3d"}));
+                                             "CODE\\HUD\\DATA\\MainHud.w3d", "CODE\\HUD\\DATA\\HELPCONTROLS.PAK",
+                                             "CODE\\HUD\\DATA\\HELPMOVES.PAK", "CODE\\HUD\\DATA\\MISSIONS.PAK"}));
   for (const char* map : {"Obscure.gim", "Reveal.gim", "ctrlfile.4bt"}) {
     size_t size = 0;
     for (const auto& f : level.discFiles)

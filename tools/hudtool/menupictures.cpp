@@ -1,0 +1,94 @@
+#include "tools/hudtool/menupictures.h"
+
+#include "tools/hudtool/w3dwriter.h"
+
+namespace hudw {
+
+namespace {
+
+using Shape = SpriteShape;
+
+Shape Rect(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t colour) {
+  Shape s;
+  s.kind = Shape::Rect;
+  s.p[0] = l, s.p[1] = t, s.p[2] = r, s.p[3] = b;
+  s.colour = colour;
+  return s;
+}
+Shape Circle(int32_t x, int32_t y, int32_t radius, uint32_t colour) {
+  Shape s;
+  s.kind = Shape::Circle;
+  s.p[0] = x, s.p[1] = y, s.p[2] = radius;
+  s.colour = colour;
+  return s;
+}
+// A label of 16-pixel glyphs from (x, y).
+void Label(std::vector<Shape>* shapes, int32_t x, int32_t y, const std::string& text, uint32_t colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    Shape s;
+    s.kind = Shape::Glyph;
+    s.p[0] = x + int32_t(i) * 12, s.p[1] = y;
+    s.glyph = uint8_t(text[i]);
+    s.colour = colour;
+    shapes->push_back(s);
+  }
+}
+// A frame: the background, a border of another colour and a label.
+SpriteDesc Framed(uint32_t w, uint32_t h, uint32_t back, uint32_t border, const std::string& label) {
+  SpriteDesc d;
+  d.width = w, d.height = h;
+  d.shapes.push_back(Rect(0, 0, int32_t(w) - 1, int32_t(h) - 1, border));
+  d.shapes.push_back(Rect(2, 2, int32_t(w) - 3, int32_t(h) - 3, back));
+  Label(&d.shapes, 4, int32_t(h) - 18, label, 0xFFFFFFFFu);
+  return d;
+}
+
+bool Package(const std::string& path, const std::vector<SpriteDesc>& pictures, const std::vector<uint8_t>& font,
+             std::vector<MenuPicturePackage>* out, std::string* error) {
+  std::vector<std::vector<uint8_t>> files(pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (!BuildSprite(pictures[i], font, &files[i], error)) return false;
+  out->push_back({path, BuildPakk(files), uint32_t(files.size())});
+  return true;
+}
+
+}  // namespace
+
+bool BuildMenuPictures(uint32_t languages, const std::vector<uint8_t>& font, std::vector<MenuPicturePackage>* out,
+                       std::string* error) {
+  out->clear();
+  if (languages == 0) languages = 1;
+  std::vector<SpriteDesc> controls, moves, missions, banners;
+  for (uint32_t l = 0; l < languages; ++l) {
+    // The pad: its body, the stick and the four face buttons.
+    SpriteDesc d = Framed(128, 64, 0xFF402010u, 0xFFB07050u, "LANG " + std::to_string(l));
+    d.shapes.push_back(Rect(16, 8, 111, 40, 0xFF606060u));
+    d.shapes.push_back(Circle(32, 24, 8, 0xFF202020u));
+    d.shapes.push_back(Circle(96, 16, 4, 0xFF40C040u));  // triangle
+    d.shapes.push_back(Circle(104, 24, 4, 0xFF4040E0u));  // circle
+    d.shapes.push_back(Circle(96, 32, 4, 0xFFE08040u));  // cross
+    d.shapes.push_back(Circle(88, 24, 4, 0xFFC060C0u));  // square
+    controls.push_back(d);
+  }
+  for (uint32_t m = 1; m <= MENUPIC_MOVES; ++m) {
+    SpriteDesc d = Framed(96, 48, 0xFF302818u, 0xFF80A0C0u, "MOVE " + std::to_string(m));
+    d.shapes.push_back(Circle(20 + int32_t(m) * 4, 10, 5, 0xFFD0D0D0u));  // the hero, further on each move
+    d.shapes.push_back(Rect(17 + int32_t(m) * 4, 15, 23 + int32_t(m) * 4, 28, 0xFFD0D0D0u));
+    moves.push_back(d);
+  }
+  for (uint32_t m = 1; m <= MENUPIC_MISSIONS; ++m) {
+    SpriteDesc d = Framed(96, 48, 0xFF183020u, 0xFF60C080u, "MISSION " + std::to_string(m));
+    d.shapes.push_back(Circle(72, 14, 10, 0xFF2040C0u));
+    d.shapes.push_back(Circle(72, 14, 3 + int32_t(m), 0xFFFFFFFFu));
+    missions.push_back(d);
+  }
+  for (uint32_t b = 1; b <= MENUPIC_BANNERS; ++b)
+    banners.push_back(Framed(128, 20, 0xFF000000u | (0x10u * b) << 16 | 0x2010u, 0xFFC0C0C0u,
+                             "LEVEL " + std::to_string(b)));
+  return Package("CODE\\HUD\\DATA\\HELPCONTROLS.PAK", controls, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\HELPMOVES.PAK", moves, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\MISSIONS.PAK", missions, font, out, error) &&
+         Package("ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", banners, font, out, error);
+}
+
+}  // namespace hudw
