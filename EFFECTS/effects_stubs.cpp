@@ -1,32 +1,38 @@
 #include "EFFECTS/effects_stubs.h"
 
 #include "CORE/stub_recorder.h"
+#include "EFFECTS/parfx.h"
+
+// The ramp particles and napalm blobs (EFFECTS/parfx), not built yet: registrations fail (-1), so
+// their owners place nothing.
+void PARFX_InitRamp(PARFX_Ramp*) { STUB_Call("PARFX_InitRamp"); }
+void PARFX_InitScale(PARFX_Scale*) { STUB_Call("PARFX_InitScale"); }
+int32_t PARFX_RegisterA(uint32_t key, PAR_UpdateCallback) {
+  STUB_Call("PARFX_RegisterA", int32_t(key));
+  return -1;
+}
+int32_t PARFX_RegisterB(uint32_t key, PAR_UpdateCallback) {
+  STUB_Call("PARFX_RegisterB", int32_t(key));
+  return -1;
+}
+void PARFX_SpawnA(int32_t particleClass, const PARFX_SpawnDesc*, int32_t n, float, float) {
+  STUB_Call("PARFX_SpawnA", particleClass, n);
+}
+void PARFX_SpawnB(int32_t particleClass, const PARFX_SpawnDescB*, int32_t n, float, float) {
+  STUB_Call("PARFX_SpawnB", particleClass, n);
+}
+void NapalmFx_Register(int32_t* blobClass, uint32_t, int32_t* splatClass, uint32_t, PAR_UpdateCallback) {
+  STUB_Call("NapalmFx_Register");
+  *blobClass = *splatClass = -1;
+}
+int32_t NapalmFx_Spawn(int32_t blobClass, int32_t, const NapalmFx_SpawnDesc*, int32_t n, float, float) {
+  STUB_Call("NapalmFx_Spawn", blobClass, n);
+  return 0;
+}
 
 
 
 
-void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
-void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
-void HeroFxA_EmitRate(const MATRIX4*, float) { STUB_Call("HeroFxA_EmitRate"); }
-void HeroFxB_Init() { STUB_Call("HeroFxB_Init"); }
-void HeroFxB_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxB_Update"); }
-void HeroFxC_Emit(const MATRIX4*, float) { STUB_Call("HeroFxC_Emit"); }
-void HeroFxC_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxC_Update"); }
-void HeroFxD_Init() { STUB_Call("HeroFxD_Init"); }
-void HeroFxD_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxD_Update"); }
-void HeroGroundFx_Init() { STUB_Call("HeroGroundFx_Init"); }
-void HeroGroundFx_Puff(const VEC3*, int32_t) { STUB_Call("HeroGroundFx_Puff"); }
-void HeroLinks_Init() { STUB_Call("HeroLinks_Init"); }
-void HeroLinks_Start(Moby*) { STUB_Call("HeroLinks_Start"); }
-void HeroLinks_Stop() { STUB_Call("HeroLinks_Stop"); }
-void HeroLinks_Update() { STUB_Call("HeroLinks_Update"); }
-bool HeroLinks_IsActive() { return STUB_Call("HeroLinks_IsActive") != 0; }
-void HeroGlow_Init() { STUB_Call("HeroGlow_Init"); }
-void HeroGlow_Update() { STUB_Call("HeroGlow_Update"); }
-void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
-void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
-void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
-void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
@@ -50,7 +56,6 @@ void CrateFx_Spawn(int32_t particleClass, const void*, const VEC3*, int32_t coun
 void CrateFx_SpawnB(int32_t particleClass, const void*, const VEC3*, const VEC3*, int32_t count, float, float) {
   STUB_Call("CrateFx_SpawnB", particleClass, count);
 }
-void WrenchLinks_Stop() { STUB_Call("WrenchLinks_Stop"); }
 int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
   return STUB_Call("ShrinkFx_Register", layer, texture);
 }
