@@ -135,6 +135,13 @@ VEC3 World(const PARFX_ParticleA& p, const VEC3& local, bool direction) {
   return out;
 }
 
+MATRIX4 Unrotated(const VEC3& at) {
+  MATRIX4 m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
+  return m;
+}
+
 }  // namespace
 
 const HeroFxClasses* HeroFx_GetClasses() { return &s_cls; }
@@ -207,8 +214,11 @@ void GroundFx_Spawn(int32_t particleClass, const VEC3* position, const VEC3* dir
 }
 
 void GroundFx_Update(PAR_Emitter* emitter) {
-  // A splat stuck to a moby keeps moby-relative values; the damage is placed where it is stored.
-  EachParticle<PARFX_ParticleB>(emitter, [](PARFX_ParticleB& p) { GroundFx_Damage(&p.a.position, kGroundDamageRadius); });
+  // A splat stuck to a moby keeps moby-relative values: it hurts where it is seen.
+  EachParticle<PARFX_ParticleB>(emitter, [](PARFX_ParticleB& p) {
+    const VEC3 at = World(p.a, p.a.position, false);
+    GroundFx_Damage(&at, kGroundDamageRadius);
+  });
 }
 
 void GroundFx_Damage(const VEC3* point, float radius) {
@@ -334,11 +344,7 @@ void HeroFxD_UpdateParticles(PAR_Emitter* emitter) {
           }
         }
       } else if (p.life > 0.45f) {
-        MATRIX4 at{};
-        at.m[0] = at.m[5] = at.m[10] = at.m[15] = 1.0f;
-        at.m[12] = p.position.x;
-        at.m[13] = p.position.y;
-        at.m[14] = p.position.z;
+        const MATRIX4 at = Unrotated(World(p, p.position, false));
         Burst(s_cls.dSmoke, &at, 0.15f, &kSmoke, 3);
       }
     }

@@ -158,6 +158,14 @@ TEST_F(HeroFxTest, AGroundSplatHurtsEnemiesWithinHalfAUnitEveryFrameAndPoisonsOn
   ASSERT_NE(MobyPoison_Find(near), nullptr);
   EXPECT_EQ(MobyPoison_Find(near)->damageIndex, 243u);
   EXPECT_EQ(MobyPoison_Find(near)->framesLeft, 120.0f);
+
+  // Stuck to a moby, the splat keeps moby-relative values: it hurts where it is seen.
+  hits_.clear();
+  splat->a.moby = far;
+  splat->a.position = VEC3{-3, -0.48f, 0};
+  PAR_UpdateLayers(0, 29);
+  ASSERT_EQ(hits_.size(), 1u);
+  EXPECT_EQ(hits_[0].victim, near);
 }
 
 // A burning mark flames above life 0.5 and smokes (one burst of 3) in each frame of (0.45, 0.5]:
