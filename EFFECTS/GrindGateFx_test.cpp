@@ -101,6 +101,36 @@ TEST_F(GateFx, HalfClosedHalvesEveryChordsSpanAndTheSpanRotation) {
   }
 }
 
+// The ambient colour an item's state block sets (its 0x5C and 0x5D words), or 0 when none.
+uint32_t Ambient(const DRAW_Item& item) {
+  uint32_t colour = 0;
+  for (const uint32_t* w = item.stateBlock; w && *w != 0x0B000000u; ++w) {
+    if (*w >> 24 == 0x5C) colour |= *w & 0xFFFFFFu;
+    if (*w >> 24 == 0x5D) colour |= (*w & 0xFFu) << 24;
+  }
+  return colour;
+}
+
+// Half closed, the discs draw at half their colour (each byte halved, truncated); the bands keep
+// theirs. One item a layer.
+TEST_F(GateFx, HalfClosedDiscsDrawAtHalfColourAndBandsAtFull) {
+  DRAW_BeginFrame();
+  const VEC3 contact{0, 0, 5};
+  GrindGateFx_Draw(rings_, discs_, &frame_, &GrindGate_FxParams, 0.5f, 0.0f, &contact);
+  ASSERT_EQ(DRAW_ItemCount(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const DRAW_Item& item = DRAW_Items()[i];
+    if (i < 2) {
+      EXPECT_EQ(item.key, Ring(int(i)).bandKey);
+      EXPECT_EQ(Ambient(item), 0x800000FFu) << "band " << i;
+    } else {
+      EXPECT_EQ(item.key, GrindGate_FxParams.discs[i - 2].key);
+      EXPECT_EQ(item.count, 8u) << "centre, six rim vertices and the closing one";
+      EXPECT_EQ(Ambient(item), 0x1818187Fu) << "disc " << i - 2;
+    }
+  }
+}
+
 TEST_F(GateFx, NearlyOpenChordsHaveNoLengthWidthOrSparkles) {
   const std::vector<Chord> chords = DrawRing0(1e-6f, 0.0f);
   ASSERT_EQ(chords.size(), 10u);
