@@ -2,31 +2,6 @@
 
 #include "CORE/stub_recorder.h"
 
-
-
-
-void HeroFxA_Init() { STUB_Call("HeroFxA_Init"); }
-void HeroFxA_Emit(const MATRIX4*, float) { STUB_Call("HeroFxA_Emit"); }
-void HeroFxA_EmitRate(const MATRIX4*, float) { STUB_Call("HeroFxA_EmitRate"); }
-void HeroFxB_Init() { STUB_Call("HeroFxB_Init"); }
-void HeroFxB_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxB_Update"); }
-void HeroFxC_Emit(const MATRIX4*, float) { STUB_Call("HeroFxC_Emit"); }
-void HeroFxC_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxC_Update"); }
-void HeroFxD_Init() { STUB_Call("HeroFxD_Init"); }
-void HeroFxD_Update(const MATRIX4*, const CollisionResult*, int32_t, float) { STUB_Call("HeroFxD_Update"); }
-void HeroGroundFx_Init() { STUB_Call("HeroGroundFx_Init"); }
-void HeroGroundFx_Puff(const VEC3*, int32_t) { STUB_Call("HeroGroundFx_Puff"); }
-void HeroLinks_Init() { STUB_Call("HeroLinks_Init"); }
-void HeroLinks_Start(Moby*) { STUB_Call("HeroLinks_Start"); }
-void HeroLinks_Stop() { STUB_Call("HeroLinks_Stop"); }
-void HeroLinks_Update() { STUB_Call("HeroLinks_Update"); }
-bool HeroLinks_IsActive() { return STUB_Call("HeroLinks_IsActive") != 0; }
-void HeroGlow_Init() { STUB_Call("HeroGlow_Init"); }
-void HeroGlow_Update() { STUB_Call("HeroGlow_Update"); }
-void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
-void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
-void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
-void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
 void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
 void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
 void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
@@ -38,7 +13,6 @@ void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONF
 void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
-void WrenchLinks_Stop() { STUB_Call("WrenchLinks_Stop"); }
 int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
   return STUB_Call("ShrinkFx_Register", layer, texture);
 }

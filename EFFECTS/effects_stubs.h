@@ -18,34 +18,6 @@
 struct Moby;
 
 
-// Hero effects: footstep and armor-set effects, the charge effect, the hero links and glow,
-// decoy spawner streams and rings, and the plain particle emitters.
-struct CollisionResult;
-struct MATRIX4;
-struct VEC3;
-void HeroFxA_Init();
-void HeroFxA_Emit(const MATRIX4* frame, float count);
-void HeroFxA_EmitRate(const MATRIX4* frame, float rate);
-void HeroFxB_Init();
-void HeroFxB_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
-void HeroFxC_Emit(const MATRIX4* frame, float count);
-void HeroFxC_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
-void HeroFxD_Init();
-void HeroFxD_Update(const MATRIX4* frame, const CollisionResult* hit, int32_t which, float scale);
-void HeroGroundFx_Init();
-void HeroGroundFx_Puff(const VEC3* at, int32_t preset);
-void HeroLinks_Init();
-void HeroLinks_Start(Moby* hero);
-void HeroLinks_Stop();
-void HeroLinks_Update();
-bool HeroLinks_IsActive();
-void HeroGlow_Init();
-void HeroGlow_Update();
-void HeroSparks_Emit(Moby* wrench);
-void ChargeFx_Add(float amount);
-void ChargeFx_Reset();
-void ChargeFx_Update();
-
 // The Blaster's glow sprites, muzzle flash and light (records kept in the weapon's private block),
 // the shared weapon effect classes and the emitters the shots use.
 struct MuzzleFlash {
@@ -84,8 +56,6 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-// The electric links on the wrench.
-void WrenchLinks_Stop();
 
 // Ribbon emitters of the shrink effects: a particle emitter with the points, angles, width, colour
 // and scale it is drawn with. Its items are 20-byte particles {value, fraction, three spare words}.

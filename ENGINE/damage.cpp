@@ -45,6 +45,10 @@ constexpr DamageTable MakeTable() {
     t.entries[41 + i] = {DAMAGE_SINGLE, blaster[i], 1, 1};
     t.entries[49 + i] = {DAMAGE_SINGLE, doubleBarrel[i], 1, 1};
   }
+  // The hero's ground splats: a weak burn every frame a moby stands in one, and the poison a
+  // hurting touch leaves.
+  t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};
+  t.entries[243] = {DAMAGE_CONTINUOUS, 3, 5, 0};
   return t;
 }
 

@@ -13,6 +13,8 @@
 #include "CORE/build_level.h"
 #include "EFFECTS/beams.h"
 #include "EFFECTS/spawner.h"
+#include "EFFECTS/HeroFx.h"
+#include "EFFECTS/HeroGlow.h"
 #include "EFFECTS/effects_stubs.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/coll_query.h"
@@ -159,11 +161,11 @@ int32_t Gadwick_AnimEvent(Moby* moby, ANIM_Event* event) {
   VEC3 up = Xyz(moby->matrix.row[1]), forward = Xyz(moby->matrix.row[2]);
   auto emit = [&](MATRIX4* frame, CollisionResult* r, int32_t which) {
     if (combo == 1 || combo == 8 || combo == 10)
-      HeroFxD_Update(frame, r, which, 1.0f);
+      HeroFxD_Update(frame, r, which);
     else if (combo == 2 || combo == 13)
-      HeroFxC_Update(frame, r, which, 1.0f);
+      HeroFxC_Update(frame, r, which);
     else if (combo == 5)
-      HeroFxB_Update(frame, r, which, 1.0f);
+      HeroFxB_Update(frame, r, which);
   };
   if (kind == 1) {
     VEC3 p6;
@@ -214,7 +216,7 @@ int32_t Gadwick_AnimEvent(Moby* moby, ANIM_Event* event) {
     VEC3 hit = V3MulAdd(at, forward, t - 0.01f);
     frame.row[3] = VEC4{hit.x, hit.y, hit.z, 1};
     if (combo == 2)
-      HeroFxC_Update(&frame, &r, 1, 1.0f);
+      HeroFxC_Update(&frame, &r, 1);
     else
       emit(&frame, &r, 1);
   }

@@ -8,6 +8,9 @@
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "CORE/level_backup.h"
+#include "EFFECTS/HeroFx.h"
+#include "EFFECTS/HeroGlow.h"
+#include "EFFECTS/fx_test_support.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_test_world.h"
@@ -162,9 +165,11 @@ TEST_F(HeroTypes, RotorpackFoldsAndUnfolds) {
 TEST_F(HeroTypes, TypeLoadWorksOncePerProgramRun) {
   Gadwick_TypeLoad(nullptr);
   EXPECT_TRUE(Gadwick_TypeLoadDone());
-  calls_.names.clear();
+  Moby hero{};
+  HeroLinks_Start(&hero);
   Gadwick_TypeLoad(nullptr);
-  EXPECT_EQ(calls_.Count("HeroFxD_Init"), 0);
+  EXPECT_EQ(HeroLinks_IsActive(), 1) << "a second type load would have stopped the arcs";
+  HeroLinks_Stop();
 }
 
 TEST_F(HeroTypes, FootstepEffectsByArmorSet) {
@@ -181,13 +186,28 @@ TEST_F(HeroTypes, FootstepEffectsByArmorSet) {
     float dist;
     int effects;
   } cases[] = {{5, 0.049f, 0}, {5, 0.05f, 1}, {3, 1.0f, 0}, {1, 0.0f, 1}};
+  fxtest::ParticleMemory();
+  HeroFx_ForgetClasses();  // the type-load test registered them in an earlier particle memory
+  HeroFxB_Init();
+  HeroFxD_Init();
+  const HeroFxClasses* cls = HeroFx_GetClasses();
+  if (cls->b < 0 || cls->d < 0) GTEST_SKIP() << "the ramp particles the marks are made of are not built";
+  // Both mark classes draw alike, so their emitters share one chain: count each class's own.
+  auto own = [](int32_t index) {
+    PAR_Emitter* e = &PAR_GetClass(index)->emitter;
+    int32_t n = 0;
+    for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
+    return n;
+  };
+  auto marks = [&] { return own(cls->b) + own(cls->d); };
   for (const Case& c : cases) {
     heroObject.armorCombo = c.combo;
     heroObject.frameGroundDist = c.dist;
-    calls_.names.clear();
+    const int32_t before = marks();
     EXPECT_EQ(Gadwick_AnimEvent(hero, &event), 0);
-    EXPECT_EQ(calls_.Count("HeroFxB_Update") + calls_.Count("HeroFxD_Update"), c.effects) << c.combo << " " << c.dist;
+    EXPECT_EQ(marks() - before, c.effects) << c.combo << " " << c.dist;
   }
+  PAR_Shutdown();
 }
 
 // Strafing with free-look turns back into running once the camera (no camera: +z) faces within

@@ -9,6 +9,7 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_accessors.h"
+#include "EFFECTS/HeroGlow.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/moby_services.h"
 #include "MOBYS/BoltController/BoltActor.h"
