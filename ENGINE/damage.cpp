@@ -45,6 +45,8 @@ constexpr DamageTable MakeTable() {
     t.entries[41 + i] = {DAMAGE_SINGLE, blaster[i], 1, 1};
     t.entries[49 + i] = {DAMAGE_SINGLE, doubleBarrel[i], 1, 1};
   }
+  // A laser bolt: one hit where it stops.
+  t.entries[117] = {DAMAGE_SINGLE, 20.0f, 1, 2};
   return t;
 }
 
