@@ -7,7 +7,9 @@
 // Use: at type load LaserFx_Setup(desc) on each description, then LaserFx_Init(class, desc) with
 // the one to fire (LaserFx_BindKeys switches descriptions later); fire with
 // LaserFx_SpawnSegment(class, origin, unit direction). The actor system updates and draws the
-// class (ACTOR_UpdateAll, ACTOR_DrawAll) and clears it (ACTOR_ClearClass).
+// class (ACTOR_UpdateAll, ACTOR_DrawAll) and clears it (ACTOR_ClearClass). The owner reserves
+// the actor blocks its bolts need while the level loads (ACTOR_Reserve, 48 bytes a bolt); the draw
+// needs the draw queue's camera (view 0) and buffers.
 #pragma once
 #include <cstdint>
 
