@@ -238,4 +238,25 @@ TEST_F(LaserFxTest, ABoltMovedOverADeadOneTakesItsSoundsOwnerSlot) {
   EXPECT_EQ(Bolt(0)->origin.y, 2.0f);
 }
 
+TEST_F(LaserFxTest, WithoutRoomForABlocksBoltsNothingIsDrawnAndTheBoltsStay) {
+  world_.Build();
+  ASSERT_TRUE(fxtest::PictureTestMemory());
+  fxtest::SceneCamera(1.0f, 2.0f);
+  Fire({-1, 1, 10}, {1, 0, 0});
+  Fire({-1, 2, 10}, {1, 0, 0});
+  // 152 bytes a bolt: a head sprite and a tail quad.
+  struct Case {
+    uint32_t room;  // at least this many bytes left, fewer than 16 more
+    uint32_t items;
+  };
+  for (const Case c : {Case{2 * 152 - 16, 0}, Case{2 * 152, 2}}) {
+    SCOPED_TRACE(c.room);
+    DRAW_BeginFrame();
+    ASSERT_NE(DRAW_ReserveVertices((DRAW_DataRemaining() - c.room) / 16, 1), nullptr);
+    ACTOR_DrawAll();
+    EXPECT_EQ(DRAW_ItemCount(), c.items);
+    EXPECT_EQ(cls_.actor.firstBlock->used, 2) << "the bolts stay";
+  }
+}
+
 }  // namespace
