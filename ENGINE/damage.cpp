@@ -49,6 +49,8 @@ constexpr DamageTable MakeTable() {
   // hurting touch leaves.
   t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};
   t.entries[243] = {DAMAGE_CONTINUOUS, 3, 5, 0};
+  // A laser bolt: one hit where it stops.
+  t.entries[117] = {DAMAGE_SINGLE, 20.0f, 1, 2};
   return t;
 }
 
