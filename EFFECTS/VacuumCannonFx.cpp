@@ -75,7 +75,7 @@ VacuumCannonFxTuning VacuumCannonFx_Tuning = {
 
 namespace {
 // The reciprocals exist from the module's start.
-const bool kStaticInit = (VacuumCannonFx_StaticInit(), true);
+[[maybe_unused]] const bool kStaticInit = (VacuumCannonFx_StaticInit(), true);
 }  // namespace
 
 void VacuumCannonFx_StaticInit() {
