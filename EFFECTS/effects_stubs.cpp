@@ -13,14 +13,3 @@ void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONF
 void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
 void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
 void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
-int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t, int32_t, int32_t, int32_t) {
-  return STUB_Call("ShrinkFx_Register", layer, texture);
-}
-void ShrinkFx_ReleaseEmitter(FX_RibbonEmitter*) { STUB_Call("ShrinkFx_ReleaseEmitter"); }
-void ShrinkFx_Spawn(FX_RibbonEmitter*, const float* fraction, int32_t) {
-  STUB_Call("ShrinkFx_Spawn", STUB_FloatBits(*fraction));
-}
-void ShrinkFx_StartBeam(int32_t particleClass, FX_RibbonEmitter*, const float*, const VEC3*, const VEC3*,
-                        uint32_t colour, float) {
-  STUB_Call("ShrinkFx_StartBeam", particleClass, int32_t(colour));
-}

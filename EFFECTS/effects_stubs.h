@@ -56,29 +56,3 @@ struct Particle {
   float rollSin, rollCos;
   float spinSin, spinCos;       // turn a frame
 };
-
-// Ribbon emitters of the shrink effects: a particle emitter with the points, angles, width, colour
-// and scale it is drawn with. Its items are 20-byte particles {value, fraction, three spare words}.
-struct FX_RibbonEmitter {
-  PAR_Emitter emitter;  // the class index is the ribbon's particle class
-  const VEC3* start;
-  const VEC3* end;
-  float phase;          // radians; a beam keeps its scroll here
-  float angle;          // second angle, radians
-  float width;
-  uint32_t colour;
-  const VEC3* scale;    // spirals only
-};
-static_assert(sizeof(FX_RibbonEmitter) == 48);
-struct FX_RibbonItem {
-  float value, fraction;
-  float spare[3];
-};
-static_assert(sizeof(FX_RibbonItem) == 20);
-// The helix ribbons: class registration, release, one item (the fraction is reported by its
-// bits) and a helix between two points.
-int32_t ShrinkFx_Register(int32_t layer, int32_t texture, int32_t a, int32_t b, int32_t c, int32_t d);
-void ShrinkFx_ReleaseEmitter(FX_RibbonEmitter* ribbon);
-void ShrinkFx_Spawn(FX_RibbonEmitter* ribbon, const float* fraction, int32_t flag);
-void ShrinkFx_StartBeam(int32_t particleClass, FX_RibbonEmitter* ribbon, const float* params, const VEC3* start,
-                        const VEC3* end, uint32_t colour, float width);

@@ -36,17 +36,21 @@ inline void StripTestMemory(uint32_t poolBytes, uint32_t items, uint32_t dataByt
   DRAW_Reserve(items, dataBytes, commandBytes);
   DRAW_AllocBuffers();
 }
-inline void StripTestSetUp() {
-  StripTestMemory(0x400000, 512, 0x40000, 0x10000);
-  DRAW_BeginFrame();
-  VRAM_SetViewport(2048, 2048, 480, 272);
-  VRAM_SetOffset(1808, 1912);
+// The draw queue's camera at the origin looking along +z, w = z.
+inline void StripTestCamera() {
   MATRIX4 camera{}, proj{}, clip{};
   camera.m[0] = camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
   proj.m[0] = proj.m[5] = 1.0f;
   clip.m[0] = clip.m[5] = 1.0f;
   clip.m[11] = 1.0f;
   DRAW_SetCamera(&camera, &proj, &clip);
+}
+inline void StripTestSetUp() {
+  StripTestMemory(0x400000, 512, 0x40000, 0x10000);
+  DRAW_BeginFrame();
+  VRAM_SetViewport(2048, 2048, 480, 272);
+  VRAM_SetOffset(1808, 1912);
+  StripTestCamera();
 }
 inline void StripTestTearDown() {
   PAR_Shutdown();

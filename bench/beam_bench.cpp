@@ -3,13 +3,13 @@
 // draw queue. The goal: under 2 percent of the 33.3 ms frame (counter frame_%).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "EFFECTS/beams.h"
 #include "EFFECTS/spawner.h"
 #include "EFFECTS/strip_test_support.h"
+#include "bench/frame_share.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/sort.h"
 #include "SHARED/mempool.h"
@@ -81,14 +81,7 @@ void BM_BeamFrame(benchmark::State& state) {
   // Into a steady state: arcs standing, ribbons at their full 60 points.
   for (int f = 0; f < 70; ++f) step();
 
-  double seconds = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(DRAW_ItemCount());
-  }
-  state.counters["frame_%"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
+  BENCH_MeasureFrameShare(state, step);
   // What the frame holds: arc items drawn (not dropped for want of vertices) and ribbon points.
   int arcItems = 0, ribbonPoints = 0;
   for (SpawnerNode* n : nodes)

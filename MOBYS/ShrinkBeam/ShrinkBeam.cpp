@@ -17,7 +17,7 @@ constexpr float kTurnPerFrame = 0.5817764f;
 constexpr float kRibbonWidth = 0.075f, kBeamWidth = 0.2f;
 constexpr uint32_t kColourA = 0x8000FFFF, kColourB = 0x80FFFFFF, kBeamColour = 0xFF80FFFF;
 constexpr float kItemsPerUnit = 1.0f, kTextureStep = 0.75f, kScrollStep = 0.1f;
-constexpr float kHelixParams[7] = {4.0f, 0.3926991f, 0.25f, 0.1f, 2.5f, 0.1308997f, 1.0f};
+constexpr ShrinkBeamParams kHelixParams = {4.0f, 0.3926991f, 0.25f, 0.1f, 2.5f, 0.1308997f, 1, {}};
 constexpr uint32_t kLayer = 11, kTexture = 13;
 constexpr uint32_t kSpiralBits = 0x3461, kBeamBits = 0x2461;
 constexpr float kFlatEdgeSq = 0.0000010000001f;
@@ -26,7 +26,7 @@ ShrinkBeamPrivate* Priv(Moby* m) { return static_cast<ShrinkBeamPrivate*>(m->pri
 
 int32_t RegisterClass(uint32_t bits, PAR_DrawCallback draw) {
   ParticleClassDesc d{};
-  PAR_InitClassDesc(&d, kLayer << 27 | (uint32_t(TEXSIG_Slot(kTexture)) & 0x7FFu) << 16 | bits, draw, sizeof(FX_RibbonItem), 0, -1, nullptr);
+  PAR_InitClassDesc(&d, kLayer << 27 | (uint32_t(TEXSIG_Slot(kTexture)) & 0x7FFu) << 16 | bits, draw, sizeof(ShrinkBeamPoint), 0, -1, nullptr);
   return PAR_FindOrCreateClass(&d);
 }
 
@@ -43,20 +43,20 @@ void Put(DRAW_Vertex8* v, float u, float w, uint32_t colour, const VEC3& at) { *
 template <class Fn>
 void EachItem(PAR_Emitter* e, Fn fn) {
   for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) {
-    auto* items = static_cast<FX_RibbonItem*>(b->data) + b->first;
+    auto* items = static_cast<ShrinkBeamPoint*>(b->data) + b->first;
     for (uint32_t i = 0; i < b->count; ++i)
       if (!fn(items[i])) return;
   }
 }
 
 // An empty ribbon of the class between the two points, phase 0.
-void StartRibbon(FX_RibbonEmitter* r, int32_t particleClass, const VEC3* start, const VEC3* end, uint32_t colour,
+void StartRibbon(ShrinkBeamEmitter* r, int32_t particleClass, const VEC3* start, const VEC3* end, uint32_t colour,
                  const VEC3* scale, float width) {
-  PAR_InitEmitter(&r->emitter, particleClass, PAR_KIND_CHUNK);
+  ShrinkFx_InitEmitter(r, particleClass);
   r->start = start;
   r->end = end;
-  r->phase = r->angle = 0.0f;
-  r->width = width;
+  r->phaseA = r->phaseB = 0.0f;
+  r->halfWidth = width;
   r->colour = colour;
   r->scale = scale;
 }
@@ -89,7 +89,7 @@ Moby* ShrinkBeam_Spawn(const VEC3* start, const VEC3* end, const VEC3* scale) {
 int32_t ShrinkBeam_Init(Moby* moby) {
   ShrinkBeamPrivate* s = Priv(moby);
   std::memset(static_cast<void*>(s), 0, sizeof *s);
-  for (FX_RibbonEmitter* r : {&s->ribbonA, &s->ribbonB, &s->beam}) PAR_InitEmitter(&r->emitter, -1, PAR_KIND_CHUNK);
+  for (ShrinkBeamEmitter* r : {&s->ribbonA, &s->ribbonB, &s->beam}) PAR_InitEmitter(&r->emitter, -1, PAR_KIND_CHUNK);
   moby->unk46 = 0;
   return MOBY_INIT_CREATED;
 }
@@ -104,30 +104,30 @@ void ShrinkBeam_Destroy(Moby* moby) {
 void ShrinkBeam_TypeLoad(MobyType*) {
   ShrinkBeam_ClassIds.spiral = RegisterClass(kSpiralBits, ShrinkBeam_DrawSpiral);
   ShrinkBeam_ClassIds.beam = RegisterClass(kBeamBits, ShrinkBeam_DrawBeam);
-  ShrinkBeam_ClassIds.helix = ShrinkFx_Register(int32_t(kLayer), TEXSIG_Slot(kTexture), 0, 0, 1, 1);
+  ShrinkBeam_ClassIds.helix = ShrinkFx_Register(kLayer, uint32_t(TEXSIG_Slot(kTexture)) & 0x7FFu, 0, 0, 1, 1);
 }
 
-void ShrinkBeam_StartSpiral(FX_RibbonEmitter* r, const VEC3* start, const VEC3* end, uint32_t colour,
+void ShrinkBeam_StartSpiral(ShrinkBeamEmitter* r, const VEC3* start, const VEC3* end, uint32_t colour,
                             const VEC3* scale, float width) {
   StartRibbon(r, ShrinkBeam_ClassIds.spiral, start, end, colour, scale, width);
-  r->angle = kPi;
+  r->phaseB = kPi;
   for (int32_t i = 0; i < kSpiralItems; ++i) {
     const float f = float(i) / float(kSpiralItems);
     ShrinkFx_Spawn(r, &f, 0);
   }
 }
 
-void ShrinkBeam_StartBeam(FX_RibbonEmitter* r, const VEC3* start, const VEC3* end, uint32_t colour, float width) {
+void ShrinkBeam_StartBeam(ShrinkBeamEmitter* r, const VEC3* start, const VEC3* end, uint32_t colour, float width) {
   StartRibbon(r, ShrinkBeam_ClassIds.beam, start, end, colour, nullptr, width);
   const int32_t n = int32_t(std::sqrt(V3LenSq(V3Sub(*end, *start))) * kItemsPerUnit);
   for (int32_t i = 0; i < n; ++i) ShrinkBeam_AddBeamItem(r, float(i) / float(n));
 }
 
-void ShrinkBeam_AddBeamItem(FX_RibbonEmitter* r, float fraction) {
+void ShrinkBeam_AddBeamItem(ShrinkBeamEmitter* r, float fraction) {
   int32_t got = 0;
-  auto* item = static_cast<FX_RibbonItem*>(PAR_SpawnFromEmitter(&got, &r->emitter, 1));
+  auto* item = static_cast<ShrinkBeamPoint*>(PAR_SpawnFromEmitter(&got, &r->emitter, 1));
   if (!got || !item) return;
-  *item = FX_RibbonItem{1.0f, fraction, {0.0f, 0.0f, 0.0f}};
+  *item = ShrinkBeamPoint{1.0f, fraction, {0.0f, 0.0f, 0.0f}};
 }
 
 void ShrinkBeam_Update(Moby* moby, float) {
@@ -138,34 +138,34 @@ void ShrinkBeam_Update(Moby* moby, float) {
       ShrinkBeam_StartSpiral(&s->ribbonA, s->start, s->end, kColourA, s->scale, kRibbonWidth);
       ShrinkBeam_StartSpiral(&s->ribbonB, s->start, s->end, kColourB, s->scale, kRibbonWidth);
       // B is half a turn from A from its first frame on, as on every later one.
-      s->ribbonB.phase = kPi;
+      s->ribbonB.phaseA = kPi;
     } else {
-      ShrinkFx_StartBeam(ShrinkBeam_ClassIds.helix, &s->ribbonA, kHelixParams, s->start, s->end, kColourA, kRibbonWidth);
-      ShrinkFx_StartBeam(ShrinkBeam_ClassIds.helix, &s->ribbonB, kHelixParams, s->start, s->end, kColourB, kRibbonWidth);
+      ShrinkFx_StartBeam(ShrinkBeam_ClassIds.helix, &s->ribbonA, &kHelixParams, s->start, s->end, kColourA, kRibbonWidth);
+      ShrinkFx_StartBeam(ShrinkBeam_ClassIds.helix, &s->ribbonB, &kHelixParams, s->start, s->end, kColourB, kRibbonWidth);
       ShrinkBeam_StartBeam(&s->beam, s->start, s->end, kBeamColour, kBeamWidth);
     }
     moby->unk46 = 1;
     return;
   }
-  s->ribbonA.phase = Wrap(s->ribbonA.phase - kTurnPerFrame);
-  s->ribbonA.angle = Wrap(s->ribbonA.angle - kTurnPerFrame);
-  s->ribbonB.phase = s->ribbonA.phase + kPi;
-  if (s->ribbonB.phase > kPi) s->ribbonB.phase -= kTwoPi;
-  s->ribbonB.angle = s->ribbonA.angle;
+  s->ribbonA.phaseA = Wrap(s->ribbonA.phaseA - kTurnPerFrame);
+  s->ribbonA.phaseB = Wrap(s->ribbonA.phaseB - kTurnPerFrame);
+  s->ribbonB.phaseA = s->ribbonA.phaseA + kPi;
+  if (s->ribbonB.phaseA > kPi) s->ribbonB.phaseA -= kTwoPi;
+  s->ribbonB.phaseB = s->ribbonA.phaseB;
   if (moby->state == 1) return;
   // The beam's alpha flickers between 255 and 64.
   const float r = WEAPON_Rand01();
   const uint32_t alpha = uint32_t((1.0f - r) * 255.0f + r * 64.0f);
   s->beam.colour = alpha << 24 | 128u << 16 | 255u << 8 | 255u;
-  s->beam.phase += kScrollStep;
-  if (s->beam.phase > 1.0f) s->beam.phase -= 1.0f;
+  s->beam.phaseA += kScrollStep;
+  if (s->beam.phaseA > 1.0f) s->beam.phaseA -= 1.0f;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
 uint32_t ShrinkBeam_DrawSpiral(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo*) {
   if (capacity <= 3 || !out) return 0;
-  const FX_RibbonEmitter* r = reinterpret_cast<const FX_RibbonEmitter*>(emitter);
+  const ShrinkBeamEmitter* r = reinterpret_cast<const ShrinkBeamEmitter*>(emitter);
   if (!r->start || !r->end || !r->scale) return 0;
   const VEC3 start = *r->start, end = *r->end, scale = *r->scale;
   const VEC3 d = WEAPON_UnitOrSelf(V3Sub(end, start));
@@ -173,24 +173,24 @@ uint32_t ShrinkBeam_DrawSpiral(void* out, uint32_t capacity, PAR_Emitter* emitte
   const VEC3 side = V3Cross(up, d);
   const VEC3 forward = WEAPON_Row(WEAPON_CameraMatrix(), 2);
   const float ct = std::cos(kItemTurn), st = std::sin(kItemTurn);
-  float ca = std::cos(r->phase), sa = std::sin(r->phase);
+  float ca = std::cos(r->phaseA), sa = std::sin(r->phaseA);
 
   auto* v = static_cast<DRAW_Vertex8*>(out);
   uint32_t n = 0;
   Put(&v[n++], 0.0f, 0.0f, 0, start);
   VEC3 prev = start, last = start;
-  EachItem(emitter, [&](const FX_RibbonItem& item) {
+  EachItem(emitter, [&](const ShrinkBeamPoint& item) {
     if (n + 3 > capacity) return false;
     const float turnedC = ca * ct - sa * st, turnedS = ca * st + sa * ct;
     ca = turnedC;
     sa = turnedS;
-    const float f = item.fraction, w = 2.0f * f - 1.0f;
+    const float f = item.t, w = 2.0f * f - 1.0f;
     const float y = std::sqrt(std::fmax(0.0f, 1.0f - w * w));
     const float lx = -y * sa, ly = y * ca;
     VEC3 world = V3Add(V3Add(V3Scale(side, lx), V3Scale(up, ly)), V3Scale(d, w));
     world = VEC3{world.x * scale.x, world.y * scale.y, world.z * scale.z};
     const VEC3 p = V3Add(end, world);
-    const VEC3 e = Edge(V3Cross(forward, V3Sub(p, prev)), r->width);
+    const VEC3 e = Edge(V3Cross(forward, V3Sub(p, prev)), r->halfWidth);
     Put(&v[n++], f, 0.0f, r->colour, V3Add(p, e));
     Put(&v[n++], f, 1.0f, r->colour, V3Sub(p, e));
     last = V3Sub(p, e);
@@ -203,7 +203,7 @@ uint32_t ShrinkBeam_DrawSpiral(void* out, uint32_t capacity, PAR_Emitter* emitte
 
 uint32_t ShrinkBeam_DrawBeam(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo*) {
   if (capacity <= 3 || !out) return 0;
-  const FX_RibbonEmitter* r = reinterpret_cast<const FX_RibbonEmitter*>(emitter);
+  const ShrinkBeamEmitter* r = reinterpret_cast<const ShrinkBeamEmitter*>(emitter);
   if (!r->start || !r->end) return 0;
   const VEC3 start = *r->start, span = V3Sub(*r->end, start);
   const VEC3 d = WEAPON_UnitOrSelf(span);
@@ -212,11 +212,11 @@ uint32_t ShrinkBeam_DrawBeam(void* out, uint32_t capacity, PAR_Emitter* emitter,
   uint32_t n = 0, k = 0;
   Put(&v[n++], 0.0f, 0.0f, 0, start);
   VEC3 last = start;
-  EachItem(emitter, [&](const FX_RibbonItem& item) {
+  EachItem(emitter, [&](const ShrinkBeamPoint& item) {
     if (n + 3 > capacity) return false;
-    const VEC3 p = V3Add(start, V3Scale(span, item.fraction));
-    const VEC3 e = Edge(V3Cross(V3Sub(p, eye), d), r->width);
-    const float u = r->phase + kTextureStep * float(k++);
+    const VEC3 p = V3Add(start, V3Scale(span, item.t));
+    const VEC3 e = Edge(V3Cross(V3Sub(p, eye), d), r->halfWidth);
+    const float u = r->phaseA + kTextureStep * float(k++);
     Put(&v[n++], u, 0.0f, r->colour, V3Add(p, e));
     Put(&v[n++], u, 1.0f, r->colour, V3Sub(p, e));
     last = V3Sub(p, e);

@@ -5,16 +5,16 @@
 #pragma once
 #include <cstdint>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/ShrinkFx.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/par.h"
 
 constexpr Signature SHRINK_BEAM_SIG = 0xAE41AE83;  // "SHRINKBEAM", also its form
 
 struct ShrinkBeamPrivate {
-  FX_RibbonEmitter ribbonA;
-  FX_RibbonEmitter ribbonB;  // half a turn from A
-  FX_RibbonEmitter beam;     // state 0 only; its phase is the texture scroll
+  ShrinkBeamEmitter ribbonA;
+  ShrinkBeamEmitter ribbonB;  // half a turn from A
+  ShrinkBeamEmitter beam;     // state 0 only; its phase is the texture scroll
   const VEC3* start;
   const VEC3* end;
   const VEC3* scale;
@@ -34,10 +34,10 @@ int32_t ShrinkBeam_Init(Moby* moby);
 void ShrinkBeam_Destroy(Moby* moby);
 void ShrinkBeam_Update(Moby* moby, float dt);
 void ShrinkBeam_TypeLoad(MobyType* type);
-void ShrinkBeam_StartSpiral(FX_RibbonEmitter* ribbon, const VEC3* start, const VEC3* end, uint32_t colour,
+void ShrinkBeam_StartSpiral(ShrinkBeamEmitter* ribbon, const VEC3* start, const VEC3* end, uint32_t colour,
                             const VEC3* scale, float width);
-void ShrinkBeam_StartBeam(FX_RibbonEmitter* ribbon, const VEC3* start, const VEC3* end, uint32_t colour, float width);
-void ShrinkBeam_AddBeamItem(FX_RibbonEmitter* ribbon, float fraction);
+void ShrinkBeam_StartBeam(ShrinkBeamEmitter* ribbon, const VEC3* start, const VEC3* end, uint32_t colour, float width);
+void ShrinkBeam_AddBeamItem(ShrinkBeamEmitter* ribbon, float fraction);
 // The draw callbacks of the spiral and beam classes.
 uint32_t ShrinkBeam_DrawSpiral(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
 uint32_t ShrinkBeam_DrawBeam(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "EFFECTS/strip_test_support.h"
 #include "ENGINE/draw.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -28,10 +30,10 @@ class ShrinkBeamTest : public weaponrig::Rig {
     weaponrig::Rig::TearDown();
   }
   static ShrinkBeamPrivate* P(Moby* m) { return static_cast<ShrinkBeamPrivate*>(m->privateData); }
-  static float Bits(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
+  static std::vector<float> Ts(ShrinkBeamEmitter* r) {
+    std::vector<float> t;
+    for (const ShrinkBeamPoint& p : EmitterParticles<ShrinkBeamPoint>(&r->emitter)) t.push_back(p.t);
+    return t;
   }
   // The hero's beam points in state 75.
   VEC3 end_{0.0f, 1.5f, 0.0f}, start_{0.0f, 1.5f, 1.0f}, scale_{0.75f, 1.4f, 0.75f};
@@ -66,26 +68,23 @@ TEST_F(ShrinkBeamTest, SpiralsTurnHalfATurnApart) {
   Moby* b = ShrinkBeam_Spawn(&start_, &end_, &scale_);
   ASSERT_NE(b, nullptr);
   ShrinkBeam_Update(b, kDt);
-  std::vector<float> fractions;
-  for (const weaponrig::Call& c : calls_)
-    if (c.name == "ShrinkFx_Spawn") fractions.push_back(Bits(c.a));
-  ASSERT_EQ(fractions.size(), 64u) << "32 items on each ribbon";
-  for (size_t i = 0; i < 32; ++i) {
-    EXPECT_FLOAT_EQ(fractions[i], float(i) / 32.0f);
-    EXPECT_FLOAT_EQ(fractions[32 + i], float(i) / 32.0f);
+  ShrinkBeamPrivate* s = P(b);
+  for (ShrinkBeamEmitter* r : {&s->ribbonA, &s->ribbonB}) {
+    const std::vector<float> t = Ts(r);
+    ASSERT_EQ(t.size(), 32u) << "32 items on each ribbon";
+    for (size_t i = 0; i < 32; ++i) EXPECT_FLOAT_EQ(t[i], float(i) / 32.0f);
   }
-  const ShrinkBeamPrivate* s = P(b);
   EXPECT_EQ(s->ribbonA.colour, 0x8000FFFFu);
   EXPECT_EQ(s->ribbonB.colour, 0x80FFFFFFu);
   EXPECT_EQ(s->ribbonA.emitter.classIndex, ShrinkBeam_ClassIds.spiral);
   float expected = 0.0f;
   for (int frame = 0; frame < 40; ++frame) {
-    const float gap = std::remainder(s->ribbonB.phase - s->ribbonA.phase, 2.0f * kPi);
+    const float gap = std::remainder(s->ribbonB.phaseA - s->ribbonA.phaseA, 2.0f * kPi);
     EXPECT_NEAR(std::fabs(gap), kPi, 1e-5f) << frame;
-    EXPECT_NEAR(s->ribbonA.phase, expected, 1e-4f) << frame;
-    EXPECT_GE(s->ribbonA.phase, -kPi);
-    EXPECT_LE(s->ribbonB.phase, kPi);
-    EXPECT_EQ(s->ribbonB.angle, s->ribbonA.angle);
+    EXPECT_NEAR(s->ribbonA.phaseA, expected, 1e-4f) << frame;
+    EXPECT_GE(s->ribbonA.phaseA, -kPi);
+    EXPECT_LE(s->ribbonB.phaseA, kPi);
+    EXPECT_EQ(s->ribbonB.phaseB, s->ribbonA.phaseB);
     ShrinkBeam_Update(b, kDt);
     expected -= 0.5817764f;
     if (expected < -kPi) expected += 2.0f * kPi;
@@ -98,8 +97,7 @@ TEST_F(ShrinkBeamTest, SpiralDrawLiesOnTheScaledEllipsoid) {
   Moby* b = ShrinkBeam_Spawn(&start_, &end_, &scale_);
   ASSERT_NE(b, nullptr);
   ShrinkBeam_Update(b, kDt);
-  FX_RibbonEmitter* a = &P(b)->ribbonA;
-  for (int i = 0; i < 32; ++i) ShrinkBeam_AddBeamItem(a, float(i) / 32.0f);
+  ShrinkBeamEmitter* a = &P(b)->ribbonA;
   for (float k : {1.0f, 0.1f}) {
     scale_ = VEC3{0.75f * k, 1.4f * k, 0.75f * k};
     DRAW_Vertex8 v[80];
@@ -138,8 +136,18 @@ TEST_F(ShrinkBeamTest, StraightBeamItemsAndFlicker) {
   P(b)->end = &end_;
   P(b)->scale = &scale_;
   ShrinkBeam_Update(b, kDt);
-  EXPECT_EQ(Count("ShrinkFx_StartBeam"), 2);
-  EXPECT_EQ(Count("ShrinkFx_Spawn"), 0);
+  // 3.7 long at 4 points a unit: 14 helix points at i / 14 on each ribbon, none at the end.
+  for (ShrinkBeamEmitter* r : {&P(b)->ribbonA, &P(b)->ribbonB}) {
+    EXPECT_EQ(r->emitter.classIndex, ShrinkBeam_ClassIds.helix);
+    EXPECT_EQ(r->params->density, 4.0f);
+    EXPECT_EQ(r->phaseB, 3.1415927f);
+    const std::vector<float> t = Ts(r);
+    ASSERT_EQ(t.size(), 14u);
+    EXPECT_FLOAT_EQ(t[13], 13.0f / 14.0f);
+  }
+  EXPECT_EQ(P(b)->ribbonA.colour, 0x8000FFFFu);
+  EXPECT_EQ(P(b)->ribbonB.colour, 0x80FFFFFFu);
+  EXPECT_EQ(P(b)->ribbonB.halfWidth, 0.075f);
   DRAW_Vertex8 v[16];
   ASSERT_EQ(ShrinkBeam_DrawBeam(v, 16, &P(b)->beam.emitter, nullptr), 8u) << "3 items";
   for (int k = 0; k < 3; ++k) {
@@ -153,11 +161,15 @@ TEST_F(ShrinkBeamTest, StraightBeamItemsAndFlicker) {
     EXPECT_EQ(c & 0xFFFFFFu, 0x80FFFFu);
     EXPECT_GE(c >> 24, 64u);
     EXPECT_LE(c >> 24, 255u);
-    EXPECT_GE(P(b)->beam.phase, 0.0f);
-    EXPECT_LE(P(b)->beam.phase, 1.0f);
+    EXPECT_GE(P(b)->beam.phaseA, 0.0f);
+    EXPECT_LE(P(b)->beam.phaseA, 1.0f);
   }
+  ShrinkBeamPrivate* s = P(b);
   MOBY_DestroyMoby(b, 0);
-  EXPECT_EQ(Count("ShrinkFx_ReleaseEmitter"), 2);
+  for (ShrinkBeamEmitter* r : {&s->ribbonA, &s->ribbonB, &s->beam}) {
+    EXPECT_EQ(r->emitter.classIndex, uint16_t(PAR_RELEASED));
+    EXPECT_EQ(EmitterLive(&r->emitter), 0);
+  }
 }
 
 }  // namespace
