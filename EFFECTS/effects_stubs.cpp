@@ -27,17 +27,6 @@ void HeroSparks_Emit(Moby*) { STUB_Call("HeroSparks_Emit"); }
 void ChargeFx_Add(float) { STUB_Call("ChargeFx_Add"); }
 void ChargeFx_Reset() { STUB_Call("ChargeFx_Reset"); }
 void ChargeFx_Update() { STUB_Call("ChargeFx_Update"); }
-void WEAPONFX_Clear(WeaponGlow*) { STUB_Call("WEAPONFX_Clear"); }
-void WEAPONFX_InitLight(MuzzleFlash*) { STUB_Call("WEAPONFX_InitLight"); }
-void WEAPONFX_StartFire(Moby*, int32_t* fireState, MuzzleFlash*, int32_t count) {
-  *fireState = 3;
-  STUB_Call("WEAPONFX_StartFire", count);
-}
-void WEAPONFX_Update(Moby*, MuzzleFlash*) { STUB_Call("WEAPONFX_Update"); }
-void WEAPONFX_UpdateFlash(Moby*, WeaponGlow*, float spread) { STUB_Call("WEAPONFX_UpdateFlash", STUB_FloatBits(spread)); }
-void WEAPONFX_UpdateLight(MuzzleFlash*) { STUB_Call("WEAPONFX_UpdateLight"); }
-void WEAPONFX_ReleaseSprites(WeaponGlow*) { STUB_Call("WEAPONFX_ReleaseSprites"); }
-void WEAPONFX_BindTextures() { STUB_Call("WEAPONFX_BindTextures"); }
 void BoltActorFx_Init() { STUB_Call("BoltActorFx_Init"); }
 void BoltActorFx_Spawn(const VEC3*) { STUB_Call("BoltActorFx_Spawn"); }
 void BoltActorFx_SpawnB(const VEC3*) { STUB_Call("BoltActorFx_SpawnB"); }
