@@ -93,7 +93,7 @@ TEST_F(BlasterFx, AShotsFlashIsDrawnBrightThenFaintAndASecondShotRestartsItAtANe
   EXPECT_NE(V(again[1])[0].x, before.x);
 }
 
-TEST_F(BlasterFx, LevelOneFlashesOrange) {
+TEST_F(BlasterFx, LevelOneTakesTheSecondColour) {
   WeaponInfo* info = WEAPON_GetInfo(2, heroObject.playerSlot);
   ASSERT_NE(info, nullptr);
   info->level = 1;
