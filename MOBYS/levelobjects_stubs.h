@@ -18,6 +18,9 @@ void RIDE_ForceKind5();
 // Level objects and weapon types the hero calls: splashes and the swarm counter.
 struct VEC3;
 void Splash_Spawn(const VEC3* at, const VEC3* up, float speed, float size, float angleA, float angleB);
+// (Re)starts a reserved splash at the point, thrown along the normal.
+void Splash_Start(Moby* splash, const VEC3* position, const VEC3* normal, uint8_t follow, float radius, float speed,
+                  float angleMin, float angleMax);
 struct Player;
 void SwarmManager_ResetCount(Player* p);
 

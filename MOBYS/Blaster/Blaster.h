@@ -6,7 +6,7 @@
 
 #include "CORE/Player/autoaim.h"
 #include "CORE/Player/hero_stubs.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/BlasterFx.h"
 #include "ENGINE/moby.h"
 
 struct Player;

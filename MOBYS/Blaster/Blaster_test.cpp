@@ -205,7 +205,9 @@ TEST_F(BlasterTest, SecondGunFiresThirteenUpdatesAfterTheFirstWhenHeldInItsWindo
   EXPECT_EQ(VolleyFrames(30, [](uint32_t f) { return f == 10 || (f >= 15 && f <= 17) ? kFire : 0u; }),
             (std::vector<uint32_t>{10, 23}));
   EXPECT_EQ(m->state, BLASTER_FIRED_GUN1);
-  EXPECT_EQ(Count("WEAPONFX_StartFire"), 2);
+  // Each gun armed its own muzzle flash with the volley's one shot.
+  EXPECT_EQ(P(m)->muzzleLight.shotCount, 1);
+  EXPECT_EQ(static_cast<BlasterAkimboPrivate*>(second->privateData)->muzzleLight.shotCount, 1);
   // Held only outside the window (its 4th and 8th Updates): no second shot.
   TearDown();
   SetUp();
@@ -268,7 +270,9 @@ TEST_F(BlasterTest, WithoutShotsNothingIsTakenAndTheGateTriesAgain) {
   Step(20);
   EXPECT_EQ(W().ammo, 50);
   EXPECT_EQ(P(m)->refireDelay, 0.0f);
-  EXPECT_EQ(Count("WEAPONFX_StartFire"), 0);
+  EXPECT_EQ(P(m)->muzzleLight.flashTime, 0.0f) << "no flash";
+  EXPECT_EQ(P(m)->muzzleLight.lightRadius, 0.0f) << "no light";
+  EXPECT_NE(P(m)->fireAnimState, 3);
 }
 
 // Two guns whose shots cannot spawn: the gate's state is given back, so the Blaster fires as soon
