@@ -80,6 +80,8 @@ const Show kShows[] = {
     // Weapons and pickups
     {"the wrench, the companion pack and the Rotorpack of the hero's set-up", kLine,
      "spawned: Wrench [0-9]+, CogsyPack [0-9]+, Rotorpack [0-9]+"},
+    {"the Blaster's shots draw its muzzle flash, bright then faint, and light the muzzle", kAway,
+     "blaster_flash_run_test"},
     {"the Tethershot, the decoy, the shrink beam and the model-only weapon types", kAway, "menus_run_test"},
     {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
     {"collected bolts leave a trail of sparks", kAway,
