@@ -79,6 +79,8 @@ const Show kShows[] = {
     {"a wandering nurse", kMoby, "nurse wanderer", "BustyNurse", {4}},
     {"an idle nurse", kMoby, "nurse idle", "BustyNurse", {3}},
     {"an attacking nurse", kMoby, "nurse attacker", "BustyNurse", {6, 9}},
+    {"after the restart a nurse of her own controller comes to the hero", kMoby, "nurse ambusher", "BustyNurse", {6}},
+    {"her slap hurts the hero: the knock after the restart, and he walks on", kHero, "", nullptr, {43, 20, 0, 2}},
     {"the arena's heavy torso, released by its wave, fights", kMoby, "torso one", "HeavyTorso01", {10, 11, 12, 13, 14}},
     {"the sentry turret wakes and fires", kMoby, "turret one", "SentryTurret01", {3}},
     {"the sentry turret's shots", kLine, "spawned: [^\n]*SentryTurret01Shot [0-9]+"},
