@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display/png_reader.h"
 #include "tests/run_launcher.h"
+#include "tools/levelwriter/json.h"
+#include "tools/levelwriter/leveldesc.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
@@ -44,6 +48,8 @@ const Show kShows[] = {
     {"the level drawn: floor, walls, ramp and ledge, stairs, rocks, bushes, panes, sky box", kLine,
      "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
     {"the hazard patch west of the start", kHero, "", nullptr, {66}},
+    {"the glow-marked lamp glows without washing the picture out", kAway,
+     "DemoRun.TheGlowMarkedLampGlowsWithoutWashingThePictureOut"},
     // Menus first
     {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
      "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
@@ -73,6 +79,8 @@ const Show kShows[] = {
     {"a wandering nurse", kMoby, "nurse wanderer", "BustyNurse", {4}},
     {"an idle nurse", kMoby, "nurse idle", "BustyNurse", {3}},
     {"an attacking nurse", kMoby, "nurse attacker", "BustyNurse", {6, 9}},
+    {"after the restart a nurse of her own controller comes to the hero", kMoby, "nurse ambusher", "BustyNurse", {6}},
+    {"her slap hurts the hero: the knock after the restart, and he walks on", kHero, "", nullptr, {43, 20, 0, 2}},
     {"the arena's heavy torso, released by its wave, fights", kMoby, "torso one", "HeavyTorso01", {10, 11, 12, 13, 14}},
     {"the sentry turret wakes and fires", kMoby, "turret one", "SentryTurret01", {3}},
     {"the sentry turret's shots", kLine, "spawned: [^\n]*SentryTurret01Shot [0-9]+"},
@@ -189,6 +197,79 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
   EXPECT_EQ(ha[2].str(), hb[2].str()) << "frames shown";
   EXPECT_EQ(ha[1].str(), hb[1].str()) << "the run hash";
+}
+
+// The demo's level description with `from` replaced by `to` (the text must hold `from`), built into
+// a disc of its own and run; the frames go to png/ under the run's folder, which the caller removes.
+RunResult RunEditedDemo(const std::string& from, const std::string& to, const std::string& options,
+                        std::string* root) {
+  RunResult r;
+  const std::string dir = SourceDir() + "/tools/levels/demo";
+  std::ifstream in(dir + "/level.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string json = text.str();
+  const size_t at = json.find(from);
+  if (at == std::string::npos) {
+    r.output = "the demo's level description has no " + from;
+    return r;
+  }
+  json.replace(at, from.size(), to);
+  char tmpl[] = "/tmp/dpx_glow_XXXXXX";
+  *root = mkdtemp(tmpl);
+  lvlw::Json parsed;
+  lvlw::LevelBuild level;
+  std::string error, wad;
+  if (!lvlw::Json::Parse(json, &parsed, &error) || !lvlw::BuildLevel(parsed, dir, &level, &error) ||
+      !lvlw::WriteLevelDisc(level, *root + "/disc", &wad, &error)) {
+    r.output = error;
+    return r;
+  }
+  return RunLauncher("--disc " + *root + "/disc --save-dir " + *root + "/save --watchdog 60 --png-dir " + *root +
+                     "/png " + options);
+}
+
+// The lamp above the hazard patch wears the glow mark. At frame 270 the camera, turned round, looks
+// at it over the wall behind the start: the picture differs from the same run without the mark only
+// round the lamp, where it is brighter; the rest of the picture stays as it was.
+TEST(DemoRun, TheGlowMarkedLampGlowsWithoutWashingThePictureOut) {
+  const std::string marked = R"({"flags": 4, "layers": [{"textures": ["demo_lamp"]}]})";
+  const std::string plain = R"({"layers": [{"textures": ["demo_lamp"]}]})";
+  const std::string options = "--frames 271 --png-every 270 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+  std::string withRoot, withoutRoot;
+  const RunResult with = RunEditedDemo(marked, marked, options, &withRoot);
+  const RunResult without = RunEditedDemo(marked, plain, options, &withoutRoot);
+  pngread::Picture a, b;
+  std::string error;
+  const bool read = pngread::ReadFile(withRoot + "/png/frame00270.png", &a, &error) &&
+                    pngread::ReadFile(withoutRoot + "/png/frame00270.png", &b, &error);
+  std::system(("rm -rf " + withRoot + " " + withoutRoot).c_str());
+  ASSERT_EQ(with.status, 0) << with.output;
+  ASSERT_EQ(without.status, 0) << without.output;
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  const uint32_t w = a.width, h = a.height;
+  const size_t step = a.pixels.size() / (size_t(w) * h);
+  uint32_t changed = 0, brighter = 0, left = w, top = h, right = 0, bottom = 0;
+  double sumWith = 0, sumWithout = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &a.pixels[(size_t(y) * w + x) * step];
+      const uint8_t* q = &b.pixels[(size_t(y) * w + x) * step];
+      const int lit = p[0] + p[1] + p[2], unlit = q[0] + q[1] + q[2];
+      sumWith += lit;
+      sumWithout += unlit;
+      if (lit == unlit) continue;
+      ++changed;
+      if (lit > unlit + 24) ++brighter;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  EXPECT_GT(brighter, 200u) << "the lamp's glow";
+  ASSERT_GT(changed, 0u);
+  EXPECT_LT(right - left, w / 3) << "the glow stays round the lamp (" << left << ".." << right << ")";
+  EXPECT_LT(bottom - top, h / 3) << "the glow stays round the lamp (" << top << ".." << bottom << ")";
+  EXPECT_LT((sumWith - sumWithout) / (3.0 * w * h), 2.0) << "the picture as a whole is not brighter";
 }
 
 }  // namespace
