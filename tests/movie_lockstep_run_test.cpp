@@ -55,7 +55,9 @@ TEST(MovieLockstepRun, EndMoviesPlayInStepWithTheRunAndReplayByteForByte) {
   const int played = std::stoi(m[1]), shownFrames = std::stoi(m[2]), dropped = std::stoi(m[3]);
   EXPECT_EQ(played, 2);
   EXPECT_EQ(shownFrames + dropped, 60);
-  EXPECT_GE(shownFrames, 56) << "at most two frames a movie dropped";
+  // The catch-up drops two or three frames a movie, by where its start falls among the sound's
+  // output blocks; a stalled clock loses far more.
+  EXPECT_GE(shownFrames, 54) << "at most three frames a movie dropped";
 
   // The WAV lasts as long as the blanks the channel was reserved for: the channel is at most two
   // blocks (the one playing and the one waiting) ahead of the clock, never behind it.
