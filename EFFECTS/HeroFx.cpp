@@ -20,6 +20,7 @@ namespace {
 
 constexpr float kMinLenSq = 0x1p-22f;
 constexpr float kRate = 3.3333335f;
+constexpr float kRateCone = 0.9238795f;  // the cosine of 22.5 degrees
 constexpr float kFiveDegrees = 0.087266468f;
 constexpr int32_t kGroundDamageEntry = 242;
 constexpr int32_t kGroundPoisonEntry = 243;
@@ -39,7 +40,7 @@ PARFX_RampKey s_keysA[3] = {{0.0f, 0xAAFFFFFFu, 1.0f}, {0.8f, 0xAAFFFFFFu, 1.0f}
 PARFX_Ramp s_rampA = {65.0f, 65.0f, 0.3f, 0.3f, s_keysA, 3};
 PARFX_Scale s_discA = {0.0f, 0.05f};
 FX_SpinQuadDesc s_rateDesc = {{0, 0, 0}, 5.0f, 6.0f, 0.05f, 0.15f, 0.25f, 0.3f, 0.002f, 0.0f, 0.10471977f,
-                              {0x22FFFF89u, 0x22FFFF89u}, 0.9f, 1.0f};
+                              {0x22FFFF89u, 0x22FFFF89u}, 0.9f, 1.0f, MATRIX3{}, kRateCone, VEC3{}};
 const FX_EmitDesc kBurstA = {{0x22FFFF89u, 0x88FFFFBCu}, {0x00FFFF89u, 0x00FFFFBCu}, 10, 12, -0.01f, -0.02f,
                              {0.05f, 0.15f}, {0.25f, 0.3f}, 0.052359883f, 0.10471977f, {0.99f, 0.995f}};
 
@@ -253,7 +254,13 @@ void HeroFxA_EmitRate(const MATRIX4* frame, float carry) {
   if (s_cls.aRate < 0 || !frame) return;
   const int32_t n = int32_t(std::floor(carry + kRate));
   if (n <= 0) return;
+  // The quads leave around the joint's negated axis 2 and carry the hero's motion with them.
+  s_rateDesc.axes.row[0] = Row(*frame, 0);
+  s_rateDesc.axes.row[1] = Row(*frame, 1);
+  s_rateDesc.axes.row[2] = V3Scale(Row(*frame, 2), -1.0f);
   s_rateDesc.centre = Row(*frame, 3);
+  const VEC4& v = heroObject.velocity;
+  s_rateDesc.baseVelocity = V3Scale(VEC3{v.x, v.y, v.z}, heroObject.speed.value * 30.0f * 0.25f);
   FX_EmitF(s_cls.aRate, &s_rateDesc, n, (1.0f - carry) / kRate, 1.0f / kRate);
 }
 

@@ -34,7 +34,8 @@ void GroundFx_Damage(const VEC3* point, float radius);
 
 // ---- Module A ----
 void HeroFxA_Init();
-// The carry's share of 3.33 particles a call, spread over the frame.
+// The carry's share of 3.33 particles a call, spread over the frame, leaving within 22.5 degrees of
+// the joint's negated axis 2 and carrying the hero's motion.
 void HeroFxA_EmitRate(const MATRIX4* frame, float carry);
 void HeroFxA_Emit(const MATRIX4* frame, float count);
 void HeroFxA_Update(const MATRIX4* frame, const CollisionResult* surface, int32_t useAxis1);

@@ -1,6 +1,7 @@
 // test-labels: fxmodules hero
 #include "EFFECTS/HeroFx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,6 +85,39 @@ TEST_F(HeroFxTest, EmitRateSpreadsTheCarriedShareOverTheFrame) {
           << c.carry << " quad " << i;
     }
   }
+}
+
+// On a turned joint with the hero running, every quad's own velocity (less the hero's share:
+// speed value x 30 x 0.25 x velocity) lies within 22.5 degrees of the joint's negated axis 2, at a
+// speed of the description; together they fill the cone rather than a line.
+TEST_F(HeroFxTest, EmitRateQuadsLeaveWithinTheConeAndCarryTheHerosMotion) {
+  HeroFxA_Init();
+  const int32_t cls = HeroFx_GetClasses()->aRate;
+  ASSERT_GE(cls, 0);
+  MATRIX4 frame{};
+  frame.m[1] = 1.0f;   // axis 0: up
+  frame.m[6] = 1.0f;   // axis 1: +z
+  frame.m[8] = 1.0f;   // axis 2: +x, so the quads leave towards -x
+  frame.m[12] = 1.0f, frame.m[13] = 2.0f, frame.m[14] = 3.0f, frame.m[15] = 1.0f;
+  hero().velocity = VEC4{0.1f, 0.0f, 0.2f, 0.0f};
+  hero().speed.value = 2.0f;
+  const VEC3 base{1.5f, 0.0f, 3.0f}, axis{-1.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 40; ++i) HeroFxA_EmitRate(&frame, 0.0f);
+  const std::vector<SpinQuadParticle*> quads = Particles<SpinQuadParticle>(cls);
+  ASSERT_EQ(quads.size(), 120u);
+  float widest = 1.0f;
+  for (const SpinQuadParticle* q : quads) {
+    const VEC3 own = V3Sub(q->velocity, base);
+    const float speed = std::sqrt(V3LenSq(own));
+    ASSERT_GE(speed, 0.05f - 1e-5f);
+    ASSERT_LE(speed, 0.15f + 1e-5f);
+    const float c = V3Dot(own, axis) / speed;
+    ASSERT_GE(c, 0.9238795f - 1e-4f);
+    widest = std::min(widest, c);
+  }
+  EXPECT_LT(widest, 0.95f) << "the quads spread over the cone";
+  hero().velocity = VEC4{};
+  hero().speed.value = 0.0f;
 }
 
 // Probing down from 2 above: a moby of kind 5 that takes marks gets the splat in its own frame, one of

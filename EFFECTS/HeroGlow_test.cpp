@@ -18,21 +18,7 @@
 
 namespace {
 
-// A current skeleton of n joints (the pose palette stays identity: every joint at the moby).
-class Skeleton {
- public:
-  explicit Skeleton(uint32_t n) : pose_(n) {
-    skeleton_.jointCount = n;
-    skeleton_.bindPose = pose_.data();
-    ANIM_ResetGlobals();
-    ANIM_SetSkeleton(&skeleton_);
-  }
-  ~Skeleton() { ANIM_ResetGlobals(); }
-
- private:
-  std::vector<ANIM_JointTransform> pose_;
-  ANIM_Skeleton skeleton_{};
-};
+using fxtest::Skeleton;
 
 // Sprites of the key (its primitive kind and format aside) queued this frame.
 uint32_t Sprites(uint32_t key) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/anim_types.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/par.h"
 #include "ENGINE/sort.h"
@@ -123,6 +125,25 @@ struct Frame {
     }
     return total;
   }
+};
+
+// A current skeleton of n joints for effects that read a skin's joints; the pose palette stays as
+// the test leaves it (identity after the reset: every joint at the moby).
+class Skeleton {
+ public:
+  explicit Skeleton(uint32_t n) : pose_(n) {
+    skeleton_.jointCount = n;
+    skeleton_.bindPose = pose_.data();
+    ANIM_ResetGlobals();
+    ANIM_SetSkeleton(&skeleton_);
+  }
+  ~Skeleton() { ANIM_ResetGlobals(); }
+  Skeleton(const Skeleton&) = delete;
+  Skeleton& operator=(const Skeleton&) = delete;
+
+ private:
+  std::vector<ANIM_JointTransform> pose_;
+  ANIM_Skeleton skeleton_{};
 };
 
 }  // namespace fxtest

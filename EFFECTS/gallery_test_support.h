@@ -1,9 +1,10 @@
 // The fixture of the effect gallery tests: the demo level's floor (its collision loaded, its
 // ground plane drawn in the ground's colour), the scene camera up and back from the origin, one
-// frame of the particle pass drawn by the graphics engine stand-in, a 5 x 5 grid of cells in front
-// of the camera, and the count of pixels that changed in a cell's screen box.
+// frame of the particle pass (and of what else a test queues) drawn by the graphics engine
+// stand-in, a 5 x 5 grid of cells in front of the camera, and the count of pixels that changed in a cell's screen box.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class Gallery : public testing::Test {
     DRAW_BeginFrame();
     const VEC3 ground{0.0f, 0.0f, 8.0f}, up{0.0f, 1.0f, 0.0f};
     DRAW_OrientedQuad(&ground, &up, 1u << 27 | uint32_t(DRAW_TEXTURE_NONE) << 16, kGround, 12.0f, 12.0f, 1.0f, 0.0f);
+    if (alsoDraw_) alsoDraw_();
     PAR_DrawAll(0, 29);
     DRAW_SortItems();
     DRAW_FlipVertexBuffers();
@@ -82,6 +84,8 @@ class Gallery : public testing::Test {
   getest::Scene scene_;
   MATRIX4 camera_{};
   bool begun_ = false;
+  // What queues its own draw items in the frame besides the particle pass (after the ground).
+  std::function<void()> alsoDraw_;
 };
 
 }  // namespace fxtest

@@ -3,17 +3,28 @@
 // engine stand-in through the draw queue and written to test-frames/module-gallery.png: the bolt
 // sparkle and trail, the crate quad and splinters, the grind-rail bomb's sparks, the laser
 // enemy's three classes, acid splats with their drips, napalm blobs in flight and a napalm splat
-// on the floor. Each module has a cell of its own, and each cell's screen box must differ from the
-// frame without the effects. Modules with cells still to come add a cell each.
+// on the floor, the hero's marks stuck to a test moby and a ground splat on top of another, the
+// hero's glitter and joint arcs on a skinned test character, and a grind-rail gate's barrier
+// closed and half open. Each module has a cell of its own, and each cell's screen box must differ
+// from the frame without the effects.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "EFFECTS/GrindGateFx.h"
+#include "EFFECTS/HeroFx.h"
+#include "EFFECTS/HeroGlow.h"
+#include "EFFECTS/MobyGlow.h"
 #include "EFFECTS/gallery_test_support.h"
 #include "EFFECTS/particle_type_modules.h"
 #include "EFFECTS/ramp_particles.h"
+#include "CORE/Player/player.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/coll_test_world.h"
 #include "ENGINE/collision_result.h"
 #include "ENGINE/demo_test_world.h"
 #include "ENGINE/draw.h"
@@ -29,6 +40,32 @@ namespace {
 constexpr uint32_t Key(uint32_t blend, uint32_t format, uint32_t kind) {
   return 18u << 27 | uint32_t(DRAW_TEXTURE_NONE) << 16 | 4u << 10 | blend << 6 | format << 2 | kind;
 }
+
+// A skinned test character: a skeleton of 112 joints (as many as the hero's effects name) posed
+// on a small spiral around its moby, so that each joint stands apart from the others.
+class Character {
+ public:
+  explicit Character(VEC3 at) : skin_(kJoints) {
+    for (uint32_t j = 0; j < kJoints; ++j) {
+      MATRIX4& m = ANIM_Palette[j];
+      m = MATRIX4{};
+      m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+      const float a = 0.7f * float(j);
+      m.m[12] = 0.3f * std::cos(a);
+      m.m[13] = 0.5f * float(j) / float(kJoints) - 0.25f;
+      m.m[14] = 0.3f * std::sin(a);
+    }
+    moby_.flags = MOBY_FLAG_ACTIVE;
+    moby_.matrix.m[0] = moby_.matrix.m[5] = moby_.matrix.m[10] = moby_.matrix.m[15] = 1.0f;
+    moby_.matrix.m[12] = at.x, moby_.matrix.m[13] = at.y, moby_.matrix.m[14] = at.z;
+  }
+  Moby* moby() { return &moby_; }
+
+ private:
+  static constexpr uint32_t kJoints = 112;
+  fxtest::Skeleton skin_;
+  Moby moby_{};
+};
 
 using ModuleGallery = fxtest::Gallery;
 
@@ -112,7 +149,98 @@ TEST_F(ModuleGallery, EveryModuleShowsInItsOwnCell) {
     for (int i = 0; i < 4; ++i) NapalmFx_SpawnSplat(splats, &onFloor, &floor);
   }
 
+  // The hero's marks on a test moby whose class takes them (flag 0x10), and a ground splat probed
+  // down onto another (kind 5): both held in the moby's frame. Spheres of radius 0.5 in
+  // the collision grid.
+  HeroFx_ForgetClasses();
+  HeroFxA_Init();
+  HeroFxB_Init();
+  HeroGroundFx_Init();
+  HeroFxD_Init();
+  colltest::World mobys(4);
+  MobyType* marked = mobys.Type(2, 5);
+  Moby* markedMoby = &marked->instances[0];
+  Moby* groundMoby = &marked->instances[1];
+  const VEC3 markAt = NewCell("hero marks on a moby");
+  const VEC3 splatCell = NewCell("ground splat on a moby");
+  MobyTestWorld::Place(markedMoby, 901, markAt.x, markAt.y, markAt.z + 0.5f);
+  MobyTestWorld::Place(groundMoby, 902, splatCell.x, splatCell.y - 0.5f, splatCell.z);
+  mobys.Shape(markedMoby, {colltest::World::Sphere({0, 0, 0}, 0.5f)});
+  mobys.Shape(groundMoby, {colltest::World::Sphere({0, 0, 0}, 0.5f)});
+  mobys.Build();
+  static MobyClass takesMarks = *markedMoby->type->mobyClass;
+  takesMarks.flags = 0x10;
+  markedMoby->type->mobyClass = groundMoby->type->mobyClass = &takesMarks;
+  {
+    // The joint touches the moby's near side: axis 0 along x, so the marks run across the cell.
+    const CollisionResult side{{0.0f, 0.0f, -1.0f}, 0, 0, markedMoby, OBJ_KIND_MOBY};
+    for (int i = 0; i < 5; ++i) {
+      MATRIX4 joint{};
+      joint.m[0] = joint.m[5] = joint.m[10] = joint.m[15] = 1.0f;
+      joint.m[12] = markAt.x - 0.3f + 0.15f * float(i), joint.m[13] = markAt.y, joint.m[14] = markAt.z;
+      HeroFxA_Update(&joint, &side, 0);
+      HeroFxB_Update(&joint, &side, 0);
+      HeroFxD_Update(&joint, &side, 0);
+    }
+    // Probed from above and in front: a splat flat on the very top would face the camera edge on.
+    const VEC3 up{0, 0.70710678f, -0.70710678f};
+    const VEC3 above = V3MulAdd(V3Sub(splatCell, VEC3{0, 0.5f, 0}), up, 1.5f);
+    GroundFxPlacement placed{};
+    ASSERT_TRUE(GroundFx_Locate(&placed, &above, &up));
+    ASSERT_EQ(placed.moby, groundMoby) << "the probe meets the moby";
+    WrenchGroundFx_Spawn(&above, &up, 0);
+    cells_.back().at = V3Add(placed.point, V3Sub(splatCell, VEC3{0, 0.5f, 0}));
+  }
+
+  // The hero's glitter and joint arcs on a skinned test character standing in for the hero.
+  Character glittering(NewCell("glitter on a character"));
+  Moby* const heroBefore = heroObject.heroMoby;
+  heroObject.heroMoby = glittering.moby();
+  HeroGlow_Init();
+  // Running, the glitter comes up to full strength over ten frames.
+  const float speedBefore = heroObject.speed.value;
+  heroObject.speed.value = 1.0f;
+  for (int i = 0; i < 10; ++i) HeroGlow_Update();
+  Character arcing(NewCell("joint arcs on a character"));
+  HeroLinks_Init();
+  HeroLinks_Start(arcing.moby());
+  for (int i = 0; i < 4; ++i) {
+    HeroLinks_Update();
+    PAR_UpdateLayers(0, 29);
+  }
+
+  // The gate's barrier, a quarter of its size, closed and then half open.
+  GrindGateFx_Init(&GrindGate_FxParams);
+  GrindGateFx_InitParticles(&GrindGate_FxParams);
+  struct Gate {
+    GrindGateRingState rings[2];
+    GrindGateDiscState discs[2];
+    GrindGateFrame frame;
+    float closedness;
+  } gates[2];
+  const char* gateNames[2] = {"gate closed", "gate half open"};
+  for (int g = 0; g < 2; ++g) {
+    const VEC3 at = NewCell(gateNames[g]);
+    Gate& gate = gates[g];
+    for (GrindGateRingState& r : gate.rings) r = GrindGateRingState{1, 0, 1, 0, 0};
+    for (GrindGateDiscState& d : gate.discs) d = GrindGateDiscState{1, 0, 0, 0};
+    GrindGateFx_Randomize(gate.rings, gate.discs, &GrindGate_FxParams);
+    gate.frame = GrindGateFrame{{0.25f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.25f}, at};
+    gate.closedness = g == 0 ? 1.0f : 0.5f;
+  }
+  alsoDraw_ = [&] {
+    HeroGlow_Apply(&heroObject);
+    for (Gate& gate : gates)
+      GrindGateFx_Draw(gate.rings, gate.discs, &gate.frame, &GrindGate_FxParams, gate.closedness, 0.0f,
+                       &gate.frame.origin);
+  };
+
   Render();
+  alsoDraw_ = nullptr;
+  HeroLinks_Stop();
+  heroObject.heroMoby = heroBefore;
+  heroObject.speed.value = speedBefore;
+  MOBY_FlashReset();
   const std::vector<uint32_t> after = getest::Scene::Pixels();
   for (const fxtest::GalleryCell& c : cells_) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
   for (const std::string& r : getest::Reports()) ADD_FAILURE() << r;

@@ -193,16 +193,27 @@ uint32_t FX_DrawSpinQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, co
   });
 }
 
+namespace {
+// A unit direction uniform over the cap of directions within acos(cosine) of axis 2.
+VEC3 ConeDirection(const MATRIX3& axes, float cosine) {
+  const float c = FX_RandIn(std::min(cosine, 1.0f), 1.0f);
+  const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+  const float a = FX_Rand01() * FX_TWO_PI;
+  return V3Add(V3Scale(axes.row[2], c),
+               V3Add(V3Scale(axes.row[0], s * std::cos(a)), V3Scale(axes.row[1], s * std::sin(a))));
+}
+}  // namespace
+
 int32_t FX_EmitF(int32_t particleClass, const FX_SpinQuadDesc* d, int32_t count, float offset, float step) {
   if (!d) return 0;
   return EmitRuns<SpinQuadParticle>(particleClass, count, [&](SpinQuadParticle& p, int32_t index) {
-    const VEC3 dir = FX_RandomUnit();
+    const VEC3 dir = d->coneCos > -1.0f ? ConeDirection(d->axes, d->coneCos) : FX_RandomUnit();
     const float life = std::max(1.0f, FX_RandIn(d->minLife, d->maxLife));
     const float rot = FX_RandAngle(), spin = FX_RandIn(d->minSpin, d->maxSpin);
     p = SpinQuadParticle{};
     p.remaining = 1.0f;
     p.decrement = 1.0f / life;
-    p.velocity = V3Scale(dir, FX_RandIn(d->minSpeed, d->maxSpeed));
+    p.velocity = V3Add(V3Scale(dir, FX_RandIn(d->minSpeed, d->maxSpeed)), d->baseVelocity);
     p.position = V3MulAdd(d->centre, p.velocity, offset + float(index) * step);
     p.colour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
     p.gravity = d->gravity;

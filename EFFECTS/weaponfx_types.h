@@ -122,12 +122,19 @@ struct FX_SpinQuadDesc {
   float minSpin, maxSpin;  // radians per frame
   uint32_t colour[2];      // a random blend of the two
   float horizontalDamping, verticalDamping;
+  // An aimed emitter (one on a moving joint): the axes of its frame (the centre is the frame's
+  // position), the cosine of the cone's half-angle around axis 2 that the quads leave within (-1:
+  // any direction) and a velocity every quad carries on top of its own (its owner's motion).
+  MATRIX3 axes{};
+  float coneCos = -1.0f;
+  VEC3 baseVelocity{};
 };
 
 int32_t FX_RegisterClassRec76(uint32_t key);
 uint32_t FX_DrawSpinQuads(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
-// count quads flying out of the centre in random directions; quad i has already flown
-// offset + i x step frames. Returns the quads made.
+// count quads flying out of the centre in random directions (within the cone when the record has
+// one), each at its own speed plus the base velocity; quad i has already flown offset + i x step
+// frames. Returns the quads made.
 int32_t FX_EmitF(int32_t particleClass, const FX_SpinQuadDesc* desc, int32_t count, float offset, float step);
 
 // ---- Ring puffs: rising, then sinking, growing and fading ----

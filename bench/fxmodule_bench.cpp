@@ -1,14 +1,19 @@
 // One frame of the particle-type modules: 1,500 live particles of the module classes (bolt
-// sparkles and trails, crate quads and splinters, napalm splats and blobs, 250 each) aged, moved
-// and drawn into the draw queue by PAR_DrawAll; the blobs test their path against collision.
-// The grind-rail gate's sparkles and layers join this frame when the gate is built. Particles that
-// died are spawned again between iterations, outside the measurement. "frame_%" is the draw pass
-// as a share of the 33.3 ms frame on one core (goal: under 2).
+// sparkles and trails, crate quads and splinters, napalm splats and blobs, and a closed grind-rail
+// gate's sparkles) aged, moved and drawn into the draw queue by PAR_DrawAll, and the gate's layers
+// (its bands, which place the sparkles along the chords, and its discs) updated and drawn; the
+// blobs test their path against collision. The gate's sparkles come as its chords make them; the
+// six other classes share the rest of the 1,500 evenly. Particles that died are spawned again
+// between iterations, outside the measurement. "frame_%" is the whole frame's draw work as a share
+// of the 33.3 ms frame on one core (goal: under 2); "particles" the live particles drawn a frame,
+// "gate_sparkles" the gate's share of them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
+#include "EFFECTS/GrindGateFx.h"
 #include "EFFECTS/particle_type_modules.h"
 #include "EFFECTS/ramp_particles.h"
 #include "ENGINE/collision_result.h"
@@ -18,7 +23,8 @@
 
 namespace {
 
-constexpr int kEach = 250;
+constexpr int kParticles = 1500;
+constexpr int kModuleClasses = 6;  // beside the gate's sparkles
 constexpr uint32_t kNoTexture = uint32_t(DRAW_TEXTURE_NONE) << 16;
 
 int Live(int32_t cls) {
@@ -53,23 +59,47 @@ void BM_ModuleFrame(benchmark::State& state) {
   const NapalmFx_SpawnDesc blobSource = {centre, 0.0f, 0.5f, 0, 0.3f, &napalm};
   const CollisionResult ground{{0.0f, 1.0f, 0.0f}, 0, 0, nullptr, OBJ_KIND_WORLD};
 
-  double seconds = 0;
+  GrindGateFx_Init(&GrindGate_FxParams);
+  GrindGateFx_InitParticles(&GrindGate_FxParams);
+  const int32_t gateSparks = GrindGate_FxParams.rings[0].sparkClass;
+  const int32_t otherGateSparks = GrindGate_FxParams.rings[1].sparkClass;
+  if (gateSparks < 0 || otherGateSparks < 0) {
+    state.SkipWithError("the gate's sparkle class does not register");
+    return;
+  }
+  GrindGateRingState rings[2];
+  GrindGateDiscState discs[2];
+  GrindGateFx_Randomize(rings, discs, &GrindGate_FxParams);
+  const GrindGateFrame gate{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, centre};
+
+  double seconds = 0, drawn = 0, gateDrawn = 0;
   for (auto _ : state) {
-    BoltActorFx_Spawn(sparkles, &sparkle, &centre, kEach - Live(sparkles), 0.0f, 0.004f);
-    BoltActorFx_SpawnB(trails, &trail, &centre, &drift, kEach - Live(trails), 0.0f, 0.004f);
-    CrateFx_Spawn(quads, &quad, &centre, kEach - Live(quads), 0.0f, 0.004f);
-    CrateFx_SpawnB(splinters, &splinter, &centre, &drift, kEach - Live(splinters), 0.0f, 0.004f);
-    for (int n = Live(splats); n < kEach; ++n) {
+    const int sparks = Live(gateSparks) + (otherGateSparks != gateSparks ? Live(otherGateSparks) : 0);
+    const int each = std::max(0, kParticles - sparks) / kModuleClasses;
+    const auto missing = [each](int32_t cls) { return std::max(0, each - Live(cls)); };
+    BoltActorFx_Spawn(sparkles, &sparkle, &centre, missing(sparkles), 0.0f, 0.004f);
+    BoltActorFx_SpawnB(trails, &trail, &centre, &drift, missing(trails), 0.0f, 0.004f);
+    CrateFx_Spawn(quads, &quad, &centre, missing(quads), 0.0f, 0.004f);
+    CrateFx_SpawnB(splinters, &splinter, &centre, &drift, missing(splinters), 0.0f, 0.004f);
+    for (int n = Live(splats); n < each; ++n) {
       const VEC3 at{centre.x + 0.002f * float(n), centre.y, centre.z};
       NapalmFx_SpawnSplat(splats, &at, &ground);
     }
-    NapalmFx_Spawn(blobs, splats, &blobSource, kEach - Live(blobs), 0.0f, 0.004f);
+    NapalmFx_Spawn(blobs, splats, &blobSource, missing(blobs), 0.0f, 0.004f);
+    gateDrawn += double(sparks);
+    drawn += double(sparks + Live(sparkles) + Live(trails) + Live(quads) + Live(splinters) + Live(splats) +
+                    Live(blobs));
     DRAW_BeginFrame();
     const auto start = std::chrono::steady_clock::now();
     PAR_DrawAll(0, 29);
+    GrindGateFx_Update(rings, discs, &GrindGate_FxParams);
+    GrindGateFx_Draw(rings, discs, &gate, &GrindGate_FxParams, 1.0f, 0.0f, &centre);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(DRAW_ItemCount());
   }
+  const double frames = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["particles"] = drawn / frames;
+  state.counters["gate_sparkles"] = gateDrawn / frames;
   benchfx::EndParticleFrame(state, seconds);
 }
 BENCHMARK(BM_ModuleFrame);
