@@ -1,24 +1,71 @@
-// One frame of the weapon effects: the VacuumCannon's suction tube bending toward a target and
-// the ShrinkBeam's two helix ribbons, stepped as their owners do and drawn into the draw queue
-// (the helixes by the particle pass). Each effect is one scene piece with a start and a frame
-// step; the firing water stream and eight laser bolts with round-robin world tests join as pieces
-// of their own. The goal: under 2 percent of the 33.3 ms frame (counter frame_%).
+// One frame of the weapon effects: eight laser bolts flying over the ground with
+// their world tests spread round-robin over frames, the VacuumCannon's suction tube bending toward
+// a target and the ShrinkBeam's two helix ribbons, stepped as their owners do and drawn into the
+// draw queue (the helixes by the particle pass). Each effect is one scene piece with a start and
+// a frame step; the firing water stream joins as a piece of its own. The goal: under 2 percent of
+// the 33.3 ms frame (counter frame_%).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "CORE/DynaGrid.h"
 #include "CORE/Player/player.h"
+#include "EFFECTS/LaserFx.h"
 #include "EFFECTS/ShrinkFx.h"
 #include "EFFECTS/VacuumCannonFx.h"
 #include "EFFECTS/strip_test_support.h"
 #include "bench/frame_share.h"
+#include "ENGINE/actor.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/sort.h"
+#include "SHARED/Collision/collision.h"
 
 namespace {
+
+// Eight of the VeruvEvizez's weakest bolts fanned out ahead, tilted down a little so that the far
+// ones end on the ground; one is fired each frame fewer than eight fly. Their world tests
+// take turns in groups of four (the record's own group size), their moby tests too.
+struct LaserBolts {
+  static constexpr int kBolts = 8;
+  LaserBoltDesc desc = LaserFx_VeruvEvizezDescs[0];
+  LaserFxClass cls{};
+  int fired = 0;
+
+  void Start() {
+    ACTOR_Reset();
+    ACTOR_Reserve(4, 1024);
+    ACTOR_InitPools();
+    LaserFx_Setup(&desc);
+    LaserFx_Init(&cls, &desc);
+  }
+  int Live() const { return cls.actor.firstBlock ? cls.actor.firstBlock->used : 0; }
+  void Frame() {
+    if (Live() < kBolts) {  // one a frame: the bolts stay staggered along their range
+      const int i = fired++ % kBolts;
+      const VEC3 origin{-1.4f + 0.4f * float(i), 0.8f, 1.0f};
+      const float x = 0.05f * float(i - 4), y = -0.02f * float(i % 4);
+      const float n = 1.0f / std::sqrt(x * x + y * y + 1.0f);
+      const VEC3 direction{x * n, y * n, n};
+      LaserFx_SpawnSegment(&cls, &origin, &direction);
+    }
+    ACTOR_UpdateAll();
+    ACTOR_DrawAll();
+  }
+  // Bolts a world hit shortened.
+  int Stopped() const {
+    int n = 0;
+    for (int i = 0; i < Live(); ++i)
+      n += static_cast<const LaserBolt*>(ACTOR_Element(&cls.actor, cls.actor.firstBlock, i))->endTime < 1.0f;
+    return n;
+  }
+  void Stop() {
+    ACTOR_ClearClass(&cls.actor);
+    ACTOR_ResetPools();
+  }
+};
 
 // The suction tube of a cannon two units ahead, sucking toward a target that circles the tube's
 // end, its Player turning its look a little every frame.
@@ -86,26 +133,40 @@ struct HelixBeams {
 void BM_WeaponEffects(benchmark::State& state) {
   TEXSIG_ResolveAll();
   StripTestMemory(0x600000, 512, 0x40000, 0x20000);
+  // The ground the bolts' world tests run against: the default world mesh, a floor at height 0.
+  ColMesh* ground = COL_Init(nullptr, 0) ? COL_CreateDefaultMesh() : nullptr;
+  if (!ground) return state.SkipWithError("no world mesh for the bolts' world tests");
+  COL_SetWorldMesh(ground);
+  DYNAGRID_Init(38.0f);  // empty: no moby in the bolts' way
   StripTestCamera();
   std::srand(33);
 
+  LaserBolts bolts;
   SuctionTube tube;
   HelixBeams helix;
+  bolts.Start();
   tube.Start();
   helix.Start();
+  // The firing water stream's piece starts here and steps beside the others.
   auto step = [&]() {
     DRAW_BeginFrame();
+    bolts.Frame();
     tube.Frame();
     helix.Frame();
     PAR_DrawAll(0, 31);
   };
-  for (int f = 0; f < 30; ++f) step();  // the tube settled toward its target
+  for (int f = 0; f < 30; ++f) step();  // the tube settled toward its target, the bolts staggered
 
   BENCH_MeasureFrameShare(state, step);
-  // What the frame holds: draw items (tube, ripples, swirls, helixes) and helix points.
+  // What the frame holds: draw items (bolts, tube, ripples, swirls, helixes), bolts in flight
+  // (and those the ground stopped) and helix points.
   state.counters["items"] = DRAW_ItemCount();
+  state.counters["bolts"] = bolts.Live();
+  state.counters["bolts_stopped"] = bolts.Stopped();
   state.counters["helix_points"] = helix.Points();
   helix.Stop();
+  bolts.Stop();
+  COL_Reset();
   DRAW_Shutdown();
   PAR_Shutdown();
 }
