@@ -205,6 +205,7 @@ int HUDMAP_LoadImages(int32_t level, int32_t sub) {
 int HUDMAP_LoadCurrentImages() { return HUDMAP_LoadImages(s.level, s.sub); }
 
 bool HUDMAP_ImagesLoaded() { return s.slots[0] != -1 && s.slots[1] != -1; }
+int32_t HUDMAP_ShownTexture() { return s.slots[0]; }
 bool HUDMAP_NeedsReload() { return s.picturesStale || s.controlStale; }
 void HUDMAP_MarkStale() { s.picturesStale = s.controlStale = 1; }
 

@@ -25,6 +25,8 @@ int HUDMAP_LoadImages(int32_t level, int32_t sub);
 int HUDMAP_LoadCurrentImages();
 int HUDMAP_LoadControlFile(int32_t level, int32_t sub);
 bool HUDMAP_ImagesLoaded();
+// The texture slot of the shown map picture (the obscure picture once built), -1 until loaded.
+int32_t HUDMAP_ShownTexture();
 bool HUDMAP_NeedsReload();
 void HUDMAP_MarkStale();
 int HUDMAP_LoadMask(int32_t level, int32_t sub);

@@ -19,6 +19,7 @@
 #include "HUD/hud.h"
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
+#include "HUD/mapscreen.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
 #include "HUD/texturestreamer.h"
@@ -50,6 +51,7 @@ ScreenOps s_ops[SCREEN_MAX_ID + 1];
 void InstallScreens() {
   for (ScreenOps& o : s_ops) o = {};
   s_ops[kQuickSelectScreen] = {QUICKSELECT_Enter, QUICKSELECT_Exit, nullptr, QUICKSELECT_Draw};
+  s_ops[2] = {MAPSCREEN_Enter, nullptr, MAPSCREEN_Update, MAPSCREEN_Draw};
   s_ops[10] = {QUICKSELECT_SetupEnter, QUICKSELECT_SetupExit, QUICKSELECT_SetupUpdate, QUICKSELECT_SetupDraw};
 }
 struct Installed {
@@ -75,6 +77,10 @@ const ScreenOps* OpsOf(int32_t id) {
   return o.enter || o.exit || o.update || o.draw ? &o : nullptr;
 }
 void Enter(int32_t id) {
+  if (id == 2) {
+    MAPSCREEN_SetHeroPosition(s_heroSnapshot[0], s_heroSnapshot[1]);
+    MAPSCREEN_SetHeroFacing(&s_heroSnapshot[2]);
+  }
   if (const ScreenOps* o = OpsOf(id); o && o->enter) o->enter();
 }
 void Exit(int32_t id) {

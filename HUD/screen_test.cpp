@@ -4,6 +4,9 @@
 // quick-select delay after a menu, the world behind the screens, the unmirrored menu, the fader,
 // and the placeholder screen of ids without operations.
 #include "HUD/screen.h"
+
+#include <cmath>
+#include <numbers>
 #include "HUD/texturestreamer.h"
 
 #include "CORE/Lightweight/LW_Model.h"
@@ -12,6 +15,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/material.h"
 #include "HUD/fade.h"
+#include "HUD/mapscreen.h"
 #include "HUD/quickselect.h"
 #include "platform/ctrl/ctrl.h"
 
@@ -174,9 +178,13 @@ TEST_F(Screens, TheWorldBehindTheScreensTheUnmirroredMenuAndTheFader) {
                {23, 6, false}, {23, 11, false}, {23, 12, false}, {23, 5, true}};
   for (const Case& c : cases) {
     Worker()->stack[0].status = c.saveStatus;  // the save worker's state, as the draw reads it
+    // The map screen leaves on its first update in a level without a map: a screen that stays
+    // stands in for it.
+    const ScreenOps map = SCREEN_SetOps(2, {nullptr, nullptr, [] {}, nullptr});
     OpenMenu(c.screen);
     const uint32_t drawn = LW_FramesDrawn();
     Frame();
+    SCREEN_SetOps(2, map);
     EXPECT_EQ(LW_FramesDrawn() != drawn, c.world) << c.screen << " " << c.saveStatus;
     const FadeState* f = FADE_ScreenFader();
     EXPECT_EQ(f->colour, 0xC0000000u);
@@ -194,6 +202,14 @@ TEST_F(Screens, TheWorldBehindTheScreensTheUnmirroredMenuAndTheFader) {
   EXPECT_EQ(MATERIAL_CullSwap, 0);
   EXPECT_EQ(GAME_MirrorThisFrame, 0);
   CHEAT_Disable(4);
+}
+
+TEST_F(Screens, TheMapScreenGetsTheHeroAsItWasWhenTheMenuOpened) {
+  Player* hero = PLAYER_GetHero();
+  hero->matrix.m[8] = 0.6f, hero->matrix.m[10] = -0.8f;
+  OpenMenu(2);
+  hero->matrix.m[8] = 1.0f, hero->matrix.m[10] = 0.0f;  // turning later changes nothing
+  EXPECT_FLOAT_EQ(MAPSCREEN_PlaceHeroArrow(256, 256).angle, std::atan2(-0.8f, 0.6f) + std::numbers::pi_v<float> / 2);
 }
 
 TEST_F(Screens, AnIdWithoutOperationsShowsThePlaceholderAndStartReturnsToPlay) {
