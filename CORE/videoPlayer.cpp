@@ -146,6 +146,11 @@ void VID_MovieRequest(const char* name, bool fadeFirst, bool skipAtOnce, VID_Cal
   if (ready && !VID_QueueUpMovie(s.name, skipAtOnce)) FailRequest("VID_MovieRequest", "Movie '%s' could not be queued.\n");
 }
 
+void VID_SetLevelMovie(int32_t level, int32_t letterIndex) {
+  s.level = level;
+  s.letterIndex = letterIndex;
+}
+
 void VID_MovieRequestDefaultSkip(const char* name, bool fadeFirst, VID_Callback done, VID_Callback ready, void* data,
                                  int32_t handle, bool markSeen) {
   VID_MovieRequest(name, fadeFirst, false, done, ready, data, handle, markSeen);

@@ -107,6 +107,8 @@ void VID_RequestLevelMovie(int32_t letterIndex, bool fadeFirst, VID_Callback don
                            int32_t handle, bool markSeen);
 void VID_RequestOtherLevelMovie(int32_t level, int32_t letterIndex, bool fadeFirst, VID_Callback done,
                                 VID_Callback ready, void* data, int32_t handle, bool markSeen);
+// The level and letter a level movie is known by, for a request made again by name after a stop.
+void VID_SetLevelMovie(int32_t level, int32_t letterIndex);
 // The per-frame state machine (every game state but the start).
 void VID_Update();
 // Stops and frees the current movie; the request is dropped.

@@ -10,6 +10,7 @@
 #include "CORE/Player/player.h"
 #include "HUD/hud_stubs.h"
 #include "HUD/hudmap.h"
+#include "HUD/rootmenu.h"
 #include "HUD/hudsound.h"
 #include "HUD/hudtext.h"
 #include "HUD/w3d.h"

@@ -229,14 +229,12 @@ TEST_F(HudFrame, StartOpensTheDefaultScreenOutsideTheMenu) {
   Enter(GAME_STATE_PLAY);
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection"}), (Calls{"ROOTMENU_PresetSelection"}));
   EXPECT_EQ(Requested(), GAME_STATE_MENU) << "the default screen, the root menu";
   GAME_ApplyStateChange();
   EXPECT_EQ(SCREEN_Current(), 3);
   recording_.calls.clear();
   CONTROLLER_SetPressed(0x7F12, 0x8);
   HUD_Update();
-  EXPECT_EQ(Only(recording_.calls, {"ROOTMENU_PresetSelection"}), Calls{});
   EXPECT_EQ(Requested(), 0) << "no second menu from the menu";
 }
 

@@ -5,4 +5,3 @@
 #include "CORE/system_callbacks.h"
 
 void SAVEMENU_SetOpenedBySaveSystem(uint8_t value) { STUB_Call("SAVEMENU_SetOpenedBySaveSystem", value); }
-void ROOTMENU_PresetSelection() { STUB_Call("ROOTMENU_PresetSelection"); }

@@ -1,4 +1,4 @@
-// Empty functions of the HUD (root menu, save/load screen), for the calls the
+// Empty functions of the HUD (save/load screen), for the calls the
 // game shell makes before the HUD is built. Each reports to the stub recorder
 // (CORE/stub_recorder.h) and does nothing; queries answer what the recorder answers (0 without one).
 #pragma once
@@ -14,13 +14,10 @@
 #include "HUD/hud.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
+#include "HUD/rootmenu.h"
 #include "HUD/screen.h"
 #include "HUD/widgets.h"
 #include "SHARED/maths.h"
 
 // The save/load screen's byte that tells it was opened by the save system.
 void SAVEMENU_SetOpenedBySaveSystem(uint8_t value);
-
-// What the HUD frame calls of the widgets, screens, map, dialog, messages and quick select.
-struct PadState;
-void ROOTMENU_PresetSelection();

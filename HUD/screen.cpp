@@ -22,6 +22,7 @@
 #include "HUD/mapscreen.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
+#include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -53,6 +54,12 @@ void InstallScreens() {
   s_ops[kQuickSelectScreen] = {QUICKSELECT_Enter, QUICKSELECT_Exit, nullptr, QUICKSELECT_Draw};
   s_ops[2] = {MAPSCREEN_Enter, nullptr, MAPSCREEN_Update, MAPSCREEN_Draw};
   s_ops[10] = {QUICKSELECT_SetupEnter, QUICKSELECT_SetupExit, QUICKSELECT_SetupUpdate, QUICKSELECT_SetupDraw};
+  s_ops[HELPMENU_SCREEN] = {HELPMENU_Enter, HELPMENU_Exit, HELPMENU_Update, HELPMENU_Draw};
+  s_ops[HELPCONTROLS_SCREEN] = {HELPCONTROLS_Enter, HELPCONTROLS_Exit, HELPCONTROLS_Update, HELPCONTROLS_Draw};
+  s_ops[HELPMOVES_SCREEN] = {HELPMOVES_Enter, HELPMOVES_Exit, HELPMOVES_Update, HELPMOVES_Draw};
+  s_ops[HELPTOPICS_SCREEN] = {HELPTOPICS_Enter, HELPTOPICS_Exit, HELPTOPICS_Update, HELPTOPICS_Draw};
+  s_ops[MISSIONS_SCREEN] = {MISSIONS_Enter, MISSIONS_Exit, MISSIONS_Update, MISSIONS_Draw};
+  s_ops[MOVIERESUME_SCREEN] = {MOVIERESUME_Enter, MOVIERESUME_Exit, MOVIERESUME_Update, MOVIERESUME_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }
