@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "EFFECTS/beams.h"
+#include "EFFECTS/particle_walk.h"
 #include "ENGINE/draw.h"
 #include "platform/libc/fastmath.h"
 
@@ -24,32 +25,14 @@ int32_t Register(uint32_t key, uint32_t bits, uint16_t size, PAR_DrawCallback dr
   return PAR_FindOrCreateClass(&d);
 }
 
-// Runs step over each block's live particles after cutting the block to what the vertices left
-// can take (perParticle each); a particle step refuses dies: at the front the block's first moves
-// past it, elsewhere the block's last takes its place.
+// The shared draw walk (EFFECTS/particle_walk.h) with this file's step form: step(particle, &n,
+// written) writes n vertices and answers false when the particle died.
 template <class P, class Step>
 uint32_t Walk(PAR_Emitter* emitter, uint32_t capacity, uint32_t perParticle, Step step) {
-  uint32_t written = 0;
-  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
-  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
-    b->count = uint16_t(std::min<uint32_t>(b->count, (capacity - written) / perParticle));
-    auto* data = static_cast<P*>(b->data);
-    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
-    while (i < end) {
-      uint32_t n = 0;
-      if (step(data[i], &n, written)) {
-        written += n;
-        ++i;
-      } else if (i == b->first) {
-        ++b->first;
-        ++i;
-      } else {
-        data[i] = data[--end];
-      }
-    }
-    b->count = uint16_t(end - b->first);
-  }
-  return written;
+  return fxmod::Walk<P>(emitter, capacity, perParticle, [&](P& p, uint32_t written) -> int32_t {
+    uint32_t n = 0;
+    return step(p, &n, written) ? int32_t(n) : -1;
+  });
 }
 
 uint32_t ScaleAlpha(uint32_t colour, float k) {

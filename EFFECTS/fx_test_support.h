@@ -69,6 +69,14 @@ inline MATRIX4 SceneCamera(float up, float back) {
 }
 
 // Live particles of the class (its own emitter and the chained ones).
+// The live particles of the class's own emitter only (classes that draw alike share a chain).
+inline int32_t OwnCount(int32_t classIndex) {
+  ParticleClass* c = PAR_GetClass(classIndex);
+  if (!c) return 0;
+  int32_t n = 0;
+  for (PAR_Block* b = c->emitter.oldest; b != reinterpret_cast<PAR_Block*>(&c->emitter); b = b->next) n += b->count;
+  return n;
+}
 inline int32_t LiveCount(int32_t classIndex) {
   ParticleClass* c = PAR_GetClass(classIndex);
   if (!c) return 0;

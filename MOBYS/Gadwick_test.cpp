@@ -193,13 +193,7 @@ TEST_F(HeroTypes, FootstepEffectsByArmorSet) {
   const HeroFxClasses* cls = HeroFx_GetClasses();
   if (cls->b < 0 || cls->d < 0) GTEST_SKIP() << "the ramp particles the marks are made of are not built";
   // Both mark classes draw alike, so their emitters share one chain: count each class's own.
-  auto own = [](int32_t index) {
-    PAR_Emitter* e = &PAR_GetClass(index)->emitter;
-    int32_t n = 0;
-    for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
-    return n;
-  };
-  auto marks = [&] { return own(cls->b) + own(cls->d); };
+  auto marks = [&] { return fxtest::OwnCount(cls->b) + fxtest::OwnCount(cls->d); };
   for (const Case& c : cases) {
     heroObject.armorCombo = c.combo;
     heroObject.frameGroundDist = c.dist;

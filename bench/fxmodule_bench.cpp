@@ -25,14 +25,6 @@ namespace {
 
 constexpr int kParticles = 1500;
 constexpr int kModuleClasses = 6;  // beside the gate's sparkles
-constexpr uint32_t kNoTexture = uint32_t(DRAW_TEXTURE_NONE) << 16;
-
-int Live(int32_t cls) {
-  int n = 0;
-  PAR_Emitter* e = &PAR_GetClass(cls)->emitter;
-  for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
-  return n;
-}
 
 void BM_ModuleFrame(benchmark::State& state) {
   benchfx::ParticleFrame(1024);
@@ -45,13 +37,13 @@ void BM_ModuleFrame(benchmark::State& state) {
   BoltActorFx_InitB(&trail, 0);
   CrateFx_Init(&quad, 0);
   CrateFx_InitB(&splinter, 0);
-  const int32_t sparkles = BoltActorFx_Register(0x90001040u | kNoTexture);
-  const int32_t trails = BoltActorFx_RegisterB(0x90001044u | kNoTexture);
-  const uint32_t crateKey = 20u << 27 | kNoTexture | 4u << 10 | 3u << 6 | 1u << 2 | 1u;
+  const int32_t sparkles = BoltActorFx_Register(0x90001040u | benchfx::kNoTexture);
+  const int32_t trails = BoltActorFx_RegisterB(0x90001044u | benchfx::kNoTexture);
+  const uint32_t crateKey = 20u << 27 | benchfx::kNoTexture | 4u << 10 | 3u << 6 | 1u << 2 | 1u;
   const int32_t quads = CrateFx_Register(crateKey);
   const int32_t splinters = CrateFx_RegisterB(crateKey);
   int32_t blobs = -1, splats = -1;
-  NapalmFx_Register(&blobs, 10u << 27 | kNoTexture | 1u << 6, &splats, 10u << 27 | kNoTexture | 3u << 6 | 6u << 2 | 1u,
+  NapalmFx_Register(&blobs, 10u << 27 | benchfx::kNoTexture | 1u << 6, &splats, 10u << 27 | benchfx::kNoTexture | 3u << 6 | 6u << 2 | 1u,
                     nullptr);
   static const NapalmFxParams napalm = {0.1f, 0.2f, 20.0f, 40.0f, 0.02f, 0.05f, 0.001f, 0.2f, 0.4f, 0xFF2080FFu};
 
@@ -74,21 +66,21 @@ void BM_ModuleFrame(benchmark::State& state) {
 
   double seconds = 0, drawn = 0, gateDrawn = 0;
   for (auto _ : state) {
-    const int sparks = Live(gateSparks) + (otherGateSparks != gateSparks ? Live(otherGateSparks) : 0);
+    const int sparks = benchfx::Live(gateSparks) + (otherGateSparks != gateSparks ? benchfx::Live(otherGateSparks) : 0);
     const int each = std::max(0, kParticles - sparks) / kModuleClasses;
-    const auto missing = [each](int32_t cls) { return std::max(0, each - Live(cls)); };
+    const auto missing = [each](int32_t cls) { return std::max(0, each - benchfx::Live(cls)); };
     BoltActorFx_Spawn(sparkles, &sparkle, &centre, missing(sparkles), 0.0f, 0.004f);
     BoltActorFx_SpawnB(trails, &trail, &centre, &drift, missing(trails), 0.0f, 0.004f);
     CrateFx_Spawn(quads, &quad, &centre, missing(quads), 0.0f, 0.004f);
     CrateFx_SpawnB(splinters, &splinter, &centre, &drift, missing(splinters), 0.0f, 0.004f);
-    for (int n = Live(splats); n < each; ++n) {
+    for (int n = benchfx::Live(splats); n < each; ++n) {
       const VEC3 at{centre.x + 0.002f * float(n), centre.y, centre.z};
       NapalmFx_SpawnSplat(splats, &at, &ground);
     }
     NapalmFx_Spawn(blobs, splats, &blobSource, missing(blobs), 0.0f, 0.004f);
     gateDrawn += double(sparks);
-    drawn += double(sparks + Live(sparkles) + Live(trails) + Live(quads) + Live(splinters) + Live(splats) +
-                    Live(blobs));
+    drawn += double(sparks + benchfx::Live(sparkles) + benchfx::Live(trails) + benchfx::Live(quads) + benchfx::Live(splinters) + benchfx::Live(splats) +
+                    benchfx::Live(blobs));
     DRAW_BeginFrame();
     const auto start = std::chrono::steady_clock::now();
     PAR_DrawAll(0, 29);

@@ -14,22 +14,14 @@
 namespace {
 
 constexpr int kEach = 500;
-constexpr uint32_t kNoTexture = uint32_t(DRAW_TEXTURE_NONE) << 16;
-
-int Live(int32_t cls) {
-  int n = 0;
-  PAR_Emitter* e = &PAR_GetClass(cls)->emitter;
-  for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
-  return n;
-}
 
 void BM_BusyFrame(benchmark::State& state) {
   benchfx::ParticleFrame(1024);  // the particles about 10 units away
 
-  const int32_t sprites = int32_t(FX_RegisterEffectSpriteClass(24u << 27 | kNoTexture | 4u << 6));
-  const int32_t streaks = FX_RegisterClassRec44(24u << 27 | kNoTexture | 4u << 6);
-  const int32_t pairs = FX_RegisterClassRec56(16u << 27 | kNoTexture | 8u << 6);
-  const int32_t flashes = FX_RegisterClassRec20(21u << 27 | kNoTexture | 4u << 6 | 1u << 2);
+  const int32_t sprites = int32_t(FX_RegisterEffectSpriteClass(24u << 27 | benchfx::kNoTexture | 4u << 6));
+  const int32_t streaks = FX_RegisterClassRec44(24u << 27 | benchfx::kNoTexture | 4u << 6);
+  const int32_t pairs = FX_RegisterClassRec56(16u << 27 | benchfx::kNoTexture | 8u << 6);
+  const int32_t flashes = FX_RegisterClassRec20(21u << 27 | benchfx::kNoTexture | 4u << 6 | 1u << 2);
   const VEC3 centre = {0.5f, 0.2f, 10.0f};
   const FX_BurstDesc2 burst = {0.15f, 0.2f, 20, 40, 0.06f, 0.12f, 0.8f, 1, 0.004f, 0xFF60C0FFu};
   const FX_EffectSpriteSource spriteSrc = {centre, 0.15f, 0.2f, &burst};
@@ -43,10 +35,10 @@ void BM_BusyFrame(benchmark::State& state) {
 
   double seconds = 0;
   for (auto _ : state) {
-    FX_EmitEffectSprites(uint32_t(sprites), &spriteSrc, kEach - Live(sprites), 0, 0.1f);
-    FX_EmitA(streaks, &streakSrc, kEach - Live(streaks), 0, 0.1f);
-    FX_EmitFromBlock(pairs, &pairSrc, kEach - Live(pairs), 0, 0.1f);
-    for (int n = Live(flashes); n < kEach; ++n) {
+    FX_EmitEffectSprites(uint32_t(sprites), &spriteSrc, kEach - benchfx::Live(sprites), 0, 0.1f);
+    FX_EmitA(streaks, &streakSrc, kEach - benchfx::Live(streaks), 0, 0.1f);
+    FX_EmitFromBlock(pairs, &pairSrc, kEach - benchfx::Live(pairs), 0, 0.1f);
+    for (int n = benchfx::Live(flashes); n < kEach; ++n) {
       int32_t got = 0;
       if (auto* p = static_cast<FX_FlashParticle*>(PAR_Spawn(&got, flashes, 1)))
         *p = {1.0f, {centre.x + 0.001f * float(n), centre.y, centre.z}, &flash};

@@ -13,6 +13,17 @@
 
 namespace benchfx {
 
+// The texture field of a draw key that draws untextured.
+constexpr uint32_t kNoTexture = uint32_t(DRAW_TEXTURE_NONE) << 16;
+
+// The live particles of one class's own emitter (classes that draw alike share a chain).
+inline int Live(int32_t cls) {
+  int n = 0;
+  PAR_Emitter* e = &PAR_GetClass(cls)->emitter;
+  for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) n += b->count;
+  return n;
+}
+
 inline void ParticleFrame(uint32_t items) {
   PAR_Shutdown();
   DRAW_Shutdown();
