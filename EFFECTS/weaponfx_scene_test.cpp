@@ -2,9 +2,9 @@
 // One frame holding the weapon effect modules over the demo level's floor, drawn by the graphics
 // engine stand-in through the draw queue and written to test-frames/weapon-effects.png: laser
 // bolts (one flying free, one stopped by a box), the laser beam's sprites at full intensity, the
-// Bovinator's streaks, bursts and beam, the suction tube bending toward a test moby and the
-// ShrinkBeam's two helix ribbons. Each module has a cell of its own, and each cell's screen box
-// must differ from the frame without the effects.
+// Bovinator's streaks, bursts and beam, the suction tube bending toward a test moby, the
+// ShrinkBeam's two helix ribbons and the water stream cut by a wall. Each module has a cell of its
+// own, and each cell's screen box must differ from the frame without the effects.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,11 +17,15 @@
 #include "EFFECTS/LaserFx.h"
 #include "EFFECTS/ShrinkFx.h"
 #include "EFFECTS/VacuumCannonFx.h"
+#include "EFFECTS/WaterStream.h"
 #include "EFFECTS/gallery_test_support.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/coll_test_world.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/moby_test_world.h"
+#include "ENGINE/sort.h"
+#include "ENGINE/texture.h"
+#include "ENGINE/view.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge_test_scene.h"
 
@@ -94,18 +98,8 @@ TEST_F(WeaponEffectsScene, EveryModuleShowsInItsOwnCell) {
   Moby* box = &world_.Type(1, 3)->instances[0];
   MobyTestWorld::Place(box, 10, stopped.x + 1.0f, stopped.y, stopped.z);
   world_.Shape(box, {colltest::World::Box({0, 0, 0}, {0.3f, 0.5f, 0.5f})});
-  world_.Build();
   box->type->damage = NoDamage;
-  const VEC3 stoppedFrom = Plus(stopped, -2.0f, 0.0f, 0.0f);
-  LaserFx_SpawnSegment(&cls_, &stoppedFrom, &right);
-  ACTOR_UpdateAll();
-  ACTOR_UpdateAll();
-  const VEC3 freeFrom = Plus(free, 2.0f, 0.0f, 0.0f);
-  LaserFx_SpawnSegment(&cls_, &freeFrom, &left);
-  for (int f = 0; f < 4; ++f) ACTOR_UpdateAll();
-  ASSERT_NE(Bolt(1), nullptr);
-  EXPECT_LT(Bolt(0)->endTime, 1.0f) << "the box stops the first bolt";
-  EXPECT_EQ(Bolt(1)->endTime, 1.0f) << "nothing stops the second";
+  // They fly once the world is built, after the wall of the water stream's cell is up.
 
   // The laser beam's two sprite layers streaming out of a muzzle at full intensity.
   const VEC3 muzzle = NewCell("laser beam at intensity 1");
@@ -181,18 +175,50 @@ TEST_F(WeaponEffectsScene, EveryModuleShowsInItsOwnCell) {
   ShrinkFx_StartBeam(helix, &ribbons[1], &kHelix, &helixFrom, &helixTo, 0x80FFFFFFu, 0.075f);
   ribbons[1].phaseA = ribbons[0].phaseA + 3.1415927f;
 
-  // The water stream at a wall takes the next cell.
+  // The water stream fired at a wall: a tall slab just past the cell's point that cuts its nodes
+  // and throws splash quads. The level has no Splash type yet (nothing to start), so the stream
+  // reports its splashes missing and throws quads alone.
+  p = NewCell("water stream at a wall");
+  Moby* wall = &world_.Type(1, 3)->instances[0];
+  MobyTestWorld::Place(wall, 11, p.x + 0.3f, p.y, p.z);
+  world_.Shape(wall, {colltest::World::Box({0, 0, 0}, {0.1f, 0.8f, 0.8f})});
+  world_.Build();
+  // Its tube is textured: the registry's built-in grey picture stands in for its texture.
+  TEX_Reset();
+  WaterStream water{};
+  WaterStream_Init(&water);
+  const VEC3 nozzle = Plus(p, -0.7f, 0.1f, 0.0f), hose{0.25f, 0.08f, 0.0f};
+  for (int f = 0; f < 20; ++f) WATERSTREAM_Update(&water, &nozzle, &hose, 1);
+
+  const VEC3 stoppedFrom = Plus(stopped, -2.0f, 0.0f, 0.0f);
+  LaserFx_SpawnSegment(&cls_, &stoppedFrom, &right);
+  ACTOR_UpdateAll();
+  ACTOR_UpdateAll();
+  const VEC3 freeFrom = Plus(free, 2.0f, 0.0f, 0.0f);
+  LaserFx_SpawnSegment(&cls_, &freeFrom, &left);
+  for (int f = 0; f < 4; ++f) ACTOR_UpdateAll();
+  ASSERT_NE(Bolt(1), nullptr);
+  EXPECT_LT(Bolt(0)->endTime, 1.0f) << "the box stops the first bolt";
+  EXPECT_EQ(Bolt(1)->endTime, 1.0f) << "nothing stops the second";
 
   // A few frames: the beam sprites and streaks on their way, the tube settled toward its target.
+  // The water stream's nodes have reached the wall.
   for (int f = 0; f < 8; ++f) {
     LaserBeamFx_Update(&beamTrail, &beam, beamEmitters, 1.0f);
+    WATERSTREAM_Update(&water, &nozzle, &hose, 1);
     PAR_UpdateLayers(0, 29);
     DRAW_BeginFrame();
     VacuumCannonFx_Draw(&tube, &tubeMuzzle, &target);
   }
+  EXPECT_TRUE(water.hit) << "the wall cuts the stream";
   RenderWith([&] {
     ACTOR_DrawAll();
     VacuumCannonFx_Draw(&tube, &tubeMuzzle, &target);
+    SORT_BeginFrame();
+    WATERSTREAM_BuildMesh(&water);
+    SORT_EndCallList();
+    SORT_RunCallList();
+    SORT_DrawTranslucentQueue(VIEW_GetViewMatrix());
   });
   const std::vector<uint32_t> after = getest::Scene::Pixels();
   for (const fxtest::GalleryCell& c : cells_) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
@@ -203,6 +229,7 @@ TEST_F(WeaponEffectsScene, EveryModuleShowsInItsOwnCell) {
   sceDisplaySetFrameBuf(plat::Ptr(plat::kVramBase), 512, 3, 0);
   EXPECT_TRUE(display::WriteShownPng("test-frames/weapon-effects.png"));
 
+  WATERSTREAM_Shutdown(&water);
   for (ShrinkBeamEmitter& r : ribbons) ShrinkFx_ReleaseEmitter(&r);
   PAR_ReleaseEmitter(&bovinatorBeam.emitter);
   LaserBeamFx_ReleaseEmitters(beamEmitters);

@@ -1,9 +1,9 @@
 // One frame of the weapon effects: eight laser bolts flying over the ground with
 // their world tests spread round-robin over frames, the VacuumCannon's suction tube bending toward
-// a target and the ShrinkBeam's two helix ribbons, stepped as their owners do and drawn into the
-// draw queue (the helixes by the particle pass). Each effect is one scene piece with a start and
-// a frame step; the firing water stream joins as a piece of its own. The goal: under 2 percent of
-// the 33.3 ms frame (counter frame_%).
+// a target, the ShrinkBeam's two helix ribbons and a firing water stream, stepped as their owners
+// do and drawn into the draw queue (the helixes by the particle pass, the stream's tube into the
+// translucent queue). Each effect is one scene piece with a start and a frame step. The goal:
+// under 2 percent of the 33.3 ms frame (counter frame_%).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,13 +15,16 @@
 #include "EFFECTS/LaserFx.h"
 #include "EFFECTS/ShrinkFx.h"
 #include "EFFECTS/VacuumCannonFx.h"
+#include "EFFECTS/WaterStream.h"
 #include "EFFECTS/strip_test_support.h"
 #include "bench/frame_share.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_test_world.h"
 #include "ENGINE/sort.h"
 #include "SHARED/Collision/collision.h"
+#include "SHARED/WAD/loadGde.h"
 
 namespace {
 
@@ -130,6 +133,38 @@ struct HelixBeams {
   }
 };
 
+// The water stream held on the ground ahead, its aim swinging a little so that the nozzle keeps
+// moving: twelve nodes falling onto the floor, cut where they meet it, spraying and splashing.
+// Its level holds the eight splashes the stream reserves, of a stand-in Splash type (the stream
+// only spawns, starts and reads their state byte).
+struct WaterStreamPiece {
+  static constexpr MobyClass kSplash = {.name = "Splash",
+                                        .init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); },
+                                        .destroy = [](Moby*) {},
+                                        .update = [](Moby*, float) {}};
+  MobyTestWorld level{1, WATERSTREAM_SPLASHES, 32};
+  WaterStream stream{};
+  int frame = 0;
+
+  void Start() {
+    MobyType* splash = level.AddType(&kSplash, WATERSTREAM_SPLASHES);
+    splash->name = WATERSTREAM_SPLASH_SIG;
+    level.Install();
+    WaterStream_Init(&stream);
+  }
+  void Frame() {
+    const float t = float(frame++) * 0.05f;
+    const VEC3 nozzle{0.5f * std::sin(t), 1.2f, 1.5f}, aim{0.1f * std::cos(t), 0.05f, 0.4f};
+    SORT_BeginFrame();
+    WATERSTREAM_Update(&stream, &nozzle, &aim, 1);
+    WATERSTREAM_BuildMesh(&stream);
+    SORT_EndCallList();
+    SORT_DiscardCallList();
+    SORT_ResetBuckets();
+  }
+  void Stop() { WATERSTREAM_Shutdown(&stream); }
+};
+
 void BM_WeaponEffects(benchmark::State& state) {
   TEXSIG_ResolveAll();
   StripTestMemory(0x600000, 512, 0x40000, 0x20000);
@@ -144,13 +179,15 @@ void BM_WeaponEffects(benchmark::State& state) {
   LaserBolts bolts;
   SuctionTube tube;
   HelixBeams helix;
+  WaterStreamPiece water;
+  water.Start();
   bolts.Start();
   tube.Start();
   helix.Start();
-  // The firing water stream's piece starts here and steps beside the others.
   auto step = [&]() {
     DRAW_BeginFrame();
     bolts.Frame();
+    water.Frame();
     tube.Frame();
     helix.Frame();
     PAR_DrawAll(0, 31);
@@ -159,17 +196,23 @@ void BM_WeaponEffects(benchmark::State& state) {
 
   BENCH_MeasureFrameShare(state, step);
   // What the frame holds: draw items (bolts, tube, ripples, swirls, helixes), bolts in flight
-  // (and those the ground stopped) and helix points.
+  // (and those the ground stopped), helix points, water nodes and whether the floor cuts them.
   state.counters["items"] = DRAW_ItemCount();
   state.counters["bolts"] = bolts.Live();
   state.counters["bolts_stopped"] = bolts.Stopped();
   state.counters["helix_points"] = helix.Points();
+  state.counters["water_nodes"] = water.stream.count;
+  state.counters["water_hit"] = water.stream.hit;
+  water.Stop();
   helix.Stop();
   bolts.Stop();
   COL_Reset();
   DRAW_Shutdown();
   PAR_Shutdown();
 }
-BENCHMARK(BM_WeaponEffects);
+// One run of a fixed count: the effect types keep the particle classes they built in the first
+// run (they are built once), so a second run on a fresh particle system would spawn into classes
+// that are now other ones.
+BENCHMARK(BM_WeaponEffects)->Iterations(3000);
 
 }  // namespace
