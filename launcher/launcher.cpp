@@ -549,6 +549,11 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
     for (int id = 0; id < 25; ++id)
       if (h.ownedWeapons & (1u << id)) std::printf(" %d:%d", id, int(h.ammo[id]));
     std::printf("\n");
+    // Every hit that reached the hero, hurting or not (immune, dying), as damage kind:count.
+    std::printf("launcher: run %d: hero hits by damage kind:", runIndex);
+    for (int kind = 0; kind < HERO_RUN_HIT_KINDS; ++kind)
+      if (h.hits[kind]) std::printf(" %d:%d", kind, int(h.hits[kind]));
+    std::printf("\n");
   } else {
     std::printf("launcher: run %d: hero: no hero moby\n", runIndex);
   }

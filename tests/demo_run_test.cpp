@@ -84,6 +84,10 @@ const Show kShows[] = {
     {"the arena's heavy torso, released by its wave, fights", kMoby, "torso one", "HeavyTorso01", {10, 11, 12, 13, 14}},
     {"the sentry turret wakes and fires", kMoby, "turret one", "SentryTurret01", {3}},
     {"the sentry turret's shots", kLine, "spawned: [^\n]*SentryTurret01Shot [0-9]+"},
+    {"the turret's shots reach the hero on the hazard patch (damage kind 1)", kLine,
+     "hero hits by damage kind:[^\n]* 1:[1-9]"},
+    {"the explosive crate's blast beside the patch reaches him (damage kind 0)", kLine,
+     "hero hits by damage kind: 0:[1-9]"},
     {"the moving sentry trigger and the spinning rock", kAway, "enemies_run_test"},
     // Weapons and pickups
     {"the wrench, the companion pack and the Rotorpack of the hero's set-up", kLine,

@@ -122,15 +122,17 @@ TEST(EnemiesRun, TheDemoTorsoTurretAndTriggerWakeAndFight) {
   EXPECT_EQ(t90.flags & 0x420u, 0u) << std::hex << t90.flags;
   EXPECT_GE(t180.state, 10u);
   EXPECT_LE(t180.state, 14u);
+  // The turret's wave waits for the hero on the hazard patch, which this still pad never reaches
+  // (crates_run_test and the demo test see it wake and fire).
   EXPECT_EQ(at(20, "turret one").state, 1u);
-  EXPECT_EQ(at(129, "turret one").state, 3u);
+  EXPECT_EQ(at(129, "turret one").state, 1u);
   bool shot = false;
   for (int f = 100; f <= 129; ++f) {
     auto fr = d.mobys.find(f);
     if (fr == d.mobys.end()) continue;
     for (const auto& [uid, line] : fr->second) shot = shot || (line.cls == "SentryTurret01Shot" && (line.flags & 1u));
   }
-  EXPECT_TRUE(shot) << "an active shot between frames 100 and 129";
+  EXPECT_FALSE(shot) << "no shot between frames 100 and 129";
   const DumpLine g30 = at(30, "turret trigger"), g90 = at(90, "turret trigger");
   EXPECT_TRUE(g90.state == 0 || g90.state == 3) << g90.state;
   EXPECT_GT(std::hypot(g90.x - g30.x, g90.z - g30.z), 1.0f);

@@ -214,7 +214,9 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   const std::string states = m[1].str();
   const std::string first = "2, 0, 23, 0, 2, 0, 9, 0, 3, 4, 6, 15, 4, 5, 2, 0, 2, 0, 2, 4, 5, 2, 0, 9, ";
   EXPECT_EQ(states.substr(0, first.size()), first) << "the first 820 frames";
-  EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 66"), std::string::npos) << states;
+  // The first stagger on the patch's edge, a few steps on to its unshielded part, and the staggers
+  // there until the death
+  EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 2, 0, 66, 0, 66"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "CORE/Player/armor.h"
+#include "CORE/Player/hero_run.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/frame_timing.h"
@@ -102,6 +103,8 @@ const MATRIX4& PLAYER_DeathCamera() { return s_death.camera; }
 
 int32_t PLAYER_TakeDamage(Player* p, int32_t kind, bool knock, const VEC3* source, const VEC3* normal, void* extra,
                           float amount) {
+  if (PLAYER_IsPlayer(p) && PLAYER_RunRecord.bound && kind >= 0 && kind < HERO_RUN_HIT_KINDS)
+    ++PLAYER_RunRecord.hits[kind];
   if (!(p->flags & PF_UPDATE_ENABLED) || p->immunityFrames != 0) return 0;
   if (p->state >= 41 && p->state <= 50) return 1;
   if (p->damageOverride) {

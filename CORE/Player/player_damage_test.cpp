@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/Player/armor.h"
+#include "CORE/Player/hero_run.h"
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "CORE/frame_timing.h"
@@ -111,6 +112,28 @@ TEST_F(HeroDamage, ArmorReducesTheHitAndASecondHitInTheFrameIsIgnored) {
   p.immunityFrames = 0;
   PLAYER_TakeDamage(&p, 2, false, nullptr, nullptr, nullptr, 1.0f);
   EXPECT_NEAR(p.health, 4.0f - 1.08f, 1e-5f);
+}
+
+// The run record counts every hit that reaches the hero by its kind: one that hurts, one that finds
+// him immune and one that finds him dying alike; a hit of a kind past the record's is not counted.
+TEST_F(HeroDamage, TheRunRecordCountsHitsByKindTakenOrNot) {
+  Player& p = Ready();
+  PLAYER_RunRecord = HeroRunRecord{};
+  PLAYER_RunRecord.bound = 1;
+  EXPECT_EQ(PLAYER_TakeDamage(&p, 1, true, nullptr, nullptr, nullptr, 1.0f), 2);
+  EXPECT_EQ(PLAYER_TakeDamage(&p, 1, true, nullptr, nullptr, nullptr, 12.0f), 0) << "immune";
+  EXPECT_EQ(PLAYER_TakeDamage(&p, 0, true, nullptr, nullptr, nullptr, 1.0f), 0) << "immune";
+  p.immunityFrames = 0;
+  p.state = 43;
+  EXPECT_EQ(PLAYER_TakeDamage(&p, 3, true, nullptr, nullptr, nullptr, 1.0f), 1) << "dying";
+  EXPECT_EQ(PLAYER_TakeDamage(&p, HERO_RUN_HIT_KINDS, true, nullptr, nullptr, nullptr, 1.0f), 1);
+  EXPECT_EQ(PLAYER_RunRecord.hits[0], 1u);
+  EXPECT_EQ(PLAYER_RunRecord.hits[1], 2u);
+  EXPECT_EQ(PLAYER_RunRecord.hits[3], 1u);
+  int total = 0;
+  for (uint16_t n : PLAYER_RunRecord.hits) total += n;
+  EXPECT_EQ(total, 4);
+  PLAYER_RunRecord = HeroRunRecord{};
 }
 
 int g_overrideCalls;
