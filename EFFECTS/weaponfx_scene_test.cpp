@@ -54,21 +54,6 @@ class WeaponEffectsScene : public fxtest::Gallery {
     ACTOR_ResetPools();
     Gallery::TearDown();
   }
-  // A frame after the first (Render): the same ground and passes, with the effects that write
-  // the draw queue themselves (the bolts, the tube) drawn before the particle pass.
-  void RenderWith(const std::function<void()>& direct) {
-    sceGuClear(GU_COLOR_BUFFER_BIT | GU_STENCIL_BUFFER_BIT | GU_DEPTH_BUFFER_BIT);
-    DRAW_BeginFrame();
-    const VEC3 ground{0.0f, 0.0f, 8.0f}, up{0.0f, 1.0f, 0.0f};
-    DRAW_OrientedQuad(&ground, &up, 1u << 27 | uint32_t(DRAW_TEXTURE_NONE) << 16, kGround, 12.0f, 12.0f, 1.0f, 0.0f);
-    direct();
-    PAR_DrawAll(0, 29);
-    DRAW_SortItems();
-    DRAW_FlipVertexBuffers();
-    DRAW_DrawLayers(0, 19);
-    DRAW_DrawLayers(24, 29);
-    scene_.Run();
-  }
   LaserBolt* Bolt(int32_t i) {
     return cls_.actor.firstBlock && i < cls_.actor.firstBlock->used
                ? static_cast<LaserBolt*>(ACTOR_Element(&cls_.actor, cls_.actor.firstBlock, i))
@@ -211,7 +196,7 @@ TEST_F(WeaponEffectsScene, EveryModuleShowsInItsOwnCell) {
     VacuumCannonFx_Draw(&tube, &tubeMuzzle, &target);
   }
   EXPECT_TRUE(water.hit) << "the wall cuts the stream";
-  RenderWith([&] {
+  alsoDraw_ = [&] {  // the effects that write the draw queue themselves
     ACTOR_DrawAll();
     VacuumCannonFx_Draw(&tube, &tubeMuzzle, &target);
     SORT_BeginFrame();
@@ -219,7 +204,9 @@ TEST_F(WeaponEffectsScene, EveryModuleShowsInItsOwnCell) {
     SORT_EndCallList();
     SORT_RunCallList();
     SORT_DrawTranslucentQueue(VIEW_GetViewMatrix());
-  });
+  };
+  Render();
+  alsoDraw_ = nullptr;
   const std::vector<uint32_t> after = getest::Scene::Pixels();
   for (const fxtest::GalleryCell& c : cells_) EXPECT_GT(Changed(c.at, before, after), 0) << c.what;
   for (const std::string& r : getest::Reports()) ADD_FAILURE() << r;

@@ -54,10 +54,10 @@ uint32_t HUD_FormatText(char* out, uint32_t size, const char* format, const HudF
     }
     // One conversion: flags, width, precision, length, conversion character.
     const char* start = p++;
-    char spec[32] = "%";
+    char directive[32] = "%";
     size_t s = 1;
     while (*p && std::strchr("-+ #0", *p)) {
-      if (s < 8) spec[s++] = *p;
+      if (s < 8) directive[s++] = *p;
       ++p;
     }
     bool star = false;
@@ -86,25 +86,25 @@ uint32_t HUD_FormatText(char* out, uint32_t size, const char* format, const HudF
       size_t len = std::strlen(text);
       if (precision >= 0 && size_t(precision) < len) len = size_t(precision);
       const size_t pad = width > int(len) ? size_t(width) - len : 0;
-      const bool left = std::memchr(spec, '-', s) != nullptr;
+      const bool left = std::memchr(directive, '-', s) != nullptr;
       for (size_t i = 0; i < pad && !left; ++i) o.Put(" ", 1);
       o.Put(text, len);
       for (size_t i = 0; i < pad && left; ++i) o.Put(" ", 1);
       continue;
     }
     if (conversion == 'c' && (arg->i & 0xFF) == 0) continue;  // no terminator inside the text
-    if (width >= 0) s += size_t(std::snprintf(spec + s, sizeof spec - s, "%d", width));
-    if (precision >= 0) s += size_t(std::snprintf(spec + s, sizeof spec - s, ".%d", precision));
-    spec[s++] = conversion;
-    spec[s] = 0;
+    if (width >= 0) s += size_t(std::snprintf(directive + s, sizeof directive - s, "%d", width));
+    if (precision >= 0) s += size_t(std::snprintf(directive + s, sizeof directive - s, ".%d", precision));
+    directive[s++] = conversion;
+    directive[s] = 0;
     char piece[2 * kMaxField + 320];  // the widest float a 64-digit precision gives
     int len = 0;
     if (kind == HudFormatArg::kFloat) {
-      len = std::snprintf(piece, sizeof piece, spec, double(arg->f));
+      len = std::snprintf(piece, sizeof piece, directive, double(arg->f));
     } else if (conversion == 'd' || conversion == 'i' || conversion == 'c') {
-      len = std::snprintf(piece, sizeof piece, spec, int(arg->i));
+      len = std::snprintf(piece, sizeof piece, directive, int(arg->i));
     } else {
-      len = std::snprintf(piece, sizeof piece, spec, unsigned(arg->i));
+      len = std::snprintf(piece, sizeof piece, directive, unsigned(arg->i));
     }
     if (len > 0) o.Put(piece, size_t(len) < sizeof piece ? size_t(len) : sizeof piece - 1);
   }
