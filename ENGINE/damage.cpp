@@ -51,6 +51,25 @@ constexpr DamageTable MakeTable() {
   t.entries[243] = {DAMAGE_CONTINUOUS, 3, 5, 0};
   // A laser bolt: one hit where it stops.
   t.entries[117] = {DAMAGE_SINGLE, 20.0f, 1, 2};
+  // The vacuum cannon's comets by weapon level: a direct hit (182 + level), a hit after a bounce
+  // (190 + level, three quarters of it), the area blast from level 3 (198 + level, half over its
+  // area), the capture notice (206: kind 10, no damage) and the burn a hit leaves from level 1
+  // (207 + level, per second). The shield caster's bubble: its touch from level 1 (215 + level,
+  // per second) and its bolt from level 3 (223 + level).
+  const float comet[8] = {10, 15, 20, 30, 45, 60, 80, 110};
+  const float cometBlast[8] = {0, 0, 0, 40, 60, 80, 100, 140};
+  const float cometBurn[8] = {0, 3, 4, 5, 6, 8, 10, 12};
+  const float shieldTouch[8] = {0, 6, 6, 6, 12, 18, 24, 30};
+  const float shieldBolt[8] = {0, 0, 0, 40, 50, 100, 150, 200};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[182 + i] = {DAMAGE_SINGLE, comet[i], 1, 2};
+    t.entries[190 + i] = {DAMAGE_SINGLE, comet[i] * 0.75f, 1, 2};
+    t.entries[198 + i] = {DAMAGE_HALF_OVER_AREA, cometBlast[i], 3, 2};
+    t.entries[207 + i] = {DAMAGE_CONTINUOUS, cometBurn[i], 5, 0};
+    t.entries[215 + i] = {DAMAGE_CONTINUOUS, shieldTouch[i], 1, 0};
+    t.entries[223 + i] = {DAMAGE_SINGLE, shieldBolt[i], 1, 2};
+  }
+  t.entries[206] = {DAMAGE_SINGLE, 0.0f, 10, 1};
   return t;
 }
 

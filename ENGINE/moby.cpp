@@ -44,12 +44,14 @@
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
 #include "MOBYS/SetCamera/SetCamera.h"
+#include "MOBYS/ShieldCaster/ShieldCaster.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/SlideController/SlideController.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
+#include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -124,6 +126,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
     Entry(SetCamera_Class),
+    Entry(ShieldCaster_Class),
+    Entry(ShieldCasterBolt_Class),
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
@@ -132,6 +136,10 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(VacuumCannon_Class),
+    Entry(VacuumCannonComet_Class),
+    Entry(VacuumCannonCometTie_Class),
+    Entry(VacuumCannonManager_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

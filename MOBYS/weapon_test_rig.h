@@ -35,6 +35,7 @@
 #include "SHARED/Collision/collision.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
+#include "MOBYS/ShieldCaster/ShieldCaster.h"
 #include "tools/colwriter/colwriter.h"
 
 namespace weaponrig {
@@ -71,8 +72,8 @@ class Rig : public testing::Test {
 
   void SetUp() override {
     Current() = this;
-    // Private blocks big enough for the largest weapon type (the ChameleonDecoy, 720 bytes).
-    world_ = std::make_unique<MobyTestWorld>(24, 96, 720);
+    // Private blocks big enough for the largest weapon type (the ShieldCaster's bubble).
+    world_ = std::make_unique<MobyTestWorld>(24, 96, sizeof(ShieldCasterPrivate));
     shapes_.clear();
     prims_.clear();
     sets_.clear();
