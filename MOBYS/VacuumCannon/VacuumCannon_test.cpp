@@ -1,0 +1,288 @@
+// test-labels: weapons vacuum
+#include "MOBYS/VacuumCannon/VacuumCannon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CORE/Player/weapon.h"
+#include "ENGINE/damage.h"
+#include "MOBYS/weapon_common.h"
+#include "MOBYS/weapon_test_rig.h"
+
+namespace {
+
+constexpr Signature kCrateForm = 0x1234ABCD;
+
+class VacuumTest : public weaponrig::Rig {
+ protected:
+  void SetUp() override {
+    Rig::SetUp();
+    suckable_ = MobyClass{};
+    suckable_.name = "RigSuckable";
+    suckable_.flags = 0x4;
+    suckable_.getGridBounds = [](VEC3* lo, VEC3* hi, Moby* m) { return MOBY_GetBounds(lo, hi, m); };
+    plain_ = suckable_;
+    plain_.flags = 0;
+  }
+  // The world: the cannon, one manager, comets of both kinds; then the targets the test adds.
+  void Types(uint32_t comets = 8, uint32_t managers = 1) {
+    cannonType_ = AddWeaponType(VacuumCannon_Class, 1, VACUUM_CANNON_SIG);
+    managerType_ = managers ? AddWeaponType(VacuumCannonManager_Class, managers, 0) : nullptr;
+    cometType_ = AddWeaponType(VacuumCannonComet_Class, comets, kCrateForm);
+    tieType_ = AddWeaponType(VacuumCannonCometTie_Class, comets, kCrateForm);
+  }
+  // A suckable target (class flag 0x4) of kind 2 in front of the hero at eye height.
+  Moby* Suckable(float z, float x = 0.0f, bool suckable = true) {
+    Moby* m = AddTarget({x, kEye + 0.4f, z}, 2);
+    m->type->mobyClass = suckable ? &suckable_ : &plain_;
+    m->type->forms[0].name = kCrateForm;
+    return m;
+  }
+  Moby* Build(bool hold = true) {
+    Rig::Build();
+    if (!hold) return nullptr;
+    Moby* c = Hold(VACUUM_WEAPON);
+    if (c) {
+      // The cannon's muzzle points down its negative y axis: along the hero's look (+z).
+      c->matrix.row[1] = VEC4{0, 0, -1, 0};
+      c->matrix.row[2] = VEC4{0, 1, 0, 0};
+    }
+    return c;
+  }
+  // Frames of play with the cannon's post-pose (the rig's cannon has no animation mixer).
+  void Frames(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      Step(1);
+      if (Moby* c = hero().heldWeapon; c && c->type == cannonType_) VacuumCannon_PostPose(c);
+    }
+  }
+  WeaponInfo& Info() { return *WEAPON_GetInfo(VACUUM_WEAPON, -1); }
+  VacuumCannonPrivate* Cannon() { return static_cast<VacuumCannonPrivate*>(hero().heldWeapon->privateData); }
+  VacuumCannonManagerPrivate* Manager() {
+    return static_cast<VacuumCannonManagerPrivate*>(weaponrig::Rig::FirstActive(managerType_)->privateData);
+  }
+  int Captures() const {
+    int n = 0;
+    for (const weaponrig::Hit& h : hits_) n += h.kind == 10;
+    return n;
+  }
+
+  MobyClass suckable_{}, plain_{};
+  MobyType *cannonType_ = nullptr, *managerType_ = nullptr, *cometType_ = nullptr, *tieType_ = nullptr;
+};
+
+// ---- Capture gates -----------------------------------------------------------------------------
+
+struct Gate {
+  const char* what;
+  bool suckable;
+  int32_t ammo;        // the ammunition word at the start
+  bool wall;           // the weapon touches a wall
+  int32_t answer;      // the target's Damage answer (0: by health)
+  uint32_t comets;     // free comet instances
+  int captured;        // captures after the frames
+};
+
+TEST_F(VacuumTest, CaptureGates) {
+  const Gate gates[] = {
+      {"a suckable target is captured", true, 0, false, 0, 8, 1},
+      {"class flag 0x4 missing", false, 0, false, 0, 8, 0},
+      {"the magazine full (ammunition at the level's maximum)", true, 8, false, 0, 8, 0},
+      {"the weapon against a wall", true, 0, true, 0, 8, 0},
+      {"the target answers 1", true, 0, false, 1, 8, 0},
+      {"the target answers 0", true, 0, false, -2, 8, 0},
+      {"no free comet", true, 0, false, 0, 0, 0},
+  };
+  for (const Gate& g : gates) {
+    SCOPED_TRACE(g.what);
+    TearDown();
+    SetUp();
+    Types(g.comets);
+    Moby* t = Suckable(4.0f, 0.0f, g.suckable);
+    Moby* c = Build();
+    ASSERT_NE(c, nullptr);
+    Info().ammo = g.ammo;
+    hero().weaponWallContact = g.wall ? 1 : 0;
+    if (g.answer == 1) answers_.assign(20, 1);
+    if (g.answer == -2) answers_.assign(20, 0);
+    hero().padHeld = 0x2000;
+    Frames(3);
+    EXPECT_EQ(VacuumCannonManager_GetCount(Cannon()->manager), g.captured);
+    if (!g.captured) {
+      EXPECT_EQ(Cannon()->suckCooldown, 0.0f);
+    }
+    if (g.captured) {
+      EXPECT_EQ(Captures(), 1);
+      EXPECT_EQ(hits_[0].amount, 0.0f);
+      EXPECT_FALSE(hits_[0].hadPoint);
+      EXPECT_EQ(hits_[0].grade, 1);
+      EXPECT_EQ(Cannon()->suckCooldown, 3.0f);  // 5 at the first frame's capture, two frames down
+    }
+    (void)t;
+  }
+}
+
+TEST_F(VacuumTest, OneCaptureAFrameThenFiveFramesOfCooldownAndNoneBeyondTheLimit) {
+  Types();
+  for (int i = 0; i < 5; ++i) Suckable(3.0f + 0.5f * float(i));
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  Info().ammo = 5;  // maximum 8: three more captures at most, counting those in flight
+  hero().padHeld = 0x2000;
+  std::vector<uint32_t> frames;
+  size_t seen = 0;
+  for (int f = 0; f < 40; ++f) {
+    Frames(1);
+    for (; seen < hits_.size(); ++seen)
+      if (hits_[seen].kind == 10) frames.push_back(frame_);
+  }
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1] - frames[0], 5u);  // at most one every 5 frames
+  EXPECT_EQ(frames[2] - frames[1], 5u);
+  EXPECT_EQ(Info().ammo, 8);
+}
+
+TEST_F(VacuumTest, SixInFlightAtMost) {
+  Types();
+  Moby* targets[7];
+  for (int i = 0; i < 7; ++i) targets[i] = Suckable(3.0f + float(i));
+  Build();
+  Moby* manager = Cannon()->manager;
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(VacuumCannonManager_Capture(manager, targets[i]));
+  EXPECT_TRUE(VacuumCannonManager_IsFull(manager));
+  EXPECT_FALSE(VacuumCannonManager_Capture(manager, targets[6]));
+  EXPECT_TRUE(VacuumCannonManager_Contains(manager, Manager()->flights[2].comet));
+  EXPECT_FALSE(VacuumCannon_CanSuck(manager, Manager()->flights[2].comet));
+}
+
+// ---- The magazine ------------------------------------------------------------------------------
+
+TEST_F(VacuumTest, ArrivalAfterSevenFramesIsStoredAtTheAmmunitionIndex) {
+  Types();
+  Moby* t = Suckable(4.0f);
+  t->matrix.row[2] = VEC4{0, 0, 2.0f, 0};  // the captured moby's scale: 2
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  Info().ammo = 2;
+  ASSERT_TRUE(VacuumCannonManager_Capture(Cannon()->manager, t));
+  Moby* comet = Manager()->flights[0].comet;
+  EXPECT_EQ(comet->type, cometType_ == comet->type ? cometType_ : tieType_);
+  EXPECT_TRUE(comet->flags & MOBY_FLAG_OWNER_UPDATES);
+  Step(6);
+  EXPECT_EQ(Manager()->inFlight, 1);
+  // 6 x 0.15 of the way from 2 to 0.1.
+  EXPECT_NEAR(std::sqrt(V3LenSq(WEAPON_Row(comet->matrix, 0))), 2.0f + (0.1f - 2.0f) * 0.9f, 1e-4f);
+  Step(1);
+  EXPECT_EQ(Manager()->inFlight, 0);
+  EXPECT_EQ(Info().ammo, 3);
+  const VacuumMagazineEntry& e = Manager()->magazine[2];
+  EXPECT_EQ(e.stored, 1);
+  EXPECT_EQ(e.form, kCrateForm);
+  EXPECT_FLOAT_EQ(e.scale, 2.0f);
+  EXPECT_EQ(Active(cometType_) + Active(tieType_), 0);
+}
+
+TEST_F(VacuumTest, AShotTakesItsEntryAtThePressAndLaunchesItSevenFramesLater) {
+  Types();
+  Moby* t = Suckable(4.0f);
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(VacuumCannonManager_Capture(Cannon()->manager, t));
+  Step(7);
+  ASSERT_EQ(Info().ammo, 1);
+  Cannon()->mode = VACUUM_MODE_FIRE;
+  hero().padHeld = 0x2000;
+  Frames(1);
+  EXPECT_EQ(Info().ammo, 0);
+  EXPECT_EQ(Cannon()->mode, VACUUM_MODE_SUCK);  // the last comet went: back to sucking
+  EXPECT_EQ(Cannon()->fireCooldown, 30.0f);
+  EXPECT_EQ(Manager()->magazine[0].stored, 0);
+  hero().padHeld = 0;
+  Frames(6);
+  EXPECT_EQ(Active(tieType_), 0);
+  Frames(1);
+  EXPECT_EQ(Active(tieType_), 1);  // the rig's target has no mixer: a tie comet
+}
+
+// A capture arriving in a shot's launch delay fills the slot the shot freed; the shot still
+// launches its own comet, and the new one stays stored.
+TEST_F(VacuumTest, AnArrivalDuringTheLaunchDelayKeepsBothComets) {
+  Types();
+  Moby* a = Suckable(4.0f);
+  Moby* b = Suckable(5.0f);
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(VacuumCannonManager_Capture(Cannon()->manager, a));
+  Step(7);
+  ASSERT_EQ(Info().ammo, 1);
+  ASSERT_TRUE(VacuumCannonManager_Capture(Cannon()->manager, b));
+  Step(3);
+  VacuumCannon_Fire(c, nullptr);
+  EXPECT_EQ(Info().ammo, 0);
+  Frames(6);  // b arrives into slot 0 meanwhile
+  EXPECT_EQ(Info().ammo, 1);
+  EXPECT_EQ(Manager()->magazine[0].stored, 1);
+  Frames(1);
+  EXPECT_EQ(Active(tieType_), 1);
+}
+
+// Refills raise the ammunition word past what arrived: those slots launch nothing, and no capture
+// runs while the word is at the magazine's limit.
+TEST_F(VacuumTest, AnEntryNeverStoredLaunchesNothing) {
+  Types();
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  Info().ammo = 3;
+  VacuumCannon_Fire(c, nullptr);
+  Frames(8);
+  EXPECT_EQ(Info().ammo, 2);
+  EXPECT_EQ(Active(tieType_) + Active(cometType_), 0);
+  Info().ammo = 40;
+  EXPECT_EQ(VacuumCannon_MagazineLimit(&hero()), 8);
+  VacuumMagazineEntry never{};
+  EXPECT_EQ(VacuumCannonManager_FireComet(Cannon()->manager, nullptr, nullptr, &never), nullptr);
+}
+
+TEST_F(VacuumTest, TheManagerOutlivesWeaponSwitchesAndACaptureArrivesWithoutMoving) {
+  Types();
+  Moby* t = Suckable(4.0f);
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  Moby* manager = Cannon()->manager;
+  ASSERT_TRUE(VacuumCannonManager_Capture(manager, t));
+  Moby* comet = Manager()->flights[0].comet;
+  const VEC4 where = comet->matrix.row[3];
+  hero().weapon.current = 1;
+  hero().heldWeapon = nullptr;
+  MOBY_DestroyMoby(c, 1);
+  Step(3);
+  EXPECT_EQ(comet->matrix.row[3].z, where.z);
+  Step(4);
+  EXPECT_EQ(Info().ammo, 1);
+  EXPECT_EQ(VacuumCannon_GetManager(&hero()), manager);
+}
+
+TEST_F(VacuumTest, WithoutAManagerTheCannonRefusesAndTheSwitchFails) {
+  Types(8, 0);
+  Build(false);
+  EXPECT_EQ(Hold(VACUUM_WEAPON), nullptr);
+}
+
+TEST_F(VacuumTest, ReleasingFireWithCometsTurnsToFireMode) {
+  Types();
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Cannon()->mode, VACUUM_MODE_SUCK);
+  Info().ammo = 2;
+  hero().padHeld = 0x2000;
+  Frames(1);
+  EXPECT_EQ(Cannon()->mode, VACUUM_MODE_SUCK);
+  EXPECT_EQ(c->state, 1);
+  hero().padHeld = 0;
+  Frames(1);
+  EXPECT_EQ(Cannon()->mode, VACUUM_MODE_FIRE);
+  EXPECT_EQ(c->state, 0);
+}
+
+}  // namespace
