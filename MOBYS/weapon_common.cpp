@@ -13,6 +13,10 @@
 
 MobyType* WEAPON_FindLevelType(Signature sig) { return Gadwick_FindLevelType(sig); }
 
+Signature WEAPON_DefaultForm(const MobyType* type) {
+  return type && type->forms && type->formCount ? type->forms[0].name : 0;
+}
+
 MATRIX4 WEAPON_CameraMatrix() {
   if (const MATRIX4* c = CAM_GetViewCamera()) return *c;
   MATRIX4 m{};

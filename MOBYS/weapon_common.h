@@ -16,6 +16,8 @@ enum { WEAPON_HIT_MOBY = 2 };
 
 // The level's MobyType whose name signature is sig, or null.
 MobyType* WEAPON_FindLevelType(Signature sig);
+// The signature of the type's first form (its default), or 0 for a type without forms.
+Signature WEAPON_DefaultForm(const MobyType* type);
 // Whether the moby is active and of the level type named by sig.
 bool WEAPON_IsActiveOfType(const Moby* moby, Signature sig);
 

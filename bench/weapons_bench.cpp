@@ -1,3 +1,7 @@
+// Also the vacuum cannon and the shield caster's frame: the ripple step and the soft-mesh vertices
+// of a 492-vertex bubble, six captures flying into the cannon and a comet's sub-steps among the
+// 2,000 mobys; the goal: under 1 percent.
+//
 // Also the wrench's frame: the held wrench striking 16 mobys in hero state 10 (post-pose, swing
 // segment and the damage of each strike), a decoy's silhouette and a shrink beam's two spirals;
 // the goal: under 0.5 percent of the frame.
@@ -13,6 +17,7 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/player.h"
+#include "CORE/Player/weapon.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/stub_recorder.h"
 #include "ENGINE/light.h"
@@ -25,9 +30,13 @@
 #include "ENGINE/par.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
+#include "MOBYS/ShieldCaster/ShieldCaster.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "SHARED/WAD/loadGde.h"
 #include "bench/bench_data.h"
+#include "bench/frame_share.h"
 #include "bench/bench_targets.h"
 #include "platform/memmap/memmap.h"
 
@@ -197,5 +206,164 @@ void BM_WrenchFrame(benchmark::State& state) {
   CountFrameShare(state);
 }
 BENCHMARK(BM_WrenchFrame)->Unit(benchmark::kMicrosecond);
+
+
+// The bubble's mesh: 12 rings of 41 vertices round a sphere, each joined to its ring neighbours
+// and to the vertices above and below; faces between the rings.
+struct BubbleMesh {
+  static constexpr int kRings = 12, kAround = 41, kVertices = kRings * kAround;
+  ShieldMeshLinks links[kVertices], faceLists[kVertices];
+  ShieldMeshVertex vertices[kVertices];
+  uint32_t faces[2 * (kRings - 1) * kAround];
+  VEC3 faceNormals[2 * (kRings - 1) * kAround];
+  uint16_t strips[(kRings - 1) * (2 * kAround + 3)];
+  ShieldMesh mesh{};
+  GDE_Model model{};
+  BubbleMesh() {
+    auto at = [](int r, int a) { return uint16_t(r * kAround + (a + kAround) % kAround); };
+    uint32_t faceCount = 0;
+    for (int r = 0; r < kRings; ++r) {
+      const float t = 3.1415927f * (float(r) + 0.5f) / float(kRings);
+      for (int a = 0; a < kAround; ++a) {
+        const float u = 6.2831855f * float(a) / float(kAround);
+        const VEC3 p{std::sin(t) * std::cos(u), std::cos(t), std::sin(t) * std::sin(u)};
+        const int i = at(r, a);
+        vertices[i] = {0xFFFFFFFF, p, p};
+        ShieldMeshLinks& l = links[i];
+        l = {};
+        l.index[l.count++] = at(r, a - 1);
+        l.index[l.count++] = at(r, a + 1);
+        if (r > 0) l.index[l.count++] = at(r - 1, a);
+        if (r + 1 < kRings) l.index[l.count++] = at(r + 1, a);
+        faceLists[i] = {};
+      }
+    }
+    for (int r = 0; r + 1 < kRings; ++r)
+      for (int a = 0; a < kAround; ++a) {
+        const uint32_t p0 = at(r, a), p1 = at(r + 1, a), p2 = at(r, a + 1), p3 = at(r + 1, a + 1);
+        const uint32_t tri[2][3] = {{p0, p1, p2}, {p2, p1, p3}};
+        for (const auto& v : tri) {
+          faces[faceCount] = v[0] | v[1] << 10 | v[2] << 20;
+          for (uint32_t k : v)
+            if (faceLists[k].count < SHIELD_MESH_LINKS) faceLists[k].index[faceLists[k].count++] = uint16_t(faceCount);
+          ++faceCount;
+        }
+      }
+    uint16_t* s = strips;
+    for (int r = 0; r + 1 < kRings; ++r) {
+      *s++ = uint16_t(2 * (kAround + 1));
+      for (int a = 0; a <= kAround; ++a) {
+        *s++ = at(r, a);
+        *s++ = at(r + 1, a);
+      }
+    }
+    mesh.version = 2;
+    mesh.vertexCount = kVertices;
+    mesh.faceCount = faceCount;
+    mesh.stripCount = kRings - 1;
+    mesh.neighbours = links;
+    mesh.faceLists = faceLists;
+    mesh.vertices = vertices;
+    mesh.faces = faces;
+    mesh.faceNormals = faceNormals;
+    mesh.strips = strips;
+    model.meshType = GDE_MESH_DEFORMABLE;
+    model.typeData = &mesh;
+  }
+};
+
+struct VacuumShieldScene {
+  MobyTestWorld world{8, kMobys + 64, sizeof(ShieldCasterPrivate)};
+  benchdata::TargetField field;
+  BubbleMesh bubbleMesh;
+  GameStateBlock gameState{};
+  Moby* bubble = nullptr;
+  Moby* cannon = nullptr;
+  Moby* manager = nullptr;
+  MobyType* comets = nullptr;
+  Moby* comet = nullptr;
+  const VEC3 cometStart{250.0f, 0.0f, 400.0f};
+
+  VacuumShieldScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.Add(world, kMobys);
+    MobyType* b = world.AddType(&ShieldCaster_Class, 1, 0, 1);
+    b->name = SHIELD_CASTER_SIG;
+    b->forms[0].name = SHIELD_FORM_SIG;
+    b->forms[0].model = &bubbleMesh.model;
+    MobyType* g = world.AddType(&VacuumCannonManager_Class, 1, 0, 1);
+    g->name = SIG_CalcCaseInsensitiveSignature("VacuumCannonManager");
+    MobyType* c = world.AddType(&VacuumCannon_Class, 1, 0, 1);
+    c->name = c->forms[0].name = VACUUM_CANNON_SIG;
+    comets = world.AddType(&VacuumCannonCometTie_Class, 16, 0, 1);
+    comets->name = SIG_CalcCaseInsensitiveSignature("VacuumCannonCometTie");
+    comets->forms[0].name = VACUUM_CANNON_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    heroObject.playerSlot = -1;
+    heroObject.matrix = MATRIX4{};
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    WEAPON_GetInfo(SHIELD_WEAPON, -1)->ammo = 1;
+    bubble = MOBY_SpawnMoby(b, SHIELD_FORM_SIG, nullptr, 255);
+    MATRIX4 unit = heroObject.matrix;
+    unit.m[13] = 2.0f;
+    cannon = MOBY_SpawnMoby(c, VACUUM_CANNON_SIG, &unit, 255);
+    static_cast<VacuumCannonPrivate*>(cannon->privateData)->owner = &heroObject;
+    heroObject.heldWeapon = cannon;
+    manager = static_cast<VacuumCannonPrivate*>(cannon->privateData)->manager;
+    auto* gp = static_cast<VacuumCannonManagerPrivate*>(manager->privateData);
+    for (int i = 0; i < VACUUM_MAX_IN_FLIGHT; ++i) {
+      MATRIX4 at = unit;
+      at.m[12] = 3.0f + float(i);
+      at.m[14] = 5.0f;
+      VacuumInFlight& f = gp->flights[i];
+      f.comet = MOBY_SpawnMoby(comets, VACUUM_CANNON_SIG, &at, 255);
+      f.comet->flags |= MOBY_FLAG_OWNER_UPDATES;
+      f.startScale = 1.0f;
+      f.startPosition = VEC3{at.m[12], at.m[13], at.m[14]};
+      f.spinAxis = VEC3{0, 1, 0};
+      f.spinSpeed = 0.3f;
+    }
+    gp->inFlight = VACUUM_MAX_IN_FLIGHT;
+    auto* sp = static_cast<ShieldCasterPrivate*>(bubble->privateData);
+    for (int i = 0; i < BubbleMesh::kVertices; i += 7) sp->heightsA[i] = 104000;
+  }
+  // A comet flying level over the field; relaunched where it began once it burst or expired.
+  void Comet() {
+    if (!comet || !(comet->flags & MOBY_FLAG_ACTIVE)) {
+      MATRIX4 m{};
+      m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+      m.row[3] = VEC4{cometStart.x, benchdata::TerrainHeight(cometStart.x, cometStart.z) + 1.0f, cometStart.z, 1.0f};
+      comet = VacuumCannonComet_Spawn(cannon, MOBY_SpawnMoby(comets, VACUUM_CANNON_SIG, &m, 255), 1.0f);
+      if (!comet) return;
+      static_cast<VacuumCannonCometPrivate*>(comet->privateData)->ageGate = 2;
+    }
+    if (comet->unk70 > 25.0f) {
+      comet->unk70 = 0.0f;
+      comet->matrix.m[12] = cometStart.x;
+      comet->matrix.m[14] = cometStart.z;
+    }
+    VacuumCannonComet_Update(comet, 1.0f / 30.0f);
+  }
+};
+
+void BM_VacuumShieldFrame(benchmark::State& state) {
+  static VacuumShieldScene scene;
+  static ShieldMeshVertex out[BubbleMesh::kVertices];
+  auto* gp = static_cast<VacuumCannonManagerPrivate*>(scene.manager->privateData);
+  BENCH_MeasureFrameShare(state, [&] {
+    ShieldCaster_RippleStep(scene.bubble, &scene.bubbleMesh.mesh);
+    ShieldCaster_ShapeVertices(scene.bubble, &scene.bubbleMesh.mesh, out, 16.0f);
+    for (int i = 0; i < VACUUM_MAX_IN_FLIGHT; ++i) gp->flights[i].progress = 0.0f;
+    VacuumCannonManager_Update(scene.manager, 1.0f / 30.0f);
+    scene.Comet();
+  });
+  benchmark::DoNotOptimize(out[0].position.x);
+}
+BENCHMARK(BM_VacuumShieldFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -398,7 +398,7 @@ void Reflect(Moby* bubble, Moby* Q, const VEC3& P, const VEC3& D) {
       break;
     case kShotA:
       if (MobyType* t = WEAPON_FindLevelType(kShotA))
-        if (Moby* s = MOBY_SpawnMoby(t, 0, &m, 255)) NULLHOOK_ShieldReflectSetupA(s, bubble, PvarsWord(Q, 2), 10.0f);
+        if (Moby* s = MOBY_SpawnMoby(t, WEAPON_DefaultForm(t), &m, 255)) NULLHOOK_ShieldReflectSetupA(s, bubble, PvarsWord(Q, 2), 10.0f);
       break;
     case kShotD:
       if (MobyType* t = WEAPON_FindLevelType(kShotD))
@@ -561,18 +561,9 @@ void ShieldCaster_Draw(Moby* moby) {
   }
 }
 
-void ShieldCaster_DrawSoftMesh(Moby* moby, ShieldMesh* mesh, const GDE_Model* model) {
+void ShieldCaster_ShapeVertices(Moby* moby, ShieldMesh* mesh, ShieldMeshVertex* out, float T) {
   const uint32_t N = mesh->vertexCount;
-  sceGumMatrixMode(GU_MODEL);
-  sceGumLoadMatrix(moby->matrix.m);
-  auto* out = static_cast<ShieldMeshVertex*>(sceGuGetMemory(int(N * sizeof(ShieldMeshVertex))));
-  if (!out) return;
-  if (model->materials && mesh->material < model->materialCount) MATERIAL_Bind(&model->materials[mesh->material], 0, 0, 0);
-  ShieldCasterShared& sh = ShieldCaster_Shared;
-  const PSP_DisplayLists* lists = PSP_GetDisplayLists();
-  sh.frameTimes[uint32_t(sh.frameTimeCounter) % 5u] = lists ? float(lists->geTime[lists->previousIndex]) / 1000.0f : 0.0f;
-  ++sh.frameTimeCounter;
-  const float T = (sh.frameTimes[0] + sh.frameTimes[1] + sh.frameTimes[2] + sh.frameTimes[3] + sh.frameTimes[4]) / 5.0f;
+  const ShieldCasterShared& sh = ShieldCaster_Shared;
   const float e = ShieldCaster_QualityFactor(T);
   const int32_t* H = ShieldCaster_CurrentHeights(moby);
   for (uint32_t i = 0; i < N; ++i) {
@@ -604,6 +595,21 @@ void ShieldCaster_DrawSoftMesh(Moby* moby, ShieldMesh* mesh, const GDE_Model* mo
       out[i].normal = V3Scale(sum, kMean[n]);
     }
   }
+}
+
+void ShieldCaster_DrawSoftMesh(Moby* moby, ShieldMesh* mesh, const GDE_Model* model) {
+  const uint32_t N = mesh->vertexCount;
+  sceGumMatrixMode(GU_MODEL);
+  sceGumLoadMatrix(moby->matrix.m);
+  auto* out = static_cast<ShieldMeshVertex*>(sceGuGetMemory(int(N * sizeof(ShieldMeshVertex))));
+  if (!out) return;
+  if (model->materials && mesh->material < model->materialCount) MATERIAL_Bind(&model->materials[mesh->material], 0, 0, 0);
+  ShieldCasterShared& sh = ShieldCaster_Shared;
+  const PSP_DisplayLists* lists = PSP_GetDisplayLists();
+  sh.frameTimes[uint32_t(sh.frameTimeCounter) % 5u] = lists ? float(lists->geTime[lists->previousIndex]) / 1000.0f : 0.0f;
+  ++sh.frameTimeCounter;
+  const float T = (sh.frameTimes[0] + sh.frameTimes[1] + sh.frameTimes[2] + sh.frameTimes[3] + sh.frameTimes[4]) / 5.0f;
+  ShieldCaster_ShapeVertices(moby, mesh, out, T);
   sceKernelDcacheWritebackAll();
   const uint32_t vtype = mesh->vertexFormat | GU_INDEX_16BIT;
   for (int pass = ShieldCaster_Shared.twoSided ? 0 : 1; pass < 2; ++pass) {

@@ -104,6 +104,9 @@ int32_t ShieldCaster_Damage(Moby* moby, int32_t kind, int32_t subKind, const VEC
                             Moby* source, float amount);
 void ShieldCaster_Draw(Moby* moby);
 void ShieldCaster_DrawSoftMesh(Moby* moby, ShieldMesh* mesh, const GDE_Model* model);
+// The drawn vertices: the mesh's own with the grey of their height and, while the average frame
+// time T is at most 33 ms, moved along their normals with the normals rebuilt from the faces.
+void ShieldCaster_ShapeVertices(Moby* moby, ShieldMesh* mesh, ShieldMeshVertex* out, float averageMs);
 bool ShieldCaster_IsReflectable(const Moby* moby);
 int32_t ShieldCaster_NearestVertex(Moby* moby, const VEC3* point);
 void ShieldCaster_SetHeight(Moby* moby, ShieldMesh* mesh, int32_t vertex, int32_t value);

@@ -47,7 +47,7 @@ int32_t ShieldCasterBolt_Spawn(Moby* bubble) {
   Moby* target = found[std::rand() % n];
   if (!ShieldCasterBolt_TargetValid(target) || !target->type || !target->type->damage) return 0;
   MobyType* type = WEAPON_FindLevelType(SHIELD_BOLT_SIG);
-  Moby* bolt = type ? MOBY_SpawnMoby(type, 0, nullptr, 255) : nullptr;
+  Moby* bolt = type ? MOBY_SpawnMoby(type, WEAPON_DefaultForm(type), nullptr, 255) : nullptr;
   if (!bolt) return 0;
   if (GDE_Sound* s = ARMOR_GetSound(3 + std::rand() % 3)) {
     const VEC3 at = Pos(bolt);

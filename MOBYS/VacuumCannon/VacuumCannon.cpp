@@ -235,7 +235,7 @@ Moby* VacuumCannon_GetManager(Player* hero) {
     }
     return m;
   }
-  Moby* m = MOBY_SpawnMoby(type, 0, nullptr, 255);
+  Moby* m = MOBY_SpawnMoby(type, WEAPON_DefaultForm(type), nullptr, 255);
   if (m) Mgr(m)->owner = hero;
   return m;
 }
