@@ -84,6 +84,7 @@ class Rig : public testing::Test {
     answers_.clear();
     health_.clear();
     stubAnswers_.clear();
+    gridFlags_.clear();
     frame_ = updates_ = 0;
     wallZ_ = 40.0f;
     MEM_AttachBlock(plat::Ptr(kPool), 0x800000u);
@@ -179,7 +180,8 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, 1);
+      const auto flags = gridFlags_.find(mo);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, flags == gridFlags_.end() ? 1 : flags->second);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)
@@ -249,6 +251,8 @@ class Rig : public testing::Test {
   std::vector<Call> calls_;
   std::map<std::string, int32_t> stubAnswers_;
   uint32_t frame_ = 0, updates_ = 0;
+  // Grid flags of chosen targets (1 for the others): the area queries of some weapons match 0x101.
+  std::map<const Moby*, uint16_t> gridFlags_;
 
  private:
   static int32_t Record(const char* name, int32_t argc, int32_t a, int32_t b) {

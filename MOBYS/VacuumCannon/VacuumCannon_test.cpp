@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "CORE/Player/weapon.h"
+#include "EFFECTS/MobyFlame.h"
+#include "ENGINE/anim_types.h"
 #include "ENGINE/damage.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -283,6 +285,151 @@ TEST_F(VacuumTest, ReleasingFireWithCometsTurnsToFireMode) {
   Frames(1);
   EXPECT_EQ(Cannon()->mode, VACUUM_MODE_FIRE);
   EXPECT_EQ(c->state, 0);
+}
+
+// ---- Comets ------------------------------------------------------------------------------------
+
+class CometTest : public VacuumTest {
+ protected:
+  void SetUp() override {
+    VacuumTest::SetUp();
+    victims_ = 0;
+  }
+  void TearDown() override {
+    MobyFlame_Reset();
+    VacuumTest::TearDown();
+  }
+  // A comet of the animated kind (it has a mixer, so it can burn) launched from `at` along +z at
+  // the weapon level.
+  Moby* Launch(int32_t level, VEC3 at, float targetScale = 1.0f, VEC3 dir = {0, 0, 1}) {
+    Info().level = level;
+    MATRIX4 m{};
+    const VEC3 x = WEAPON_UnitOrSelf(V3Cross(V3(0, 1, 0), dir));
+    const VEC3 y = V3Cross(dir, x);
+    m.row[0] = VEC4{x.x, x.y, x.z, 0};
+    m.row[1] = VEC4{y.x, y.y, y.z, 0};
+    m.row[2] = VEC4{dir.x, dir.y, dir.z, 0};
+    m.row[3] = VEC4{at.x, at.y, at.z, 1};
+    Moby* comet = MOBY_SpawnMoby(cometType_, kCrateForm, &m, 255);
+    if (!comet) return nullptr;
+    comet->mixer = &cometMixer_;
+    return VacuumCannonComet_Spawn(hero().heldWeapon, comet, targetScale);
+  }
+  // A target with a mixer (so it can burn), in the grid with the flags of the area queries.
+  Moby* Victim(VEC3 at, uint8_t kind = 1) {
+    Moby* v = AddTarget(at, kind);
+    v->mixer = &victimMixers_[victims_++ % 4];
+    gridFlags_[v] = 0x101;
+    return v;
+  }
+  std::vector<const weaponrig::Hit*> HitsOn(const Moby* m) const {
+    std::vector<const weaponrig::Hit*> r;
+    for (const weaponrig::Hit& h : hits_)
+      if (h.victim == m) r.push_back(&h);
+    return r;
+  }
+  alignas(16) ANIM_Mixer cometMixer_{};
+  alignas(16) ANIM_Mixer victimMixers_[4]{};
+  int victims_ = 0;
+};
+
+// Level 0 neither burns nor ignites; from level 1 the comet flies burning and ignites what it
+// hits; from level 3 its first hit is also a blast of radius 1.5 (row 198 + level).
+TEST_F(CometTest, WhatEachLevelDoes) {
+  struct Case {
+    int32_t level;
+    bool burns;
+    bool blast;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, false}, Case{3, true, true},
+                       Case{7, true, true}}) {
+    SCOPED_TRACE(c.level);
+    TearDown();
+    SetUp();
+    Types();
+    // The blast centres on the comet where its frame began, 1.5 short of the test point that met
+    // the victim.
+    Moby* v = Victim({0, kEye, 5.5f});
+    Moby* near = Victim({1.0f, kEye, 5.5f});
+    Build();
+    MobyFlame_Reset();
+    Moby* comet = Launch(c.level, {0, kEye, 1});
+    ASSERT_NE(comet, nullptr);
+    EXPECT_EQ(MobyFlame_Find(comet) != nullptr, c.burns);
+    Step(6);
+    EXPECT_FALSE(comet->flags & MOBY_FLAG_ACTIVE);
+    const auto direct = HitsOn(v);
+    ASSERT_EQ(direct.size(), c.blast ? 2u : 1u);
+    const DamageEntry* hit = DAMAGE_GetEntry(182 + c.level);
+    EXPECT_EQ(direct.back()->amount, hit->amount);
+    EXPECT_EQ(direct.back()->kind, hit->kind);
+    EXPECT_EQ(direct.back()->source, comet);
+    EXPECT_EQ(HitsOn(near).size(), c.blast ? 1u : 0u);
+    if (c.blast) {
+      EXPECT_EQ(direct.front()->amount, DAMAGE_GetEntry(198 + c.level)->amount * 0.5f);
+    }
+    EXPECT_EQ(MobyFlame_Find(v) != nullptr, c.burns);
+  }
+}
+
+TEST_F(CometTest, FliesThroughTheHeroAndItsCannon) {
+  Types();
+  Moby* v = Victim({0, 1.0f, 6});
+  Build();
+  Moby* comet = Launch(0, {0, 1.0f, -2.5f});  // through the hero moby, a sphere at (0, 1, 0)
+  ASSERT_NE(comet, nullptr);
+  Step(8);
+  ASSERT_EQ(hits_.size(), 1u);
+  EXPECT_EQ(hits_[0].victim, v);
+}
+
+TEST_F(CometTest, IdlesOnItsLaunchFrameFliesThirtyFramesAndGrows) {
+  Types();
+  Build();
+  Moby* comet = Launch(0, {0, 5, 0}, 1.0f, {0, 0, -1});
+  ASSERT_NE(comet, nullptr);
+  const float z0 = comet->matrix.m[14];
+  Step(1);
+  EXPECT_EQ(comet->matrix.m[14], z0);
+  const float scales[] = {0.6f, 0.9f, 1.0f, 1.0f};
+  for (float scale : scales) {
+    Step(1);
+    EXPECT_NEAR(std::sqrt(V3LenSq(WEAPON_Row(comet->matrix, 0))), scale, 1e-4f);
+  }
+  // 1.5 a frame; the lift to the form's middle and back turns with the spin, moving it a little.
+  EXPECT_NEAR(comet->matrix.m[14], z0 - 4 * 1.5f, 0.6f);
+  Step(26);  // 30 frames of flight
+  EXPECT_TRUE(comet->flags & MOBY_FLAG_ACTIVE);
+  Step(1);
+  EXPECT_FALSE(comet->flags & MOBY_FLAG_ACTIVE);
+}
+
+// Mod 31: up to three bounces, each after-bounce hit from rows 190 + level, two frames untested
+// after each retarget (the retarget takes the first moby gathered: here the one just struck).
+TEST_F(CometTest, TheBounceModStrikesFourTimes) {
+  Types();
+  Moby* v = Victim({0, kEye, 5});
+  Build();
+  ASSERT_TRUE(WEAPON_InstallMod(VACUUM_WEAPON, 31, -1));
+  Moby* comet = Launch(1, {0, kEye, 1});
+  ASSERT_NE(comet, nullptr);
+  auto* c = static_cast<VacuumCannonCometPrivate*>(comet->privateData);
+  for (size_t n = 1; n <= 4; ++n) {
+    for (int f = 0; f < 10 && HitsOn(v).size() < n; ++f) Step(1);
+    ASSERT_EQ(HitsOn(v).size(), n);
+    if (n == 4) break;
+    EXPECT_EQ(c->bounces, n);
+    EXPECT_EQ(c->skipFrames, 2);
+    // Back to the start, so that each bounce meets the victim from the same distance.
+    comet->matrix.row[3] = VEC4{0, kEye, 1, 1};
+    c->direction = VEC3{0, 0, 1};
+    Step(1);
+    EXPECT_EQ(HitsOn(v).size(), n) << "untested after the retarget";
+  }
+  const auto struck = HitsOn(v);
+  EXPECT_EQ(struck[0]->amount, DAMAGE_GetEntry(183)->amount);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(struck[i]->amount, DAMAGE_GetEntry(191)->amount) << i;
+  EXPECT_FALSE(comet->flags & MOBY_FLAG_ACTIVE);
 }
 
 }  // namespace
