@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "CORE/Player/weapon.h"
+#include "ENGINE/damage.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/error.h"
+#include "ENGINE/controller.h"
+#include "ENGINE/par.h"
+#include "HUD/helpbox.h"
+#include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -39,6 +44,11 @@ struct FiveVertexMesh {
 
 class ShieldTest : public weaponrig::Rig {
  protected:
+  // The particle memory one test takes lies in the rig's pool, which the next test replaces.
+  void TearDown() override {
+    PAR_Shutdown();
+    Rig::TearDown();
+  }
   void Types() {
     bubbleType_ = AddWeaponType(ShieldCaster_Class, 1, SHIELD_FORM_SIG);
     AddWeaponType(ShieldCasterBolt_Class, 2, 0);
@@ -127,11 +137,38 @@ TEST_F(ShieldTest, AMeshOfMoreThan492VerticesOrNoneGetsNoRipple) {
 
 // ---- Life, hits and release ---------------------------------------------------------------------
 
-TEST_F(ShieldTest, NoAmmunitionNoBubble) {
+TEST_F(ShieldTest, NoAmmunitionNoBubbleAndTheBuyAmmunitionHelp) {
   Types();
   Build();
   Info().ammo = 0;
+  static int32_t helpId;
+  helpId = 0;
+  HUD_HelpObserver = [](const char*, int32_t id) { helpId = id; };
   EXPECT_EQ(Deploy(), nullptr);
+  HUD_HelpObserver = nullptr;
+  EXPECT_EQ(helpId, -61);
+  EXPECT_STREQ(HUD_LastHelpSpeech, "hd46_buy_ammo");
+}
+
+// Above 33 ms a frame the mesh keeps its shape; only the greys follow the heights.
+TEST_F(ShieldTest, ASlowFrameKeepsTheShapeAndChangesOnlyTheGreys) {
+  Types();
+  FiveVertexMesh m;
+  Build();
+  Info().ammo = 1;
+  Moby* b = Deploy();
+  ASSERT_NE(b, nullptr);
+  b->type->forms[0].model = &m.model;
+  ShieldCaster_BuildGreyTable();
+  Priv(b)->rippleStep = 1;
+  Priv(b)->heightsA[1] = 1600;  // grey entry 128 + 100
+  ShieldMeshVertex fast[5], slow[5];
+  ShieldCaster_ShapeVertices(b, &m.mesh, fast, 20.0f);
+  ShieldCaster_ShapeVertices(b, &m.mesh, slow, 40.0f);
+  EXPECT_EQ(slow[1].colour, 100u * 0x01010101u + 127u * 0x01010101u);
+  EXPECT_EQ(fast[1].colour, slow[1].colour);
+  EXPECT_EQ(slow[1].position.x, m.vertices[1].position.x);
+  EXPECT_NEAR(fast[1].position.x, 1.0f + 1600 * 0.00005f, 1e-6f);
 }
 
 TEST_F(ShieldTest, LifeByDeploymentLevel) {
@@ -196,6 +233,124 @@ TEST_F(ShieldTest, AReleaseOrDestroyKeepsANewerRideObject) {
   EXPECT_EQ(hero().rideObject, newer);
   MOBY_DestroyMoby(b, 0);
   EXPECT_EQ(hero().rideObject, newer);
+}
+
+TEST_F(ShieldTest, ContactDamageFromLevelOneAndItsSoundAtMostEvery120Frames) {
+  Types();
+  Moby* enemy = AddTarget({0.0f, 1.0f, 1.0f});
+  gridFlags_[enemy] = 0x101;
+  Build();
+  for (int32_t level : {0, 1, 4}) {
+    SCOPED_TRACE(level);
+    hits_.clear();
+    Info().ammo = 1;
+    Info().level = level;
+    Moby* b = Deploy();
+    ASSERT_NE(b, nullptr);
+    b->matrix.row[3] = VEC4{0, 1, 0, 1};
+    for (int i = 0; i < 3; ++i) ShieldCaster_Update(b, kDt);
+    if (level == 0) {
+      EXPECT_TRUE(hits_.empty());
+    } else {
+      ASSERT_EQ(hits_.size(), 2u);  // the first frame hooks the bubble onto the hero
+      EXPECT_EQ(hits_[0].victim, enemy);
+      EXPECT_EQ(hits_[0].source, b);
+      EXPECT_FLOAT_EQ(hits_[0].amount, DAMAGE_GetEntry(215 + level)->amount);
+      EXPECT_EQ(Priv(b)->contactSoundCooldown, 119);
+    }
+    MOBY_DestroyMoby(b, 0);
+    MOBY_ClearDeathState(b);
+  }
+}
+
+TEST_F(ShieldTest, FromLevelThreeABoltEvery150FramesStrikesOnce) {
+  PAR_Shutdown();
+  PAR_ClearMemoryRequest();
+  PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+  PAR_AllocateMemory();
+  Types();
+  Moby* enemy = AddTarget({0.0f, 1.0f, 6.0f});
+  gridFlags_[enemy] = 0x101;
+  Build();
+  Info().ammo = 1;
+  Info().level = 3;
+  Moby* b = Deploy();
+  ASSERT_NE(b, nullptr);
+  b->matrix.row[3] = VEC4{0, 1, 0, 1};
+  ShieldCaster_Update(b, kDt);
+  ShieldCaster_Update(b, kDt);
+  EXPECT_EQ(Priv(b)->boltCooldown, 150.0f);
+  MobyType* bolts = &MOBY_GetLevel()->types[1];
+  Moby* bolt = FirstActive(bolts);
+  ASSERT_NE(bolt, nullptr);
+  auto* bp = static_cast<ShieldCasterBoltPrivate*>(bolt->privateData);
+  EXPECT_EQ(bp->target, enemy);
+  // The arcs grow in the particle pass; here the second is made fully grown by hand.
+  ShieldCasterBolt_Update(bolt, kDt);
+  ASSERT_EQ(Active(bolts), 1);
+  EXPECT_TRUE(hits_.empty());
+  bp->arcs[1].state = SPAWNER_HOLDING;
+  ShieldCasterBolt_Update(bolt, kDt);
+  bp->arcs[2].state = SPAWNER_HOLDING;
+  ShieldCasterBolt_Update(bolt, kDt);
+  ASSERT_EQ(hits_.size(), 1u);
+  EXPECT_EQ(hits_[0].victim, enemy);
+  EXPECT_EQ(hits_[0].source, bolt);
+  EXPECT_FLOAT_EQ(hits_[0].amount, DAMAGE_GetEntry(226)->amount);
+  bp->arcs[0].state = SPAWNER_FINISHED;
+  ShieldCasterBolt_Update(bolt, kDt);
+  EXPECT_EQ(Active(bolts), 0);
+  for (int i = 0; i < 150; ++i) ShieldCaster_Update(b, kDt);  // 150 frames of cooldown
+  EXPECT_EQ(Active(bolts), 0);
+  ShieldCaster_Update(b, kDt);
+  EXPECT_EQ(Active(bolts), 1);
+}
+
+TEST_F(ShieldTest, HeroStates33And57AndControllerMask0x8000EndIt) {
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    TearDown();
+    SetUp();
+    Types();
+    Build();
+    Info().ammo = 1;
+    Moby* b = Deploy();
+    ASSERT_NE(b, nullptr);
+    ShieldCaster_Update(b, kDt);
+    ASSERT_TRUE(b->flags & MOBY_FLAG_ACTIVE);
+    const uint32_t mask = CONTROLLER_GetEnabledMask();
+    if (which == 2) CONTROLLER_SetEnabledMask(0x8000);
+    else hero().state = which == 0 ? 33 : 57;
+    ShieldCaster_Update(b, kDt);
+    CONTROLLER_SetEnabledMask(mask);
+    EXPECT_FALSE(b->flags & MOBY_FLAG_ACTIVE);
+    EXPECT_EQ(hero().rideObject, nullptr);
+    hero().state = 0;
+  }
+}
+
+// Mod 16 sends a sentry turret's shot back out of the bubble, as a new shot from the contact point.
+TEST_F(ShieldTest, TheReflectModSendsATurretShotBack) {
+  Types();
+  MobyType* shots = AddWeaponType(SentryTurret01Shot_Class, 3, 0);
+  Build();
+  Info().ammo = 1;
+  ASSERT_TRUE(WEAPON_InstallMod(SHIELD_WEAPON, 16, -1));
+  Moby* b = Deploy();
+  ASSERT_NE(b, nullptr);
+  ShieldCaster_Update(b, kDt);
+  MATRIX4 at{};
+  at.m[0] = at.m[5] = at.m[10] = at.m[15] = 1.0f;
+  at.m[14] = 3.0f;
+  Moby* incoming = MOBY_SpawnMoby(shots, 0, &at, 255);
+  ASSERT_NE(incoming, nullptr);
+  ASSERT_EQ(Active(shots), 1);
+  const VEC4 point{0, 1, 1, 1}, dir{0, 0, -1, 0};
+  ShieldCaster_Damage(b, 1, 0, &point, &dir, incoming, 5.0f);
+  EXPECT_EQ(Active(shots), 2);
+  WEAPON_GetInfo(SHIELD_WEAPON, -1)->modInstalled[0] = 0;
+  ShieldCaster_Damage(b, 1, 0, &point, &dir, incoming, 5.0f);
+  EXPECT_EQ(Active(shots), 2);
 }
 
 TEST_F(ShieldTest, OnlyTheFiveShotTypesReflect) {
