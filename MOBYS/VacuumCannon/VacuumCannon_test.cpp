@@ -9,6 +9,7 @@
 #include "EFFECTS/MobyFlame.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/damage.h"
+#include "MOBYS/Crate/Crate.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
 
@@ -156,6 +157,25 @@ TEST_F(VacuumTest, SixInFlightAtMost) {
   EXPECT_FALSE(VacuumCannonManager_Capture(manager, targets[6]));
   EXPECT_TRUE(VacuumCannonManager_Contains(manager, Manager()->flights[2].comet));
   EXPECT_FALSE(VacuumCannon_CanSuck(manager, Manager()->flights[2].comet));
+}
+
+// A real crate answers the capture (kind 10) by going quietly: it is replaced by a tie comet.
+TEST_F(VacuumTest, ARealCrateIsCaptured) {
+  Types();
+  Moby* crate = Suckable(4.0f);
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  crate->type->mobyClass = &Crate_Class;
+  crate->type->damage = Crate_Damage;
+  hero().padHeld = 0x2000;
+  Frames(1);
+  EXPECT_FALSE(crate->flags & MOBY_FLAG_ACTIVE);
+  ASSERT_EQ(VacuumCannonManager_GetCount(Cannon()->manager), 1);
+  EXPECT_EQ(Manager()->flights[0].comet->type, tieType_);
+  hero().padHeld = 0;
+  Frames(7);
+  EXPECT_EQ(Info().ammo, 1);
+  EXPECT_EQ(Manager()->magazine[0].form, kCrateForm);
 }
 
 // ---- The magazine ------------------------------------------------------------------------------
