@@ -93,6 +93,30 @@ TEST_F(ShieldTest, RippleStepOnAFiveVertexMesh) {
   }
 }
 
+// A hit ripples the vertex nearest to its point (in the bubble's model space), or ten random ones.
+TEST_F(ShieldTest, RippleHitModes) {
+  Types();
+  FiveVertexMesh m;
+  Build();
+  Info().ammo = 1;
+  Moby* b = Deploy();
+  ASSERT_NE(b, nullptr);
+  b->type->forms[0].model = &m.model;
+  b->matrix.row[3] = VEC4{10, 1, 0, 1};
+  ShieldCasterPrivate* s = Priv(b);
+  s->rippleStep = 2;  // B is current
+  const VEC3 side{9.1f, 1.0f, 0.0f};
+  ShieldCaster_RippleHit(b, 0, 2, &side);
+  EXPECT_EQ(s->heightsB[3], 112000);
+  EXPECT_EQ(s->heightsB[1], 0);
+  std::memset(s->heightsB, 0, sizeof s->heightsB);
+  ShieldCaster_RippleHit(b, 1, 0, nullptr);
+  int set = 0;
+  for (int i = 0; i < 5; ++i) set += s->heightsB[i] == 104000;
+  EXPECT_GE(set, 1);
+  for (int i = 0; i < SHIELD_MAX_VERTICES; ++i) EXPECT_EQ(s->heightsA[i], 0);
+}
+
 TEST_F(ShieldTest, GreyTable) {
   ShieldCaster_BuildGreyTable();
   const struct {

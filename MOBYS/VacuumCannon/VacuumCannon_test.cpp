@@ -227,6 +227,27 @@ TEST_F(VacuumTest, AShotTakesItsEntryAtThePressAndLaunchesItSevenFramesLater) {
   EXPECT_EQ(Active(tieType_), 1);  // the rig's target has no mixer: a tie comet
 }
 
+TEST_F(VacuumTest, HoldingFireInFireModeFiresOnceEvery30Frames) {
+  Types(8);
+  Moby* c = Build();
+  ASSERT_NE(c, nullptr);
+  VacuumCannonManagerPrivate* g = Manager();
+  for (int i = 0; i < 3; ++i) g->magazine[i] = VacuumMagazineEntry{1.0f, kCrateForm, 0, 1, {}};
+  Info().ammo = 3;
+  Cannon()->mode = VACUUM_MODE_FIRE;
+  hero().padHeld = 0x2000;
+  std::vector<uint32_t> shots;
+  int32_t last = Info().ammo;
+  for (int f = 0; f < 75; ++f) {
+    Frames(1);
+    if (Info().ammo != last) shots.push_back(frame_);
+    last = Info().ammo;
+  }
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[1] - shots[0], 30u);
+  EXPECT_EQ(shots[2] - shots[1], 30u);
+}
+
 // A capture arriving in a shot's launch delay fills the slot the shot freed; the shot still
 // launches its own comet, and the new one stays stored.
 TEST_F(VacuumTest, AnArrivalDuringTheLaunchDelayKeepsBothComets) {
