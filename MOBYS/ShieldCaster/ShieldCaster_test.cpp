@@ -243,6 +243,29 @@ TEST_F(ShieldTest, HitsTakeLifeFlickerAndBreakTheBubble) {
   EXPECT_FALSE(b->flags & MOBY_FLAG_ACTIVE);
 }
 
+// Selecting weapon 7 deploys the bubble and keeps the weapon in the hand; from its first frame the
+// hero's damage code hands the hero's hits to it.
+TEST_F(ShieldTest, TheWeaponSwitchDeploysItAndTheHerosHitsGoToIt) {
+  Types();
+  Build();
+  Info().ammo = 2;
+  Info().level = 0;
+  Hold(SHIELD_WEAPON);
+  Moby* b = FirstActive(bubbleType_);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Priv(b)->owner, &hero());
+  EXPECT_NE(hero().weapon.current, SHIELD_WEAPON);
+  EXPECT_EQ(Info().ammo, 1);
+  Step(1);
+  ASSERT_EQ(hero().rideObject, b);
+  hero().flags |= PF_UPDATE_ENABLED;
+  const float health = hero().health;
+  const VEC3 from{0, 1, 3};
+  EXPECT_EQ(PLAYER_TakeDamage(&hero(), 1, false, &from, nullptr, nullptr, 12.0f), 1);
+  EXPECT_EQ(hero().health, health);
+  EXPECT_EQ(Priv(b)->life, 68.0f);
+}
+
 // An ending bubble lets go of the hero only while it is the hero's ride object.
 TEST_F(ShieldTest, AReleaseOrDestroyKeepsANewerRideObject) {
   Types();
