@@ -618,7 +618,11 @@ void ShieldCaster_DrawSoftMesh(Moby* moby, ShieldMesh* mesh, const GDE_Model* mo
     const uint16_t* strip = mesh->strips;
     for (uint32_t k = 0; strip && k < mesh->stripCount; ++k) {
       const uint16_t length = strip[0];
-      sceGuDrawArray(GU_TRIANGLE_STRIP, vtype, length, strip + 1, out);
+      // The strips come from the level file: one that names a vertex beyond the mesh would have
+      // the engine read past the vertices written for this frame.
+      bool inside = true;
+      for (uint16_t k2 = 1; k2 <= length && inside; ++k2) inside = strip[k2] < N;
+      if (inside) sceGuDrawArray(GU_TRIANGLE_STRIP, vtype, length, strip + 1, out);
       strip += 1 + length;
     }
     if (pass == 0) MATERIAL_SetCullMode(cull);

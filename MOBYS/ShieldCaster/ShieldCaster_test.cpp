@@ -12,6 +12,7 @@
 #include "SHARED/error.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/par.h"
+#include "platform/gu/gu.h"
 #include "HUD/helpbox.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -115,6 +116,29 @@ TEST_F(ShieldTest, RippleHitModes) {
   for (int i = 0; i < 5; ++i) set += s->heightsB[i] == 104000;
   EXPECT_GE(set, 1);
   for (int i = 0; i < SHIELD_MAX_VERTICES; ++i) EXPECT_EQ(s->heightsA[i], 0);
+}
+
+// A strip naming a vertex beyond the mesh is not drawn; the others are, twice (both faces).
+TEST_F(ShieldTest, AStripBeyondTheVerticesIsNotDrawn) {
+  Types();
+  FiveVertexMesh m;
+  uint16_t strips[] = {3, 0, 1, 2, 3, 2, 3, 9};
+  m.mesh.strips = strips;
+  m.mesh.stripCount = 2;
+  Build();
+  Info().ammo = 1;
+  Moby* b = Deploy();
+  ASSERT_NE(b, nullptr);
+  b->type->forms[0].model = &m.model;
+  ShieldCaster_TypeLoad(bubbleType_);
+  static uint32_t list[4096];
+  sceGuStart(GU_CALL, list, sizeof list);
+  ShieldCaster_DrawSoftMesh(b, &m.mesh, &m.model);
+  const uint32_t* end = static_cast<const uint32_t*>(sceGuGetMemory(0));
+  sceGuFinish();
+  int prims = 0;
+  for (const uint32_t* w = list; w < end && w < list + 4096; ++w) prims += (*w >> 24) == 0x04;
+  EXPECT_EQ(prims, 2);
 }
 
 TEST_F(ShieldTest, GreyTable) {
