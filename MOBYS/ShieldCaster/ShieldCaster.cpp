@@ -46,12 +46,11 @@ const float ShieldCaster_MaxLife[8] = {80, 100, 120, 150, 200, 400, 600, 1000};
 namespace {
 
 constexpr float kPi = 3.1415927f, kTwoPi = 6.2831855f;
-constexpr float kZeroSq = 2.3841858e-7f;
 constexpr uint32_t kFullColour = 0xFFFF00FF, kEmptyColour = 0x66000000;
 constexpr float kRadius = 1.0f;
 const float kRadiusSq = kRadius * kRadius;
-constexpr float kContactRadius = 1.5f, kBoltRadius = 10.0f, kReflectRadius = 15.0f;
-constexpr int32_t kContactEntry = 215, kBoltEntry = 223;
+constexpr float kContactRadius = 1.5f, kReflectRadius = 15.0f;
+constexpr int32_t kContactEntry = 215;
 constexpr int32_t kContactSoundGap = 120, kBoltGap = 150, kFlicker = 30, kWhiteFrames = 3, kPoleReload = 100;
 constexpr float kExperiencePerPoint = 5.0f;
 constexpr float kHeroSpeedThreshold = 0.003f;
