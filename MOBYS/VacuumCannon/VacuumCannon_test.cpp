@@ -9,6 +9,9 @@
 #include "EFFECTS/MobyFlame.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/damage.h"
+#include "CORE/gamestate_accessors.h"
+#include "ENGINE/actor.h"
+#include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -326,6 +329,30 @@ TEST_F(VacuumTest, ReleasingFireWithCometsTurnsToFireMode) {
   Frames(1);
   EXPECT_EQ(Cannon()->mode, VACUUM_MODE_FIRE);
   EXPECT_EQ(c->state, 0);
+}
+
+// Each capture's bolts are spilled once, at whichever arrival empties its slot (bolt actors that
+// find no room go straight to the hero's count).
+TEST_F(VacuumTest, EachCapturesBoltsAreSpilledOnce) {
+  Types();
+  Moby* a = Suckable(4.0f);
+  Moby* b = Suckable(5.0f);
+  Build();
+  ACTOR_InitPools();
+  BoltActor_Init();
+  Moby* manager = Cannon()->manager;
+  ASSERT_TRUE(VacuumCannonManager_Capture(manager, a));
+  Step(2);
+  ASSERT_TRUE(VacuumCannonManager_Capture(manager, b));
+  Manager()->flights[0].bolts = 11;
+  Manager()->flights[1].bolts = 7;
+  const uint32_t before = GS_GetBlock()->bolts;
+  Step(10);
+  ASSERT_EQ(Info().ammo, 2);
+  uint32_t value = GS_GetBlock()->bolts - before;
+  BoltActor_ForEach([&](BoltActor* bolt) { value += BoltDenominations[bolt->denomination].value; });
+  EXPECT_EQ(value, 18u);
+  ACTOR_ClearClass(BoltActor_Class());
 }
 
 // ---- Comets ------------------------------------------------------------------------------------
