@@ -39,6 +39,7 @@
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/Region/Region.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
+#include "MOBYS/ScatterGun/ScatterGun.h"
 #include "MOBYS/SegmentTrigger/SegmentTrigger.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
@@ -119,6 +120,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Region_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
+    Entry(ScatterGun_Class),
+    Entry(ScatterGunShot_Class),
     Entry(SegmentTrigger_Class),
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),
