@@ -10,6 +10,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Barrage/Barrage.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
@@ -20,6 +21,7 @@
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
 #include "MOBYS/CrateExplosive/CrateExplosive.h"
+#include "MOBYS/CrossbowGun/CrossbowGun.h"
 #include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
@@ -75,6 +77,8 @@ uint8_t s_EnemyUpdate = 1;
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
     Entry(AcidGloveHUD_Class),
+    Entry(Barrage_Class),
+    Entry(BarrageRocket_Class),
     Entry(Blaster_Class),
     Entry(BlasterAkimbo_Class),
     Entry(BlasterShot_Class),
@@ -91,6 +95,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateChunkController_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
+    Entry(CrossbowGun_Class),
+    Entry(CrossbowShot_Class),
     Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
