@@ -9,6 +9,7 @@
 
 #include "ENGINE/anim_types.h"
 #include "ENGINE/camera.h"
+#include "ENGINE/camera_shake.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -129,6 +130,37 @@ TEST_F(CrossbowTest, DirectHitByZoomStage) {
     Step(1);
     EXPECT_EQ(HitsOn(v), std::vector<float>{c.amount});
     EXPECT_EQ(W().ammo, 19);
+  }
+}
+
+// Firing shakes the camera by the zoom stage: 5 x stage, none at stage 0, 15 fully zoomed.
+TEST_F(CrossbowTest, CameraShakeByZoomStage) {
+  for (uint32_t zoomFrames : {0u, 60u}) {
+    SCOPED_TRACE(zoomFrames);
+    TearDown();
+    SetUp();
+    struct {
+      MATRIX4 m;
+    } camera{};
+    camera.m.m[0] = camera.m.m[5] = camera.m.m[10] = camera.m.m[15] = 1.0f;
+    CAM_StaticInit();
+    CAM_Reset();
+    CAM_ShakeReset();
+    CAM_SetBaseMode(0, CAM_FixedMode, &camera);
+    CAM_Update();
+    CAM_SetFov(CAM_GetDefaultFov());
+    Ready(0);
+    Take();
+    FreeControl(true);
+    hero().padHeld = kZoomIn;
+    Step(zoomFrames);
+    const VEC3 before = CAM_GetShake()->velocity;
+    Fire();
+    EXPECT_EQ(W().ammo, 19);
+    const VEC3 kick = V3Sub(CAM_GetShake()->velocity, before);
+    EXPECT_NEAR(std::sqrt(V3LenSq(kick)), zoomFrames ? 15.0f : 0.0f, 1e-3f);
+    CAM_ShakeReset();
+    CAM_Reset();
   }
 }
 

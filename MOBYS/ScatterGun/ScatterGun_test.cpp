@@ -210,6 +210,23 @@ TEST_F(ScatterGunTest, ChargeOfModFive) {
   }
 }
 
+// Mod 6 locks onto an enemy the auto-aim search finds while the hero has the lock-on ability; the
+// lock goes with the ability.
+TEST_F(ScatterGunTest, LockOfModSix) {
+  Ready(0, {6});
+  Moby* enemy = Victim(0.5f, 8.0f);
+  Moby* gun = Take();
+  hero().flags |= 0x100000;
+  Step(1);
+  EXPECT_EQ(P(gun)->lockTarget, enemy);
+  EXPECT_EQ(P(gun)->locked, 1);
+  EXPECT_EQ(P(gun)->reticle.target, enemy);
+  hero().flags &= ~0x100000u;
+  Step(1);
+  EXPECT_EQ(P(gun)->lockTarget, nullptr);
+  EXPECT_EQ(P(gun)->locked, 0);
+}
+
 TEST_F(ScatterGunTest, TracerEndsAtTheReachOrShortOfAWall) {
   for (float wall : {40.0f, 6.0f}) {
     SCOPED_TRACE(wall);
