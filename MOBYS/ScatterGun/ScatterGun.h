@@ -11,6 +11,7 @@
 
 struct Player;
 struct SND_Positional;
+struct FX_BeamPrimitive;
 
 constexpr Signature SCATTER_GUN_SIG = 0x216E611A;       // "SCATTERGUN"
 constexpr Signature SCATTER_GUN_FORM = 0x1FF18D44;      // the weapon table's form
@@ -75,5 +76,7 @@ int32_t ScatterGunShot_Init(Moby* moby);
 void ScatterGunShot_Destroy(Moby* moby);
 void ScatterGunShot_Update(Moby* moby, float dt);
 void ScatterGunShot_TypeLoad(MobyType* type);
+// The tracer streaks' flicker: lowers their colour byte by 14 plus 0 to 10 a frame (modulo 255).
+void ScatterGunShot_StreakJitter(FX_BeamPrimitive* streak, int16_t step);
 // How long a tracer lives, in frames.
 int32_t ScatterGunShot_Life(int32_t upgraded);

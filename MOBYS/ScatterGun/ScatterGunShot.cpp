@@ -2,6 +2,7 @@
 // or short of a wall), draws its streaks and impact there, and, upgraded, a beam from the muzzle;
 // it ends after 9 frames (14 upgraded).
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "EFFECTS/streaks.h"
@@ -34,6 +35,15 @@ const BeamDesc kBeam = {0.15f, 0.05f, 0xC0FF8080, 0x00FF8080, 0.5f, 0.25f};
 }  // namespace
 
 int32_t ScatterGunShot_Life(int32_t upgraded) { return upgraded ? 14 : 9; }
+
+void ScatterGunShot_StreakJitter(FX_BeamPrimitive* streak, int16_t) {
+  auto* f = FX_Fields<StreakFields>(streak);
+  const uint32_t low = f->headRGB & 0xFFu;
+  const uint32_t lowered = (low + 255u - (14u + uint32_t(std::rand() % 11))) % 255u;
+  f->headRGB = (f->headRGB & 0xFFFFFF00u) | lowered;
+  streak->startColour = (streak->startColour & 0xFFFFFF00u) | lowered;
+  FX_UpdateStreak(streak, nullptr);
+}
 
 Moby* ScatterGunShot_Spawn(float reach, Moby*, const VEC4* muzzle, const VEC3* direction, int32_t upgraded) {
   MobyType* type = WEAPON_FindLevelType(SCATTER_GUN_SHOT_SIG);
@@ -90,7 +100,11 @@ void ScatterGunShot_Update(Moby* moby, float) {
   for (int i = 0; i < 5; ++i) {
     const VEC3 a = V3MulAdd(start, s->direction, reach * float(i) / 5.0f);
     const VEC3 b = V3MulAdd(start, s->direction, reach * float(i + 1) / 5.0f);
-    FX_SpawnStreak(0, &b, &a, nullptr, head, tail, 1, 1, i & 1 ? 0.3f : 0.8f, lifeFrames, 1, 52, 0, 0);
+    // Each streak flickers from a random shade of its colour.
+    const uint32_t shade = (head & 0xFFFFFF00u) | uint32_t(std::rand() & 0xFF);
+    FX_BeamPrimitive* streak =
+        FX_SpawnStreak(0, &b, &a, nullptr, shade, tail, 1, 1, i & 1 ? 0.3f : 0.8f, lifeFrames, 1, 52, 0, 0);
+    FX_SetStreakFade(streak, ScatterGunShot_StreakJitter, 0.0f, 0);
   }
   const float sizes[3] = {1.3f, 0.5f, 0.8f};
   for (float size : sizes)
