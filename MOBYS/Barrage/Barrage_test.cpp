@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ENGINE/sound/sound_test_support.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -122,6 +123,29 @@ TEST_F(BarrageTest, LastAmmunitionAndLostRockets) {
   }
 }
 
+// The reload sound plays once the cooldown is down to 20, four frames after the salvo.
+TEST_F(BarrageTest, ReloadSoundAtCooldownTwenty) {
+  wadw::Asset reload = soundtest::Def("reload", "click.vag");
+  reload.signature = BARRAGE_RELOAD_SOUND;
+  std::string error;
+  WadImage* wad = lvlw::MakePoolImage({soundtest::Vag("click.vag", 0.1), reload}, &error);
+  ASSERT_NE(wad, nullptr) << error;
+  LOADER_SetLevelWad(wad);
+  Ready(0);
+  Moby* gun = Take();
+  auto* b = static_cast<BarragePrivate*>(gun->privateData);
+  hero().padHeld = kFire;
+  Step(1);
+  hero().padHeld = 0;
+  std::vector<uint32_t> pending;
+  for (int f = 0; f < 6; ++f) {
+    pending.push_back(b->reloadSoundPending);
+    Step(1);
+  }
+  EXPECT_EQ(pending, (std::vector<uint32_t>{1, 1, 1, 1, 0, 0}));
+  LOADER_SetLevelWad(nullptr);
+}
+
 // Rockets turn in yaw by the level's rate a frame and never in pitch.
 TEST_F(BarrageTest, RocketsTurnInYawOnly) {
   Ready(0);
@@ -158,7 +182,8 @@ TEST_F(BarrageTest, RocketsDropTargetsOffTheConeOrDying) {
   EXPECT_EQ(R(b)->target, nullptr);
   EXPECT_FLOAT_EQ(R(a)->direction.z, 1.0f) << "straight for the first 3.6 frames";
   for (int i = 0; i < 4; ++i) BarrageRocket_Update(a, 1.0f / 30.0f);
-  EXPECT_GT(R(a)->direction.y, 0.05f) << "the corkscrew's local direction (0, 0.1, 0.9)";
+  // The corkscrew rolls the rocket about its heading and flies its local (0, 0.1, 0.9).
+  EXPECT_NEAR(R(a)->direction.z, 0.9f / std::sqrt(0.82f), 1e-4f);
 }
 
 TEST_F(BarrageTest, RocketsExpireAfterThirtySixFramesWithoutDamage) {

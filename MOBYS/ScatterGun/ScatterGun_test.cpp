@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ENGINE/sound/sound_test_support.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -225,6 +226,39 @@ TEST_F(ScatterGunTest, LockOfModSix) {
   Step(1);
   EXPECT_EQ(P(gun)->lockTarget, nullptr);
   EXPECT_EQ(P(gun)->locked, 0);
+}
+
+// The charge sound loops from the press to the volley; a gun put away while charging stops it.
+TEST_F(ScatterGunTest, ChargeSoundFromThePressToTheVolley) {
+  for (bool putAway : {false, true}) {
+    SCOPED_TRACE(putAway);
+    TearDown();
+    SetUp();
+    wadw::Asset charge = soundtest::Def("charge", "hum.vag");
+    charge.signature = SCATTER_GUN_CHARGE_SOUND;
+    std::string error;
+    WadImage* wad = lvlw::MakePoolImage({soundtest::Vag("hum.vag", 0.5, true), charge}, &error);
+    ASSERT_NE(wad, nullptr) << error;
+    LOADER_SetLevelWad(wad);
+    Ready(0, {5});
+    Moby* gun = Take();
+    EXPECT_EQ(P(gun)->chargeSound, nullptr);
+    hero().padHeld = kFire;
+    Step(10);
+    SND_Positional* sound = P(gun)->chargeSound;
+    ASSERT_NE(sound, nullptr) << "playing from the press";
+    if (putAway) {
+      WEAPON_Select(&hero(), false);
+    } else {
+      hero().padHeld = 0;
+      Step(1);
+      EXPECT_EQ(P(gun)->chargeSound, sound) << "still playing while the volley waits";
+      Step(6);
+    }
+    EXPECT_EQ(P(gun)->chargeSound, nullptr);
+    EXPECT_TRUE(sound->stopRequested);
+    LOADER_SetLevelWad(nullptr);
+  }
 }
 
 TEST_F(ScatterGunTest, TracerEndsAtTheReachOrShortOfAWall) {
