@@ -240,10 +240,7 @@ void ScatterGun_Update(Moby* moby, float dt) {
   const float scale = charging ? 2.0f + g->charge * kChargeDamage * 2.0f : 1.0f;
   const float reach = kReach * kReachFactor[level] + g->charge;
   const float cone = HasMod(kModWideCone, p) ? kWideCone : kCone;
-  if (fire && isHero) {
-    ScatterGun_StartFire(moby);
-    g->fireDelay = HorizontalSpeed(p) <= kStillSpeed ? kStillDelay : kMovingDelay;
-  }
+  if (fire && isHero) ScatterGun_StartFire(moby);
   if (g->fireDelay != 0.0f) {
     g->fireDelay -= 1.0f;
     if (g->fireDelay <= 0.0f) {
@@ -284,6 +281,8 @@ int32_t ScatterGun_StartFire(Moby* moby) {
   ScatterGunPrivate* g = Priv(moby);
   if (WeaponInfo* info = WEAPON_GetInfo(SCATTER_GUN_WEAPON, Slot(g->owner))) info->ammo -= 1;
   g->refireDelay = kRefire;
+  // Standing still the volley leaves on the sixth frame after the press, moving in the same frame.
+  g->fireDelay = g->owner && HorizontalSpeed(g->owner) > kStillSpeed ? kMovingDelay : kStillDelay;
   g->fireAnimState = 3;
   MOBY_BlendMobyAnim(moby, 3, 0, 1, 0.1f, 0.0f);
   moby->state = SCATTER_GUN_FIRING;
