@@ -92,6 +92,34 @@ TEST_F(BarrageTest, SalvoLocksAndFreeRockets) {
   }
 }
 
+// Free rockets fly straight along the aim or spread upward (never down) at even odds.
+TEST_F(BarrageTest, FreeRocketsStraightOrSpreadUpward) {
+  Ready(0, 48, 20);
+  Take();
+  int straight = 0, spread = 0;
+  for (int salvo = 0; salvo < 4; ++salvo) {
+    hero().padHeld = kFire;
+    Step(1);
+    hero().padHeld = 0;
+    for (Moby* r : Rockets()) {
+      if (r->unk70 != 0.0f) continue;  // from an earlier salvo
+      const VEC3 d = R(r)->direction;
+      if (d.x == 0.0f && d.y == 0.0f && d.z == 1.0f) {
+        ++straight;
+      } else {
+        ++spread;
+        EXPECT_GE(d.y, 0.0f);
+        EXPECT_NEAR(V3LenSq(d), 1.0f, 1e-5f);
+        EXPECT_GT(d.z, 0.9f);
+      }
+    }
+    Step(23);
+  }
+  EXPECT_EQ(straight + spread, 24);
+  EXPECT_GT(straight, 4);
+  EXPECT_GT(spread, 4);
+}
+
 TEST_F(BarrageTest, CooldownOfTwentyFourFrames) {
   Ready(0, 40);
   Moby* gun = Take();
