@@ -12,10 +12,11 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, 21, 22 and the Blaster's 41 to 56 are the ones the game's weapons and enemies
-// are known to rely on; every other row is this build's own tuning data (the weapons, enemies
-// and effects that pick them are not built yet): an explosion blast that counts half over an
-// area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
+// The damage table. The rows 0 to 18, 21, 22, the Blaster's 41 to 56 and the guns' rows below
+// are the ones the game's weapons and enemies are known to rely on; every other row is this
+// build's own tuning data (the weapons, enemies and effects that pick them are not built yet):
+// an explosion blast that counts half over an area, a weak continuous burn and a heavy single
+// hit, then rows of no damage. Continuous rows
 // are written here as per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
 struct DamageTable {
   float base;
@@ -70,6 +71,26 @@ constexpr DamageTable MakeTable() {
     t.entries[223 + i] = {DAMAGE_SINGLE, shieldBolt[i], 1, 2};
   }
   t.entries[206] = {DAMAGE_SINGLE, 0.0f, 10, 1};
+  // The guns: the scatter gun's volley by level index (57 + level), the crossbow's direct hits in
+  // free control (158 + level, times the zoom stage's factor) and out of it (166 + level) and its
+  // blasts (174 + level), the Barrage rockets' contacts (231 + level) and splash (235 + level) and
+  // the upgraded Barrage's blast (239).
+  const float scatter[8] = {4.0f, 8.0f, 12.0f, 16.0f, 38.0f, 66.0f, 90.0f, 134.0f};
+  const float crossbowZoomed[8] = {21.0f, 32.0f, 43.0f, 54.0f, 76.0f, 110.0f, 155.0f, 240.0f};
+  const float crossbow[8] = {32.0f, 48.0f, 64.0f, 80.0f, 114.0f, 165.0f, 232.5f, 360.0f};
+  const float crossbowBlast[8] = {10.5f, 16.0f, 21.5f, 26.0f, 76.0f, 110.0f, 155.0f, 240.0f};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[57 + i] = {DAMAGE_SINGLE, scatter[i], 1, i < 3 ? 2 : 3};
+    t.entries[158 + i] = {DAMAGE_SINGLE, crossbowZoomed[i], 1, 3};
+    t.entries[166 + i] = {DAMAGE_SINGLE, crossbow[i], 1, 3};
+    t.entries[174 + i] = {DAMAGE_SINGLE, crossbowBlast[i], 0, 2};
+  }
+  const float rocket[4] = {75.0f, 105.0f, 150.0f, 220.0f};
+  for (int i = 0; i < 4; ++i) {
+    t.entries[231 + i] = {DAMAGE_SINGLE, rocket[i], 1, 3};
+    t.entries[235 + i] = {DAMAGE_SINGLE, rocket[i], 0, 3};
+  }
+  t.entries[239] = {DAMAGE_SINGLE, 800.0f, 11, 3};
   return t;
 }
 

@@ -10,6 +10,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Barrage/Barrage.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
@@ -20,6 +21,7 @@
 #include "MOBYS/Crate/Crate.h"
 #include "MOBYS/CrateChunkController/CrateChunkController.h"
 #include "MOBYS/CrateExplosive/CrateExplosive.h"
+#include "MOBYS/CrossbowGun/CrossbowGun.h"
 #include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
@@ -39,6 +41,7 @@
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/Region/Region.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
+#include "MOBYS/ScatterGun/ScatterGun.h"
 #include "MOBYS/SegmentTrigger/SegmentTrigger.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
@@ -76,6 +79,8 @@ uint8_t s_EnemyUpdate = 1;
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
     Entry(AcidGloveHUD_Class),
+    Entry(Barrage_Class),
+    Entry(BarrageRocket_Class),
     Entry(Blaster_Class),
     Entry(BlasterAkimbo_Class),
     Entry(BlasterShot_Class),
@@ -92,6 +97,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateChunkController_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
+    Entry(CrossbowGun_Class),
+    Entry(CrossbowShot_Class),
     Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
@@ -121,6 +128,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Region_Class),
     Entry(RobotShrapnel_Class),
     Entry(Rotorpack_Class),
+    Entry(ScatterGun_Class),
+    Entry(ScatterGunShot_Class),
     Entry(SegmentTrigger_Class),
     Entry(SentryTurret01_Class),
     Entry(SentryTurret01Shot_Class),

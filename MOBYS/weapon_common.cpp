@@ -7,6 +7,7 @@
 #include "CORE/build_level.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/damage.h"
+#include "ENGINE/follow_camera.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/motion.h"
 #include "MOBYS/Gadwick.h"
@@ -69,4 +70,14 @@ VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length) {
   const float l = std::sqrt(l2);
   if (length) *length = l;
   return V3Scale(v, 1.0f / l);
+}
+
+void WEAPON_LockCamera(const VEC3& at) {
+  CAM_SetFollowDistance(100, 2, 5.0f, 1.0f);
+  CAM_SetFollowHeight(100, 2, 1.14f, 1.0f);
+  CAM_SetLookAt(&at, 0, 1.0f, -CAM_GetFov());
+}
+
+bool WEAPON_LockGone(const Moby* m) {
+  return !m || !(m->flags & MOBY_FLAG_ACTIVE) || (m->flags & (0x8 | MOBY_FLAG_DYING | 0x400));
 }

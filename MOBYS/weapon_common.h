@@ -46,5 +46,11 @@ MATRIX4 WEAPON_CameraMatrix();
 // Row r of a matrix as a VEC3.
 inline VEC3 WEAPON_Row(const MATRIX4& m, int r) { return VEC3{m.row[r].x, m.row[r].y, m.row[r].z}; }
 
+// The lock-on camera of the locking weapons: follow distance 5.0 and height 1.14 (owner 100,
+// mode 2, rate 1.0), looking at `at` with rate 1.0 and the negated field of view.
+void WEAPON_LockCamera(const VEC3& at);
+// Whether a locked moby can no longer be held: inactive, dying, or flagged 8 or 0x400.
+bool WEAPON_LockGone(const Moby* m);
+
 // The unit vector of v with its length; below a squared length of 2.3841858e-7 v itself and 0.
 VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length = nullptr);

@@ -87,6 +87,7 @@ class Rig : public testing::Test {
     gridFlags_.clear();
     frame_ = updates_ = 0;
     wallZ_ = 40.0f;
+    defaultGridFlags_ = 1;
     MEM_AttachBlock(plat::Ptr(kPool), 0x800000u);
     COL_Reset();
     std::memset(static_cast<void*>(block_.get()), 0, sizeof(GameStateBlock));
@@ -146,6 +147,10 @@ class Rig : public testing::Test {
     heroMoby_->type->mobyClass = &inertClass_;
   }
   float wallZ_ = 40.0f;  // the wall across +z, from the floor up 20 units
+  // The grid flags every target enters the grid with unless gridFlags_ names it; kGameGridFlags
+  // are those of a placed moby with both primitive sets in the game, which the gathers of grid masks 0x129 and 0x101 find.
+  static constexpr uint16_t kGameGridFlags = 0x1C1;
+  uint16_t defaultGridFlags_ = 1;
 
   // Installs the level, the world mesh and the DynaGrid with every target entered, and runs the
   // weapon types' type-load hooks.
@@ -181,7 +186,8 @@ class Rig : public testing::Test {
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
       const auto flags = gridFlags_.find(mo);
-      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, flags == gridFlags_.end() ? 1 : flags->second);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi,
+                     flags == gridFlags_.end() ? defaultGridFlags_ : flags->second);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)
@@ -251,7 +257,8 @@ class Rig : public testing::Test {
   std::vector<Call> calls_;
   std::map<std::string, int32_t> stubAnswers_;
   uint32_t frame_ = 0, updates_ = 0;
-  // Grid flags of chosen targets (1 for the others): the area queries of some weapons match 0x101.
+  // Grid flags of chosen targets (defaultGridFlags_ for the others): the area queries of some
+  // weapons match 0x101.
   std::map<const Moby*, uint16_t> gridFlags_;
 
  private:

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
+#include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/stub_recorder.h"
 #include "ENGINE/light.h"
@@ -28,7 +28,10 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/par.h"
+#include "MOBYS/Barrage/Barrage.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
+#include "MOBYS/CrossbowGun/CrossbowGun.h"
+#include "MOBYS/ScatterGun/ScatterGun.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ShieldCaster/ShieldCaster.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
@@ -365,5 +368,150 @@ void BM_VacuumShieldFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(out[0].position.x);
 }
 BENCHMARK(BM_VacuumShieldFrame)->Unit(benchmark::kMicrosecond);
+
+// The guns' frame: a scatter-gun volley into 32 targets (the near sphere and the cone, a line of
+// sight each, and its tracers' first update), the crossbow's 120-unit aim line and seven Barrage
+// rockets in flight (each respawned as it ends), among 2,000 mobys over the 50,000-triangle
+// terrain. The goal: under 3 percent of the 33.3 ms frame on one core.
+struct GunsScene {
+  static constexpr int kTargets = 32, kRockets = 7;
+  MobyTestWorld world{10, kMobys + 128, 720};
+  benchdata::TargetField field;
+  MobyClass target{};
+  MobyCollPrim sphere{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.5f, 0, 0}, {}};
+  MobyPrimSet set{1, {}, &sphere};
+  std::vector<GridHandle> handles;
+  MobyType* targets = nullptr;
+  MobyType* tracers = nullptr;
+  MobyType* rockets = nullptr;
+  Moby* scatter = nullptr;
+  Moby* crossbow = nullptr;
+  VEC3 at{};
+  GameStateBlock gameState{};
+
+  GunsScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.Add(world, kMobys);
+    target.name = "GunTarget";
+    target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
+    target.destroy = [](Moby*) {};
+    target.update = [](Moby*, float) {};
+    target.damage = Hurt;
+    target.getGridBounds = [](VEC3* lo, VEC3* hi, Moby* m) { return MOBY_GetBounds(lo, hi, m); };
+    // Target 0 stands in for the hero moby, 2 behind and 1 below the muzzle.
+    targets = world.AddType(&target, kTargets + 1, 1, 1);
+    targets->forms[0].prims[0] = targets->forms[0].prims[1] = &set;
+    // On a crest of the terrain, so that the ground hides none of the targets.
+    at = VEC3{250.0f, benchdata::TerrainHeight(250.0f, 380.0f) + 1.5f, 380.0f};
+    MobyTestWorld::Place(&targets->instances[0], 900, at.x, at.y - 1.0f, at.z - 2.0f);
+    for (int i = 0; i < kTargets; ++i) {
+      // A quarter in the near sphere, the rest spread through the cone.
+      const bool near = i < kTargets / 4;
+      const float z = near ? 0.6f + 0.2f * float(i) : 3.0f + 0.35f * float(i);
+      const float x = (float(i % 5) - 2.0f) * (near ? 0.3f : 0.25f * z / 3.0f);
+      const float y = benchdata::TerrainHeight(at.x + x, at.z + z) + 1.5f;
+      MobyTestWorld::Place(&targets->instances[1 + i], 901 + uint32_t(i), at.x + x, y, at.z + z);
+    }
+    MobyType* gun = world.AddType(&ScatterGun_Class, 1, 0, 1);
+    gun->name = SCATTER_GUN_SIG;
+    tracers = world.AddType(&ScatterGunShot_Class, 64, 0, 1);
+    tracers->name = tracers->forms[0].name = SCATTER_GUN_SHOT_SIG;
+    MobyType* bow = world.AddType(&CrossbowGun_Class, 1, 0, 1);
+    bow->name = CROSSBOW_GUN_SIG;
+    rockets = world.AddType(&BarrageRocket_Class, 16, 0, 1);
+    rockets->name = rockets->forms[0].name = BARRAGE_ROCKET_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    handles.resize(targets->instanceCount);
+    for (uint32_t i = 0; i < targets->instanceCount; ++i) {
+      Moby* m = &targets->instances[i];
+      VEC3 lo, hi;
+      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
+      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
+      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
+      // The grid flags of a placed moby with both primitive sets, as the guns' gathers ask.
+      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 0x1C1);
+    }
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    ScatterGunShot_TypeLoad(tracers);
+    BarrageRocket_TypeLoad(rockets);
+    heroObject.heroMoby = &targets->instances[0];
+    heroObject.playerSlot = -1;
+    heroObject.weapon.rangeFactor = 1.0f;
+    MATRIX4 unit{};
+    unit.m[0] = unit.m[5] = unit.m[10] = unit.m[15] = 1.0f;
+    heroObject.matrix = heroObject.lookMatrix = unit;
+    heroObject.lookMatrix.row[3] = VEC4{at.x, at.y, at.z, 1.0f};
+    MATRIX4 hand = unit;
+    hand.row[3] = VEC4{at.x, at.y + 1.1f, at.z, 1.0f};
+    scatter = MOBY_SpawnMoby(gun, gun->forms[0].name, &hand, 255);
+    static_cast<ScatterGunPrivate*>(scatter->privateData)->owner = &heroObject;
+    hand.row[3] = VEC4{at.x, at.y + 0.75f, at.z, 1.0f};
+    crossbow = MOBY_SpawnMoby(bow, bow->forms[0].name, &hand, 255);
+    static_cast<CrossbowGunPrivate*>(crossbow->privateData)->owner = &heroObject;
+    for (int i = 0; i < kRockets; ++i) SpawnRocket(i);
+  }
+  // A rocket from beside the hero, a little to one side each, toward the targets.
+  void SpawnRocket(int i) {
+    const VEC3 from{at.x - 1.5f + 0.5f * float(i), at.y + 0.5f, at.z - 1.0f};
+    const VEC3 d{0.0f, 0.02f, 1.0f};
+    Moby* target = &targets->instances[1 + kTargets / 4 + i];
+    if (Moby* r = BarrageRocket_Spawn(&from, &d, 0, target, 0.8000001f))
+      static_cast<BarrageRocketPrivate*>(r->privateData)->owner = &heroObject;
+  }
+  // Ended instances are free again at once (the moby pass would free them a few frames later).
+  static void Clear(MobyType* t) {
+    for (uint32_t i = 0; i < t->instanceCount; ++i)
+      if (t->instances[i].flags & MOBY_FLAG_DYING) MOBY_ClearDeathState(&t->instances[i]);
+  }
+};
+
+void BM_GunsFrame(benchmark::State& state) {
+  static GunsScene scene;
+  const VEC4 muzzle{scene.at.x + 0.13f, scene.at.y, scene.at.z, 1.0f};
+  const VEC4 aim{0.0f, 0.0f, 1.0f, 0.0f};
+  int32_t victimTracers = 0, live = 0;
+  BENCH_MeasureFrameShare(state, [&] {
+    dynamicLightCount = 0;
+    // The volley: damage first, then its victim tracers and a fan of three, and their first update.
+    const int32_t n = ScatterGun_Blast(scene.scatter, &muzzle, &aim, 57, 1, 12.0f, 6.0f, 1.0f);
+    victimTracers = n;
+    for (int i = n; i < 8; ++i) {
+      const VEC3 d{0.05f * float(i - 4), 0.03f, 1.0f};
+      ScatterGunShot_Spawn(12.0f, scene.scatter, &muzzle, &d, 0);
+    }
+    for (uint32_t i = 0; i < scene.tracers->instanceCount; ++i) {
+      Moby* t = &scene.tracers->instances[i];
+      if (!(t->flags & MOBY_FLAG_ACTIVE)) continue;
+      ScatterGunShot_Update(t, 1.0f / 30.0f);
+      MOBY_DestroyMoby(t, 1);
+    }
+    GunsScene::Clear(scene.tracers);
+    // The crossbow's aim line.
+    CrossbowGun_Update(scene.crossbow, 1.0f / 30.0f);
+    // The rockets.
+    live = 0;
+    for (uint32_t i = 0; i < scene.rockets->instanceCount; ++i) {
+      Moby* r = &scene.rockets->instances[i];
+      if (!(r->flags & MOBY_FLAG_ACTIVE)) continue;
+      BarrageRocket_Update(r, 1.0f / 30.0f);
+      live += (r->flags & MOBY_FLAG_ACTIVE) != 0;
+    }
+    GunsScene::Clear(scene.rockets);
+    for (int i = live; i < GunsScene::kRockets; ++i) scene.SpawnRocket(i);
+  });
+  // What the last frame did: the volley's tracers to victims (5 when the cone is full) and the
+  // rockets still in flight.
+  state.counters["victim_tracers"] = victimTracers;
+  state.counters["rockets"] = live;
+}
+BENCHMARK(BM_GunsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -97,6 +97,8 @@ const Show kShows[] = {
     {"the Tethershot, the decoy, the shrink beam and the model-only weapon types", kAway, "menus_run_test"},
     {"the vacuum cannon with its manager and comets, the shield caster's bubble and bolt: loaded, no report", kLine,
      "reports: 0 warnings, 0 fatal"},
+    {"the scatter gun, the crossbow and the Barrage with their shots, loaded without a report", kLine,
+     "reports: 0 warnings, 0 fatal"},
     {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
     {"collected bolts leave a trail of sparks", kAway,
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},

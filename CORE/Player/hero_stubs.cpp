@@ -98,4 +98,9 @@ void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float,
 }
 void PLAYER_FlashCrosshair(Player*) { STUB_Call("PLAYER_FlashCrosshair"); }
 void PLAYER_SetAimFlag(Player*, int32_t on) { STUB_Call("PLAYER_SetAimFlag", on); }
+// Reports whether a callback was handed (1) or taken away (0).
+void PLAYER_SetFirstPersonParam(Player*, PlayerLookRateFn lookRate) {
+  STUB_Call("PLAYER_SetFirstPersonParam", lookRate != nullptr);
+}
+void PLAYER_SetAimFloat(Player*, float fov) { STUB_Call("PLAYER_SetAimFloat", STUB_FloatBits(fov)); }
 

@@ -111,4 +111,9 @@ void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle,
 void PLAYER_FlashCrosshair(Player* p);
 // Sets or clears the hero's aim-request bit.
 void PLAYER_SetAimFlag(Player* p, int32_t on);
+// The held weapon's first-person look-rate callback (null: none), asked by the first-person view
+// for the turning rate, and the first-person field of view a zooming weapon asks for.
+using PlayerLookRateFn = float (*)(Player* p);
+void PLAYER_SetFirstPersonParam(Player* p, PlayerLookRateFn lookRate);
+void PLAYER_SetAimFloat(Player* p, float fov);
 

@@ -53,10 +53,6 @@ int32_t Slot(const Player* p) { return p ? p->playerSlot : -1; }
 
 bool HasMod(int32_t mod, const Player* p) { return WEAPON_HasMod(BLASTER_WEAPON, mod, Slot(p)); }
 
-// Whether a locked moby can no longer be held: inactive, dying, or flagged 8 or 0x400.
-bool LockGone(const Moby* m) {
-  return !m || !(m->flags & MOBY_FLAG_ACTIVE) || (m->flags & (0x8 | MOBY_FLAG_DYING | 0x400));
-}
 
 }  // namespace
 
@@ -129,7 +125,7 @@ void Blaster_Update(Moby* moby, float dt) {
           cameraFlag = true;
         }
       }
-      if (!t[g] && LockGone(b->lockTarget[g])) {
+      if (!t[g] && WEAPON_LockGone(b->lockTarget[g])) {
         b->lockTarget[g] = nullptr;
         b->locked[g] = 0;
       }
@@ -148,10 +144,7 @@ void Blaster_Update(Moby* moby, float dt) {
   }
   const bool isHero = PLAYER_IsPlayer(p) != 0;
   if (isHero && cameraFlag && (t[0] || t[1])) {
-    CAM_SetFollowDistance(100, 2, 5.0f, 1.0f);
-    CAM_SetFollowHeight(100, 2, 1.14f, 1.0f);
-    const VEC3 at = Pos(t[0] ? t[0] : t[1]);
-    CAM_SetLookAt(&at, 0, 1.0f, -CAM_GetFov());
+    WEAPON_LockCamera(Pos(t[0] ? t[0] : t[1]));
   }
   if (H > 0) {
     const VEC3 heroPos = p->heroMoby ? Pos(p->heroMoby) : Xyz(p->matrix.row[3]);
