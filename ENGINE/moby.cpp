@@ -23,6 +23,7 @@
 #include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
+#include "MOBYS/ElectroBall/ElectroBall.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
@@ -94,6 +95,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
+    Entry(ElectroBall_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
     Entry(Gadwick_Class),
