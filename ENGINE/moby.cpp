@@ -24,6 +24,7 @@
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/ElectroBall/ElectroBall.h"
+#include "MOBYS/ElectroshockWave/ElectroshockWave.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
@@ -51,6 +52,7 @@
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
+#include "MOBYS/TripleWaveBeacon/TripleWaveBeacon.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -96,6 +98,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
     Entry(ElectroBall_Class),
+    Entry(ElectroshockWave_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
     Entry(Gadwick_Class),
@@ -134,6 +137,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(TripleWaveBeacon_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

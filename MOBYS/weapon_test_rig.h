@@ -71,8 +71,8 @@ class Rig : public testing::Test {
 
   void SetUp() override {
     Current() = this;
-    // Private blocks big enough for the largest weapon type (the ChameleonDecoy, 720 bytes).
-    world_ = std::make_unique<MobyTestWorld>(24, 96, 720);
+    // Private blocks big enough for the largest weapon type (the ElectroshockWave, 896 bytes).
+    world_ = std::make_unique<MobyTestWorld>(24, 96, 896);
     shapes_.clear();
     prims_.clear();
     sets_.clear();
