@@ -56,6 +56,7 @@
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "MOBYS/electricXplo/electricXplo.h"
 #include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
 #include "SHARED/error.h"
 
@@ -97,6 +98,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
+    Entry(electricXplo_Class),
     Entry(ElectroBall_Class),
     Entry(ElectroshockWave_Class),
     Entry(EnemyController_Class),
