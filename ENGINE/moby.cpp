@@ -46,6 +46,8 @@
 #include "MOBYS/SentryTurret01Shot/SentryTurret01Shot.h"
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
 #include "MOBYS/SetCamera/SetCamera.h"
+#include "MOBYS/ShockRocket/ShockRocket.h"
+#include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/SlideController/SlideController.h"
 #include "MOBYS/Tethershot/Tethershot.h"
@@ -131,6 +133,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SentryTurret01Shot_Class),
     Entry(SentryTurret01Trigger_Class),
     Entry(SetCamera_Class),
+    Entry(ShockRocket_Class),
+    Entry(ShockRocketShot_Class),
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
