@@ -247,6 +247,17 @@ TEST_F(Rocket, ProximityArcsStrikeAtMostThreeAndLeaveBallsWithModNineteen) {
   EXPECT_EQ(balls, 3);
 }
 
+TEST_F(Rocket, LevelZeroHasNoProximityArcs) {
+  Ready(0);
+  Moby* beside = AddTarget({1.5f, kEye, 2.0f});
+  Build();
+  Launch({0, 0, 1}, 0);
+  Step(10);
+  EXPECT_EQ(HitsOn(beside), 0);
+  EXPECT_EQ(ShockRocketShot_ProximityRadius(0), 0.0f);
+  EXPECT_EQ(ShockRocketShot_ProximityRadius(1), 3.0f);
+}
+
 TEST_F(Rocket, FromLevelThreeAStrikeChainsToOneMoreEnemy) {
   for (int32_t level : {2, 3}) {
     SCOPED_TRACE(level);
