@@ -120,6 +120,23 @@ TEST_F(Rocket, ChargedVolleysOfOneToFourRockets) {
   }
 }
 
+TEST_F(Rocket, TwoRocketsShareTheOnlyTargetFound) {
+  Ready(1, {20});
+  Moby* t = AddTarget({0.0f, kEye, 10.0f});
+  Take();
+  hero().padHeld = kFire;
+  Step(40);
+  hero().padHeld = 0;
+  Step(1);
+  const std::vector<Moby*> shots = LiveShots();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(S(shots[0])->target, t);
+  EXPECT_EQ(S(shots[1])->target, t);
+  EXPECT_NEAR(S(shots[0])->direction.z, 1.0f, 1e-4f) << "the first along the look direction";
+  EXPECT_NEAR(S(shots[1])->direction.x, ShockRocket_VolleyDirections[2].x, 0.02f) << "the second along V3";
+  EXPECT_TRUE(hero().flags & PF_LOOK_AT) << "the hero faces the target";
+}
+
 TEST_F(Rocket, WithoutModTwentyHeldFireSendsOneRocketEverySixtyFrames) {
   Ready(0);
   Take();
