@@ -17,6 +17,11 @@ constexpr float kZeroSq = 2.3841858e-7f;
 // build's own tuning data (the weapons, enemies and effects that pick them are not built yet):
 // an explosion blast that counts half over an area, a weak continuous burn and a heavy single
 // hit, then rows of no damage. Continuous rows
+// The damage table. The rows 0 to 18, 21, 22, the Blaster's 41 to 56, the shock rocket's 85 to
+// 108 and the electroshock waves' 245 and 254 to 256 are the ones the game's weapons and enemies
+// are known to rely on; every other row is this build's own tuning data (the weapons, enemies
+// and effects that pick them are not built yet): an explosion blast that counts half over an
+// area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
 // are written here as per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
 struct DamageTable {
   float base;
@@ -91,6 +96,22 @@ constexpr DamageTable MakeTable() {
     t.entries[235 + i] = {DAMAGE_SINGLE, rocket[i], 0, 3};
   }
   t.entries[239] = {DAMAGE_SINGLE, 800.0f, 11, 3};
+  // The shock rocket by level: an arc's strike (85 + level), a direct hit (93 + level) and the ball
+  // that mod 19 leaves on a struck enemy (101 + level).
+  const float shockArc[8] = {24, 32, 45, 60, 85, 120, 170, 250};
+  const float shockHit[8] = {48, 32, 45, 60, 85, 120, 170, 250};
+  const float shockBall[8] = {3.6f, 4.8f, 6, 7.5f, 10.5f, 15, 22, 33};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[85 + i] = {DAMAGE_SINGLE, shockArc[i], 0, 1};
+    t.entries[93 + i] = {DAMAGE_SINGLE, shockHit[i], 1, 2};
+    t.entries[101 + i] = {DAMAGE_SINGLE, shockBall[i], 0, 0};
+  }
+  // The electroshock waves: the slam's ring (245) and the beacon's damaging ring (254) strike once;
+  // its burning (255) and poisoning (256) rings hurt every frame.
+  t.entries[245] = {DAMAGE_SINGLE, 96, 0, 2};
+  t.entries[254] = {DAMAGE_SINGLE, 64, 0, 2};
+  t.entries[255] = {DAMAGE_CONTINUOUS, 40, 0, 0};
+  t.entries[256] = {DAMAGE_CONTINUOUS, 12, 0, 0};
   return t;
 }
 

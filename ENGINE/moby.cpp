@@ -25,6 +25,8 @@
 #include "MOBYS/CutCamera/CutCamera.h"
 #include "MOBYS/DeathTrigger/DeathTrigger.h"
 #include "MOBYS/DemoChimer.h"
+#include "MOBYS/ElectroBall/ElectroBall.h"
+#include "MOBYS/ElectroshockWave/ElectroshockWave.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
 #include "MOBYS/Gadwick.h"
@@ -48,16 +50,20 @@
 #include "MOBYS/SentryTurret01Trigger/SentryTurret01Trigger.h"
 #include "MOBYS/SetCamera/SetCamera.h"
 #include "MOBYS/ShieldCaster/ShieldCaster.h"
+#include "MOBYS/ShockRocket/ShockRocket.h"
+#include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/SlideController/SlideController.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
+#include "MOBYS/TripleWaveBeacon/TripleWaveBeacon.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "MOBYS/electricXplo/electricXplo.h"
 #include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
 #include "SHARED/error.h"
 
@@ -103,6 +109,9 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
     Entry(DualBlasterHUD_Class),
+    Entry(electricXplo_Class),
+    Entry(ElectroBall_Class),
+    Entry(ElectroshockWave_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
     Entry(Gadwick_Class),
@@ -137,6 +146,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SetCamera_Class),
     Entry(ShieldCaster_Class),
     Entry(ShieldCasterBolt_Class),
+    Entry(ShockRocket_Class),
+    Entry(ShockRocketShot_Class),
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
@@ -145,6 +156,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(TripleWaveBeacon_Class),
     Entry(VacuumCannon_Class),
     Entry(VacuumCannonComet_Class),
     Entry(VacuumCannonCometTie_Class),

@@ -29,18 +29,23 @@
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/par.h"
 #include "MOBYS/Barrage/Barrage.h"
+#include "ENGINE/sort.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/CrossbowGun/CrossbowGun.h"
 #include "MOBYS/ScatterGun/ScatterGun.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ShieldCaster/ShieldCaster.h"
+#include "MOBYS/ElectroBall/ElectroBall.h"
+#include "MOBYS/ElectroshockWave/ElectroshockWave.h"
+#include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "SHARED/WAD/loadGde.h"
+#include "MOBYS/electricXplo/electricXplo.h"
 #include "bench/bench_data.h"
-#include "bench/frame_share.h"
 #include "bench/bench_targets.h"
+#include "bench/frame_share.h"
 #include "platform/memmap/memmap.h"
 
 namespace {
@@ -513,5 +518,145 @@ void BM_GunsFrame(benchmark::State& state) {
   state.counters["rockets"] = live;
 }
 BENCHMARK(BM_GunsFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- The electric weapons ------------------------------------------------------------------------
+// A busy electric frame: eight target arcs held open in the shared arc slots, four shock rockets in
+// flight (steering, line query, proximity gather and strikes, trail) with their balls and bursts,
+// and a burning ring's band over 16 mobys, among the 2,000 targets of the terrain. The goal: under
+// 2 percent of the 33.3 ms frame on one core.
+namespace {
+
+int64_t g_electricHits = 0;
+
+struct ElectricScene {
+  MobyTestWorld world{8, kMobys + 80, 896};
+  benchdata::TargetField field;
+  MobyType *shots = nullptr, *balls = nullptr, *bursts = nullptr, *waves = nullptr;
+  struct alignas(16) Mixer {
+    ANIM_Mixer mixer{};
+  };
+  std::vector<Mixer> mixers = std::vector<Mixer>(16);
+  Moby* wave = nullptr;
+  VEC3 arcStarts[ELECTRO_BALL_SLOTS];
+  int32_t arcs[ELECTRO_BALL_SLOTS] = {};
+  GameStateBlock gameState{};
+  const VEC3 centre{250.0f, 0.0f, 400.0f};
+
+  void Launch(Moby* rocketTarget) {
+    const float x = 20.0f + field.Rand() * 460.0f, z = 20.0f + field.Rand() * 760.0f, a = field.Rand() * 6.2831855f;
+    const VEC3 at{x, benchdata::TerrainHeight(x, z) + 1.0f, z};
+    const VEC3 dir{std::sin(a), 0.0f, std::cos(a)};
+    ShockRocketShot_Spawn(&heroObject, &at, &dir, 1, rocketTarget, 1);
+  }
+
+  ElectricScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.Add(world, kMobys);
+    field.target.damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
+      ++g_electricHits;
+      return int32_t(2);
+    };
+    field.type->damage = field.target.damage;
+    // The last 16 targets stand in a ring round the burning wave, able to burn.
+    const float y = benchdata::TerrainHeight(centre.x, centre.z);
+    for (int i = 0; i < 16; ++i) {
+      const float a = float(i) * 0.3926991f;
+      Moby* m = &field.type->instances[kMobys - 1 - i];
+      m->matrix.m[12] = centre.x + 2.5f * std::sin(a);
+      m->matrix.m[13] = y + 0.5f;
+      m->matrix.m[14] = centre.z + 2.5f * std::cos(a);
+      m->mixer = &mixers[size_t(i)].mixer;
+    }
+    shots = world.AddType(&ShockRocketShot_Class, 8, 0, 1);
+    shots->name = shots->forms[0].name = SHOCK_ROCKET_SHOT_SIG;
+    balls = world.AddType(&ElectroBall_Class, 24, 0, 1);
+    balls->name = balls->forms[0].name = ELECTRO_BALL_SIG;
+    bursts = world.AddType(&electricXplo_Class, 8, 0, 1);
+    bursts->name = ELECTRIC_XPLO_SIG;
+    bursts->forms[0].name = 0;
+    waves = world.AddType(&ElectroshockWave_Class, 1, 0, 1);
+    waves->name = ELECTROSHOCK_WAVE_SIG;
+    waves->forms[0].name = 0;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    // The targets' entries carry their collision records' bits, as a moby's own entry does.
+    for (Grid& g : DynaGrid.grids) {
+      if (!g.cells || !g.entries) continue;
+      for (int32_t c = 0; c < g.nx * g.nz; ++c)
+        for (uint32_t k = 0; k < g.cells[c].used; ++k) g.entries[g.cells[c].firstSlot + k].flags |= 0x180;
+    }
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(32 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    ElectroBall_ModuleReset();
+    ElectroBall_TypeLoad(balls);
+    ShockRocketShot_TypeLoad(shots);
+    ElectroshockWave_TypeLoad(waves);
+    electricXplo_LoadEffects();
+    DRAWTEST_StartQueue();
+    heroObject.heroMoby = nullptr;
+    heroObject.playerSlot = -1;
+    heroObject.weapon.rangeFactor = 1.0f;
+    const VEC3 wavePos{centre.x, y + 0.5f, centre.z};
+    const VEC3 dir{0, 0, 1};
+    wave = ElectroshockWave_Spawn(&wavePos, &dir, 2, 0);
+    for (int32_t i = 0; i < ELECTRO_BALL_SLOTS; ++i) {
+      Moby* t = &field.type->instances[i * 7];
+      arcStarts[i] = VEC3{t->matrix.m[12] + 2.0f, t->matrix.m[13], t->matrix.m[14]};
+    }
+    for (int i = 0; i < 4; ++i) Launch(nullptr);
+  }
+
+  // Ended effects leave their dying countdown at once so that their instances serve again.
+  static void Recycle(MobyType* t) {
+    for (uint32_t i = 0; i < t->instanceCount; ++i)
+      if (!(t->instances[i].flags & MOBY_FLAG_ACTIVE) && (t->instances[i].flags & MOBY_FLAG_DYING))
+        MOBY_ClearDeathState(&t->instances[i]);
+  }
+  template <class Fn>
+  static int Each(MobyType* t, Fn fn) {
+    int live = 0;
+    for (uint32_t i = 0; i < t->instanceCount; ++i) {
+      Moby* m = &t->instances[i];
+      if (!(m->flags & MOBY_FLAG_ACTIVE)) continue;
+      fn(m);
+      live += (m->flags & MOBY_FLAG_ACTIVE) != 0;
+    }
+    return live;
+  }
+
+  void Frame() {
+    DRAW_BeginFrame();
+    DRAWTEST_PassThroughCamera();
+    SORT_BeginFrame();
+    dynamicLightCount = 0;
+    for (int32_t i = 0; i < ELECTRO_BALL_SLOTS; ++i) {
+      if (!ElectroBall_GetSlot(arcs[i])) arcs[i] = ElectroBall_AddSlot(&arcStarts[i], &field.type->instances[i * 7]);
+      ElectroBall_UpdateSlot(arcs[i], &arcStarts[i]);
+    }
+    int live = Each(shots, [](Moby* m) { ShockRocketShot_Update(m, 1.0f / 30.0f); });
+    Each(balls, [](Moby* m) { ElectroBall_Update(m, 1.0f / 30.0f); });
+    Each(bursts, [](Moby* m) { electricXplo_Update(m, 1.0f / 30.0f); });
+    ElectroshockWave_Ignite(wave, 2, 3.0f, 2.0f);
+    for (MobyType* t : {shots, balls, bursts}) Recycle(t);
+    for (; live < 4; ++live) Launch(nullptr);
+  }
+};
+
+void BM_ElectricFrame(benchmark::State& state) {
+  static ElectricScene scene;
+  const int64_t hits = g_electricHits;
+  BENCH_MeasureFrameShare(state, [] { scene.Frame(); });
+  state.counters["strikes_per_frame"] =
+      state.iterations() ? double(g_electricHits - hits) / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_ElectricFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -103,6 +103,7 @@ const Show kShows[] = {
     {"collected bolts leave a trail of sparks", kAway,
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},
     {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
+    {"the triple-wave beacon's six rings in each of the two lives", kLine, "spawned: [^\n]*ElectroshockWave 12,"},
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
