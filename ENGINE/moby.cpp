@@ -10,6 +10,12 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/AgentController/AgentController.h"
+#include "MOBYS/AgentsBomb/AgentsBomb.h"
+#include "MOBYS/AgentsGlove/AgentsGlove.h"
+#include "MOBYS/AgentsGrenade/AgentsGrenade.h"
+#include "MOBYS/AgentsLaser/AgentsLaser.h"
+#include "MOBYS/AgentsRocket/AgentsRocket.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
@@ -50,6 +56,7 @@
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
+#include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -74,6 +81,12 @@ uint8_t s_EnemyUpdate = 1;
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
     Entry(AcidGloveHUD_Class),
+    Entry(AgentController_Class),
+    Entry(AgentsBomb_Class),
+    Entry(AgentsGlove_Class),
+    Entry(AgentsGrenade_Class),
+    Entry(AgentsLaser_Class),
+    Entry(AgentsRocket_Class),
     Entry(Blaster_Class),
     Entry(BlasterAkimbo_Class),
     Entry(BlasterShot_Class),
@@ -132,6 +145,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(VaduvUdUzov_Class),
+    Entry(VaduvUdUzovShrapnel_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

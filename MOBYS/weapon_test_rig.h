@@ -71,8 +71,9 @@ class Rig : public testing::Test {
 
   void SetUp() override {
     Current() = this;
-    // Private blocks big enough for the largest weapon type (the ChameleonDecoy, 720 bytes).
-    world_ = std::make_unique<MobyTestWorld>(24, 96, 720);
+    // Private blocks big enough for the largest weapon type (the AgentsBomb, 724 bytes, rounded up to
+    // keep every block 16-byte aligned).
+    world_ = std::make_unique<MobyTestWorld>(24, 96, 736);
     shapes_.clear();
     prims_.clear();
     sets_.clear();
@@ -85,6 +86,7 @@ class Rig : public testing::Test {
     stubAnswers_.clear();
     frame_ = updates_ = 0;
     wallZ_ = 40.0f;
+    targetGridFlags_ = 1;
     MEM_AttachBlock(plat::Ptr(kPool), 0x800000u);
     COL_Reset();
     std::memset(static_cast<void*>(block_.get()), 0, sizeof(GameStateBlock));
@@ -144,6 +146,8 @@ class Rig : public testing::Test {
     heroMoby_->type->mobyClass = &inertClass_;
   }
   float wallZ_ = 40.0f;  // the wall across +z, from the floor up 20 units
+  // The grid flags the targets are entered with (0x101 lets the enemy searches of drones find them).
+  uint16_t targetGridFlags_ = 1;
 
   // Installs the level, the world mesh and the DynaGrid with every target entered, and runs the
   // weapon types' type-load hooks.
@@ -178,7 +182,7 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, 1);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, mo == heroMoby_ ? 1 : targetGridFlags_);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)
