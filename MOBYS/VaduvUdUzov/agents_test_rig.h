@@ -12,6 +12,7 @@
 #include "MOBYS/AgentsRocket/AgentsRocket.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/VaduvUdUzov/agent_shots.h"
+#include "ENGINE/shrapnel.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace agentsrig {
