@@ -23,6 +23,7 @@ class Rig : public weaponrig::Rig {
     weaponrig::Rig::SetUp();
     AgentController_Reset();
     targetGridFlags_ = 0x101;
+    droneReserve_ = 4;
   }
   void TearDown() override {
     PAR_Shutdown();
@@ -41,7 +42,7 @@ class Rig : public weaponrig::Rig {
     std::memset(info->modInstalled, 0, sizeof info->modInstalled);
     for (int32_t m : mods) WEAPON_InstallMod(AGENTS_WEAPON, m, -1);
     controllerType_ = AddWeaponType(AgentController_Class, 1, AGENT_CONTROLLER_SIG);
-    droneType_ = AddWeaponType(VaduvUdUzov_Class, 4, VADUV_SIG);
+    droneType_ = AddWeaponType(VaduvUdUzov_Class, droneReserve_, VADUV_SIG);
     if (shots) {
       grenadeType_ = AddWeaponType(AgentsGrenade_Class, shots, AGENTS_GRENADE_SIG);
       laserType_ = AddWeaponType(AgentsLaser_Class, shots, 0);
@@ -82,6 +83,7 @@ class Rig : public weaponrig::Rig {
   }
   static VEC3 At(const Moby* m) { return V3(m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]); }
   void HeroIsGadwick() { hero().heroMoby->type->name = AGENT_HERO_SIG; }
+  uint32_t droneReserve_ = 4;
   MobyType* controllerType_ = nullptr;
   MobyType* droneType_ = nullptr;
   MobyType* grenadeType_ = nullptr;
