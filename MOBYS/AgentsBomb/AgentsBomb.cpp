@@ -4,11 +4,14 @@
 #include <cstdlib>
 
 #include "CORE/DynaGrid.h"
+#include "EFFECTS/beams.h"
+#include "EFFECTS/fx_classes.h"
 #include "EFFECTS/fx_common.h"
 #include "EFFECTS/particles.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/grid_handle.h"
 #include "ENGINE/moby_services.h"
+#include "ENGINE/par.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/AgentController/AgentController.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
@@ -42,7 +45,22 @@ struct Rates {
 };
 const Rates kRates = {1.0f / 7.0f, 1.0f / 15.0f};
 
+constexpr float kRibbonSpacing = 0.04f;
+const RibbonParams kRibbon = {15.0f, 0.0f, 0.5f, 0x20FFFFFFu, 0u, 0.0f, 0.0f, 1.0f, 0.0f};
+
 GDE_Sound* s_LandingSound = nullptr;
+int32_t s_FlashClass = -1, s_RibbonClass = -1;
+FX_FlashDesc s_Flash = {6.0f, 1.0f, 0.3f, 0xFFFFFFFFu, 0x00FFFFFFu};
+// One emitter per possible drone, shared by every bomb: two bombs releasing together draw into
+// the same four.
+RibbonEmitter s_Ribbons[4];
+
+void AddRibbonPoint(int32_t i, const VEC3& at, const VEC3& side, float width, bool first) {
+  if (s_RibbonClass == -1) return;
+  const RibbonSource src{at, side, width, 0.0f};
+  if (first) FX_RibbonAddPoint3(&s_Ribbons[i], &src, 1);
+  else FX_RibbonAddPointNear3(&s_Ribbons[i], &src, 0, kRibbonSpacing);
+}
 
 AgentsBombPrivate* Priv(Moby* m) { return static_cast<AgentsBombPrivate*>(m->privateData); }
 VEC3 Pos(const Moby* m) { return V3(m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]); }
@@ -116,10 +134,13 @@ void Gather(Moby* bomb) {
   b->wobblePhase += kGatherPhase;
   const bool last = bomb->unk70 <= kProgressTolerance;
   if (last) bomb->unk70 = 0.0f;
+  const VEC3 at = Pos(bomb);
   for (uint32_t i = 0; i < b->releasedCount; ++i) {
     AgentsBombRibbon& r = b->ribbons[i];
     const float w = StepPhasors(r.phasors[0]);
     r.width = 1.0f + StepPhasors(r.phasors[1]);
+    const VEC3 head = V3Add(V3Add(r.start, V3Scale(V3Sub(at, r.start), bomb->unk70)), V3Scale(r.side, w));
+    AddRibbonPoint(int32_t(i), head, r.side, r.width, false);
     if (last) {
       r.angle = std::atan2(w, kRibbonStart);
       r.radius = std::sqrt(kRibbonStart * kRibbonStart + w * w);
@@ -144,6 +165,12 @@ void Spiral(Moby* bomb) {
       else if (r.angle < -kPi) r.angle += 2.0f * kPi;
       const float left = 1.0f - bomb->unk70;
       r.width = left * left * 2.0f + 1.0f + StepPhasors(r.phasors[1]);
+      const VEC3 centre = Pos(r.drone);
+      const VEC3 axis = V3Scale(V3Sub(r.start, centre), 1.0f / kRibbonStart);
+      const float radius = r.radius * bomb->unk70;
+      const VEC3 point = V3Add(centre, V3Add(V3Scale(axis, radius * std::cos(r.angle)),
+                                             V3Scale(r.side, radius * std::sin(r.angle))));
+      AddRibbonPoint(int32_t(i), point, r.side, r.width, false);
     }
   }
 }
@@ -157,10 +184,16 @@ const MobyClass AgentsBomb_Class = {.name = "AgentsBomb",
                                     .privateSize = sizeof(AgentsBombPrivate),
                                     .typeLoad = AgentsBomb_TypeLoad};
 
+RibbonEmitter* AgentsBomb_Ribbon(int32_t index) { return index >= 0 && index < 4 ? &s_Ribbons[index] : nullptr; }
+
 int32_t AgentsBomb_Init(Moby*) { return MOBY_INIT_CREATED; }
 void AgentsBomb_Destroy(Moby*) {}
 
 void AgentsBomb_TypeLoad(MobyType*) {
+  s_FlashClass = FX_RegisterClassRec20(0xC0001044u | ((FX_LevelTexture(60) << 16) & 0x07FF0000u));
+  FX_ColourSetup(&s_Flash);
+  s_RibbonClass = FX_RegisterRibbonClass2(16, FX_LevelTexture(58), 0, 0, 0, 0, 4);
+  for (RibbonEmitter& r : s_Ribbons) FX_InitRibbon3(&r, s_RibbonClass, &kRibbon);
   FX_InitEffectType(kEndEffect);
   s_LandingSound = LOADER_FixupSound(kLandingSound);
 }
@@ -200,14 +233,25 @@ void AgentsBomb_Release(Moby* bomb, const VEC3* point, const CollisionResult* hi
   if (GDE_Sound* s = s_LandingSound)
     MOBY_PlaySound(bomb, s, nullptr, 0, 0, 0, 0, 1, s->volume, s->nearDist, s->farDist, s->pitch);
   bomb->flags |= MOBY_FLAG_HIDDEN;
+  int32_t got = 0;
+  if (s_FlashClass != -1)
+    if (auto* f = static_cast<FX_FlashParticle*>(PAR_Spawn(&got, s_FlashClass, 1))) *f = {1.0f, Pos(bomb), &s_Flash};
   bomb->state = AGENTS_BOMB_GATHER;
   bomb->unk70 = 1.0f;
   Moby* surface = hit && hit->kind == OBJ_KIND_MOBY ? static_cast<Moby*>(hit->object) : nullptr;
   const bool ride = surface && surface->type && surface->type->mobyClass &&
                     (surface->type->mobyClass->flags & kSurfaceClassFlag) && Unscaled(surface);
   b->surfaceMoby = ride ? surface : nullptr;
-  MATRIX4 inverse;
-  if (ride) MTX_Invert(&inverse, &surface->matrix);
+  // On a moving platform the effect travels with it: the bomb and the drones in its frame.
+  if (ride) {
+    MATRIX4 inverse;
+    MTX_Invert(&inverse, &surface->matrix);
+    VEC3 local;
+    const VEC3 at = Pos(bomb);
+    MTX_TransformPoint(&local, &inverse, &at);
+    SetPos(bomb, local);
+    for (uint32_t i = 0; i < b->releasedCount; ++i) MTX_MulAffine(&first[i]->matrix, &first[i]->matrix, &inverse);
+  }
   b->wobblePhase = 0.0f;
   const VEC3 at = Pos(bomb);
   for (uint32_t i = 0; i < b->releasedCount; ++i) {
@@ -225,12 +269,8 @@ void AgentsBomb_Release(Moby* bomb, const VEC3* point, const CollisionResult* hi
     MATH_RandomRingPointsAndAngles(reinterpret_cast<RingRecord*>(r.phasors[1]), 4, 0.8377581f, 1.675516f, 0.1f, 0.2f);
     r.angle = r.radius = 0.0f;
     r.width = 1.0f;
-    if (ride) MTX_MulAffine(&d->matrix, &d->matrix, &inverse);
-  }
-  if (ride) {
-    VEC3 local;
-    MTX_TransformPoint(&local, &inverse, &at);
-    SetPos(bomb, local);
+    if (i < 4) s_Ribbons[i].matrix = ride ? &surface->matrix : nullptr;
+    AddRibbonPoint(int32_t(i), at, r.side, r.width, true);
   }
 }
 

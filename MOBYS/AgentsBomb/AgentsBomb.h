@@ -34,7 +34,11 @@ struct AgentsBombPrivate {
 };
 static_assert(sizeof(AgentsBombPrivate) == 724);
 
+struct RibbonEmitter;
+
 extern const MobyClass AgentsBomb_Class;
+// The four ribbon emitters every bomb of the level draws its release effect into.
+RibbonEmitter* AgentsBomb_Ribbon(int32_t index);
 
 Moby* AgentsBomb_Spawn(Moby* thrower, const VEC3* start, const VEC3* direction, float speed);
 int32_t AgentsBomb_Init(Moby* bomb);

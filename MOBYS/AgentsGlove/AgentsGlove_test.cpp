@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "EFFECTS/beams.h"
+#include "EFFECTS/strip_test_support.h"
 #include "ENGINE/controller.h"
 #include "MOBYS/AgentsBomb/AgentsBomb.h"
 #include "MOBYS/VaduvUdUzov/agents_test_rig.h"
@@ -168,12 +170,14 @@ TEST_F(AgentsGloveTest, BombStrikeGatherSpiralAndWake) {
     ASSERT_EQ(bomb->state, AGENTS_BOMB_GATHER);
     EXPECT_EQ(B(bomb)->releasedCount, 4u);
     EXPECT_TRUE(bomb->flags & MOBY_FLAG_HIDDEN);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(EmitterLive(&AgentsBomb_Ribbon(i)->emitter), 1) << "a ribbon from the bomb";
     int gather = 0;
     while (bomb->state == AGENTS_BOMB_GATHER) {
       AgentsBomb_Update(bomb, kDt);
       ++gather;
     }
     EXPECT_EQ(gather, 7);
+    for (int i = 0; i < 4; ++i) EXPECT_GE(EmitterLive(&AgentsBomb_Ribbon(i)->emitter), 2) << "drawn toward the drone";
     int spiral = 0;
     while (bomb->flags & MOBY_FLAG_ACTIVE) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(B(bomb)->ribbons[i].drone->state, VADUV_HIDDEN);

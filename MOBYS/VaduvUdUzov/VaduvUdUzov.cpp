@@ -177,15 +177,12 @@ void VaduvUdUzov_Destroy(Moby* d) {
 int32_t VaduvUdUzov_Damage(Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 0; }
 
 void VaduvUdUzov_TypeLoad(MobyType*) {
-  if (s_StripClass == -1)
-    s_StripClass = FX_RegisterAgentStripClass(0xA00070D9u | ((FX_LevelTexture(36) << 16) & 0x07FF0000u));
+  s_StripClass = FX_RegisterAgentStripClass(0xA00070D9u | ((FX_LevelTexture(36) << 16) & 0x07FF0000u));
   s_ZoneType = WEAPON_FindLevelType(VADUV_AGENT_ZONE_SIG);
   LOADER_SetUpSoundArray(VaduvUdUzov_Sounds, kSounds, 4);
   for (GDE_Sound* snd : VaduvUdUzov_Sounds)
     if (snd) snd->volume = 1.0f;
 }
-
-int32_t VaduvUdUzov_StripClass() { return s_StripClass; }
 
 // ---- Spawn and activation -------------------------------------------------------------------
 
