@@ -160,7 +160,9 @@ int32_t VaduvUdUzov_Init(Moby* d) {
   ZeroSprings(s);
   s->meleeHits = s->weaponLevel = s->overtimeMod = s->rocketMod = 0;
   s->expired = s->haloOn = 0;
-  s->fireRequest = 0;
+  s->fireRequest = s->handToggle = 0;
+  s->lineOfFire = VADUV_LOF_UNTESTED;
+  s->escortRefire = 0;
   s->workPoint = V3(0, 0, 0);
   s->rocketDelay = kRocketDelay;
   WEAPON_SetPartFlags(&d->groupMask, AGENTS_WEAPON, -1, -1);
