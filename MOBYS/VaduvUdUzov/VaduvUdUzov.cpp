@@ -660,10 +660,13 @@ void VaduvUdUzov_Update(Moby* d, float) {
 
 namespace {
 
-VEC3 LaunchMuzzle(Moby* d) {
+// The launching hand: joint 3 moved 0.1 along its first row and 0.15 along its second, to the
+// side of handToggle; *jointY (optional) the joint's own height.
+VEC3 LaunchMuzzle(Moby* d, float* jointY = nullptr) {
   AgentState* s = VaduvUdUzov_State(d);
   MATRIX4 j;
   MOBY_GetJointWorldMatrix(d, &j, kLaunchJoint);
+  if (jointY) *jointY = j.m[13];
   const VEC3 side = s->handToggle ? V3Scale(WEAPON_Row(j, 1), 0.15f) : V3Scale(WEAPON_Row(j, 1), -0.15f);
   return V3Add(V3Add(WEAPON_Row(j, 3), V3Scale(WEAPON_Row(j, 0), 0.1f)), side);
 }
@@ -702,10 +705,11 @@ void VaduvUdUzov_PostPose(Moby* d) {
         }
         s->fireRequest = 0;
       } else if (s->weaponLevel == 1) {
-        const VEC3 muzzle = LaunchMuzzle(d);
+        float jointY = 0.0f;
+        const VEC3 muzzle = LaunchMuzzle(d, &jointY);
         const MobyForm* form = s->target ? MOBY_GetForm(s->target) : nullptr;
-        const float targetY = s->target ? s->target->matrix.m[13] + (form ? form->aimHeight : 0.0f) : muzzle.y;
-        const VEC3 throwDir = WEAPON_UnitOrSelf(V3(dir.x, 0.5f * (targetY - muzzle.y), dir.z));
+        const float targetY = s->target ? s->target->matrix.m[13] + (form ? form->aimHeight : 0.0f) : jointY;
+        const VEC3 throwDir = WEAPON_UnitOrSelf(V3(dir.x, 0.5f * (targetY - jointY), dir.z));
         AgentsGrenade_Launch(&throwDir, &muzzle, d);
         s->fireRequest = 0;
         s->handToggle ^= 1;
