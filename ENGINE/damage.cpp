@@ -12,17 +12,13 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, 21, 22, the Blaster's 41 to 56 and the guns' rows below
-// are the ones the game's weapons and enemies are known to rely on; every other row is this
-// build's own tuning data (the weapons, enemies and effects that pick them are not built yet):
-// an explosion blast that counts half over an area, a weak continuous burn and a heavy single
-// hit, then rows of no damage. Continuous rows
-// The damage table. The rows 0 to 18, 21, 22, the Blaster's 41 to 56, the shock rocket's 85 to
-// 108 and the electroshock waves' 245 and 254 to 256 are the ones the game's weapons and enemies
-// are known to rely on; every other row is this build's own tuning data (the weapons, enemies
-// and effects that pick them are not built yet): an explosion blast that counts half over an
-// area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
-// are written here as per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
+// The damage table. The rows 0 to 18, the agents weapon's 21 to 40, the Blaster's 41 to 56, the
+// guns' rows below, the shock rocket's 85 to 108 and the electroshock waves' 245 and 254 to 256
+// are the ones the game's weapons and enemies are known to rely on; every other row is this build's
+// own tuning data (the weapons, enemies and effects that pick them are not built yet): an explosion
+// blast that counts half over an area, a weak continuous burn and a heavy single hit, then rows of
+// no damage. Continuous rows are written here as per-second amounts; DAMAGE_InitTable turns them
+// into per-frame amounts.
 struct DamageTable {
   float base;
   DamageEntry entries[DAMAGE_ENTRY_COUNT];
@@ -42,8 +38,10 @@ constexpr DamageTable MakeTable() {
   t.entries[19] = {DAMAGE_HALF_OVER_AREA, 40, 3, 2};
   t.entries[20] = {DAMAGE_HALF_OVER_AREA, 100, 3, 3};
   t.entries[21] = t.entries[22] = {DAMAGE_SINGLE, 2, 2, 1};
-  t.entries[23] = {DAMAGE_CONTINUOUS, 4, 4, 0};
-  t.entries[24] = {DAMAGE_SINGLE, 250, 6, 3};
+  // The agents weapon's drones: grenades 23 and 24, lasers 25 to 30, rockets 31 to 35 and the
+  // self-destruct 36 to 40.
+  const float agents[18] = {3.5f, 5, 1.5f, 3, 10, 15, 28, 50, 4.5f, 7.5f, 11.5f, 21, 37.5f, 12, 96, 136, 232, 398};
+  for (int i = 0; i < 18; ++i) t.entries[23 + i] = {DAMAGE_SINGLE, agents[i], 0, i < 13 ? 1 : 2};
   // The Blaster's shots by level index: 41 + level, and 49 + level with the double barrel.
   const float blaster[8] = {1.0f, 3.0f, 5.0f, 4.0f, 13.0f, 18.5f, 26.5f, 44.0f};
   const float doubleBarrel[8] = {1.25f, 3.75f, 6.25f, 5.0f, 15.0f, 21.0f, 30.0f, 50.5f};

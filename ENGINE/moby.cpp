@@ -10,6 +10,12 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/AgentController/AgentController.h"
+#include "MOBYS/AgentsBomb/AgentsBomb.h"
+#include "MOBYS/AgentsGlove/AgentsGlove.h"
+#include "MOBYS/AgentsGrenade/AgentsGrenade.h"
+#include "MOBYS/AgentsLaser/AgentsLaser.h"
+#include "MOBYS/AgentsRocket/AgentsRocket.h"
 #include "MOBYS/Barrage/Barrage.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
@@ -60,6 +66,7 @@
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
 #include "MOBYS/TripleWaveBeacon/TripleWaveBeacon.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
+#include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -85,6 +92,12 @@ uint8_t s_EnemyUpdate = 1;
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
     Entry(AcidGloveHUD_Class),
+    Entry(AgentController_Class),
+    Entry(AgentsBomb_Class),
+    Entry(AgentsGlove_Class),
+    Entry(AgentsGrenade_Class),
+    Entry(AgentsLaser_Class),
+    Entry(AgentsRocket_Class),
     Entry(Barrage_Class),
     Entry(BarrageRocket_Class),
     Entry(Blaster_Class),
@@ -161,6 +174,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(VacuumCannonComet_Class),
     Entry(VacuumCannonCometTie_Class),
     Entry(VacuumCannonManager_Class),
+    Entry(VaduvUdUzov_Class),
+    Entry(VaduvUdUzovShrapnel_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

@@ -12,8 +12,6 @@ void Splash_Spawn(const VEC3*, const VEC3*, float, float, float, float) { STUB_C
 void Splash_Start(Moby*, const VEC3*, const VEC3*, uint8_t, float, float, float, float) { STUB_Call("Splash_Start"); }
 void SwarmManager_ResetCount(Player*) { STUB_Call("SwarmManager_ResetCount"); }
 
-void AgentController_DestroyAllAgents() { STUB_Call("AgentController_DestroyAllAgents"); }
-
 bool GrindrailLock_IsLocked(Moby*) {
   STUB_Call("GrindrailLock_IsLocked");
   return true;

@@ -24,9 +24,6 @@ void Splash_Start(Moby* splash, const VEC3* position, const VEC3* normal, uint8_
 struct Player;
 void SwarmManager_ResetCount(Player* p);
 
-// The agents of the agents glove: destroys every agent in the level.
-void AgentController_DestroyAllAgents();
-
 // The grind-rail lock: every lock stays locked until it is built.
 bool GrindrailLock_IsLocked(Moby* lock);
 // The robot head of the boss fight: a head the spawner has just made sets off along its path.

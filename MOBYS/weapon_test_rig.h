@@ -147,8 +147,9 @@ class Rig : public testing::Test {
     heroMoby_->type->mobyClass = &inertClass_;
   }
   float wallZ_ = 40.0f;  // the wall across +z, from the floor up 20 units
-  // The grid flags every target enters the grid with unless gridFlags_ names it; kGameGridFlags
-  // are those of a placed moby with both primitive sets in the game, which the gathers of grid masks 0x129 and 0x101 find.
+  // The grid flags every target but the hero enters the grid with unless gridFlags_ names it;
+  // kGameGridFlags are those of a placed moby with both primitive sets in the game, which the
+  // gathers of grid masks 0x129 and 0x101 find (0x101 alone lets the drones' searches find them).
   static constexpr uint16_t kGameGridFlags = 0x1C1;
   uint16_t defaultGridFlags_ = 1;
 
@@ -185,9 +186,10 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
+      // The hero moby keeps flag 1 (no search finds it) unless gridFlags_ names it.
       const auto flags = gridFlags_.find(mo);
       GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi,
-                     flags == gridFlags_.end() ? defaultGridFlags_ : flags->second);
+                     flags != gridFlags_.end() ? flags->second : mo == heroMoby_ ? 1 : defaultGridFlags_);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)

@@ -1,3 +1,7 @@
+// Also the agents weapon's frame: eight laser drones run by their controller among the same
+// 2,000 mobys, spreading over the enemies near them (at most 40 passes) and testing their lines
+// of fire, with eight lasers and four grenades in flight; the goal: under 3 percent of the frame.
+//
 // Also the vacuum cannon and the shield caster's frame: the ripple step and the soft-mesh vertices
 // of a 492-vertex bubble, six captures flying into the cannon and a comet's sub-steps among the
 // 2,000 mobys; the goal: under 1 percent.
@@ -28,6 +32,9 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/par.h"
+#include "MOBYS/AgentController/AgentController.h"
+#include "MOBYS/AgentsGrenade/AgentsGrenade.h"
+#include "MOBYS/AgentsLaser/AgentsLaser.h"
 #include "MOBYS/Barrage/Barrage.h"
 #include "ENGINE/sort.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
@@ -40,6 +47,7 @@
 #include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
+#include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "SHARED/WAD/loadGde.h"
 #include "MOBYS/electricXplo/electricXplo.h"
@@ -518,6 +526,132 @@ void BM_GunsFrame(benchmark::State& state) {
   state.counters["rockets"] = live;
 }
 BENCHMARK(BM_GunsFrame)->Unit(benchmark::kMicrosecond);
+
+// ---- The agents weapon's frame --------------------------------------------------------------
+
+// Eight walking laser drones of the controller round the hero in the middle of the target field,
+// a dozen of the targets brought near them, and their shots.
+struct AgentsScene {
+  static constexpr int kDrones = 8, kLasers = 8, kGrenades = 4;
+  MobyTestWorld world{8, kMobys + 64, 256};
+  benchdata::TargetField field;
+  MobyType* controller = nullptr;
+  MobyType* lasers = nullptr;
+  MobyType* grenades = nullptr;
+  VEC3 centre{250.0f, 0.0f, 400.0f};
+  GameStateBlock gameState{};
+
+  float Rand() { return field.Rand(); }
+  VEC3 Around(float radius) {
+    const float a = Rand() * 6.2831855f, r = radius * (0.3f + 0.7f * Rand());
+    const float x = centre.x + r * std::sin(a), z = centre.z + r * std::cos(a);
+    return V3(x, benchdata::TerrainHeight(x, z) + 1.0f, z);
+  }
+  Moby* Controller() { return &controller->instances[0]; }
+  void Release() {
+    VEC3 at = Around(3.0f);
+    at.y -= 1.0f;
+    CollisionResult hit{};
+    Moby** first = nullptr;
+    const int32_t n = AgentController_ReleaseAgents(&at, &hit, &first);
+    for (int32_t i = 0; i < n; ++i) VaduvUdUzov_Activate(first[i], nullptr);
+  }
+  void Laser() {
+    const VEC3 at = Around(6.0f), dir{std::sin(Rand() * 6.28f), 0.0f, std::cos(Rand() * 6.28f)};
+    AgentsLaser_Spawn(&dir, &at, nullptr);
+  }
+  void Grenade() {
+    const VEC3 at = Around(6.0f);
+    const VEC3 dir = V3Normalized(V3(Rand() - 0.5f, 0.6f, Rand() - 0.5f));
+    AgentsGrenade_Launch(&dir, &at, nullptr);
+  }
+
+  AgentsScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.Add(world, kMobys);
+    for (int i = 0; i < 12; ++i) {
+      const VEC3 at = Around(12.0f);
+      MobyTestWorld::Place(&field.type->instances[i], 1000 + uint32_t(i), at.x, at.y, at.z);
+    }
+    controller = world.AddType(&AgentController_Class, 1, 0, 1);
+    controller->name = AGENT_CONTROLLER_SIG;
+    MobyType* drones = world.AddType(&VaduvUdUzov_Class, kDrones, 0, 1);
+    drones->name = drones->forms[0].name = VADUV_SIG;
+    lasers = world.AddType(&AgentsLaser_Class, kLasers, 0, 1);
+    lasers->name = AGENTS_LASER_SIG;
+    lasers->forms[0].name = 0;
+    grenades = world.AddType(&AgentsGrenade_Class, kGrenades, 0, 1);
+    grenades->name = grenades->forms[0].name = AGENTS_GRENADE_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    // Enemies the drones' searches admit.
+    for (const GridHandle& h : field.handles)
+      if (h.index != GRID_NO_SLOT) DynaGrid.grids[h.grid].entries[h.index].flags |= 0x100;
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    AgentsLaser_TypeLoad(lasers);
+    WEAPON_GetInfo(AGENTS_WEAPON, -1)->level = 2;
+    heroObject.matrix = MATRIX4{};
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    heroObject.matrix.m[12] = centre.x;
+    heroObject.matrix.m[13] = benchdata::TerrainHeight(centre.x, centre.z);
+    heroObject.matrix.m[14] = centre.z;
+    heroObject.heroMoby = nullptr;
+    heroObject.playerSlot = -1;
+    AgentController_Reset();
+    Release();
+    Release();
+  }
+};
+
+void BM_AgentsFrame(benchmark::State& state) {
+  static AgentsScene scene;
+  auto* c = static_cast<AgentControllerPrivate*>(scene.Controller()->privateData);
+  uint32_t tested = 0;
+  int64_t aimed = 0;
+  for (auto _ : state) {
+    dynamicLightCount = 0;
+    AgentController_Update(scene.Controller(), 1.0f / 30.0f);
+    for (uint32_t i = 0; i < c->count; ++i) {
+      Moby* d = c->agents[i];
+      d->unk70 = float(VADUV_LIFETIME);
+      aimed += VaduvUdUzov_State(d)->target != nullptr;
+      VEC3 dir;
+      float dist;
+      tested += VaduvUdUzov_CheckLineOfFire(d, &dir, &dist);
+    }
+    int live = 0;
+    for (uint32_t i = 0; i < scene.lasers->instanceCount; ++i) {
+      Moby* l = &scene.lasers->instances[i];
+      if (!(l->flags & MOBY_FLAG_ACTIVE)) continue;
+      AgentsLaser_Update(l, 1.0f / 30.0f);
+      if (l->flags & MOBY_FLAG_ACTIVE) ++live;
+      else MOBY_ClearDeathState(l);
+    }
+    for (; live < AgentsScene::kLasers; ++live) scene.Laser();
+    live = 0;
+    for (uint32_t i = 0; i < scene.grenades->instanceCount; ++i) {
+      Moby* g = &scene.grenades->instances[i];
+      if (!(g->flags & MOBY_FLAG_ACTIVE)) continue;
+      AgentsGrenade_Update(g, 1.0f / 30.0f);
+      if (g->flags & MOBY_FLAG_ACTIVE) ++live;
+      else MOBY_ClearDeathState(g);
+    }
+    for (; live < AgentsScene::kGrenades; ++live) scene.Grenade();
+    if (c->count < AgentsScene::kDrones) scene.Release();
+  }
+  benchmark::DoNotOptimize(tested);
+  // Drones with an enemy, on average a frame.
+  state.counters["aimed"] = state.iterations() ? double(aimed) / double(state.iterations()) : 0.0;
+  CountFrameShare(state);
+}
+BENCHMARK(BM_AgentsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -105,6 +105,8 @@ const Show kShows[] = {
     {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
     {"the triple-wave beacon's six rings in each of the two lives", kLine, "spawned: [^\n]*ElectroshockWave 12,"},
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
+    {"the agents weapon's controller started, its drones, shots, glove and bomb reserved", kMoby, "agent controller",
+     "AgentController", {0}},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},

@@ -12,6 +12,7 @@
 #include "ENGINE/moby_services.h"
 #include "HUD/hud_stubs.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/AgentController/AgentController.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
