@@ -22,7 +22,7 @@ class Rig : public weaponrig::Rig {
   void SetUp() override {
     weaponrig::Rig::SetUp();
     AgentController_Reset();
-    targetGridFlags_ = 0x101;
+    defaultGridFlags_ = 0x101;
     droneReserve_ = 4;
   }
   void TearDown() override {
