@@ -54,6 +54,9 @@
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
+// Stream and beam weapons.
+#include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Spitfire/Spitfire.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -96,6 +99,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
+    Entry(Flamethrower_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
@@ -127,6 +131,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
+    Entry(Spitfire_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
