@@ -57,6 +57,7 @@
 // Stream and beam weapons.
 #include "MOBYS/Flamethrower/Flamethrower.h"
 #include "MOBYS/Spitfire/Spitfire.h"
+#include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -137,6 +138,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(Vozudirozizu_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),
