@@ -1,4 +1,4 @@
-// Also the wrench's frame: the held wrench striking 16 mobys in hero state 10 (post-pose, swing
+// Also the stream weapons' frame (the flamethrower and a Spitfire). Also the wrench's frame: the held wrench striking 16 mobys in hero state 10 (post-pose, swing
 // segment and the damage of each strike), a decoy's silhouette and a shrink beam's two spirals;
 // the goal: under 0.5 percent of the frame.
 //
@@ -26,6 +26,9 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Spitfire/Spitfire.h"
+#include "CORE/Player/weapon.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "bench/bench_data.h"
 #include "bench/bench_targets.h"
@@ -197,5 +200,100 @@ void BM_WrenchFrame(benchmark::State& state) {
   CountFrameShare(state);
 }
 BENCHMARK(BM_WrenchFrame)->Unit(benchmark::kMicrosecond);
+
+// The stream weapons' frame: the upgraded flamethrower firing with 32 mobys in its flame (the
+// box query, four spheres each, the wall probe every third pass) and a Spitfire in flight, among
+// 2,000 mobys; the goal: under 2 percent of the frame.
+struct StreamScene {
+  MobyTestWorld world{4, kMobys + 64, 720};
+  benchdata::TargetField field;
+  Moby* flamethrower = nullptr;
+  MobyType* spitfires = nullptr;
+  GameStateBlock gameState{};
+  VEC3 origin{250.0f, 0.0f, 400.0f};
+
+  StreamScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.gridFlags = 0x101;
+    field.Add(world, kMobys);
+    origin.y = benchdata::TerrainHeight(origin.x, origin.z) + 1.5f;
+    // 32 of them along the flame's 12 units.
+    for (int i = 0; i < FLAMETHROWER_MAX_HITS; ++i) {
+      const float z = origin.z + 1.0f + 10.0f * float(i) / float(FLAMETHROWER_MAX_HITS);
+      MobyTestWorld::Place(&field.type->instances[i], 1000 + uint32_t(i), origin.x + (i & 1 ? 0.3f : -0.3f), origin.y, z);
+    }
+    MobyType* f = world.AddType(&Flamethrower_Class, 1, 0, 1);
+    f->name = FLAMETHROWER_SIG;
+    f->forms[0].name = FLAMETHROWER_FORM;
+    spitfires = world.AddType(&Spitfire_Class, 2, 0, 1);
+    spitfires->name = spitfires->forms[0].name = SPITFIRE_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    Flamethrower_TypeLoad(f);
+    Spitfire_TypeLoad(spitfires);
+    heroObject.playerSlot = -1;
+    heroObject.weapon.rangeFactor = 1.0f;
+    heroObject.flags |= 0x20;
+    heroObject.health = 10.0f;
+    heroObject.padHeld = 0x2000;
+    WEAPON_SetLevel(FLAMETHROWER_WEAPON, 3, -1);
+    WEAPON_GetInfo(FLAMETHROWER_WEAPON, -1)->ammo = 90;
+    MATRIX4 m{};
+    m.row[0] = VEC4{1, 0, 0, 0};
+    m.row[1] = VEC4{0, 0, -1, 0};
+    m.row[2] = VEC4{0, 1, 0, 0};
+    m.row[3] = VEC4{origin.x, origin.y, origin.z, 1};
+    flamethrower = MOBY_SpawnMoby(f, FLAMETHROWER_FORM, &m, 255);
+    static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->owner = &heroObject;
+    flamethrower->unk46 = 1;  // firing
+    static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->chainReset = 1;
+    Launch();
+  }
+  void Launch() {
+    const VEC4 at{origin.x + 5.0f, origin.y + 1.0f, origin.z, 1.0f};
+    const VEC3 dir{0.0f, 0.0f, 1.0f};
+    Moby launcher{};
+    Player* owner = &heroObject;
+    launcher.privateData = &owner;
+    Spitfire_Spawn(&launcher, &at, &dir, 81, 0.4f, 90.0f);
+  }
+};
+
+void BM_StreamsFrame(benchmark::State& state) {
+  static StreamScene scene;
+  Moby* ball = nullptr;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    dynamicLightCount = 0;
+    WEAPON_GetInfo(FLAMETHROWER_WEAPON, -1)->ammo = 90;
+    Flamethrower_Update(scene.flamethrower, 1.0f / 30.0f);
+    Flamethrower_PostPose(scene.flamethrower);
+    ball = nullptr;
+    for (uint32_t i = 0; i < scene.spitfires->instanceCount; ++i) {
+      Moby* s = &scene.spitfires->instances[i];
+      if (!(s->flags & MOBY_FLAG_ACTIVE)) continue;
+      if (s->flags & MOBY_FLAG_DYING) {
+        MOBY_ClearDeathState(s);
+        continue;
+      }
+      Spitfire_Update(s, 1.0f / 30.0f);
+      ball = s;
+    }
+    if (!ball) scene.Launch();
+    hits += scene.flamethrower->unk46;
+  }
+  benchmark::DoNotOptimize(ball);
+  benchmark::DoNotOptimize(hits);
+  CountFrameShare(state);
+}
+BENCHMARK(BM_StreamsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
