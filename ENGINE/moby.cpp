@@ -55,6 +55,7 @@
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
 // Stream and beam weapons.
+#include "MOBYS/Bovinator/Bovinator.h"
 #include "MOBYS/Flamethrower/Flamethrower.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
@@ -84,6 +85,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Bolt_Class),
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
+    Entry(Bovinator_Class),
     Entry(BustyNurse_Class),
     Entry(ChameleonDecoy_Class),
     Entry(CogsyPack_Class),
