@@ -57,6 +57,7 @@
 // Stream and beam weapons.
 #include "MOBYS/Bovinator/Bovinator.h"
 #include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Polarizer/Polarizer.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 #include "SHARED/error.h"
@@ -121,6 +122,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
     Entry(PDA_Class),
+    Entry(Polarizer_Class),
     Entry(PowerupAmmo_Class),
     Entry(PowerupHealth_Class),
     Entry(Region_Class),

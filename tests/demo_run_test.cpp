@@ -100,9 +100,10 @@ const Show kShows[] = {
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},
     {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
-    {"the flamethrower, its Spitfire fireball, the Bovinator and the water gun are loaded", kAway,
+    {"the flamethrower, its Spitfire fireball, the Bovinator, the Polarizer and the water gun are loaded",
+     kAway,
      "MOBYS_Flamethrower_Flamethrower_test, MOBYS_Spitfire_Spitfire_test, MOBYS_Bovinator_Bovinator_test, "
-     "MOBYS_Vozudirozizu_Vozudirozizu_test"},
+     "MOBYS_Polarizer_Polarizer_test, MOBYS_Vozudirozizu_Vozudirozizu_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},

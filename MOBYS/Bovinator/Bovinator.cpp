@@ -155,7 +155,7 @@ int32_t Bovinator_Init(Moby* moby) {
   b->ribbonParamsA = BovinatorWobble{0.0f, 4.0f, 0.5f, 0.0f};
   b->ribbonParamsB = BovinatorWobble{0.5f, 4.0f, 0.5f, 0.0f};
   if (moby->mixer) moby->mixer->postPoseHook = Bovinator_UpdateBeam;
-  moby->unk46 = 0;
+  moby->state = 0;
   b->light = BovinatorLight{kColourA[0], kLightFade, 0.0f, {}};
   WEAPON_SetPartFlags(&moby->groupMask, BOVINATOR_WEAPON, Slot(&heroObject), -1);
   const VEC3 hold{-0.5f, -0.5f, 0.7f}, muzzle{kMuzzle.x, kMuzzle.y, kMuzzle.z};
@@ -213,12 +213,12 @@ void Bovinator_Update(Moby* moby, float dt) {
     moby->unk70 -= dt;
     if (moby->unk70 <= 0.0f) Bovinator_ClearTarget(moby);
   }
-  if (moby->unk46 == 1 && b->animState != 3) {
+  if (moby->state == 1 && b->animState != 3) {
     b->animState = 3;
     MOBY_BlendMobyAnim(moby, 3, 0, 1, kBlend, 0.0f);
   }
   if ((p->flags & kFireAbility) && FiringState(p->state) && (p->padHeld & kFireButton)) {
-    moby->unk46 = 1;
+    moby->state = 1;
     if (b->target && b->target != b->lastTarget) {
       b->charge = 0.0f;
       moby->unk70 = 0.0f;
@@ -264,7 +264,7 @@ void Bovinator_Transform(Moby* moby, Moby* victim) {
 void Bovinator_StopFiring(Moby* moby) {
   BovinatorPrivate* b = Priv(moby);
   b->charge = 0.0f;
-  moby->unk46 = 0;
+  moby->state = 0;
   b->animState = 0;
   MOBY_BlendMobyAnim(moby, 0, 0, 1, kBlend, 0.0f);
   if (b->beamSound) MOBY_StopSound(b->beamSound);
@@ -282,7 +282,7 @@ void Bovinator_Destroy(Moby* moby) {
 }
 
 void Bovinator_UpdateBeam(Moby* moby) {
-  if (moby->unk46 != 1) return;
+  if (moby->state != 1) return;
   BovinatorPrivate* b = Priv(moby);
   Player* p = b->owner;
   const bool up = Upgraded(p);

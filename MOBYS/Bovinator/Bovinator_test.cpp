@@ -153,7 +153,7 @@ TEST_F(BovinatorTest, FiresOnlyInItsHeroStates) {
     hero().state = state;
     Step(1);
     const bool fires = state == 0 || state == 1 || state == 2 || state == 31 || state == 35 || state == 52;
-    EXPECT_EQ(m->unk46, fires ? 1 : 0);
+    EXPECT_EQ(m->state, fires ? 1 : 0);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(BovinatorTest, BeamLengthInTheOpenAndAgainstAWall) {
   m->matrix.row[3] = VEC4{0, kEye, 0, 1};
   hero().padHeld = kFire;
   Step(1);
-  ASSERT_EQ(m->unk46, 1);
+  ASSERT_EQ(m->state, 1);
   Bovinator_UpdateBeam(m);
   EXPECT_NEAR(std::sqrt(V3LenSq(V3Sub(P(m)->beamEnd, P(m)->beamStart))), 5.0f, 1e-4f);
   hero().weaponWallContact = 1;
@@ -181,7 +181,7 @@ TEST_F(BovinatorTest, BeamLengthInTheOpenAndAgainstAWall) {
   // Released: the beam stops and draws nothing more.
   hero().padHeld = 0;
   Step(1);
-  EXPECT_EQ(m->unk46, 0);
+  EXPECT_EQ(m->state, 0);
 }
 
 }  // namespace
