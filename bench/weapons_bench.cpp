@@ -26,7 +26,9 @@
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Bovinator/Bovinator.h"
 #include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Polarizer/Polarizer.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "CORE/Player/weapon.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -202,12 +204,15 @@ void BM_WrenchFrame(benchmark::State& state) {
 BENCHMARK(BM_WrenchFrame)->Unit(benchmark::kMicrosecond);
 
 // The stream weapons' frame: the upgraded flamethrower firing with 32 mobys in its flame (the
-// box query, four spheres each, the wall probe every third pass) and a Spitfire in flight, among
-// 2,000 mobys; the goal: under 2 percent of the frame.
+// box query, four spheres each, the wall probe every third pass), a Spitfire in flight, and the
+// Bovinator's and the Polarizer's target searches (the field's type registered with the
+// Polarizer), among 2,000 mobys; the goal: under 2 percent of the frame.
 struct StreamScene {
-  MobyTestWorld world{4, kMobys + 64, 720};
+  MobyTestWorld world{6, kMobys + 64, 720};
   benchdata::TargetField field;
   Moby* flamethrower = nullptr;
+  Moby* bovinator = nullptr;
+  Moby* polarizer = nullptr;
   MobyType* spitfires = nullptr;
   GameStateBlock gameState{};
   VEC3 origin{250.0f, 0.0f, 400.0f};
@@ -230,6 +235,10 @@ struct StreamScene {
     f->forms[0].name = FLAMETHROWER_FORM;
     spitfires = world.AddType(&Spitfire_Class, 2, 0, 1);
     spitfires->name = spitfires->forms[0].name = SPITFIRE_SIG;
+    MobyType* b = world.AddType(&Bovinator_Class, 1, 0, 1);
+    b->name = b->forms[0].name = BOVINATOR_SIG;
+    MobyType* p = world.AddType(&Polarizer_Class, 1, 0, 1);
+    p->name = p->forms[0].name = POLARIZER_SIG;
     world.Install();
     DYNAGRID_Init(38.0f);
     field.EnterGrid();
@@ -239,6 +248,11 @@ struct StreamScene {
     PAR_AllocateMemory();
     Flamethrower_TypeLoad(f);
     Spitfire_TypeLoad(spitfires);
+    Bovinator_TypeLoad(b);
+    Polarizer_TypeLoad(p);
+    Polarizer_Register(field.type, [](Moby*, Moby*, int32_t) { return int32_t(0); }, [](Moby*) {
+      return static_cast<PolarizerHold*>(nullptr);
+    }, nullptr);
     heroObject.playerSlot = -1;
     heroObject.weapon.rangeFactor = 1.0f;
     heroObject.flags |= 0x20;
@@ -255,6 +269,16 @@ struct StreamScene {
     static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->owner = &heroObject;
     flamethrower->unk46 = 1;  // firing
     static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->chainReset = 1;
+    // The hero between them, looking along +z.
+    heroObject.matrix = m;
+    heroObject.matrix.row[0] = VEC4{1, 0, 0, 0};
+    heroObject.matrix.row[1] = VEC4{0, 1, 0, 0};
+    heroObject.matrix.row[2] = VEC4{0, 0, 1, 0};
+    heroObject.lookMatrix = heroObject.matrix;
+    bovinator = MOBY_SpawnMoby(b, BOVINATOR_SIG, &m, 255);
+    static_cast<BovinatorPrivate*>(bovinator->privateData)->owner = &heroObject;
+    polarizer = MOBY_SpawnMoby(p, POLARIZER_SIG, &m, 255);
+    static_cast<PolarizerPrivate*>(polarizer->privateData)->owner = &heroObject;
     Launch();
   }
   void Launch() {
@@ -276,6 +300,8 @@ void BM_StreamsFrame(benchmark::State& state) {
     WEAPON_GetInfo(FLAMETHROWER_WEAPON, -1)->ammo = 90;
     Flamethrower_Update(scene.flamethrower, 1.0f / 30.0f);
     Flamethrower_PostPose(scene.flamethrower);
+    Bovinator_Update(scene.bovinator, 1.0f / 30.0f);
+    Polarizer_FindTarget(scene.polarizer, &heroObject.lookMatrix);
     ball = nullptr;
     for (uint32_t i = 0; i < scene.spitfires->instanceCount; ++i) {
       Moby* s = &scene.spitfires->instances[i];
