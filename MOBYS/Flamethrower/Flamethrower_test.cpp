@@ -184,6 +184,21 @@ TEST_F(FlamethrowerTest, DamageAtTheFirstTouchingChainPoint) {
   EXPECT_EQ(seen2, 1);
 }
 
+// At most 32 mobys a pass, each once.
+TEST_F(FlamethrowerTest, AtMostThirtyTwoMobysAPass) {
+  Ready(3);
+  std::vector<VEC3> at;
+  // All within the first sphere (chain point 0 at 1.85 from the eyes, radius 0.75).
+  for (int i = 0; i < 40; ++i) at.push_back({(i & 1) ? 0.2f : -0.2f, kEye, 1.0f + 0.045f * float(i)});
+  AddTargets(at);
+  Moby* m = Take();
+  hero().padHeld = kFire;
+  Frames(m, 1);
+  ASSERT_EQ(hits_.size(), 32u);
+  for (size_t i = 0; i < hits_.size(); ++i)
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(hits_[i].victim, hits_[j].victim);
+}
+
 // A nonzero answer sets the moby burning with the level's preset; 0 leaves it alone.
 TEST_F(FlamethrowerTest, BurnsOnANonzeroAnswer) {
   for (int32_t answer : {0, 2}) {
