@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ENGINE/coll_internal.h"
+#include "ENGINE/moby_internal.h"
 #include "ENGINE/world_stubs.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/geom_capsules.h"
@@ -48,6 +49,21 @@ int32_t COLL_SphereVsMobyPrims(const VEC3* centre, const MobyCollPrim* prims, ui
     }
   }
   return 0;
+}
+
+int32_t COL_TestMobyBox(const VEC3* centre, const Moby* moby, float radius) {
+  const MobyForm* form = moby ? MOBY_GetForm(moby) : nullptr;
+  if (!form || !form->colMesh) return 0;
+  VEC3 lo, hi;
+  MOBY_MeshBox(form->colMesh, &lo, &hi);
+  const VEC3 local = V3Scale(V3Add(lo, hi), 0.5f);
+  const VEC3 half = V3Scale(V3Sub(hi, lo), 0.5f);
+  VEC3 world;
+  MTX_TransformPoint(&world, &moby->matrix, &local);
+  const float s = MatrixScale(moby->matrix);
+  const VEC3* rows[3];
+  for (int i = 0; i < 3; ++i) rows[i] = reinterpret_cast<const VEC3*>(&moby->matrix.row[i]);
+  return GEOM_SphereVsObb(centre, &world, &half, rows[0], rows[1], rows[2], radius * radius, s * s);
 }
 
 void COLL_PushOutOfMobyPrims(VEC3* centre, const MobyCollPrim* prims, uint32_t count, const Moby* moby, float radius) {

@@ -66,6 +66,9 @@ int32_t COLL_SweepSegmentVsMobys(float* distance, CollisionResult* result, Moby*
 
 int32_t COLL_SphereVsMobyPrims(const VEC3* centre, const MobyCollPrim* prims, uint32_t count, const Moby* moby,
                                float radius);
+// A sphere against the box of the moby's current form's collision mesh, placed by its matrix: 1
+// when they touch; 0 for a form without a mesh.
+int32_t COL_TestMobyBox(const VEC3* centre, const Moby* moby, float radius);
 void COLL_PushOutOfMobyPrims(VEC3* centre, const MobyCollPrim* prims, uint32_t count, const Moby* moby, float radius);
 int32_t COLL_SegmentTouchesMobyPrims(const VEC3* origin, const VEC3* direction, const MobyCollPrim* prims,
                                      uint32_t count, const Moby* moby, float length);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ENGINE/coll_test_world.h"
+#include "SHARED/Collision/collision.h"
 
 namespace {
 
@@ -203,3 +204,46 @@ TEST_F(QueryTest, PropertyGatherFindsExactlyTheMobysWithinTheRadius) {
 }
 
 }  // namespace
+
+// A form without collision primitives is tested by its collision mesh's box, in the moby's own
+// turned and scaled frame.
+TEST(MobyBoxTest, SphereAgainstTheFormsCollisionBox) {
+  World world{8};
+  MobyType* type = world.Type(1, 1);
+  Moby* m = &type->instances[0];
+  MobyTestWorld::Place(m, 100, 10.0f, 0.0f, 0.0f);
+  MobyForm form{};
+  type->forms = &form;
+  type->formCount = 1;
+  m->form = 0;
+  const VEC3 at{10.0f, 1.0f, 0.0f};
+  EXPECT_EQ(COL_TestMobyBox(&at, m, 5.0f), 0) << "no mesh";
+  ColMesh mesh{};
+  mesh.boundsMin = VEC3{-1.0f, 0.0f, -0.5f};
+  mesh.boundsMax = VEC3{1.0f, 2.0f, 0.5f};
+  form.colMesh = &mesh;
+  struct Case {
+    float scale;
+    VEC3 centre;
+    float radius;
+    bool touches;
+  };
+  // Turned a quarter about y: the box's x runs along world -z, its z along world x.
+  const Case cases[] = {
+      {1.0f, {10.0f, 1.0f, 1.2f}, 0.3f, true},
+      {1.0f, {10.0f, 1.0f, 1.4f}, 0.3f, false},
+      {1.0f, {11.0f, 1.0f, 0.0f}, 0.3f, false},
+      {1.0f, {11.0f, 1.0f, 0.0f}, 0.6f, true},
+      {2.0f, {11.0f, 1.0f, 0.0f}, 0.3f, true},
+      {2.0f, {10.0f, 4.5f, 0.0f}, 0.3f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    m->matrix.row[0] = VEC4{0, 0, -c.scale, 0};
+    m->matrix.row[1] = VEC4{0, c.scale, 0, 0};
+    m->matrix.row[2] = VEC4{c.scale, 0, 0, 0};
+    EXPECT_EQ(COL_TestMobyBox(&c.centre, m, c.radius) != 0, c.touches) << c.centre.x << " " << c.centre.z;
+  }
+  type->forms = nullptr;
+  type->formCount = 0;
+}

@@ -13,12 +13,12 @@ constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
 // The damage table. The rows 0 to 18, the agents weapon's 21 to 40, the Blaster's 41 to 56, the
-// guns' rows below, the shock rocket's 85 to 108 and the electroshock waves' 245 and 254 to 256
-// are the ones the game's weapons and enemies are known to rely on; every other row is this build's
-// own tuning data (the weapons, enemies and effects that pick them are not built yet): an explosion
-// blast that counts half over an area, a weak continuous burn and a heavy single hit, then rows of
-// no damage. Continuous rows are written here as per-second amounts; DAMAGE_InitTable turns them
-// into per-frame amounts.
+// guns' rows below, the stream weapons' 65 to 83 and 251, the shock rocket's 85 to 108 and the
+// electroshock waves' 245 and 254 to 256 are the ones the game's weapons and enemies are known to
+// rely on; every other row is this build's own tuning data (the weapons, enemies and effects that
+// pick them are not built yet): an explosion blast that counts half over an area, a weak continuous
+// burn and a heavy single hit, then rows of no damage. Continuous rows are written here as
+// per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
 struct DamageTable {
   float base;
   DamageEntry entries[DAMAGE_ENTRY_COUNT];
@@ -110,6 +110,19 @@ constexpr DamageTable MakeTable() {
   t.entries[254] = {DAMAGE_SINGLE, 64, 0, 2};
   t.entries[255] = {DAMAGE_CONTINUOUS, 40, 0, 0};
   t.entries[256] = {DAMAGE_CONTINUOUS, 12, 0, 0};
+  // The stream weapons: the flame by level index (65 + level) and the burning it leaves (73 +
+  // level), the Spitfire's blast from the flamethrower (81) and from the wrench (251) with the burn
+  // of what it strikes (82), and the Bovinator's strike (83).
+  const float flame[8] = {16, 24, 32, 64, 140, 210, 300, 500};
+  const float burn[8] = {3, 6, 10, 16, 40, 55, 80, 140};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[65 + i] = {DAMAGE_CONTINUOUS, flame[i], 0, i < 3 ? 1 : 2};
+    t.entries[73 + i] = {DAMAGE_CONTINUOUS, burn[i], 0, 0};
+  }
+  t.entries[81] = {DAMAGE_SINGLE, 70.0f, 1, 3};
+  t.entries[82] = {DAMAGE_CONTINUOUS, 30.0f, 0, 0};
+  t.entries[83] = {DAMAGE_SINGLE, 0.0f, 10, 1};
+  t.entries[251] = {DAMAGE_SINGLE, 200.0f, 0, 3};
   return t;
 }
 

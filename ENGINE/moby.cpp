@@ -72,6 +72,12 @@
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/electricXplo/electricXplo.h"
 #include "MOBYS/wallJumpTrigger/wallJumpTrigger.h"
+// Stream and beam weapons.
+#include "MOBYS/Bovinator/Bovinator.h"
+#include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Polarizer/Polarizer.h"
+#include "MOBYS/Spitfire/Spitfire.h"
+#include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -106,6 +112,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Bolt_Class),
     Entry(BoltController_Class),
     Entry(BoltGrabber_Class),
+    Entry(Bovinator_Class),
     Entry(BustyNurse_Class),
     Entry(ChameleonDecoy_Class),
     Entry(CogsyPack_Class),
@@ -127,6 +134,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ElectroshockWave_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
+    Entry(Flamethrower_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
@@ -145,6 +153,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
     Entry(PDA_Class),
+    Entry(Polarizer_Class),
     Entry(PowerupAmmo_Class),
     Entry(PowerupHealth_Class),
     Entry(Region_Class),
@@ -164,6 +173,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ShrinkBeam_Class),
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
+    Entry(Spitfire_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
@@ -176,6 +186,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(VacuumCannonManager_Class),
     Entry(VaduvUdUzov_Class),
     Entry(VaduvUdUzovShrapnel_Class),
+    Entry(Vozudirozizu_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

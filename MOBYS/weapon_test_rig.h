@@ -141,6 +141,19 @@ class Rig : public testing::Test {
     t->forms[0].aimHeight = aimHeight;
     return m;
   }
+  // Targets of one type (kind 1, the logging hook, spheres of radius 0.5), one at each point.
+  std::vector<Moby*> AddTargets(const std::vector<VEC3>& at) {
+    MobyType* t = world_->AddType(&targetClass_, uint32_t(at.size()), 1, 1);
+    t->name = 0x51B0000u + uint32_t(shapes_.size());
+    std::vector<Moby*> out;
+    for (size_t i = 0; i < at.size(); ++i) {
+      Moby* m = &t->instances[i];
+      MobyTestWorld::Place(m, 100 + uint32_t(shapes_.size()), at[i].x, at[i].y, at[i].z);
+      shapes_.push_back({m, MobyCollPrim{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.5f, 0, 0}, {}}});
+      out.push_back(m);
+    }
+    return out;
+  }
   // The hero moby: a sphere of radius 0.6 one unit above the hero's position, in the grid.
   void AddHeroMoby(VEC3 at = {0, 0, 0}) {
     heroMoby_ = AddTarget(V3(at.x, at.y + 1.0f, at.z), 0, Shape::Sphere, false);

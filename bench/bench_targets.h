@@ -20,6 +20,7 @@ struct TargetField {
   std::vector<GridHandle> handles;
   MobyType* type = nullptr;
   uint32_t seed = 12345;
+  uint16_t gridFlags = 1;  // the grid flags the targets are entered with
 
   float Rand() {
     seed = seed * 1664525u + 1013904223u;
@@ -49,7 +50,7 @@ struct TargetField {
       if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 1);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, gridFlags);
     }
   }
 };

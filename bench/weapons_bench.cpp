@@ -1,3 +1,7 @@
+// Also the stream weapons' frame: the upgraded flamethrower hitting 32 mobys, a Spitfire in flight
+// and the Bovinator's and Polarizer's searches among the same 2,000 mobys; the goal: under 2
+// percent.
+//
 // Also the agents weapon's frame: eight laser drones run by their controller among the same
 // 2,000 mobys, spreading over the enemies near them (at most 40 passes) and testing their lines
 // of fire, with eight lasers and four grenades in flight; the goal: under 3 percent of the frame.
@@ -46,6 +50,10 @@
 #include "MOBYS/ElectroshockWave/ElectroshockWave.h"
 #include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
+#include "MOBYS/Bovinator/Bovinator.h"
+#include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/Polarizer/Polarizer.h"
+#include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -652,6 +660,125 @@ void BM_AgentsFrame(benchmark::State& state) {
   CountFrameShare(state);
 }
 BENCHMARK(BM_AgentsFrame)->Unit(benchmark::kMicrosecond);
+
+// The stream weapons' frame: the upgraded flamethrower firing with 32 mobys in its flame (the
+// box query, four spheres each, the wall probe every third pass), a Spitfire in flight, and the
+// Bovinator's and the Polarizer's target searches (the field's type registered with the
+// Polarizer), among 2,000 mobys; the goal: under 2 percent of the frame.
+struct StreamScene {
+  MobyTestWorld world{6, kMobys + 64, 720};
+  benchdata::TargetField field;
+  Moby* flamethrower = nullptr;
+  Moby* bovinator = nullptr;
+  Moby* polarizer = nullptr;
+  MobyType* spitfires = nullptr;
+  GameStateBlock gameState{};
+  VEC3 origin{250.0f, 0.0f, 400.0f};
+
+  StreamScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.gridFlags = 0x101;
+    field.Add(world, kMobys);
+    origin.y = benchdata::TerrainHeight(origin.x, origin.z) + 1.5f;
+    // 32 of them along the flame's 12 units.
+    for (int i = 0; i < FLAMETHROWER_MAX_HITS; ++i) {
+      const float z = origin.z + 1.0f + 10.0f * float(i) / float(FLAMETHROWER_MAX_HITS);
+      MobyTestWorld::Place(&field.type->instances[i], 1000 + uint32_t(i), origin.x + (i & 1 ? 0.3f : -0.3f), origin.y, z);
+    }
+    MobyType* f = world.AddType(&Flamethrower_Class, 1, 0, 1);
+    f->name = FLAMETHROWER_SIG;
+    f->forms[0].name = FLAMETHROWER_FORM;
+    spitfires = world.AddType(&Spitfire_Class, 2, 0, 1);
+    spitfires->name = spitfires->forms[0].name = SPITFIRE_SIG;
+    MobyType* b = world.AddType(&Bovinator_Class, 1, 0, 1);
+    b->name = b->forms[0].name = BOVINATOR_SIG;
+    MobyType* p = world.AddType(&Polarizer_Class, 1, 0, 1);
+    p->name = p->forms[0].name = POLARIZER_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    Flamethrower_TypeLoad(f);
+    Spitfire_TypeLoad(spitfires);
+    Bovinator_TypeLoad(b);
+    Polarizer_TypeLoad(p);
+    Polarizer_Register(field.type, [](Moby*, Moby*, int32_t) { return int32_t(0); }, [](Moby*) {
+      return static_cast<PolarizerHold*>(nullptr);
+    }, nullptr);
+    heroObject.playerSlot = -1;
+    heroObject.weapon.rangeFactor = 1.0f;
+    heroObject.flags |= 0x20;
+    heroObject.health = 10.0f;
+    heroObject.padHeld = 0x2000;
+    WEAPON_SetLevel(FLAMETHROWER_WEAPON, 3, -1);
+    WEAPON_GetInfo(FLAMETHROWER_WEAPON, -1)->ammo = 90;
+    MATRIX4 m{};
+    m.row[0] = VEC4{1, 0, 0, 0};
+    m.row[1] = VEC4{0, 0, -1, 0};
+    m.row[2] = VEC4{0, 1, 0, 0};
+    m.row[3] = VEC4{origin.x, origin.y, origin.z, 1};
+    flamethrower = MOBY_SpawnMoby(f, FLAMETHROWER_FORM, &m, 255);
+    static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->owner = &heroObject;
+    flamethrower->unk46 = 1;  // firing
+    static_cast<FlamethrowerPrivate*>(flamethrower->privateData)->chainReset = 1;
+    // The hero between them, looking along +z.
+    heroObject.matrix = m;
+    heroObject.matrix.row[0] = VEC4{1, 0, 0, 0};
+    heroObject.matrix.row[1] = VEC4{0, 1, 0, 0};
+    heroObject.matrix.row[2] = VEC4{0, 0, 1, 0};
+    heroObject.lookMatrix = heroObject.matrix;
+    bovinator = MOBY_SpawnMoby(b, BOVINATOR_SIG, &m, 255);
+    static_cast<BovinatorPrivate*>(bovinator->privateData)->owner = &heroObject;
+    polarizer = MOBY_SpawnMoby(p, POLARIZER_SIG, &m, 255);
+    static_cast<PolarizerPrivate*>(polarizer->privateData)->owner = &heroObject;
+    Launch();
+  }
+  void Launch() {
+    const VEC4 at{origin.x + 5.0f, origin.y + 1.0f, origin.z, 1.0f};
+    const VEC3 dir{0.0f, 0.0f, 1.0f};
+    Moby launcher{};
+    Player* owner = &heroObject;
+    launcher.privateData = &owner;
+    Spitfire_Spawn(&launcher, &at, &dir, 81, 0.4f, 90.0f);
+  }
+};
+
+void BM_StreamsFrame(benchmark::State& state) {
+  static StreamScene scene;
+  Moby* ball = nullptr;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    dynamicLightCount = 0;
+    WEAPON_GetInfo(FLAMETHROWER_WEAPON, -1)->ammo = 90;
+    Flamethrower_Update(scene.flamethrower, 1.0f / 30.0f);
+    Flamethrower_PostPose(scene.flamethrower);
+    Bovinator_Update(scene.bovinator, 1.0f / 30.0f);
+    Polarizer_FindTarget(scene.polarizer, &heroObject.lookMatrix);
+    ball = nullptr;
+    for (uint32_t i = 0; i < scene.spitfires->instanceCount; ++i) {
+      Moby* s = &scene.spitfires->instances[i];
+      if (!(s->flags & MOBY_FLAG_ACTIVE)) continue;
+      if (s->flags & MOBY_FLAG_DYING) {
+        MOBY_ClearDeathState(s);
+        continue;
+      }
+      Spitfire_Update(s, 1.0f / 30.0f);
+      ball = s;
+    }
+    if (!ball) scene.Launch();
+    hits += scene.flamethrower->unk46;
+  }
+  benchmark::DoNotOptimize(ball);
+  benchmark::DoNotOptimize(hits);
+  CountFrameShare(state);
+}
+BENCHMARK(BM_StreamsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -107,6 +107,10 @@ const Show kShows[] = {
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
     {"the agents weapon's controller started, its drones, shots, glove and bomb reserved", kMoby, "agent controller",
      "AgentController", {0}},
+    {"the flamethrower, its Spitfire fireball, the Bovinator, the Polarizer and the water gun are loaded",
+     kAway,
+     "MOBYS_Flamethrower_Flamethrower_test, MOBYS_Spitfire_Spitfire_test, MOBYS_Bovinator_Bovinator_test, "
+     "MOBYS_Polarizer_Polarizer_test, MOBYS_Vozudirozizu_Vozudirozizu_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},
