@@ -87,7 +87,7 @@ class Rig : public testing::Test {
     gridFlags_.clear();
     frame_ = updates_ = 0;
     wallZ_ = 40.0f;
-    defaultGridFlags_ = 1;
+    defaultGridFlags_ = heroGridFlags_ = 1;
     MEM_AttachBlock(plat::Ptr(kPool), 0x800000u);
     COL_Reset();
     std::memset(static_cast<void*>(block_.get()), 0, sizeof(GameStateBlock));
@@ -165,6 +165,7 @@ class Rig : public testing::Test {
   // gathers of grid masks 0x129 and 0x101 find (0x101 alone lets the drones' searches find them).
   static constexpr uint16_t kGameGridFlags = 0x1C1;
   uint16_t defaultGridFlags_ = 1;
+  uint16_t heroGridFlags_ = 1;  // the hero moby's (1: no search finds it)
 
   // Installs the level, the world mesh and the DynaGrid with every target entered, and runs the
   // weapon types' type-load hooks.
@@ -199,10 +200,11 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
-      // The hero moby keeps flag 1 (no search finds it) unless gridFlags_ names it.
       const auto flags = gridFlags_.find(mo);
       GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi,
-                     flags != gridFlags_.end() ? flags->second : mo == heroMoby_ ? 1 : defaultGridFlags_);
+                     flags != gridFlags_.end() ? flags->second
+                     : mo == heroMoby_          ? heroGridFlags_
+                                                : defaultGridFlags_);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)

@@ -39,7 +39,7 @@ class PolarizerTest : public weaponrig::Rig {
  protected:
   void SetUp() override {
     Rig::SetUp();
-    defaultGridFlags_ = 0x8;  // kept out of the Polarizer's own collision queries
+    defaultGridFlags_ = heroGridFlags_ = 0x8;  // kept out of the Polarizer's own collision queries
     PAR_Shutdown();
     PAR_ClearMemoryRequest();
     PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
