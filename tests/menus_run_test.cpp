@@ -1,5 +1,5 @@
 // test-labels: menus
-// The demo run's menus: the pad script's START at frame 20 opens the placeholder pause screen over
+// The demo run's menus: the pad script's START at frame 20 opens the root menu on its map item over
 // the dimmed world, START at 50 closes it, TRIANGLE held from 80 to 100 opens the quick-select
 // ring (menu mode again) and the release returns to play; and --open-screen shows a screen that
 // no path of the game reaches.
@@ -65,11 +65,17 @@ TEST_F(MenusRun, ThePadScriptPausesAndOpensTheRing) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("launcher: run 1: 7 state changes: 1 4 6 4 6 4 7"), std::string::npos) << r.output;
   const pngread::Picture play = Frame(10), paused = Frame(35), ring = Frame(95), after = Frame(120);
-  // The placeholder's sprite 7 centred at (240, 84): its inner ring in 0xFF40D0FF.
-  for (const pngread::Picture* p : {&paused, &play}) {
-    const Rgb c = At(*p, 248, 84);
-    EXPECT_EQ(Near(c, {0xFF, 0xD0, 0x40}, 40), p == &paused) << c.r << " " << c.g << " " << c.b;
+  // The root menu from frame 30 to 40: its first item, the map, lit in the menu's element colour
+  // (0xFF09A5D0), the next one in its own blue; no placeholder page (sprite 7 round (240, 84)).
+  for (int n : {30, 35, 40}) {
+    const pngread::Picture p = Frame(n);
+    const Rgb map = At(p, 146, 44), next = At(p, 146, 72), ring7 = At(p, 248, 84);
+    EXPECT_TRUE(Near(map, {0xD0, 0xA5, 0x09}, 40)) << n << ": " << map.r << " " << map.g << " " << map.b;
+    EXPECT_FALSE(Near(next, {0xD0, 0xA5, 0x09}, 40)) << n;
+    EXPECT_GT(next.b, next.r + 40) << n << ": the second item's blue";
+    EXPECT_FALSE(Near(ring7, {0xFF, 0xD0, 0x40}, 40)) << n;
   }
+  EXPECT_FALSE(Near(At(play, 146, 44), {0xD0, 0xA5, 0x09}, 40)) << "no menu in play";
   EXPECT_LT(Brightness(paused), Brightness(play) * 0.5) << "the world dimmed behind the menu";
   EXPECT_LT(Brightness(ring), Brightness(play) * 0.5) << "and behind the ring";
   // The ring's disc (element 1073) between the slots, left of the centre.
