@@ -4,6 +4,7 @@
 // a ratio to the console's frame budget of 33.3 ms ("budget_ratio": 1 is one whole frame); the pause
 // menu's missions and map frames as their share of it in percent ("frame_%").
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -110,9 +111,19 @@ void BM_HudText(benchmark::State& st) {
 }
 BENCHMARK(BM_HudText);
 
+// The source folder. The compiler may give this file's path relative to the build folder (the
+// program's bin/..), so such a path is taken from there, wherever the program runs.
 std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/bench/"));
+  const std::string f = __FILE__;
+  const std::string dir = f.substr(0, f.rfind("/bench/"));
+  if (!dir.empty() && dir[0] == '/') return dir;
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return dir;
+  std::string build(exe, size_t(n));
+  build = build.substr(0, build.rfind('/'));
+  build = build.substr(0, build.rfind('/'));
+  return build + "/" + dir;
 }
 
 // The demo level's window file in the pool, installed as the HUD's layout.
