@@ -4,6 +4,7 @@
 // with result 0 (a save file written), the save indicator spins, and the first-save notice waits on
 // the notification screen for CROSS, which returns to the game menu; START then leaves. Also: the
 // demo's window file, sprites and texts hold everything the pause-menu screens name.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,7 +59,7 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
            "200 CROSS\n220 START\n";
   }
   const RunResult r = RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " +
-                                  root_ + "/png --png-every 5 --frames 241 --pad-script " + root_ + "/walk.pad");
+                                  root_ + "/png --png-every 1 --frames 241 --pad-script " + root_ + "/walk.pad");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("state changes: 1 4 6 4 7"), std::string::npos) << "one menu visit: " << r.output;
   EXPECT_NE(r.output.find("code 3 done, result 0x00000000"), std::string::npos) << r.output;
@@ -73,32 +74,40 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
   EXPECT_TRUE(Near(At(root, 146, 38 + 5 * 28 + 6), kLit, 40)) << "back on the root menu, down to the game item";
   EXPECT_TRUE(Near(At(Frame(85), 146, 58), kLit, 40)) << "the game menu on its save item";
 
-  // While the worker saves, the indicator (element 5, 444..459 x 20..35) turns from frame to frame
-  // while the notice over it stands still.
-  const pngread::Picture a = Frame(100), b = Frame(105);
-  int differ = 0, lit = 0, elsewhere = 0;
-  for (int y = 20; y <= 35; ++y)
-    for (int x = 444; x <= 459; ++x) {
-      const Rgb p = At(a, x, y), q = At(b, x, y);
-      differ += !Near(p, q, 8);
-      lit += p.r + p.g + p.b > 120;
-    }
-  for (int y = 100; y < 170; ++y)
-    for (int x = 100; x < 380; ++x) elsewhere += !Near(At(a, x, y), At(b, x, y), 8);
-  EXPECT_GT(lit, 10) << "the spinner is drawn";
-  EXPECT_GT(differ, 5) << "and turns";
-  EXPECT_EQ(elsewhere, 0) << "the notice stands";
+  // While the worker saves, the indicator (element 5, 444..459 x 20..35) shows, brighter than the
+  // world there before, and turns from frame to frame. How many frames the save takes is the
+  // worker's (on a loaded machine it may end the save early), so two lit frames in a row will do.
+  auto brightest = [](const pngread::Picture& p) {
+    int most = 0;
+    for (int y = 20; y <= 35; ++y)
+      for (int x = 444; x <= 459; ++x) most = std::max(most, At(p, x, y).r + At(p, x, y).g + At(p, x, y).b);
+    return most;
+  };
+  const int before = brightest(Frame(89));
+  int turning = 0;
+  for (int n = 90; n < 199 && turning == 0; ++n) {
+    const pngread::Picture a = Frame(n), b = Frame(n + 1);
+    int differ = 0;
+    for (int y = 20; y <= 35; ++y)
+      for (int x = 444; x <= 459; ++x) differ += !Near(At(a, x, y), At(b, x, y), 8);
+    if (differ > 5 && brightest(a) > before + 40 && brightest(b) > before + 40) turning = n;
+  }
+  EXPECT_GT(turning, 0) << "the save indicator shows and turns";
 
   // The notice waits on the notification screen until CROSS at 200: the game menu is not drawn
   // under it, then comes back.
-  for (int n : {150, 195}) {
-    const pngread::Picture p = Frame(n);
-    EXPECT_FALSE(Near(At(p, 146, 58), kLit, 40)) << n;
+  const pngread::Picture early = Frame(150), late = Frame(195);
+  for (const pngread::Picture* p : {&early, &late}) {
+    EXPECT_FALSE(Near(At(*p, 146, 58), kLit, 40));
     int text = 0;
     for (int y = 100; y < 170; ++y)
-      for (int x = 100; x < 380; ++x) text += At(p, x, y).r > 200;
-    EXPECT_GT(text, 100) << n << ": the notice's text";
+      for (int x = 100; x < 380; ++x) text += At(*p, x, y).r > 200;
+    EXPECT_GT(text, 100) << "the notice's text";
   }
+  int moved = 0;
+  for (int y = 100; y < 170; ++y)
+    for (int x = 100; x < 380; ++x) moved += !Near(At(early, x, y), At(late, x, y), 8);
+  EXPECT_EQ(moved, 0) << "the notice stands, waiting";
   EXPECT_TRUE(Near(At(Frame(210), 146, 58), kLit, 40)) << "back on the game menu";
 }
 
