@@ -1,11 +1,11 @@
-// Empty functions of the HUD (save/load screen), for the calls the
-// game shell makes before the HUD is built. Each reports to the stub recorder
-// (CORE/stub_recorder.h) and does nothing; queries answer what the recorder answers (0 without one).
+// The HUD's interfaces that the game shell calls, in one include. The HUD has no empty functions
+// left.
 #pragma once
 #include <cstdint>
 
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
+#include "HUD/gamemenu.h"
 #include "HUD/helpbox.h"
 #include "HUD/hudmap.h"
 #include "HUD/messages.h"
@@ -18,6 +18,3 @@
 #include "HUD/screen.h"
 #include "HUD/widgets.h"
 #include "SHARED/maths.h"
-
-// The save/load screen's byte that tells it was opened by the save system.
-void SAVEMENU_SetOpenedBySaveSystem(uint8_t value);

@@ -407,3 +407,19 @@ void MENULIST_Draw(MenuList* list) {
   HUD_ResetClip();
   HUD_EnableColorCodes(codes);
 }
+
+void MENULIST_BuildFixed(MenuList* list, void* storage, uint32_t size, const MenuListFixedItem* items, uint32_t count,
+                         float scale) {
+  MENULIST_Init(list, storage, size);
+  list->flags = 0;
+  list->textScale = list->selectedTextScale = scale;
+  list->elementColour = 0xFF09A5D0u;
+  list->selectedTextColour = 0xFFFFFFFFu;
+  for (uint32_t i = 0; i < count; ++i) {
+    MENULIST_SetDefaultElement(list, items[i].element);
+    MENULIST_SetDefaultRects(list, items[i].rectElement, -1);
+    MENULIST_AddItem(list, items[i].text, items[i].value, 0, 0, 0, 0, 0, -1);
+  }
+  MENULIST_Finish(list);
+  for (uint32_t i = 0; i < count && i < list->count; ++i) list->items[i]->element = items[i].itemElement;
+}

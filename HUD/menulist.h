@@ -88,6 +88,18 @@ int32_t MENULIST_AddCell(MenuList* list, int32_t text, uint8_t literal, int32_t 
 int32_t MENULIST_EndItem(MenuList* list);
 int32_t MENULIST_Finish(MenuList* list);
 
+// The prepared fixed-layout menus of the menu screens (the root, help and game menus): one item a
+// row of the table, its text in cell 0 placed by the cell and rectangle elements, its own element
+// lit under the selection, value 1 its target; flags 0, text scale `scale`, element colour
+// 0xFF09A5D0 and white selected text. The storage must hold the items and their pointers.
+struct MenuListFixedItem {
+  int32_t text, element, rectElement, itemElement, value;
+};
+void MENULIST_BuildFixed(MenuList* list, void* storage, uint32_t size, const MenuListFixedItem* items, uint32_t count,
+                         float scale);
+// The storage a fixed menu of `count` items takes.
+constexpr uint32_t MENULIST_FixedStorage(uint32_t count) { return count * (sizeof(MenuListItem) + 4) + 4; }
+
 // Run time.
 int32_t MENULIST_HandleInput(MenuList* list, uint32_t pressed);
 int32_t MENULIST_MoveSelection(MenuList* list, uint32_t pressed);

@@ -1,7 +1,7 @@
 // test-labels: messages
 // The message queue and box, the subtitles and the save indicator, over a localisation database
 // made by the project's writer, a queue and a worker record of their own (the worker's states
-// set by hand), and the stub recorder for the screens that are not built yet.
+// set by hand).
 #include "HUD/messages.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
-#include "CORE/stub_recorder.h"
 #include "HUD/dialog.h"
+#include "HUD/gamemenu.h"
 #include "HUD/locdb.h"
 #include "HUD/screen.h"
 #include "HUD/save_test_support.h"
@@ -28,13 +28,6 @@ namespace {
 
 LauncherBlock g_launcher;
 alignas(16) uint8_t g_texts[LOC_MAIN_BYTES];
-std::vector<std::string> g_calls;
-int32_t Record(const char* name, int32_t n, int32_t a, int32_t b) {
-  std::string call = name;
-  if (n >= 1) call += "(" + std::to_string(a) + (n == 2 ? "," + std::to_string(b) : "") + ")";
-  g_calls.push_back(call);
-  return 0;
-}
 int32_t Requested() {
   GameStateMachine m;
   GAME_GetStateRecord(&m);
@@ -44,11 +37,6 @@ int32_t RequestedArgument() {
   GameStateMachine m;
   GAME_GetStateRecord(&m);
   return m.argument;
-}
-int Count(const std::string& call) {
-  int n = 0;
-  for (const std::string& c : g_calls) n += c == call;
-  return n;
 }
 constexpr uint32_t kCross = 0x4000;
 
@@ -84,11 +72,8 @@ class Messages : public testing::Test {
     g_subtitles = Table({{200, 100}, {201, 300}, {202, 1000}});
     LoadTexts(texts, g_subtitles);
     reinterpret_cast<GameStateBlock*>(g_launcher.gameState)->option3 = 1;
-    g_calls.clear();
-    STUB_Recorder = Record;
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
     SUBTITLE_SetTable(nullptr, 0);
     HUD_MessagesModuleReset();
     SAVE_ModuleReset();
@@ -305,11 +290,11 @@ TEST_F(Messages, SaveIndicatorAndNotice) {
   Busy(false);
   record_->status = SAVE_STATUS_READY | SAVE_STATUS_ASK_SCREEN | SAVE_STATUS_FLAG3;
   record_->slot = -1;
-  g_calls.clear();
+  SCRNGAME_ModuleReset();
   HUD_SaveIndicatorUpdate();
   EXPECT_EQ(Requested(), GAME_STATE_MENU);
   EXPECT_EQ(RequestedArgument(), 6) << "the save/load screen opens";
-  EXPECT_EQ(Count("SAVEMENU_SetOpenedBySaveSystem(1)"), 1);
+  EXPECT_EQ(SCRNGAME_State().openedBySaveSystem, 1) << "as the save screen";
   EXPECT_EQ(record_->status & SAVE_STATUS_FLAG3, 0u);
   GAME_StateModuleReset();
   SCREEN_ModuleReset();

@@ -38,19 +38,17 @@ const char kBannerPak[] = "host0:C:/QEM/PROJECTS/DPX1/ART/HUD/DATA/MAINGAME/GM_B
 const char kMissionsPak[] = "host0:C:/QEM/PROJECTS/DPX1/CODE/HUD/DATA/MISSIONS.PAK";
 
 // The fixed-layout menus: text, cell element, cell rectangle element, item element, target screen.
-struct FixedItem {
-  int32_t text, element, rectElement, itemElement, target;
-};
-constexpr FixedItem kRootItems[] = {
+constexpr MenuListFixedItem kRootItems[] = {
     {365, 781, 246, 788, 2}, {221, 782, 247, 789, 4},  {222, 783, 248, 790, 5},  {223, 784, 249, 791, 12},
     {225, 785, 250, 792, 26}, {226, 786, 251, 793, 6}, {227, 787, 252, 794, 29},
 };
-constexpr FixedItem kHelpItems[] = {{482, 890, 438, 893, 27}, {483, 891, 439, 894, 13}, {484, 892, 440, 895, 28}};
+constexpr MenuListFixedItem kHelpItems[] = {{482, 890, 438, 893, 27}, {483, 891, 439, 894, 13}, {484, 892, 440, 895, 28}};
+constexpr uint32_t kRootCount = sizeof kRootItems / sizeof *kRootItems, kHelpCount = sizeof kHelpItems / sizeof *kHelpItems;
 constexpr int32_t kBanners[] = {8, 10, 5, 7, 4, 6, 1, 3, 2, 9};
 
 MenuList s_root, s_help, s_moves, s_topics, s_missions;
-alignas(16) uint8_t s_rootStorage[sizeof kRootItems / sizeof *kRootItems * (sizeof(MenuListItem) + 4) + 4];
-alignas(16) uint8_t s_helpStorage[sizeof kHelpItems / sizeof *kHelpItems * (sizeof(MenuListItem) + 4) + 4];
+alignas(16) uint8_t s_rootStorage[MENULIST_FixedStorage(kRootCount)];
+alignas(16) uint8_t s_helpStorage[MENULIST_FixedStorage(kHelpCount)];
 bool s_fixedBuilt;
 
 HudBox s_box;
@@ -71,25 +69,11 @@ struct MovieRequest {
 } s_movie;
 bool s_movieFinished;
 
-void BuildFixed(MenuList* list, void* storage, uint32_t size, const FixedItem* items, uint32_t count, float scale) {
-  MENULIST_Init(list, storage, size);
-  list->flags = 0;
-  list->textScale = list->selectedTextScale = scale;
-  list->elementColour = 0xFF09A5D0u;
-  list->selectedTextColour = kWhite;
-  for (uint32_t i = 0; i < count; ++i) {
-    MENULIST_SetDefaultElement(list, items[i].element);
-    MENULIST_SetDefaultRects(list, items[i].rectElement, -1);
-    MENULIST_AddItem(list, items[i].text, items[i].target, 0, 0, 0, 0, 0, -1);
-  }
-  MENULIST_Finish(list);
-  for (uint32_t i = 0; i < count; ++i) list->items[i]->element = items[i].itemElement;
-}
 void BuildFixedMenus() {
   if (s_fixedBuilt) return;
   s_fixedBuilt = true;
-  BuildFixed(&s_root, s_rootStorage, sizeof s_rootStorage, kRootItems, sizeof kRootItems / sizeof *kRootItems, 0.9f);
-  BuildFixed(&s_help, s_helpStorage, sizeof s_helpStorage, kHelpItems, sizeof kHelpItems / sizeof *kHelpItems, 1.0f);
+  MENULIST_BuildFixed(&s_root, s_rootStorage, sizeof s_rootStorage, kRootItems, kRootCount, 0.9f);
+  MENULIST_BuildFixed(&s_help, s_helpStorage, sizeof s_helpStorage, kHelpItems, kHelpCount, 1.0f);
 }
 
 HudRect Rect(int32_t element) {

@@ -12,6 +12,7 @@
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/controller.h"
 #include "HUD/dialog.h"
+#include "HUD/gamemenu.h"
 #include "HUD/helpbox.h"
 #include "HUD/hud_widget_fixture.h"
 #include "HUD/hudmap.h"
@@ -254,7 +255,7 @@ TEST_F(PauseMenu, MovieResumeWaitsOnItsNoticeUntilTheMovieIsReady) {
 
 namespace {
 
-TEST(PauseMenuScreens, TheManagerRunsTheHelpMissionsAndMovieScreens) {
+TEST(PauseMenuScreens, TheManagerRunsThePauseMenuScreens) {
   struct Case {
     int32_t id;
     void (*enter)();
@@ -262,7 +263,10 @@ TEST(PauseMenuScreens, TheManagerRunsTheHelpMissionsAndMovieScreens) {
   };
   const Case cases[] = {{26, HELPMENU_Enter, HELPMENU_Update},   {13, HELPCONTROLS_Enter, HELPCONTROLS_Update},
                         {28, HELPMOVES_Enter, HELPMOVES_Update}, {27, HELPTOPICS_Enter, HELPTOPICS_Update},
-                        {15, MISSIONS_Enter, MISSIONS_Update},   {35, MOVIERESUME_Enter, MOVIERESUME_Update}};
+                        {15, MISSIONS_Enter, MISSIONS_Update},   {35, MOVIERESUME_Enter, MOVIERESUME_Update},
+                        {3, ROOTMENU_Enter, ROOTMENU_Update},    {6, SCRNGAME_Enter, SCRNGAME_Update},
+                        {34, SCRNNOTIFY_Enter, SCRNNOTIFY_Update}, {37, SCRNMSGBOX_Enter, SCRNMSGBOX_Update},
+                        {38, SCRNWAIT_Enter, SCRNWAIT_Update}};
   for (const Case& c : cases) {
     const ScreenOps ops = SCREEN_SetOps(c.id, {});
     SCREEN_SetOps(c.id, ops);

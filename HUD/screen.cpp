@@ -16,6 +16,7 @@
 #include "ENGINE/sound/sound.h"
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
+#include "HUD/gamemenu.h"
 #include "HUD/hud.h"
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
@@ -53,6 +54,8 @@ void InstallScreens() {
   for (ScreenOps& o : s_ops) o = {};
   s_ops[kQuickSelectScreen] = {QUICKSELECT_Enter, QUICKSELECT_Exit, nullptr, QUICKSELECT_Draw};
   s_ops[2] = {MAPSCREEN_Enter, nullptr, MAPSCREEN_Update, MAPSCREEN_Draw};
+  s_ops[ROOTMENU_SCREEN] = {ROOTMENU_Enter, nullptr, ROOTMENU_Update, ROOTMENU_Draw};
+  s_ops[GAMEMENU_SCREEN] = {SCRNGAME_Enter, SCRNGAME_Exit, SCRNGAME_Update, SCRNGAME_Draw};
   s_ops[10] = {QUICKSELECT_SetupEnter, QUICKSELECT_SetupExit, QUICKSELECT_SetupUpdate, QUICKSELECT_SetupDraw};
   s_ops[HELPMENU_SCREEN] = {HELPMENU_Enter, HELPMENU_Exit, HELPMENU_Update, HELPMENU_Draw};
   s_ops[HELPCONTROLS_SCREEN] = {HELPCONTROLS_Enter, HELPCONTROLS_Exit, HELPCONTROLS_Update, HELPCONTROLS_Draw};
@@ -60,6 +63,9 @@ void InstallScreens() {
   s_ops[HELPTOPICS_SCREEN] = {HELPTOPICS_Enter, HELPTOPICS_Exit, HELPTOPICS_Update, HELPTOPICS_Draw};
   s_ops[MISSIONS_SCREEN] = {MISSIONS_Enter, MISSIONS_Exit, MISSIONS_Update, MISSIONS_Draw};
   s_ops[MOVIERESUME_SCREEN] = {MOVIERESUME_Enter, MOVIERESUME_Exit, MOVIERESUME_Update, MOVIERESUME_Draw};
+  s_ops[NOTIFY_SCREEN] = {SCRNNOTIFY_Enter, SCRNNOTIFY_Exit, SCRNNOTIFY_Update, SCRNNOTIFY_Draw};
+  s_ops[MESSAGEBOX_SCREEN] = {SCRNMSGBOX_Enter, SCRNMSGBOX_Exit, SCRNMSGBOX_Update, SCRNMSGBOX_Draw};
+  s_ops[WAIT_SCREEN] = {SCRNWAIT_Enter, SCRNWAIT_Exit, SCRNWAIT_Update, SCRNWAIT_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }

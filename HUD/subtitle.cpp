@@ -6,6 +6,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "HUD/gamemenu.h"
 #include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
 #include "HUD/locdb.h"

@@ -1,8 +1,10 @@
 // The HUD's text drawing built into a display list: 1,000 glyphs (wrapped in boxes, coloured,
 // scaled and right-aligned lines) and two scrolling text boxes, per frame; and the HUD frame's
 // update and draw with every screen of the demo layout; and the game side of a menu frame. Each as
-// a ratio to the console's frame budget of 33.3 ms ("budget_ratio": 1 is one whole frame).
+// a ratio to the console's frame budget of 33.3 ms ("budget_ratio": 1 is one whole frame); the pause
+// menu's missions and map frames as their share of it in percent ("frame_%").
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -20,6 +22,13 @@
 #include "tools/hudtool/mapwriter.h"
 #include "SHARED/IO/test_disc.h"
 #include "HUD/hudmap.h"
+#include "HUD/mapscreen.h"
+#include "HUD/rootmenu.h"
+#include "HUD/texturestreamer.h"
+#include "CORE/missions.h"
+#include "bench/frame_share.h"
+#include "platform/kernel/kernel.h"
+#include "tools/hudtool/w3dwriter.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "HUD/menulist.h"
 #include "HUD/quickselect.h"
@@ -102,9 +111,19 @@ void BM_HudText(benchmark::State& st) {
 }
 BENCHMARK(BM_HudText);
 
+// The source folder. The compiler may give this file's path relative to the build folder (the
+// program's bin/..), so such a path is taken from there, wherever the program runs.
 std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/bench/"));
+  const std::string f = __FILE__;
+  const std::string dir = f.substr(0, f.rfind("/bench/"));
+  if (!dir.empty() && dir[0] == '/') return dir;
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return dir;
+  std::string build(exe, size_t(n));
+  build = build.substr(0, build.rfind('/'));
+  build = build.substr(0, build.rfind('/'));
+  return build + "/" + dir;
 }
 
 // The demo level's window file in the pool, installed as the HUD's layout.
@@ -341,5 +360,88 @@ void BM_MapShownImage(benchmark::State& st) {
   st.counters["budget_ratio"] = frames ? seconds / double(frames) / kFrameBudget : 0;
 }
 BENCHMARK(BM_MapShownImage);
+
+
+// The pause menu's two heaviest frames, game side: the missions screen with every main mission of
+// the game in its list (walked down a row a frame), its two picture slots and the streamer copying
+// one 0x6000-byte piece of a large entry into slot 0 (the reader's part left out: a status that
+// stays 0 reads as a finished read); and the map screen with 20 mission markers and the hero arrow.
+void BM_PauseMenu(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  alignas(16) static uint32_t displayList[1 << 17];
+  const bool map = st.range(0) == 1;
+  if (map) {
+    MAPSCREEN_ModuleReset();
+    MAPSCREEN_Layout();
+    MAPSCREEN_CentreOn(256.0f, 256.0f);
+    static MapMarker markers[20];
+    static void* list[21];
+    for (int i = 0; i < 20; ++i) {
+      markers[i] = MapMarker{uint16_t(60 + i * 20), uint16_t(80 + (i * 37) % 360), 1 + i % 7, 0,
+                             HUDMAP_GetCurrentSubMap()};
+      list[i] = &markers[i];
+    }
+    static MissionRecord mission{};
+    mission.titleText = 100, mission.markers = list;
+    MissionRecord* const missions[] = {&mission};
+    MAPSCREEN_SetMissions(missions, 1);
+    const float facing[4] = {0.6f, 0, 0.8f, 0};
+    MAPSCREEN_SetHeroFacing(facing);
+    BENCH_MeasureFrameShare(st, [] {
+      sceGuStart(GU_CALL, displayList, sizeof displayList);
+      MAPSCREEN_Update();
+      MAPSCREEN_Draw();
+      benchmark::DoNotOptimize(sceGuFinish());
+    });
+    MapSpriteDraw drawn[64];
+    st.counters["markers"] = double(MAPSCREEN_PlaceMarkers(drawn, 64) / 2);
+    return;
+  }
+  // Every main mission listed.
+  MISSION_Reset();
+  for (uint32_t row = 0; row < MISSION_ROW_COUNT; ++row) {
+    const MissionRow r = MISSION_GetRow(row);
+    for (uint32_t i = 0; i < r.count; ++i) r.records[i].state = MISSION_ACTIVE;
+  }
+  MISSIONS_FillList(16);
+  static const char kPackage[] = "ART/HUD/TEXTURES/MAPS/MENU.PAK";
+  const std::vector<uint8_t> big(0x18000, 0x5A), small(0x4000, 0xA5);
+  bench.disc.Write(kPackage, hudw::BuildPakk({big, small, big}));
+  static LauncherBlock reader;
+  reader.streamerMutex = uint32_t(sceKernelCreateMutex("streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
+  BACKG_TEXTSTREAMER_SetRequestBlock(reader.streamer);
+  if (!BACKG_TEXTSTREAMER_Start()) return st.SkipWithError("the streamer does not start");
+  uint8_t* image = HUDMAP_LockImage(0);
+  BACKG_TEXTSTREAMER_RegisterTarget(0, kPackage, image, 0x10000 * 2);
+  BACKG_TEXTSTREAMER_RegisterTarget(1, kPackage, HUDMAP_LockImage(1), 0x10000);
+  BACKG_TEXTSTREAMER_SetImage(1, 2);
+  int32_t entry = 1, pictures = 0;
+  BACKG_TEXTSTREAMER_SetImage(0, entry);
+  BENCH_MeasureFrameShare(st, [&entry, &pictures] {
+    ++GAME_FrameCounter;
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    BACKG_TEXTSTREAMER_Update();
+    // The big entries take turns, so slot 0 is always loading.
+    if (BACKG_TEXTSTREAMER_GetSlotState(0) == STREAM_SLOT_SHOWN)
+      ++pictures, BACKG_TEXTSTREAMER_SetImage(0, entry = 4 - entry);
+    MENULIST_HandleInput(MISSIONS_List(), 0x40);
+    MISSIONS_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["missions"] = double(MISSIONS_List()->count);
+  // Frames a picture of four pieces takes: 6 (the new entry seen, its first request, four copies).
+  st.counters["frames_a_picture"] = pictures ? double(st.iterations()) / pictures : 0.0;
+  BACKG_TEXTSTREAMER_Stop();
+  BACKG_TEXTSTREAMER_Update();
+  BACKG_TEXTSTREAMER_SetRequestBlock(nullptr);
+  HUDMAP_Unlock();
+  LAUNCH_SetBlock(nullptr);
+}
+BENCHMARK(BM_PauseMenu)->Arg(0)->Arg(1)->ArgName("map");
 
 }  // namespace

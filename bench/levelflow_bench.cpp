@@ -25,6 +25,7 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
+#include "HUD/hud.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/IO/qemio.h"
@@ -114,6 +115,8 @@ bool RunOnce(Run* run) {
   LEVEL_ModuleReset();
   LEVEL_BackupModuleReset();
   LEVEL_DrawGroupsModuleReset();
+  // The HUD keeps its window file's buffer, which the next run's memory no longer holds.
+  HUD_FrameModuleReset();
   LOADER_Reset();
   BOG_Reset();
   MODEL_Reset();

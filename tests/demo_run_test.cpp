@@ -51,8 +51,10 @@ const Show kShows[] = {
     {"the glow-marked lamp glows without washing the picture out", kAway,
      "DemoRun.TheGlowMarkedLampGlowsWithoutWashingThePictureOut"},
     // Menus first
-    {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
+    {"START opens and closes the root menu, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
      "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
+    {"the pause menu's walk: root menu, map, game menu, a save with its icon and notice", kAway,
+     "pausemenu_run_test"},
     {"the quick-select ring's release keeps the wrench, then the walk", kHero, "", nullptr, {2, 0}},
     // The hero
     {"the Blaster taken out of the wrench and fired", kHero, "", nullptr, {23}},
