@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, 21, 22 and the Blaster's 41 to 56 are the ones the game's weapons and enemies
+// The damage table. The rows 0 to 22, the Blaster's 41 to 56, the hive mine's 141 to 157 are the ones the game's weapons and enemies
 // are known to rely on; every other row is this build's own tuning data (the weapons, enemies
 // and effects that pick them are not built yet): an explosion blast that counts half over an
 // area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
@@ -33,8 +33,11 @@ constexpr DamageTable MakeTable() {
     t.entries[9 + i] = {DAMAGE_CONTINUOUS, perSecond[i], 5, 0};
   }
   t.entries[17] = t.entries[18] = {DAMAGE_CONTINUOUS, 16, 0, 0};
-  t.entries[19] = {DAMAGE_HALF_OVER_AREA, 40, 3, 2};
-  t.entries[20] = {DAMAGE_HALF_OVER_AREA, 100, 3, 3};
+  // The acid epoxy: kind 6 holds its victim in place, kind 7 lets it go.
+  t.entries[19] = {DAMAGE_SINGLE, 0, 6, 0};
+  t.entries[20] = {DAMAGE_SINGLE, 0, 7, 0};
+  t.entries[39] = {DAMAGE_HALF_OVER_AREA, 40, 3, 2};
+  t.entries[40] = {DAMAGE_HALF_OVER_AREA, 100, 3, 3};
   t.entries[21] = t.entries[22] = {DAMAGE_SINGLE, 2, 2, 1};
   t.entries[23] = {DAMAGE_CONTINUOUS, 4, 4, 0};
   t.entries[24] = {DAMAGE_SINGLE, 250, 6, 3};
@@ -45,6 +48,14 @@ constexpr DamageTable MakeTable() {
     t.entries[41 + i] = {DAMAGE_SINGLE, blaster[i], 1, 1};
     t.entries[49 + i] = {DAMAGE_SINGLE, doubleBarrel[i], 1, 1};
   }
+  // The hive mine's bees by level index: the strike (141 + level) and the poison an upgraded
+  // weapon leaves (149 + level, its amount the poison's); the mine's burst (157).
+  const float bee[8] = {9.6f, 19.2f, 28.8f, 38.4f, 72.0f, 118.0f, 190.0f, 275.0f};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[141 + i] = {DAMAGE_SINGLE, bee[i], 1, 1};
+    t.entries[149 + i] = {DAMAGE_CONTINUOUS, 0, 0, 0};
+  }
+  t.entries[157] = {DAMAGE_SINGLE, 1200, 0, 3};
   // The hero's ground splats: a weak burn every frame a moby stands in one, and the poison a
   // hurting touch leaves.
   t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};

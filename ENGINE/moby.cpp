@@ -10,6 +10,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Acidglove/Acidglove.h"
 #include "MOBYS/Blaster/Blaster.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/BoltController/BoltController.h"
@@ -73,6 +74,7 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
+    Entry(Acidglove_Class),
     Entry(AcidGloveHUD_Class),
     Entry(Blaster_Class),
     Entry(BlasterAkimbo_Class),
@@ -135,6 +137,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),
+    Entry(Zevidazi_Class),
+    Entry(ZevidaziEpoxy_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

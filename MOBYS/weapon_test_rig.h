@@ -144,6 +144,9 @@ class Rig : public testing::Test {
     heroMoby_->type->mobyClass = &inertClass_;
   }
   float wallZ_ = 40.0f;  // the wall across +z, from the floor up 20 units
+  // The grid flags every target enters the DynaGrid with (0x101: found by the area queries that
+  // ask for a moby's second primitive set).
+  uint16_t targetGridFlags_ = 1;
 
   // Installs the level, the world mesh and the DynaGrid with every target entered, and runs the
   // weapon types' type-load hooks.
@@ -178,7 +181,7 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, 1);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, targetGridFlags_);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)
