@@ -26,8 +26,10 @@
 #include "MOBYS/DemoChimer.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
+#include "MOBYS/ExplosiveBee/ExplosiveBee.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/HiveMine/HiveMine.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/LevelSettings/LevelSettings.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
@@ -47,6 +49,7 @@
 #include "MOBYS/SetCamera/SetCamera.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/SlideController/SlideController.h"
+#include "MOBYS/SwarmManager/SwarmManager.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
@@ -98,6 +101,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(DualBlasterHUD_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
+    Entry(ExplosiveBee_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
@@ -105,7 +109,10 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeadShrapnel_Class),
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
+    Entry(HiveMine_Class),
+    Entry(HiveMineGlove_Class),
     Entry(HiveMineGloveHUD_Class),
+    Entry(HiveMineShrapnel_Class),
     Entry(HutDoor_Class),
     Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
@@ -130,6 +137,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
     Entry(StaticBarrierBelt_Class),
+    Entry(SwarmManager_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),

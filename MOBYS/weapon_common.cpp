@@ -66,3 +66,11 @@ VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length) {
   if (length) *length = l;
   return V3Scale(v, 1.0f / l);
 }
+
+VEC3 WEAPON_Position(const Moby* m) { return VEC3{m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]}; }
+
+void WEAPON_SetPosition(Moby* m, const VEC3& p) {
+  m->matrix.m[12] = p.x;
+  m->matrix.m[13] = p.y;
+  m->matrix.m[14] = p.z;
+}

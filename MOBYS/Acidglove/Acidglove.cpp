@@ -77,12 +77,8 @@ GDE_Sound* s_epoxySound = nullptr;
 AcidglovePrivate* Glove(Moby* m) { return static_cast<AcidglovePrivate*>(m->privateData); }
 ZevidaziPrivate* Bomb(Moby* m) { return static_cast<ZevidaziPrivate*>(m->privateData); }
 ZevidaziEpoxyPrivate* Epoxy(Moby* m) { return static_cast<ZevidaziEpoxyPrivate*>(m->privateData); }
-VEC3 Pos(const Moby* m) { return VEC3{m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]}; }
-void SetPos(Moby* m, const VEC3& p) {
-  m->matrix.m[12] = p.x;
-  m->matrix.m[13] = p.y;
-  m->matrix.m[14] = p.z;
-}
+VEC3 Pos(const Moby* m) { return WEAPON_Position(m); }
+void SetPos(Moby* m, const VEC3& p) { WEAPON_SetPosition(m, p); }
 int32_t Slot(const Player* p) { return p ? p->playerSlot : -1; }
 const AcidColours& ColoursOf(const Player* p) {
   return kColours[WEAPON_IsUpgraded(ACIDGLOVE_WEAPON, Slot(p)) ? 1 : 0];
