@@ -51,8 +51,8 @@ const Show kShows[] = {
     {"the glow-marked lamp glows without washing the picture out", kAway,
      "DemoRun.TheGlowMarkedLampGlowsWithoutWashingThePictureOut"},
     // Menus first
-    {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
-     "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
+    {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice; once more on the road)",
+     kLine, "launcher: run 1: 13 state changes: 1 4 6 4 6 4 8 4 6 4 6 4 7"},
     {"the quick-select ring's release keeps the wrench, then the walk", kHero, "", nullptr, {2, 0}},
     // The hero
     {"the Blaster taken out of the wrench and fired", kHero, "", nullptr, {23}},
@@ -66,7 +66,7 @@ const Show kShows[] = {
      {11, 66, 66, 66, 66, 43}},
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
     // The road to the exit
-    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 2; owned 2 4 16;"},
+    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 4; owned 2 4 16;"},
     {"the computer cutscene: the flight to the computer", kMoby, "computer cutscene", "Lvl06MapCutscene", {1}},
     {"the computer cutscene over", kMoby, "computer cutscene", "Lvl06MapCutscene", {3}},
     {"the gate's destroy volume unlocks the sliding door (locked first)", kMoby, "door one", "Lvl06Door", {10}},
@@ -100,6 +100,8 @@ const Show kShows[] = {
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},
     {"the ammo pickup", kLine, "spawned: [^\n]*PowerupAmmo [0-9]+"},
     {"the regain pickup and the flamethrower pickup", kAway, "levelflow_run_test"},
+    {"the acid glove taken out through the quick-select ring throws two acid bombs on the road", kLine,
+     "spawned: [^\n]*Acidglove 1, Zevidazi [2-9]"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},
