@@ -40,8 +40,8 @@ struct TargetField {
       MobyTestWorld::Place(&type->instances[i], 1000 + uint32_t(i), x, TerrainHeight(x, z) + 1.0f, z);
     }
   }
-  // After the world's Install and DYNAGRID_Init.
-  void EnterGrid() {
+  // After the world's Install and DYNAGRID_Init; flags are the entries' grid flags.
+  void EnterGrid(uint16_t flags = 1) {
     handles.resize(type->instanceCount);
     for (uint32_t i = 0; i < type->instanceCount; ++i) {
       Moby* m = &type->instances[i];
@@ -49,7 +49,7 @@ struct TargetField {
       if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 1);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, flags);
     }
   }
 };
