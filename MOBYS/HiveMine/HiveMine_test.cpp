@@ -1,4 +1,4 @@
-// test-labels: weapons gloves
+// test-labels: weapons gloves faults
 #include "MOBYS/HiveMine/HiveMine.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +233,26 @@ TEST_F(HiveMineTest, ThirdMineTakesOverTheFartherSwarm) {
   for (const weaponrig::Hit& h : hits_) bursts += h.victim == nearby && h.amount == 1200.0f;
   EXPECT_EQ(bursts, 1);
   Arm(c);
+}
+
+// A mine that has ended is forgotten by its swarm: when the swarm ends later, the mine's record,
+// since taken by a new mine, is not told to end.
+TEST_F(HiveMineTest, AnEndedMineIsNotToldAgainWhenItsSwarmEnds) {
+  Build();
+  Moby* a = Throw({0.0f, 2.0f, 2.0f}, {0, 0, 1}, 0.05f);
+  Arm(a);
+  Moby* swarm = M(a)->swarm;
+  a->unk70 = 1800.0f;
+  for (int i = 0; i < 30 && !Ended(a); ++i) Step(1);
+  ASSERT_TRUE(Ended(a));
+  ASSERT_TRUE(swarm->flags & MOBY_FLAG_ACTIVE);  // its bees still hunt
+  Step(4);
+  Moby* b = Throw({5.0f, 6.0f, 2.0f}, {0, 0, 1}, 0.05f);
+  ASSERT_EQ(b, a) << "the new mine takes the ended one's record";
+  Step(1);
+  const uint8_t flying = b->state;
+  for (int i = 0; i < SWARM_MEMBERS; ++i) SwarmManager_KillMember(swarm, i);
+  EXPECT_EQ(b->state, flying);
 }
 
 }  // namespace
