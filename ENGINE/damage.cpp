@@ -12,12 +12,11 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, the agents weapon's 21 to 40, the Blaster's 41 to 56, the
-// guns' rows below, the stream weapons' 65 to 83 and 251, the shock rocket's 85 to 108 and the
-// electroshock waves' 245 and 254 to 256 are the ones the game's weapons and enemies are known to
-// rely on; every other row is this build's own tuning data (the weapons, enemies and effects that
-// pick them are not built yet): an explosion blast that counts half over an area, a weak continuous
-// burn and a heavy single hit, then rows of no damage. Continuous rows are written here as
+// The damage table. The rows 0 to 18, the acid glove's 19 and 20, the agents weapon's 21 to 40,
+// the Blaster's 41 to 56, the guns' rows below, the stream weapons' 65 to 83 and 251, the shock
+// rocket's 85 to 108, the hive mine's 141 to 157 and the electroshock waves' 245 and 254 to 256
+// are the ones the game's weapons and enemies are known to rely on; every other row given here is
+// this build's own tuning data, and the rest do no damage. Continuous rows are written here as
 // per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
 struct DamageTable {
   float base;
@@ -35,8 +34,9 @@ constexpr DamageTable MakeTable() {
     t.entries[9 + i] = {DAMAGE_CONTINUOUS, perSecond[i], 5, 0};
   }
   t.entries[17] = t.entries[18] = {DAMAGE_CONTINUOUS, 16, 0, 0};
-  t.entries[19] = {DAMAGE_HALF_OVER_AREA, 40, 3, 2};
-  t.entries[20] = {DAMAGE_HALF_OVER_AREA, 100, 3, 3};
+  // The acid epoxy: kind 6 holds its victim in place, kind 7 lets it go.
+  t.entries[19] = {DAMAGE_SINGLE, 0, 6, 0};
+  t.entries[20] = {DAMAGE_SINGLE, 0, 7, 0};
   t.entries[21] = t.entries[22] = {DAMAGE_SINGLE, 2, 2, 1};
   // The agents weapon's drones: grenades 23 and 24, lasers 25 to 30, rockets 31 to 35 and the
   // self-destruct 36 to 40.
@@ -49,6 +49,14 @@ constexpr DamageTable MakeTable() {
     t.entries[41 + i] = {DAMAGE_SINGLE, blaster[i], 1, 1};
     t.entries[49 + i] = {DAMAGE_SINGLE, doubleBarrel[i], 1, 1};
   }
+  // The hive mine's bees by level index: the strike (141 + level) and the poison an upgraded
+  // weapon leaves (149 + level, its amount the poison's); the mine's burst (157).
+  const float bee[8] = {9.6f, 19.2f, 28.8f, 38.4f, 72.0f, 118.0f, 190.0f, 275.0f};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[141 + i] = {DAMAGE_SINGLE, bee[i], 1, 1};
+    t.entries[149 + i] = {DAMAGE_CONTINUOUS, 0, 0, 0};
+  }
+  t.entries[157] = {DAMAGE_SINGLE, 1200, 0, 3};
   // The hero's ground splats: a weak burn every frame a moby stands in one, and the poison a
   // hurting touch leaves.
   t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};

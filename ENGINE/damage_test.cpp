@@ -43,6 +43,8 @@ TEST(DamageTable, TellingRowsAndTheBase) {
       {0, 0, 0, 0, 1},         {1, 0, 2.5f, 5, 2},       {5, 0, 70, 5, 2},          {8, 0, 192, 5, 2},
       {9, 1, base * 1.5f, 5, 0}, {12, 1, base * 12, 5, 0}, {16, 1, base * 192, 5, 0}, {17, 1, base * 16, 0, 0},
       {18, 1, base * 16, 0, 0}, {21, 0, 2, 2, 1},         {22, 0, 2, 2, 1},
+      {19, 0, 0, 6, 0},         {20, 0, 0, 7, 0},         {141, 0, 9.6f, 1, 1},     {148, 0, 275, 1, 1},
+      {149, 1, 0, 0, 0},        {156, 1, 0, 0, 0},        {157, 0, 1200, 0, 3},
   };
   DAMAGE_InitTable();  // already run at start: a second run changes nothing
   for (const Row& r : rows) {
@@ -113,8 +115,8 @@ TEST_F(AreaDamageTest, EachVictimGetsTheEntryPushedAwayFromTheCentre) {
   }
   // Mode 2 counts half over an area; mode 1 its full per-frame amount.
   g_hits.clear();
-  Apply(19);
-  EXPECT_EQ(g_hits[0].amount, DAMAGE_GetEntry(19)->amount * 0.5f);
+  Apply(201);  // the vacuum cannon comet's blast at level 3
+  EXPECT_EQ(g_hits[0].amount, DAMAGE_GetEntry(201)->amount * 0.5f);
   g_hits.clear();
   Apply(12);
   EXPECT_EQ(g_hits[0].amount, DAMAGE_Base * 12.0f);

@@ -10,6 +10,7 @@
 #include "CORE/level_backup.h"
 #include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
+#include "MOBYS/Acidglove/Acidglove.h"
 #include "MOBYS/AgentController/AgentController.h"
 #include "MOBYS/AgentsBomb/AgentsBomb.h"
 #include "MOBYS/AgentsGlove/AgentsGlove.h"
@@ -35,8 +36,10 @@
 #include "MOBYS/ElectroshockWave/ElectroshockWave.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
+#include "MOBYS/ExplosiveBee/ExplosiveBee.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "MOBYS/HiveMine/HiveMine.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/LevelSettings/LevelSettings.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
@@ -60,6 +63,7 @@
 #include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
 #include "MOBYS/SlideController/SlideController.h"
+#include "MOBYS/SwarmManager/SwarmManager.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
@@ -97,6 +101,7 @@ uint8_t s_EnemyUpdate = 1;
 // Each moby type adds its class here; test programs use MOBY_UseTable instead.
 inline MobyTableEntry Entry(const MobyClass& cls) { return {SIG_CalcCaseInsensitiveSignature(cls.name), &cls}; }
 const MobyTableEntry kBuiltInTable[] = {
+    Entry(Acidglove_Class),
     Entry(AcidGloveHUD_Class),
     Entry(AgentController_Class),
     Entry(AgentsBomb_Class),
@@ -134,6 +139,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ElectroshockWave_Class),
     Entry(EnemyController_Class),
     Entry(EnemyWave_Class),
+    Entry(ExplosiveBee_Class),
     Entry(Flamethrower_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
@@ -142,7 +148,10 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HeadShrapnel_Class),
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
+    Entry(HiveMine_Class),
+    Entry(HiveMineGlove_Class),
     Entry(HiveMineGloveHUD_Class),
+    Entry(HiveMineShrapnel_Class),
     Entry(HutDoor_Class),
     Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
@@ -175,6 +184,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SlideController_Class),
     Entry(Spitfire_Class),
     Entry(StaticBarrierBelt_Class),
+    Entry(SwarmManager_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
@@ -190,6 +200,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),
+    Entry(Zevidazi_Class),
+    Entry(ZevidaziEpoxy_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

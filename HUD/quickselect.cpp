@@ -94,7 +94,9 @@ void Open(PadState* pad, uint32_t edges) {
     s_qs.tapTracking = true;
     const int32_t was = s_qs.hold;
     if (s_qs.hold > 0) s_qs.hold--;
-    s_qs.pressTime = int32_t(GAME_FrameCounter);
+    // Once the ring is open its press time stays set back, so that the release, however long
+    // the ring was held, is never taken for a tap.
+    if (!s_qs.active) s_qs.pressTime = int32_t(GAME_FrameCounter);
     if (s_qs.hold == 0 && was == 1) {
       s_qs.active = true;
       s_qs.requested = QUICKSELECT_OPEN;

@@ -67,6 +67,8 @@ TEST_F(QuickSelect, ATapSwitchesBackAndAHoldOpensTheRingOverPlay) {
   EXPECT_EQ(QUICKSELECT_State(), QUICKSELECT_CLOSED);
   EXPECT_FALSE(QUICKSELECT_Overlay());
   EXPECT_EQ(Requested(), 4) << "the release equips the slot's weapon, no tap switch";
+  Tick(0);
+  EXPECT_EQ(Requested(), 4) << "a ring held past its opening frame is no tap either";
   EXPECT_EQ(SCREEN_WeaponOnLeave(), 4);
   EXPECT_EQ(CONTROLLER_GetEnabledMask(), 2u);
 

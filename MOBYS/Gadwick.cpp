@@ -23,6 +23,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/sort.h"
+#include "MOBYS/SwarmManager/SwarmManager.h"
 #include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"

@@ -22,7 +22,6 @@ void Splash_Spawn(const VEC3* at, const VEC3* up, float speed, float size, float
 void Splash_Start(Moby* splash, const VEC3* position, const VEC3* normal, uint8_t follow, float radius, float speed,
                   float angleMin, float angleMax);
 struct Player;
-void SwarmManager_ResetCount(Player* p);
 
 // The grind-rail lock: every lock stays locked until it is built.
 bool GrindrailLock_IsLocked(Moby* lock);

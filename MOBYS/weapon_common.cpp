@@ -81,3 +81,11 @@ void WEAPON_LockCamera(const VEC3& at) {
 bool WEAPON_LockGone(const Moby* m) {
   return !m || !(m->flags & MOBY_FLAG_ACTIVE) || (m->flags & (0x8 | MOBY_FLAG_DYING | 0x400));
 }
+
+VEC3 WEAPON_Position(const Moby* m) { return VEC3{m->matrix.m[12], m->matrix.m[13], m->matrix.m[14]}; }
+
+void WEAPON_SetPosition(Moby* m, const VEC3& p) {
+  m->matrix.m[12] = p.x;
+  m->matrix.m[13] = p.y;
+  m->matrix.m[14] = p.z;
+}

@@ -54,3 +54,7 @@ bool WEAPON_LockGone(const Moby* m);
 
 // The unit vector of v with its length; below a squared length of 2.3841858e-7 v itself and 0.
 VEC3 WEAPON_UnitOrSelf(const VEC3& v, float* length = nullptr);
+
+// A moby's position (matrix row 3) as a VEC3, and setting it.
+VEC3 WEAPON_Position(const Moby* moby);
+void WEAPON_SetPosition(Moby* moby, const VEC3& position);

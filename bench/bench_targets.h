@@ -41,8 +41,8 @@ struct TargetField {
       MobyTestWorld::Place(&type->instances[i], 1000 + uint32_t(i), x, TerrainHeight(x, z) + 1.0f, z);
     }
   }
-  // After the world's Install and DYNAGRID_Init.
-  void EnterGrid() {
+  // After the world's Install and DYNAGRID_Init; flags are the entries' grid flags.
+  void EnterGrid(uint16_t flags = 1) {
     handles.resize(type->instanceCount);
     for (uint32_t i = 0; i < type->instanceCount; ++i) {
       Moby* m = &type->instances[i];

@@ -1,3 +1,7 @@
+// Also the throwing gloves' frame: two acid pools hurting the 32 mobys each stands among every
+// frame, and two swarms of five explosive bees hunting among the 2,000 mobys of the field (a swarm
+// whose bees have all struck is made again); the goal: under 2 percent of the frame.
+//
 // Also the stream weapons' frame: the upgraded flamethrower hitting 32 mobys, a Spitfire in flight
 // and the Bovinator's and Polarizer's searches among the same 2,000 mobys; the goal: under 2
 // percent.
@@ -36,6 +40,7 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/par.h"
+#include "MOBYS/Acidglove/Acidglove.h"
 #include "MOBYS/AgentController/AgentController.h"
 #include "MOBYS/AgentsGrenade/AgentsGrenade.h"
 #include "MOBYS/AgentsLaser/AgentsLaser.h"
@@ -47,6 +52,8 @@
 #include "MOBYS/ChameleonDecoy/ChameleonDecoy.h"
 #include "MOBYS/ShieldCaster/ShieldCaster.h"
 #include "MOBYS/ElectroBall/ElectroBall.h"
+#include "MOBYS/ExplosiveBee/ExplosiveBee.h"
+#include "MOBYS/SwarmManager/SwarmManager.h"
 #include "MOBYS/ElectroshockWave/ElectroshockWave.h"
 #include "MOBYS/ShockRocketShot/ShockRocketShot.h"
 #include "MOBYS/ShrinkBeam/ShrinkBeam.h"
@@ -779,6 +786,116 @@ void BM_StreamsFrame(benchmark::State& state) {
   CountFrameShare(state);
 }
 BENCHMARK(BM_StreamsFrame)->Unit(benchmark::kMicrosecond);
+
+// ---- The throwing gloves -----------------------------------------------------------------------
+
+struct GlovesScene {
+  MobyTestWorld world{5, kMobys + 160, 720};
+  benchdata::TargetField field;
+  MobyClass pooled{};
+  MobyCollPrim sphere{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.4f, 0, 0}, {}};
+  MobyPrimSet set{1, {}, &sphere};
+  std::vector<GridHandle> handles;
+  MobyType* bombs = nullptr;
+  MobyType* swarms = nullptr;
+  MobyType* bees = nullptr;
+  Moby* pools[2] = {};
+  VEC3 poolAt[2], swarmAt[2];
+  GameStateBlock gameState{};
+  int64_t swarmsMade = 0;
+
+  GlovesScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.Add(world, kMobys);
+    pooled = field.target;
+    pooled.name = "BenchPooled";
+    MobyType* around = world.AddType(&pooled, 64, 2, 1);  // not enemies: the bees leave them alone
+    around->forms[0].prims[0] = around->forms[0].prims[1] = &set;
+    for (int p = 0; p < 2; ++p) {
+      const float x = 100.0f + 250.0f * float(p), z = 300.0f;
+      poolAt[p] = VEC3{x, benchdata::TerrainHeight(x, z), z};
+      // Above a moby of the field, so that the swarm wakes and its bees strike.
+      const Moby* near = &field.type->instances[p * 500];
+      swarmAt[p] = VEC3{near->matrix.m[12] + 2.0f, near->matrix.m[13] + 1.0f, near->matrix.m[14]};
+      for (int i = 0; i < 32; ++i) {
+        const float a = float(i) * 0.19635f, r = 0.6f + 2.2f * float(i % 8) / 8.0f;
+        const float mx = x + r * std::cos(a), mz = z + r * std::sin(a);
+        MobyTestWorld::Place(&around->instances[p * 32 + i], 9000 + uint32_t(p * 32 + i), mx,
+                             benchdata::TerrainHeight(mx, mz) + 0.4f, mz);
+      }
+    }
+    bombs = world.AddType(&Zevidazi_Class, 2, 0, 1);
+    bombs->name = bombs->forms[0].name = ZEVIDAZI_SIG;
+    swarms = world.AddType(&SwarmManager_Class, 2, 0, 1);
+    swarms->name = swarms->forms[0].name = SWARM_MANAGER_SIG;
+    bees = world.AddType(&ExplosiveBee_Class, 20, 0, 1);
+    bees->name = bees->forms[0].name = EXPLOSIVE_BEE_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.gridFlags = 0x101;
+    field.EnterGrid();
+    handles.resize(around->instanceCount);
+    for (uint32_t i = 0; i < around->instanceCount; ++i) {
+      Moby* m = &around->instances[i];
+      VEC3 lo, hi;
+      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
+      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
+      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
+      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 0x101);
+    }
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    Zevidazi_TypeLoad(bombs);
+    ExplosiveBee_TypeLoad(bees);
+    heroObject.heroMoby = nullptr;
+    heroObject.playerSlot = -1;
+    SwarmManager_PreInit(swarms);
+    for (int p = 0; p < 2; ++p) {
+      const VEC4 hand{poolAt[p].x, poolAt[p].y + 0.3f, poolAt[p].z, 1.0f}, down{0.0f, -1.0f, 0.0f, 0.0f};
+      pools[p] = Zevidazi_Spawn(&heroObject, nullptr, &hand, &down, 0.1f);
+      Zevidazi_Land(pools[p], poolAt[p].y, 2.0f);
+      static_cast<ZevidaziPrivate*>(pools[p]->privateData)->acidLanded = 1;
+    }
+  }
+  // A swarm above its point with five bees, awake.
+  void MakeSwarm(int p) {
+    Moby* s = SwarmManager_Spawn(nullptr, &heroObject);
+    if (!s) return;
+    SwarmManager_SetGoal(s, &swarmAt[p]);
+    const VEC3 dir{0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < SWARM_MEMBERS; ++i)
+      SwarmManager_SetSlot(s, ExplosiveBee_Spawn(nullptr, s, &swarmAt[p], &dir, i, 2), i);
+    SwarmManager_Activate(s);
+  }
+  static void Frame(MobyType* t) {
+    for (uint32_t i = 0; i < t->instanceCount; ++i) {
+      Moby* m = &t->instances[i];
+      if (m->flags & MOBY_FLAG_ACTIVE) t->update(m, 1.0f / 30.0f);
+      if (!(m->flags & MOBY_FLAG_ACTIVE) && (m->flags & MOBY_FLAG_DYING)) MOBY_ClearDeathState(m);
+    }
+  }
+};
+
+void BM_GlovesFrame(benchmark::State& state) {
+  static GlovesScene scene;
+  BENCH_MeasureFrameShare(state, [] {
+    for (Moby* pool : scene.pools) static_cast<ZevidaziPrivate*>(pool->privateData)->timer = 4.0f;
+    GlovesScene::Frame(scene.bombs);
+    GlovesScene::Frame(scene.swarms);
+    GlovesScene::Frame(scene.bees);
+    for (int p = SwarmManager_GetCount(&heroObject); p < 2; ++p) {
+      scene.MakeSwarm(p);
+      ++scene.swarmsMade;
+    }
+  });
+  state.counters["swarms_made"] = double(scene.swarmsMade);
+}
+BENCHMARK(BM_GlovesFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

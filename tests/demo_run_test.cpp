@@ -51,8 +51,8 @@ const Show kShows[] = {
     {"the glow-marked lamp glows without washing the picture out", kAway,
      "DemoRun.TheGlowMarkedLampGlowsWithoutWashingThePictureOut"},
     // Menus first
-    {"START opens and closes the root menu, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
-     "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
+    {"START opens and closes the root menu, TRIANGLE the quick-select ring (game state 6 twice; once more on the road)",
+     kLine, "launcher: run 1: 13 state changes: 1 4 6 4 6 4 8 4 6 4 6 4 7"},
     {"the pause menu's walk: root menu, map, game menu, a save with its icon and notice", kAway,
      "pausemenu_run_test"},
     {"the quick-select ring's release keeps the wrench, then the walk", kHero, "", nullptr, {2, 0}},
@@ -68,7 +68,7 @@ const Show kShows[] = {
      {11, 66, 66, 66, 66, 43}},
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
     // The road to the exit
-    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 2; owned 2 4 16;"},
+    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 4; owned 2 4 16;"},
     {"the computer cutscene: the flight to the computer", kMoby, "computer cutscene", "Lvl06MapCutscene", {1}},
     {"the computer cutscene over", kMoby, "computer cutscene", "Lvl06MapCutscene", {3}},
     {"the gate's destroy volume unlocks the sliding door (locked first)", kMoby, "door one", "Lvl06Door", {10}},
@@ -113,6 +113,8 @@ const Show kShows[] = {
      kAway,
      "MOBYS_Flamethrower_Flamethrower_test, MOBYS_Spitfire_Spitfire_test, MOBYS_Bovinator_Bovinator_test, "
      "MOBYS_Polarizer_Polarizer_test, MOBYS_Vozudirozizu_Vozudirozizu_test"},
+    {"the acid glove taken out through the quick-select ring throws two acid bombs on the road", kLine,
+     "spawned: [^\n]*Acidglove 1, Zevidazi [2-9]"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},

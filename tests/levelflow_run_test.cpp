@@ -233,7 +233,7 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
-  EXPECT_NE(a.output.find("launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("launcher: run 1: 13 state changes: 1 4 6 4 6 4 8 4 6 4 6 4 7"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
   // The type state of a placed moby at each dump.
