@@ -12,7 +12,8 @@ namespace {
 constexpr int32_t kMaxVictims = 16;
 constexpr float kZeroSq = 2.3841858e-7f;
 
-// The damage table. The rows 0 to 18, 21, 22 and the Blaster's 41 to 56 are the ones the game's weapons and enemies
+// The damage table. The rows 0 to 18, 21, 22, the Blaster's 41 to 56 and the VeruvEvizez's 109 to 116
+// and 125 to 140 are the ones the game's weapons and enemies
 // are known to rely on; every other row is this build's own tuning data (the weapons, enemies
 // and effects that pick them are not built yet): an explosion blast that counts half over an
 // area, a weak continuous burn and a heavy single hit, then rows of no damage. Continuous rows
@@ -49,6 +50,15 @@ constexpr DamageTable MakeTable() {
   // hurting touch leaves.
   t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};
   t.entries[243] = {DAMAGE_CONTINUOUS, 3, 5, 0};
+  // The VeruvEvizez beam by level index, per second (it hurts every frame): the default beam at
+  // 109 + level, the piercing beam at 125 + level, the contact sphere and side rays at 133 + level.
+  const float beam[8] = {150, 215, 305, 400, 520, 685, 890, 1100};
+  const float pierce[8] = {187.5f, 268.75f, 381.25f, 500, 650, 856.25f, 1112.5f, 1375};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[109 + i] = {DAMAGE_CONTINUOUS, beam[i], 1, 3};
+    t.entries[125 + i] = {DAMAGE_CONTINUOUS, pierce[i], 11, 3};
+    t.entries[133 + i] = {DAMAGE_CONTINUOUS, beam[i] / 3.0f, 1, 3};
+  }
   // A laser bolt: one hit where it stops.
   t.entries[117] = {DAMAGE_SINGLE, 20.0f, 1, 2};
   return t;

@@ -50,6 +50,7 @@
 #include "MOBYS/TieManipulator/TieManipulator.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
+#include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -132,6 +133,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(TieManipulator_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
+    Entry(VeruvEvizez_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

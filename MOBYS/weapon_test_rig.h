@@ -85,6 +85,7 @@ class Rig : public testing::Test {
     stubAnswers_.clear();
     frame_ = updates_ = 0;
     wallZ_ = 40.0f;
+    gridFlags_ = 1;
     MEM_AttachBlock(plat::Ptr(kPool), 0x800000u);
     COL_Reset();
     std::memset(static_cast<void*>(block_.get()), 0, sizeof(GameStateBlock));
@@ -144,6 +145,9 @@ class Rig : public testing::Test {
     heroMoby_->type->mobyClass = &inertClass_;
   }
   float wallZ_ = 40.0f;  // the wall across +z, from the floor up 20 units
+  // The grid flags every placed moby is entered with (1: active); queries that ask for the
+  // primitive-set bits need them set (0x80 set 0, 0x100 set 1).
+  uint16_t gridFlags_ = 1;
 
   // Installs the level, the world mesh and the DynaGrid with every target entered, and runs the
   // weapon types' type-load hooks.
@@ -178,7 +182,7 @@ class Rig : public testing::Test {
       if (!MOBY_GetGridBounds(&lo, &hi, mo)) continue;
       const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
       handles_[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, mo};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, 1);
+      GRID_InsertBox(&DynaGrid.grids[g], &handles_[i], &lo, &hi, gridFlags_);
     }
     const MobyLevel* level = MOBY_GetLevel();
     for (uint32_t t = 0; t < level->typeCount; ++t)

@@ -98,4 +98,7 @@ void PLAYER_SetWeaponHold(Player*, const VEC3*, const VEC3*, uint8_t aim, float,
 }
 void PLAYER_FlashCrosshair(Player*) { STUB_Call("PLAYER_FlashCrosshair"); }
 void PLAYER_SetAimFlag(Player*, int32_t on) { STUB_Call("PLAYER_SetAimFlag", on); }
+void PLAYER_SetFirstPersonParam(Player*, PlayerLookRateFn callback) {
+  STUB_Call("PLAYER_SetFirstPersonParam", callback != nullptr);
+}
 

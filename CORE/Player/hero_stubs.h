@@ -111,4 +111,8 @@ void PLAYER_SetWeaponHold(Player* p, const VEC3* holdOffset, const VEC3* muzzle,
 void PLAYER_FlashCrosshair(Player* p);
 // Sets or clears the hero's aim-request bit.
 void PLAYER_SetAimFlag(Player* p, int32_t on);
+// The held weapon's look-rate callback for the first-person view (null: none); the view
+// multiplies its look rate by the callback's answer every frame.
+typedef float (*PlayerLookRateFn)(Player* p);
+void PLAYER_SetFirstPersonParam(Player* p, PlayerLookRateFn callback);
 
