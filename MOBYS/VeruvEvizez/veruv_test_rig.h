@@ -48,6 +48,8 @@ class VeruvRig : public weaponrig::Rig {
   void Fire(uint32_t frames = 5) {
     for (uint32_t i = 0; i < frames; ++i) Frame(kFire);
   }
+  // Frames of fire until the beam has stopped growing.
+  void Grow(uint32_t frames = 16) { Fire(frames); }
   static WeaponInfo& W() { return *WEAPON_GetInfo(VERUV_WEAPON, -1); }
   VeruvEvizezPrivate* V() { return static_cast<VeruvEvizezPrivate*>(m_->privateData); }
   LaserBeam& B() { return V()->beam; }
