@@ -95,6 +95,8 @@ const Show kShows[] = {
     {"the Blaster's shots draw its muzzle flash, bright then faint, and light the muzzle", kAway,
      "blaster_flash_run_test"},
     {"the Tethershot, the decoy, the shrink beam and the model-only weapon types", kAway, "menus_run_test"},
+    {"the VeruvEvizez beam weapon's type, loaded with its sounds, effects and particle classes", kAway,
+     "MOBYS_VeruvEvizez_VeruvEvizez_test"},
     {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
     {"collected bolts leave a trail of sparks", kAway,
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},

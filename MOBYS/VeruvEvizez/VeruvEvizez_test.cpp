@@ -30,6 +30,15 @@ TEST_F(VeruvTest, TypeRecord) {
   EXPECT_LE(VeruvEvizez_Class.privateSize, 720u);
 }
 
+TEST_F(VeruvTest, TheTypeLoadRegistersTheMuzzleTrailsParticleClasses) {
+  Ready();
+  Build();
+  const LaserBeamDesc* trail = VeruvEvizez_TrailDesc();
+  EXPECT_GE(trail->layers[0].classHandle, 0);
+  EXPECT_GE(trail->layers[1].classHandle, 0);
+  EXPECT_NE(trail->layers[0].classHandle, trail->layers[1].classHandle);
+}
+
 // Fire held for six updates, then released: the states, the charge, the units of ammunition
 // each update takes and the moby state byte the hero reads.
 TEST_F(VeruvTest, StatesChargeAndDrainWithFireHeldThenReleased) {
