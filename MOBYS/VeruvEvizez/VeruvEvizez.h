@@ -255,6 +255,8 @@ LaserFxClass* VeruvEvizez_BeamFx();
 void LaserBeam_EndFlare(VEC3* point, float* size, const LaserBeam* beam, const MATRIX4* camera, float charge);
 void LaserBeam_Draw(Moby* moby, LaserBeam* beam, const LaserLevelParams* block, float intensity, float charge);
 void VeruvEvizez_DrawEffects(Moby* moby);
+// The muzzle glow's records, each its mesh on the beam frame, while the glow is up.
+void VeruvEvizez_DrawGlow(Moby* moby);
 void VeruvEvizez_AddLight(const VEC3* position, uint32_t colour, float r0, float r1, float t);
 void VeruvEvizez_SetupStatics();
 // The once-per-level set-up of the beam's meshes, particle classes and effect types.

@@ -300,12 +300,19 @@ class VeruvDraw : public VeruvRig {
     for (LaserSoundRec& r : VeruvEvizez_Sounds) r.sound = nullptr;
     VeruvRig::TearDown();
   }
-  // The draw items and lights of one more draw of the weapon.
-  void DrawOnce(uint32_t* items, uint32_t* lights) {
+  // The screen tints (items of two screen vertices) and the lights of one more draw of the weapon;
+  // the first tint's colour.
+  void DrawOnce(uint32_t* tints, uint32_t* lights, uint32_t* colour = nullptr) {
     dynamicLightCount = 0;
     const uint32_t before = DRAW_ItemCount();
     VeruvEvizez_DrawEffects(m_);
-    *items = DRAW_ItemCount() - before;
+    *tints = 0;
+    for (uint32_t i = before; i < DRAW_ItemCount(); ++i) {
+      const DRAW_Item& item = DRAW_Items()[i];
+      if (item.count != 2) continue;
+      if (colour && !*tints) *colour = *static_cast<const uint32_t*>(item.data);
+      ++*tints;
+    }
     *lights = dynamicLightCount;
   }
 };
@@ -331,15 +338,40 @@ TEST_F(VeruvDraw, NoLightsOrTintAtNoChargeAndOnlyBlocksTwoAndThreeTintAndLightTh
   }
 }
 
+// The items of one more draw by their vertex counts: tube strips of 50 and fans of 101 vertices
+// (24 segments), glow meshes of 389.
+TEST_F(VeruvDraw, TubeLayersAndGlowMeshesWhileTheBeamIsUp) {
+  Ready(3);
+  Take();
+  auto counts = [&](int* strips, int* fans, int* glows) {
+    const uint32_t before = DRAW_ItemCount();
+    VeruvEvizez_DrawEffects(m_);
+    *strips = *fans = *glows = 0;
+    for (uint32_t i = before; i < DRAW_ItemCount(); ++i) {
+      const uint32_t n = DRAW_Items()[i].count;
+      *strips += n == 50;
+      *fans += n == 101;
+      *glows += n == 389;
+    }
+  };
+  int strips, fans, glows;
+  Frame(0);
+  counts(&strips, &fans, &glows);
+  EXPECT_EQ(strips + fans + glows, 0) << "idle: nothing";
+  Grow();
+  counts(&strips, &fans, &glows);
+  EXPECT_EQ(strips, 2) << "block 3's two strip layers";
+  EXPECT_EQ(fans, 1) << "and its fan layer";
+  EXPECT_EQ(glows, 4) << "the four glow records";
+}
+
 TEST_F(VeruvDraw, TheTintBlendsFromWhiteByTheCharge) {
   Ready(3);
   Take();
   Fire(3);  // charge 0.5
-  const uint32_t before = DRAW_ItemCount();
-  VeruvEvizez_DrawEffects(m_);
-  ASSERT_EQ(DRAW_ItemCount(), before + 1);
-  const DRAW_Item& item = DRAW_Items()[before];
-  const uint32_t colour = *static_cast<const uint32_t*>(item.data);
+  uint32_t tints = 0, lights = 0, colour = 0;
+  DrawOnce(&tints, &lights, &colour);
+  ASSERT_EQ(tints, 1u);
   // 0x00CC8888 at half charge: each channel (255 + c) / 2, alpha 0xFF.
   EXPECT_EQ(colour, 0xFFE5C3C3u);
 }

@@ -11,13 +11,18 @@
 #include "CORE/Player/weapon.h"
 #include "EFFECTS/particles.h"
 #include "EFFECTS/ramp_particles.h"
+#include "EFFECTS/fx_common.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/draw.h"
+#include "ENGINE/view.h"
 #include "ENGINE/light.h"
 #include "ENGINE/par.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/weapon_common.h"
+#include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
+#include "SHARED/mempool.h"
 
 namespace {
 
@@ -90,8 +95,86 @@ int32_t Lcm(int32_t a, int32_t b) {
 }
 
 uint32_t WithTexture(uint32_t key, int32_t slot) {
-  const uint32_t texture = slot < 0 ? 2044u : uint32_t(slot);
-  return (key & ~kTextureBits) | ((texture << 16) & kTextureBits);
+  return (key & ~kTextureBits) | (FX_LevelTexture(slot) << DRAW_KEY_TEXTURE_SHIFT);
+}
+
+// The meshes built at type load: the tube meshes of both views (0 the screen, 1 the first-person
+// layers, three times the segments), the two glow meshes and the impact ring.
+struct Mesh {
+  void* vertices = nullptr;
+  uint32_t count = 0;
+};
+Mesh s_TubeMesh[2][2];
+Mesh s_GlowMesh[2];
+Mesh s_Ring;
+constexpr uint32_t kImpactKey = 0xB800004D;
+constexpr int32_t kImpactSlot = 139;
+uint32_t s_ImpactKey = kImpactKey;
+
+Mesh Allocate(uint32_t count, uint32_t vertexBytes) {
+  Mesh m;
+  m.vertices = VRAM_AllocOrHeap(count * vertexBytes, VRAM_KIND_GENERAL);
+  m.count = m.vertices ? count : 0;
+  return m;
+}
+
+void BuildMeshes() {
+  constexpr float kTwoPi = 6.2831855f;
+  for (uint32_t view = 0; view < 2; ++view) {
+    const uint32_t n = view ? 72 : 24;
+    s_TubeMesh[view][0] = Allocate(2 * n + 2, sizeof(DRAW_Vertex4));
+    if (s_TubeMesh[view][0].count) DRAW_BuildArcStrip(s_TubeMesh[view][0].vertices, 2 * n + 2, n, 0.0f, kTwoPi);
+    s_TubeMesh[view][1] = Allocate(4 * n + 5, sizeof(DRAW_Vertex4));
+    if (s_TubeMesh[view][1].count) DRAW_BuildFanArc(s_TubeMesh[view][1].vertices, 4 * n + 5, n, 0.0f, kTwoPi);
+  }
+  s_GlowMesh[0] = Allocate((11 * 2 + 3) * (6 - 1) - 1, sizeof(DRAW_Vertex4));
+  if (s_GlowMesh[0].count) DRAW_SphereBands(s_GlowMesh[0].vertices, s_GlowMesh[0].count, 6, 11, 0.0f, 1.5707964f, 0);
+  s_GlowMesh[1] = Allocate((18 * 2 + 3) * (11 - 1) - 1, sizeof(DRAW_Vertex4));
+  if (s_GlowMesh[1].count) DRAW_SphereBands(s_GlowMesh[1].vertices, s_GlowMesh[1].count, 11, 18, 0.0f, 1.448623f, 1);
+  // The ring: 24 vertices of 10 bytes, from video memory or else the main pool.
+  s_Ring.vertices = VRAM_Alloc(240, VRAM_KIND_GENERAL);
+  if (!s_Ring.vertices) s_Ring.vertices = MEM_Alloc(240, 0, "Code/MOBYS/VeruvEvizez/VeruvEvizez", 2653);
+  s_Ring.count = s_Ring.vertices ? 24 : 0;
+  if (s_Ring.count) DRAW_BuildRingStrip(s_Ring.vertices, 24, 11, 1.0f, 0.0f);
+  s_ImpactKey = WithTexture(kImpactKey, kImpactSlot);
+}
+
+uint32_t Scale4(uint32_t colour, float t) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    float c = float((colour >> s) & 0xFF) * t;
+    c = c < 0.0f ? 0.0f : (c > 255.0f ? 255.0f : c);
+    out |= uint32_t(c) << s;
+  }
+  return out;
+}
+
+void PushMesh(const Mesh& mesh, uint32_t key, const MATRIX34& world, float u, float v, float uScale, float vScale,
+              uint32_t colour) {
+  if (!mesh.count) return;
+  const DRAW_StateRecord r{DRAW_STATE_WORLD | DRAW_STATE_TEX_OFFSET | DRAW_STATE_TEX_SCALE | DRAW_STATE_AMBIENT,
+                           &world, u, v, uScale, vScale, colour};
+  DRAW_PushItem(mesh.vertices, mesh.count, key, 0, 0, &r);
+}
+
+// The tube layers over the visible part of the beam, [t0, t1] along it.
+void DrawTubes(const LaserBeam* beam, const LaserLevelParams* block, float radius, float t0, float t1, int view) {
+  const VEC3 O = beam->frame.row[3], D = beam->frame.row[2];
+  const float half = 0.5f * (t1 - t0);
+  const VEC3 mid = V3MulAdd(O, D, 0.5f * (t0 + t1));
+  for (uint32_t i = 0; i < block->tubeLayerCount; ++i) {
+    const LaserTubeLayer& l = block->tubeLayers[i];
+    const float r = radius * l.radiusFactor;
+    MATRIX34 m;
+    const VEC3 side = beam->frame.row[0], up = beam->frame.row[1];
+    m.row[0] = V3Scale(V3Add(V3Scale(side, l.rollCos), V3Scale(up, l.rollSin)), r);
+    m.row[1] = V3Scale(V3Sub(V3Scale(up, l.rollCos), V3Scale(side, l.rollSin)), r);
+    m.row[2] = V3Scale(D, half);
+    m.row[3] = mid;
+    const float u = beam->phaseU * block->tileLcm[0] * l.uMult;
+    const float v = beam->phaseV * block->tileLcm[1] * l.vMult;
+    PushMesh(s_TubeMesh[view][l.mesh ? 1 : 0], l.key, m, u, v, l.uScale, l.vScale * half, l.colour);
+  }
 }
 
 // The colour's three channels times t, alpha 0xFF.
@@ -170,6 +253,7 @@ void VeruvEvizez_SetupStatics() {
 }
 
 void VeruvEvizez_LoadEffects() {
+  BuildMeshes();
   for (int i = 0; i < 2; ++i) s_Trail.layers[i] = LaserBeamFx_VeruvEvizezLayers[i];
   LaserBeamFx_RegisterClasses(&s_Trail);
   VeruvEvizez_SetupStatics();
@@ -209,13 +293,40 @@ void ImpactUpdate(ActorClass* cls) {
     }
   }
 }
+// Size at birth and at death, the colour and the texture scroll of the impact rings.
+constexpr VEC3 kImpactBirth{0.4f, 0.2f, 0.0f}, kImpactDeath{3.0f, 1.5f, 3.0f};
+constexpr uint32_t kImpactColour = 0xFFFFFFFF;
+void ImpactDraw(ActorClass* cls) {
+  const FRUSTUM* f = FRUSTUM_GetCurrent();
+  for (ActorBlock* b = cls->firstBlock; b; b = b->next) {
+    for (int32_t i = 0; i < b->used; ++i) {
+      const LaserImpact* e = Impact(cls, b, i);
+      const float a = e->age;
+      const VEC3 size{kImpactDeath.x + (kImpactBirth.x - kImpactDeath.x) * a,
+                      kImpactDeath.y + (kImpactBirth.y - kImpactDeath.y) * a,
+                      kImpactDeath.z + (kImpactBirth.z - kImpactDeath.z) * a};
+      const float bound = std::sqrt(V3LenSq(size));
+      bool outside = false;
+      for (int p = FRUSTUM_VIEW_LEFT; p <= FRUSTUM_VIEW_NEAR && f; ++p) {
+        const VEC4& q = f->plane[p];
+        outside |= q.x * e->matrix.row[3].x + q.y * e->matrix.row[3].y + q.z * e->matrix.row[3].z + q.w < -bound;
+      }
+      if (outside) continue;
+      MATRIX34 m = e->matrix;
+      m.row[0] = V3Scale(m.row[0], size.x);
+      m.row[1] = V3Scale(m.row[1], size.y);
+      m.row[2] = V3Scale(m.row[2], size.z);
+      PushMesh(s_Ring, s_ImpactKey, m, 0.0f, 0.0f, 1.0f, 1.0f, Scale4(kImpactColour, a));
+    }
+  }
+}
 void ImpactClear(ActorClass* cls) {
   for (ActorBlock* b = cls->firstBlock; b; b = b->next) b->used = 0;
 }
 }  // namespace
 
 const ActorClassOps LaserImpact_Ops = {0, int32_t(sizeof(LaserImpact)), nullptr, nullptr, ImpactUpdate, nullptr,
-                                       nullptr, nullptr, ImpactClear};
+                                       ImpactDraw, nullptr, ImpactClear};
 
 // ---- Drawing -----------------------------------------------------------------------------------
 
@@ -243,10 +354,16 @@ void LaserBeam_Draw(Moby*, LaserBeam* beam, const LaserLevelParams* block, float
   const VEC3 O = beam->frame.row[3], D = beam->frame.row[2];
   const VEC3 E = V3MulAdd(O, D, beam->length);
   if (intensity > 0.0f) {
+    const float radius = block->tubeRadius * intensity;
     beam->phaseU += block->phaseStep[0];
     beam->phaseU -= std::floor(beam->phaseU);
     beam->phaseV += block->phaseStep[1];
     beam->phaseV -= std::floor(beam->phaseV);
+    // Only the part of the beam within the view planes pushed out by the radius is drawn.
+    float t0 = 0.0f, t1 = beam->length;
+    if (const FRUSTUM* f = FRUSTUM_GetCurrent())
+      GEOM_ClipRayToPlanes(&t0, &t1, &O, &D, &f->plane[FRUSTUM_VIEW_LEFT], 5, beam->length, -radius);
+    if (t0 < t1) DrawTubes(beam, block, radius, t0, t1, PLAYER_IsFreeControl(&heroObject) ? 1 : 0);
   }
   if (charge > 0.0f) {
     VeruvEvizez_SpringStep(&beam->impactPulse, &beam->impactPulseVel, 0.0f, kFlareK, kFlareDecay);
@@ -268,6 +385,23 @@ void LaserBeam_Draw(Moby*, LaserBeam* beam, const LaserLevelParams* block, float
     }
   }
   beam->endPoint = E;
+}
+
+void VeruvEvizez_DrawGlow(Moby* moby) {
+  VeruvEvizezPrivate* v = Priv(moby);
+  if (!(v->glow > 0.0f)) return;
+  const LaserLevelParams* block = VeruvEvizez_Block(v->owner ? v->owner : &heroObject);
+  const MATRIX34& f = v->beam.frame;
+  for (uint32_t i = 0; i < block->glowRecordCount && i < 4; ++i) {
+    const LaserGlowRec& g = block->glowRecords[i];
+    MATRIX34 m;
+    m.row[3] = V3MulAdd(V3MulAdd(V3MulAdd(f.row[3], f.row[0], g.offset.x), f.row[1], g.offset.y), f.row[2], g.offset.z);
+    m.row[0] = V3Scale(f.row[0], g.scale.x * v->glow);
+    m.row[1] = V3Scale(f.row[1], g.scale.y * v->glow);
+    m.row[2] = V3Scale(f.row[2], g.scale.z);
+    PushMesh(s_GlowMesh[g.mesh ? 1 : 0], WithTexture(g.key, g.slot), m, v->glowPhase[i][0], v->glowPhase[i][1],
+             g.uvScale[0], g.uvScale[1], Scale4(g.colour, v->glow));
+  }
 }
 
 void VeruvEvizez_DrawEffects(Moby* moby) {
@@ -311,4 +445,5 @@ void VeruvEvizez_DrawEffects(Moby* moby) {
     const float f = block->trailWidth * v->firing * intensity;
     LaserBeamFx_Update(&v->trail, &s_Trail, v->trailEmitters, f);
   }
+  VeruvEvizez_DrawGlow(moby);
 }
