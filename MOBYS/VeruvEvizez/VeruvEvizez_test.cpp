@@ -64,6 +64,26 @@ TEST_F(VeruvTest, StatesChargeAndDrainWithFireHeldThenReleased) {
   EXPECT_EQ(byte[11], 0) << "cleared at idle, after two updates at no charge";
 }
 
+// The hero's second sub-step of a frame runs the update only as far as the facing request.
+TEST_F(VeruvTest, TheSecondSubStepOfAFrameIsSkipped) {
+  AddTarget({3.0f, kEye + 0.5f, 10.0f});
+  Ready();
+  Take();
+  Frame(kFire);
+  ASSERT_EQ(Sub(), VERUV_CHARGING);
+  const int32_t ammo = W().ammo;
+  hero().flags &= ~uint32_t(PF_LOOK_AT);
+  PLAYER_FirstPass = false;
+  V()->faceRequest = 1;
+  for (int i = 0; i < 5; ++i) WEAPON_Update(&hero(), kDt);
+  PLAYER_FirstPass = true;
+  EXPECT_EQ(Sub(), VERUV_CHARGING);
+  EXPECT_FLOAT_EQ(V()->charge, 0.0f);
+  EXPECT_EQ(W().ammo, ammo);
+  EXPECT_NE(hero().flags & PF_LOOK_AT, 0u) << "the facing request still reaches the hero";
+  EXPECT_EQ(V()->faceRequest, 1);
+}
+
 TEST_F(VeruvTest, KeepAnimatingOnlyWhileTheBeamIsUp) {
   Ready();
   Take();
