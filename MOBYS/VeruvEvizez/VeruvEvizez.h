@@ -134,6 +134,16 @@ struct LaserSparkEmitter {
   const LaserSparkParams* params;
 };
 
+// A beam spark: its life, where it is and flies, and the point on the beam it is tied to.
+struct LaserSpark {
+  float age, rate;  // age 1 at birth
+  VEC3 position, velocity;
+  float tieDist;
+  VEC3 tiePoint;
+  float size;
+};
+static_assert(sizeof(LaserSpark) == 52);
+
 // The impact rings and sparks: one actor class per beam.
 struct LaserImpact {
   MATRIX34 matrix;
@@ -272,6 +282,11 @@ void VeruvEvizez_SetupFlares(LaserBeam* beam);
 void VeruvEvizez_SpawnBurnMark(const LaserLevelParams* block, const VEC3& point, const VEC3& normal, const VEC3* sweep,
                                Moby* moby);
 void VeruvEvizez_PrepareLevelBlock(LaserLevelParams* block);
+// n sparks into the beam's emitter, the first b frames old, then one every spacing frames.
+void LaserBeam_EmitSparks(LaserBeam* beam, int32_t n, float b, float spacing);
+void VeruvEvizez_RegisterSparkClass();
+// The spark class's draw callback: ages, moves and projects the sparks of one emitter.
+uint32_t VeruvEvizez_ParticleUpdate(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
 // Sparks emitted so far by the beams (what the spark class was handed).
 extern uint32_t VeruvEvizez_SparksEmitted;
 extern const ActorClassOps LaserImpact_Ops;

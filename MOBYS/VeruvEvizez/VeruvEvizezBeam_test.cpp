@@ -9,6 +9,7 @@
 #include "ENGINE/damage.h"
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/light.h"
+#include "ENGINE/par.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/VeruvEvizez/veruv_test_rig.h"
@@ -411,6 +412,55 @@ TEST_F(VeruvDraw, TheBeamEndSoundFadesByATenthAnUpdate) {
   Frame(0);
   EXPECT_EQ(Sub(), VERUV_IDLE);
   EXPECT_EQ(B().endSound, nullptr) << "stopped when the beam is reset";
+}
+
+class VeruvSparks : public VeruvRig {
+ protected:
+  void SetUp() override {
+    VeruvRig::SetUp();
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+  }
+  // The live sparks of the beam's emitter.
+  std::vector<LaserSpark*> Live() {
+    std::vector<LaserSpark*> out;
+    PAR_Emitter* e = &B().sparks.emitter;
+    const PAR_Block* head = reinterpret_cast<const PAR_Block*>(e);
+    for (PAR_Block* b = e->oldest; b != head; b = b->next)
+      for (uint32_t i = b->first; i < uint32_t(b->first) + b->count; ++i) out.push_back(&static_cast<LaserSpark*>(b->data)[i]);
+    return out;
+  }
+};
+
+TEST_F(VeruvSparks, TheWidestBeamSendsSparksAlongItThatAgeAndDie) {
+  for (int32_t level : {2, 3}) {
+    SCOPED_TRACE(level);
+    TearDown();
+    SetUp();
+    Ready(level);
+    Take();
+    Fire(40);
+    const std::vector<LaserSpark*> live = Live();
+    if (level == 2) {
+      EXPECT_TRUE(live.empty());
+      continue;
+    }
+    ASSERT_FALSE(live.empty());
+    for (const LaserSpark* q : live) {
+      EXPECT_GT(q->velocity.z / std::sqrt(V3LenSq(q->velocity)), 0.95f) << "within the cone about the beam";
+      EXPECT_GE(q->size, 0.05f);
+      EXPECT_LT(q->size, 0.07f);
+      EXPECT_GE(1.0f / q->rate, 75.0f - 1e-3f);
+      EXPECT_LE(1.0f / q->rate, 90.0f + 1e-3f);
+    }
+    // Each draw pass ages them; one past its life is gone after the next.
+    live[0]->age = -0.5f;
+    const size_t before = live.size();
+    VeruvEvizez_ParticleUpdate(nullptr, 0, &B().sparks.emitter, nullptr);
+    EXPECT_EQ(Live().size(), before - 1);
+  }
 }
 
 TEST(VeruvFlare, ABeamPointingAtTheCameraDrawsItsEndFlareAtTheNearPlane) {

@@ -9,20 +9,20 @@
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
-#include "EFFECTS/particles.h"
-#include "EFFECTS/ramp_particles.h"
 #include "EFFECTS/fx_common.h"
+#include "EFFECTS/particles.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/draw.h"
-#include "ENGINE/view.h"
 #include "ENGINE/light.h"
 #include "ENGINE/par.h"
+#include "ENGINE/view.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/weapon_common.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
 #include "SHARED/mempool.h"
+#include "SHARED/scalar.h"
 
 namespace {
 
@@ -73,6 +73,16 @@ constexpr LaserSparkParams Sparks(float factor) {
 }
 
 int32_t s_SparkClass = -1;
+constexpr uint32_t kSparkKey = 0xD8001105;
+constexpr int32_t kSparkSlot = 139;
+// Where a spark starts from the muzzle and the cone of its flight about the beam.
+constexpr float kSparkStartMin = 0.05f, kSparkStartMax = 0.1f;
+constexpr float kSparkConeMin = 0.96f, kSparkConeMax = 0.99f;
+constexpr float kRawUnit = 0x1p-31f;
+float Chain(float* r) {
+  *r = VeruvEvizez_ParkMillerStep(*r);
+  return *r * kRawUnit;
+}
 LaserBeamDesc s_Trail{};
 LaserBeamDesc s_TrailFirstPerson{};
 
@@ -252,8 +262,18 @@ void VeruvEvizez_SetupStatics() {
   s_TrailFirstPerson.trailKey = (s_TrailFirstPerson.trailKey & ~0x3u) | 0x2u;
 }
 
+void VeruvEvizez_RegisterSparkClass() {
+  if (s_SparkClass >= 0) return;
+  ParticleClassDesc d{};
+  PAR_InitClassDesc(&d, WithTexture(kSparkKey, kSparkSlot), VeruvEvizez_ParticleUpdate, sizeof(LaserSpark), 0, -1,
+                    nullptr);
+  s_SparkClass = PAR_FindOrCreateClass(&d);
+}
+
 void VeruvEvizez_LoadEffects() {
   BuildMeshes();
+  s_SparkClass = -1;
+  VeruvEvizez_RegisterSparkClass();
   for (int i = 0; i < 2; ++i) s_Trail.layers[i] = LaserBeamFx_VeruvEvizezLayers[i];
   LaserBeamFx_RegisterClasses(&s_Trail);
   VeruvEvizez_SetupStatics();
@@ -350,6 +370,125 @@ void LaserBeam_EndFlare(VEC3* point, float* size, const LaserBeam* beam, const M
   if (d < 2.5f) *size *= (1.0f - d / 2.5f) * 5.0f + 1.0f;
 }
 
+void LaserBeam_EmitSparks(LaserBeam* beam, int32_t n, float b, float spacing) {
+  VeruvEvizez_SparksEmitted += uint32_t(n);
+  const LaserSparkParams* p = beam->sparks.params;
+  if (s_SparkClass < 0 || !p) return;
+  const VEC3 O = beam->frame.row[3], D = beam->frame.row[2];
+  float r = float(std::rand() & 0x7FFFFFFF);
+  int32_t placed = 0;
+  while (placed < n) {
+    int32_t got = 0;
+    auto* sparks = static_cast<LaserSpark*>(PAR_SpawnFromEmitter(&got, &beam->sparks.emitter, n - placed));
+    if (!sparks || got <= 0) return;
+    for (int32_t i = 0; i < got; ++i, b += spacing) {
+      LaserSpark& q = sparks[i];
+      VEC3 u;
+      const float k = kSparkConeMin + (kSparkConeMax - kSparkConeMin) * Chain(&r);
+      MATH_RandomVectorInCone(&u, &D, k, MATH_AngleFromRand(VeruvEvizez_ParkMillerStep(r)));
+      Chain(&r);
+      const float h = kSparkStartMin + (kSparkStartMax - kSparkStartMin) * Chain(&r);
+      const float v = p->speedMin + Chain(&r) * (p->speedMax - p->speedMin);
+      const float life = p->lifeMin + Chain(&r) * (p->lifeMax - p->lifeMin);
+      q.size = p->sizeMin + Chain(&r) * (p->sizeMax - p->sizeMin);
+      q.rate = 1.0f / life;
+      q.age = 1.0f - q.rate * b;
+      q.position = V3MulAdd(V3MulAdd(O, u, h), u, v * b);
+      q.velocity = V3Scale(u, v);
+      q.tieDist = p->tieSpeed * b;
+      q.tiePoint = V3MulAdd(O, D, q.tieDist);
+    }
+    placed += got;
+  }
+}
+
+uint32_t VeruvEvizez_ParticleUpdate(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info) {
+  const ParticleClass* cls = PAR_GetClass(emitter->classIndex);
+  if (!cls || emitter == &cls->emitter) return 0;
+  const LaserSparkEmitter& e = *reinterpret_cast<const LaserSparkEmitter*>(emitter);
+  if (!e.frame || !e.params) return 0;
+  const VEC3 O = e.frame->row[3], D = e.frame->row[2];
+  const float charge = e.charge, saved = e.savedLength;
+  const LaserSparkParams& p = *e.params;
+  const DRAW_View* view = info ? info->view : nullptr;
+  auto* v = static_cast<DRAW_Vertex1*>(out);
+  uint32_t written = 0;
+  float r = float(std::rand() & 0x7FFFFFFF);
+  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
+  for (PAR_Block* blk = emitter->oldest; blk != head; blk = blk->next) {
+    auto* data = static_cast<LaserSpark*>(blk->data);
+    uint32_t i = blk->first, end = uint32_t(blk->first) + blk->count;
+    while (i < end) {
+      LaserSpark& q = data[i];
+      const float age = q.age;
+      q.age -= q.rate;
+      if (age < 0.0f) {
+        if (i == blk->first) {
+          ++blk->first;
+          ++i;
+        } else {
+          q = data[--end];
+        }
+        continue;
+      }
+      ++i;
+      if (q.tieDist > saved + 2.0f) {
+        q.tieDist = 1048576.0f;  // off the beam for good
+        q.position = V3Add(q.position, q.velocity);
+      } else {
+        const VEC3 carried = V3MulAdd(O, D, q.tieDist);
+        q.position = V3MulAdd(q.position, V3Sub(carried, q.tiePoint), 0.7f);
+        q.tieDist = std::fmin(q.tieDist + p.tieSpeed, saved);
+        q.tiePoint = V3MulAdd(O, D, q.tieDist);
+        const VEC3 off = V3Sub(q.tiePoint, q.position);
+        const float d2 = V3LenSq(off);
+        if (d2 < 0.16f) {
+          VEC3 kick;
+          const float k = -0.3f + 0.6f * Chain(&r);
+          MATH_RandomVectorInCone(&kick, &D, k, MATH_AngleFromRand(VeruvEvizez_ParkMillerStep(r)));
+          Chain(&r);
+          q.velocity = V3Scale(kick, 0.0666667f + 0.0666666f * Chain(&r));
+        } else {
+          const VEC3 pull = V3Scale(off, p.pull * charge / std::sqrt(d2));
+          q.velocity = V3Scale(V3Add(q.velocity, pull), 1.0f - 0.02f * charge);
+        }
+        q.position = V3Add(q.position, q.velocity);
+      }
+      if (!view || written + 6 > capacity) continue;
+      // Fades with the distance from the beam axis: full within 3, gone beyond 6.
+      const VEC3 rel = V3Sub(q.position, O);
+      const float along = V3Dot(rel, D);
+      const float axis2 = std::fmax(0.0f, V3LenSq(rel) - along * along);
+      if (axis2 > 36.0f) continue;
+      const float size = axis2 > 9.0f ? q.size * (36.0f - axis2) / 27.0f : q.size;
+      const VEC3 eye{view->camera.m[12], view->camera.m[13], view->camera.m[14]};
+      const VEC3 fwd{view->camera.m[8], view->camera.m[9], view->camera.m[10]};
+      if (V3Dot(V3Sub(q.position, eye), fwd) < 0.1f) continue;
+      DRAW_Projection pr;
+      if (!DRAW_ProjectPoint(view, &q.position, &pr)) continue;
+      const float hx = size * pr.inv * view->scaleX, hy = size * pr.inv * view->scaleY;
+      if (std::fabs(pr.px) - hx > view->halfWidth || std::fabs(pr.py) - hy > view->halfHeight) continue;
+      const float fade = charge * std::fmin(10.0f * q.age, 1.0f);
+      const uint32_t grey = uint32_t(std::fmin(255.0f, float(p.colour & 0xFF) * fade));
+      const uint32_t alpha = uint32_t(std::fmin(255.0f, float(p.colour >> 24) * fade));
+      const uint32_t colour = alpha << 24 | grey << 16 | grey << 8 | grey;
+      const int16_t z = int16_t(DRAW_ClampDepth(pr.depth, 0));
+      const int16_t x0 = int16_t(int32_t(pr.sx - hx)), x1 = int16_t(int32_t(pr.sx + hx));
+      const int16_t y0 = int16_t(int32_t(pr.sy - hy)), y1 = int16_t(int32_t(pr.sy + hy));
+      const uint16_t tw = info->textureWidth, th = info->textureHeight;
+      v[written + 0] = {0, 0, colour, x0, y0, z, 0};
+      v[written + 1] = {tw, 0, colour, x1, y0, z, 0};
+      v[written + 2] = {0, th, colour, x0, y1, z, 0};
+      v[written + 3] = {tw, 0, colour, x1, y0, z, 0};
+      v[written + 4] = {tw, th, colour, x1, y1, z, 0};
+      v[written + 5] = {0, th, colour, x0, y1, z, 0};
+      written += 6;
+    }
+    blk->count = uint16_t(end - blk->first);
+  }
+  return written;
+}
+
 void LaserBeam_Draw(Moby*, LaserBeam* beam, const LaserLevelParams* block, float intensity, float charge) {
   const VEC3 O = beam->frame.row[3], D = beam->frame.row[2];
   const VEC3 E = V3MulAdd(O, D, beam->length);
@@ -380,7 +519,7 @@ void LaserBeam_Draw(Moby*, LaserBeam* beam, const LaserLevelParams* block, float
     beam->sparkAcc += rate;
     const float n = std::floor(beam->sparkAcc);
     if (n > 0.0f) {
-      VeruvEvizez_SparksEmitted += uint32_t(n);
+      LaserBeam_EmitSparks(beam, int32_t(n), (1.0f - (beam->sparkAcc - rate)) / rate, 1.0f / rate);
       beam->sparkAcc -= n;
     }
   }
