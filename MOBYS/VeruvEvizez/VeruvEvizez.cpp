@@ -747,7 +747,7 @@ void VeruvEvizez_DrawHook(Moby* moby) {
 void VeruvEvizez_TypeLoad(MobyType*) {
   for (LaserSoundRec& rec : VeruvEvizez_Sounds) rec.sound = LOADER_FixupSound(rec.signature);
   VeruvEvizez_LoadEffects();
-  if (s_FlashClass < 0) s_FlashClass = LaserFx_RegisterA(0xB8001059);
+  s_FlashClass = LaserFx_RegisterA(0xB8001059);
   for (int i = 0; i < 4; ++i) {
     s_Flash[i] = LaserFxParamsA{};
     s_Flash[i].life = kFlashLife;

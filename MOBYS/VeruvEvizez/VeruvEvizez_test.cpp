@@ -473,6 +473,11 @@ TEST_F(VeruvDeflect, ThePathMustMeetTheEllipsoidAndAPointMustBeGiven) {
   float amount = 10.0f;
   uint8_t knock = 0;
   EXPECT_EQ(VeruvEvizez_DeflectCallback(&hero(), &amount, &kind, &knock, nullptr, nullptr, nullptr, amount), -1);
+  const VEC3 ahead{kBeamX, kBeamY, 3.0f}, back{0, 0, -1};
+  EXPECT_EQ(VeruvEvizez_DeflectCallback(&hero(), &amount, &kind, &knock, &ahead, &back, nullptr, amount), 4);
+  kind = 2;
+  EXPECT_EQ(VeruvEvizez_DeflectCallback(&hero(), &amount, &kind, &knock, &ahead, &back, nullptr, amount), -1);
+  kind = 1;
   // A shot passing well above the hero misses the deflector.
   const VEC3 high{0.0f, 8.0f, 5.0f}, across{1.0f, 0.0f, 0.0f};
   EXPECT_EQ(VeruvEvizez_DeflectCallback(&hero(), &amount, &kind, &knock, &high, &across, nullptr, amount), -1);
