@@ -216,6 +216,23 @@ TEST_F(VeruvTest, TheHerosStanceIsReleasedAtIdle) {
   EXPECT_EQ(hero().currentAnim, 0);
 }
 
+TEST_F(VeruvTest, DestroyCancelsTheBeamWithoutACooldown) {
+  Ready();
+  Take();
+  Fire(8);
+  ASSERT_EQ(Sub(), VERUV_FIRING);
+  ASSERT_EQ(hero().damageOverride, VeruvEvizez_DeflectCallback);
+  calls_.clear();
+  VeruvEvizez_Destroy(m_);
+  EXPECT_EQ(hero().damageOverride, nullptr);
+  EXPECT_EQ(m_->flags & MOBY_FLAG_KEEP_PROCESSING, 0u);
+  EXPECT_FLOAT_EQ(V()->glowRate, -1.0f / 6.0f);
+  EXPECT_EQ(V()->bodyAimActive, 0);
+  ASSERT_EQ(Count("PLAYER_SetFirstPersonParam"), 1);
+  for (const weaponrig::Call& c : calls_)
+    if (c.name == "PLAYER_SetFirstPersonParam") EXPECT_EQ(c.a, 0) << "the look-rate callback taken back";
+}
+
 TEST_F(VeruvTest, TurnRateSlowsWithTheCharge) {
   Ready();
   Take();
