@@ -386,8 +386,11 @@ TEST_F(VeruvDraw, OnlyTheWidestBeamEmitsSparks) {
     Take();
     const uint32_t before = VeruvEvizez_SparksEmitted;
     Fire(40);
-    if (level == 3) EXPECT_GE(VeruvEvizez_SparksEmitted - before, 3u);
-    else EXPECT_EQ(VeruvEvizez_SparksEmitted, before);
+    if (level == 3) {
+      EXPECT_GE(VeruvEvizez_SparksEmitted - before, 3u);
+    } else {
+      EXPECT_EQ(VeruvEvizez_SparksEmitted, before);
+    }
   }
 }
 

@@ -229,8 +229,11 @@ TEST_F(VeruvTest, DestroyCancelsTheBeamWithoutACooldown) {
   EXPECT_FLOAT_EQ(V()->glowRate, -1.0f / 6.0f);
   EXPECT_EQ(V()->bodyAimActive, 0);
   ASSERT_EQ(Count("PLAYER_SetFirstPersonParam"), 1);
-  for (const weaponrig::Call& c : calls_)
-    if (c.name == "PLAYER_SetFirstPersonParam") EXPECT_EQ(c.a, 0) << "the look-rate callback taken back";
+  for (const weaponrig::Call& c : calls_) {
+    if (c.name == "PLAYER_SetFirstPersonParam") {
+      EXPECT_EQ(c.a, 0) << "the look-rate callback taken back";
+    }
+  }
 }
 
 TEST_F(VeruvTest, TurnRateSlowsWithTheCharge) {
@@ -519,8 +522,11 @@ TEST_F(VeruvDeflect, TheWidestBeamsConeReachesFurtherBack) {
     SetUp();
     Up(level);
     const int32_t r = Shoot(1, {5.0f, kBeamY, 0.0f}, {-1, 0, 0});
-    if (level == 3) EXPECT_EQ(r, 4);
-    else EXPECT_NE(r, 4);
+    if (level == 3) {
+      EXPECT_EQ(r, 4);
+    } else {
+      EXPECT_NE(r, 4);
+    }
   }
 }
 
