@@ -278,6 +278,7 @@ void VeruvEvizez_LoadEffects() {
   LaserBeamFx_RegisterClasses(&s_Trail);
   VeruvEvizez_SetupStatics();
   LaserFx_Init(VeruvEvizez_BeamFx(), VeruvEvizez_LevelParams[0].beamFx);
+  FX_InitEffectType3(0);
   FX_InitEffectType(17);
   FX_InitEffectType(18);
   for (const LaserLevelParams& b : VeruvEvizez_LevelParams) {
