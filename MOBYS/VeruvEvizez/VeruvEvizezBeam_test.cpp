@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ENGINE/actor.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/draw_test_view.h"
 #include "ENGINE/light.h"
@@ -464,6 +465,72 @@ TEST_F(VeruvSparks, TheWidestBeamSendsSparksAlongItThatAgeAndDie) {
     VeruvEvizez_ParticleUpdate(nullptr, 0, &B().sparks.emitter, nullptr);
     EXPECT_EQ(Live().size(), before - 1);
   }
+}
+
+class VeruvImpacts : public VeruvRig {
+ protected:
+  // Pools of this test's memory; every class that took blocks (the effects' own too) lets go of
+  // them before the pools go.
+  void SetUp() override {
+    VeruvRig::SetUp();
+    ACTOR_Reset();
+    ACTOR_Reserve(8, 4096);
+    ACTOR_InitPools();
+  }
+  void TearDown() override {
+    ACTOR_ResetPools();
+    ACTOR_Reset();
+    VeruvRig::TearDown();
+  }
+  std::vector<LaserImpact*> Live() {
+    std::vector<LaserImpact*> out;
+    ActorClass* c = &B().impactClass;
+    for (ActorBlock* b = c->firstBlock; b; b = b->next)
+      for (int32_t i = 0; i < b->used; ++i) out.push_back(static_cast<LaserImpact*>(ACTOR_Element(c, b, i)));
+    return out;
+  }
+};
+
+// Block 1 leaves marks (block 0 none, in the block table).
+TEST_F(VeruvImpacts, ABeamOnAWallLeavesImpactRingsThatLiveTenToTwelveFrames) {
+  wallZ_ = 10.0f;
+  Ready(1);
+  Take();
+  Grow();
+  const std::vector<LaserImpact*> live = Live();
+  ASSERT_FALSE(live.empty());
+  // Flat on the wall the beam meets head on: its forward row along the beam, all rows x 0.75.
+  const LaserImpact& e = *live.back();
+  EXPECT_NEAR(e.matrix.row[2].z, 0.75f, 1e-4f);
+  EXPECT_NEAR(std::sqrt(V3LenSq(e.matrix.row[0])), 0.75f, 1e-4f);
+  EXPECT_NEAR(e.matrix.row[3].z, 10.0f, 1e-3f);
+  EXPECT_GE(1.0f / e.rate, 10.0f);
+  EXPECT_LE(1.0f / e.rate, 12.0f);
+  Frame(0);
+  for (int i = 0; i < 12; ++i) LaserImpact_Ops.Update(&B().impactClass);
+  EXPECT_LE(Live().size(), 1u) << "only the last frame's mark can be left";
+  LaserImpact_Ops.Update(&B().impactClass);
+  EXPECT_TRUE(Live().empty());
+}
+
+TEST_F(VeruvTrace, InFirstPersonTheViewAimsTheBeam) {
+  stubAnswers_["PLAYER_IsFreeControl"] = 1;
+  Ready();
+  Take();
+  MATRIX4& fp = hero().firstPerson.frame;
+  fp = MATRIX4{};
+  fp.m[0] = 1.0f;  // turned: looking along -y from (1, 2, 3)
+  fp.m[6] = 1.0f;   // up row (0, 0, 1)
+  fp.m[9] = -1.0f;  // forward row (0, -1, 0)
+  fp.m[15] = 1.0f;
+  fp.m[12] = 1.0f, fp.m[13] = 2.0f, fp.m[14] = 3.0f;
+  Fire(6);
+  const MATRIX34& f = B().frame;
+  EXPECT_NEAR(f.row[2].y, -1.0f, 1e-5f) << "the view's forward row";
+  EXPECT_NEAR(f.row[3].x, 1.1f, 1e-5f);
+  EXPECT_NEAR(f.row[3].y, 2.0f + 0.2f, 1e-5f) << "0.225 along its up row (0, 0, 1), -0.2 along forward";
+  EXPECT_NEAR(f.row[3].z, 3.225f, 1e-5f);
+  EXPECT_EQ(V()->bodyAimActive, 0) << "no body aim in first person";
 }
 
 TEST(VeruvFlare, ABeamPointingAtTheCameraDrawsItsEndFlareAtTheNearPlane) {
