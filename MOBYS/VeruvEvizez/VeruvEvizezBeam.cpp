@@ -51,6 +51,9 @@ Player* Owner(Moby* m) {
 
 LaserFxClass s_BeamFx{};
 
+// Whether the beam's spark emitter was set up (the spark class existed when the weapon began).
+bool SparksReady(const LaserBeam* beam) { return beam->sparks.emitter.chainNext != nullptr; }
+
 bool HasHook(const Moby* m) { return m && m->type && m->type->damage; }
 bool ClassTarget(const Moby* m) {
   return HasHook(m) && !(m->type->mobyClass && (m->type->mobyClass->flags & kClassNotTarget));
@@ -158,7 +161,8 @@ void LaserBeam_InitEffects(LaserBeam* beam) {
 void LaserBeam_ReleaseEffects(LaserBeam* beam) {
   VeruvEvizez_StopLoopSound(&beam->endSound);
   ACTOR_ClearAndResetClass(&beam->impactClass);
-  if (VeruvEvizez_SparkClass() >= 0) PAR_ReleaseEmitter(&beam->sparks.emitter);
+  if (SparksReady(beam)) PAR_ReleaseEmitter(&beam->sparks.emitter);
+  beam->sparks.emitter = PAR_Emitter{};
 }
 
 void LaserBeam_Reset(LaserBeam* beam) {
@@ -196,7 +200,7 @@ void LaserBeam_AdvancePulse(LaserBeam* beam) {
 void LaserBeam_Update(Moby* moby, LaserBeam* beam, const LaserLevelParams* block) {
   beam->sparks.params = &block->sparkParams;
   beam->sparks.charge = Priv(moby)->charge;
-  if (beam->sparks.charge == 0.0f && VeruvEvizez_SparkClass() >= 0) PAR_EmptyEmitter(&beam->sparks.emitter);
+  if (beam->sparks.charge == 0.0f && SparksReady(beam)) PAR_EmptyEmitter(&beam->sparks.emitter);
   LaserBeam_AdvancePulse(beam);
   VeruvEvizez_SpringStep(&beam->pulseKick, &beam->pulseKickVel, 0.0f, kPulseK, kPulseDecay);
 }

@@ -374,7 +374,7 @@ void LaserBeam_EndFlare(VEC3* point, float* size, const LaserBeam* beam, const M
 void LaserBeam_EmitSparks(LaserBeam* beam, int32_t n, float b, float spacing) {
   VeruvEvizez_SparksEmitted += uint32_t(n);
   const LaserSparkParams* p = beam->sparks.params;
-  if (s_SparkClass < 0 || !p) return;
+  if (s_SparkClass < 0 || !p || !beam->sparks.emitter.chainNext) return;
   const VEC3 O = beam->frame.row[3], D = beam->frame.row[2];
   float r = float(std::rand() & 0x7FFFFFFF);
   int32_t placed = 0;
