@@ -241,14 +241,7 @@ struct VeruvScene {
     field.EnterGrid();
     // The row of targets along the beam, entered as live enemies with both primitive sets.
     handles.resize(32);
-    for (int i = 0; i < 32; ++i) {
-      Moby* m = &line->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 0x981);
-    }
+    for (int i = 0; i < 32; ++i) benchdata::EnterInGrid(&handles[i], &line->instances[i], 0x981);
     heroObject.playerSlot = -1;
     heroObject.heroMoby = nullptr;
     WEAPON_SetLevel(VERUV_WEAPON, 3, -1);
