@@ -530,6 +530,13 @@ TEST_F(VeruvDeflect, TheWidestBeamsConeReachesFurtherBack) {
   }
 }
 
+TEST_F(VeruvDeflect, WithoutModSlotOneNoRicochet) {
+  Up(0, false);
+  V()->sparkChance = 2.0f;
+  ASSERT_EQ(Shoot(1, {kBeamX, kBeamY, 3.0f}, {0, 0, -1}), 4);
+  EXPECT_FLOAT_EQ(V()->sparkChance, 2.0f);
+}
+
 TEST_F(VeruvDeflect, RicochetSegmentsHalveTheirChanceEachTime) {
   Up(0, true);
   for (int i = 0; i < 3; ++i) {
@@ -538,6 +545,13 @@ TEST_F(VeruvDeflect, RicochetSegmentsHalveTheirChanceEachTime) {
     const float after = V()->sparkChance;
     EXPECT_TRUE(after == before || after == before * 0.5f) << before << " " << after;
   }
+  // A chance above every draw always ricochets and halves; none never does.
+  V()->sparkChance = 2.0f;
+  ASSERT_EQ(Shoot(1, {kBeamX, kBeamY, 3.0f}, {0, 0, -1}), 4);
+  EXPECT_FLOAT_EQ(V()->sparkChance, 1.0f);
+  V()->sparkChance = 0.0f;
+  ASSERT_EQ(Shoot(1, {kBeamX, kBeamY, 3.0f}, {0, 0, -1}), 4);
+  EXPECT_FLOAT_EQ(V()->sparkChance, 0.0f);
   // The chance doubles back toward 0.5 every update.
   V()->sparkChance = 0.125f;
   Frame(kFire);
