@@ -681,3 +681,27 @@ int32_t COLL_SweepSegmentVsMobys(float* distance, CollisionResult* result, Moby*
   *distance = best;
   return found;
 }
+
+int32_t COL_SweepVsMesh(float* distance, VEC3* normal, const VEC3* origin, const VEC3* dir, const ColMesh* mesh,
+                        float length) {
+  if (!mesh) return 0;
+  uint16_t surface[2];
+  float t;
+  VEC3 n;
+  if (!COL_RayVsMesh(&t, &n, surface, origin, dir, mesh, 0, length) || !(t < length)) return 0;
+  *distance = t;
+  *normal = n;
+  return 1;
+}
+
+int32_t COL_SweepSphereVsMobyBox(float* distance, VEC3* normal, const VEC3* origin, const VEC3* dir,
+                                 const ColMesh* mesh, const MATRIX4* matrix, float length) {
+  if (!mesh || !matrix) return 0;
+  uint16_t surface[2];
+  float t;
+  VEC3 n;
+  if (!COL_RayVsMeshInFrame(&t, &n, surface, origin, dir, mesh, matrix, 0, length) || !(t < length)) return 0;
+  *distance = t;
+  *normal = n;
+  return 1;
+}

@@ -62,6 +62,17 @@ int32_t COLL_LineQueryEx(float* distance, CollisionResult* result, const VEC3* o
 int32_t COLL_SweepSegmentVsMobys(float* distance, CollisionResult* result, Moby** struck, const VEC3* origin,
                                  const VEC3* direction, uint16_t mask, uint16_t value, float length);
 
+// ---- Sweeps of one collision mesh ------------------------------------------------------------
+
+struct ColMesh;
+// The nearest contact along the ray within length: against the world collision mesh as it lies,
+// and against an object's collision mesh (a moby form's or a tie's or shrub's type's) placed by
+// its matrix. Distance and normal are written on a contact.
+int32_t COL_SweepVsMesh(float* distance, VEC3* normal, const VEC3* origin, const VEC3* direction, const ColMesh* mesh,
+                        float length);
+int32_t COL_SweepSphereVsMobyBox(float* distance, VEC3* normal, const VEC3* origin, const VEC3* direction,
+                                 const ColMesh* mesh, const MATRIX4* matrix, float length);
+
 // ---- Tests of one moby's primitives, placed by its matrix ------------------------------------
 
 int32_t COLL_SphereVsMobyPrims(const VEC3* centre, const MobyCollPrim* prims, uint32_t count, const Moby* moby,

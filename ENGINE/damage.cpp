@@ -14,10 +14,11 @@ constexpr float kZeroSq = 2.3841858e-7f;
 
 // The damage table. The rows 0 to 18, the acid glove's 19 and 20, the agents weapon's 21 to 40,
 // the Blaster's 41 to 56, the guns' rows below, the stream weapons' 65 to 83 and 251, the shock
-// rocket's 85 to 108, the hive mine's 141 to 157 and the electroshock waves' 245 and 254 to 256
-// are the ones the game's weapons and enemies are known to rely on; every other row given here is
-// this build's own tuning data, and the rest do no damage. Continuous rows are written here as
-// per-second amounts; DAMAGE_InitTable turns them into per-frame amounts.
+// rocket's 85 to 108, the VeruvEvizez's 109 to 116 and 125 to 140, the hive mine's 141 to 157 and
+// the electroshock waves' 245 and 254 to 256 are the ones the game's weapons and enemies are known
+// to rely on; every other row given here is this build's own tuning data, and the rest do no
+// damage. Continuous rows are written here as per-second amounts; DAMAGE_InitTable turns them into
+// per-frame amounts.
 struct DamageTable {
   float base;
   DamageEntry entries[DAMAGE_ENTRY_COUNT];
@@ -61,6 +62,15 @@ constexpr DamageTable MakeTable() {
   // hurting touch leaves.
   t.entries[242] = {DAMAGE_CONTINUOUS, 6, 5, 0};
   t.entries[243] = {DAMAGE_CONTINUOUS, 3, 5, 0};
+  // The VeruvEvizez beam by level index, per second (it hurts every frame): the default beam at
+  // 109 + level, the piercing beam at 125 + level, the contact sphere and side rays at 133 + level.
+  const float beam[8] = {150, 215, 305, 400, 520, 685, 890, 1100};
+  const float pierce[8] = {187.5f, 268.75f, 381.25f, 500, 650, 856.25f, 1112.5f, 1375};
+  for (int i = 0; i < 8; ++i) {
+    t.entries[109 + i] = {DAMAGE_CONTINUOUS, beam[i], 1, 3};
+    t.entries[125 + i] = {DAMAGE_CONTINUOUS, pierce[i], 11, 3};
+    t.entries[133 + i] = {DAMAGE_CONTINUOUS, beam[i] / 3.0f, 1, 3};
+  }
   // A laser bolt: one hit where it stops.
   t.entries[117] = {DAMAGE_SINGLE, 20.0f, 1, 2};
   // The vacuum cannon's comets by weapon level: a direct hit (182 + level), a hit after a bounce

@@ -71,6 +71,7 @@
 #include "MOBYS/TripleWaveBeacon/TripleWaveBeacon.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
+#include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
@@ -197,6 +198,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(VaduvUdUzov_Class),
     Entry(VaduvUdUzovShrapnel_Class),
     Entry(Vozudirozizu_Class),
+    Entry(VeruvEvizez_Class),
     Entry(wallJumpTrigger_Class),
     Entry(WeaponPickup_Class),
     Entry(Wrench_Class),

@@ -13,6 +13,15 @@
 
 namespace benchdata {
 
+// Enters a placed moby in the grid its bounds fit with the grid flags given.
+inline void EnterInGrid(GridHandle* handle, Moby* m, uint16_t flags) {
+  VEC3 lo, hi;
+  if (!MOBY_GetGridBounds(&lo, &hi, m)) return;
+  const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
+  *handle = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
+  GRID_InsertBox(&DynaGrid.grids[g], handle, &lo, &hi, flags);
+}
+
 struct TargetField {
   MobyClass target{};
   MobyCollPrim sphere{MOBY_PRIM_SPHERE, {0, 0, 0}, 0, {0.6f, 0, 0}, {}};
@@ -41,17 +50,10 @@ struct TargetField {
       MobyTestWorld::Place(&type->instances[i], 1000 + uint32_t(i), x, TerrainHeight(x, z) + 1.0f, z);
     }
   }
-  // After the world's Install and DYNAGRID_Init; flags are the entries' grid flags.
-  void EnterGrid(uint16_t flags = 1) {
+  // After the world's Install and DYNAGRID_Init.
+  void EnterGrid() {
     handles.resize(type->instanceCount);
-    for (uint32_t i = 0; i < type->instanceCount; ++i) {
-      Moby* m = &type->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, gridFlags);
-    }
+    for (uint32_t i = 0; i < type->instanceCount; ++i) EnterInGrid(&handles[i], &type->instances[i], gridFlags);
   }
 };
 

@@ -63,6 +63,7 @@
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
+#include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "SHARED/WAD/loadGde.h"
 #include "MOBYS/electricXplo/electricXplo.h"
@@ -896,6 +897,97 @@ void BM_GlovesFrame(benchmark::State& state) {
   state.counters["swarms_made"] = double(scene.swarmsMade);
 }
 BENCHMARK(BM_GlovesFrame)->Unit(benchmark::kMicrosecond);
+
+// ---- The VeruvEvizez's trace ---------------------------------------------------------------------
+// One drawn frame's trace of the widest piercing beam (level 3: side rays and the larger contact
+// sphere) through 32 targets in a row down to the terrain, among the 2,000 sphere targets over the
+// 50,000-triangle terrain: locked on the ground, and with a fresh world query every frame. The
+// goals: under 1 and under 3 percent of the frame.
+int64_t VeruvHits = 0;
+struct VeruvScene {
+  MobyTestWorld world{3, kMobys + 64, 720};
+  benchdata::TargetField field;
+  std::vector<GridHandle> handles;
+  Moby* weapon = nullptr;
+  GameStateBlock gameState{};
+
+  VeruvScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    // The beam: from 3 above the ground down to the ground 26 ahead, along x where the terrain
+    // is level (cos(0.03 z) = 0).
+    const float z = 52.35988f;
+    const VEC3 O{200.0f, benchdata::TerrainHeight(200.0f, z) + 3.0f, z};
+    const VEC3 end{226.0f, benchdata::TerrainHeight(226.0f, z), z};
+    const VEC3 D = V3Normalized(V3Sub(end, O));
+    field.Add(world, kMobys);
+    MobyType* line = world.AddType(&field.target, 32, 1, 1);
+    line->forms[0].prims[0] = line->forms[0].prims[1] = &field.set;
+    line->damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
+      ++VeruvHits;
+      return int32_t(2);
+    };
+    for (int i = 0; i < 32; ++i) {
+      const VEC3 at = V3MulAdd(O, D, 1.0f + 0.7f * float(i));
+      MobyTestWorld::Place(&line->instances[i], 5000 + uint32_t(i), at.x, at.y, at.z);
+    }
+    MobyType* w = world.AddType(&VeruvEvizez_Class, 1, 0, 1);
+    w->name = w->forms[0].name = VERUV_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    // The row of targets along the beam, entered as live enemies with both primitive sets.
+    handles.resize(32);
+    for (int i = 0; i < 32; ++i) benchdata::EnterInGrid(&handles[i], &line->instances[i], 0x981);
+    heroObject.playerSlot = -1;
+    heroObject.heroMoby = nullptr;
+    WEAPON_SetLevel(VERUV_WEAPON, 3, -1);
+    WEAPON_GetInfo(VERUV_WEAPON, -1)->modInstalled[0] = 1;
+    MATRIX4 unit{};
+    unit.m[0] = unit.m[5] = unit.m[10] = unit.m[15] = 1.0f;
+    weapon = MOBY_SpawnMoby(w, VERUV_SIG, &unit, 255);
+    auto* v = static_cast<VeruvEvizezPrivate*>(weapon->privateData);
+    v->owner = &heroObject;
+    MATRIX34& f = v->beam.frame;
+    f.row[2] = D;
+    f.row[0] = V3Normalized(V3Cross(VEC3{0, 1, 0}, D));
+    f.row[1] = V3Cross(D, f.row[0]);
+    f.row[3] = O;
+  }
+  LaserBeam& Beam() { return static_cast<VeruvEvizezPrivate*>(weapon->privateData)->beam; }
+  void Trace(bool fresh) {
+    LaserBeam& b = Beam();
+    if (fresh) {
+      b.locked = 0;
+      b.lockDist = 0.0f;
+      b.prevDir = VEC3{0, 0, 0};
+    }
+    b.length = VeruvEvizez_LevelParams[3].range;
+    LaserBeam_Trace(weapon, &b, &VeruvEvizez_LevelParams[3], true, false);
+  }
+};
+
+VeruvScene& Veruv() {
+  static VeruvScene scene;
+  return scene;
+}
+
+void VeruvTrace(benchmark::State& state, bool fresh) {
+  VeruvScene& scene = Veruv();
+  scene.Trace(true);
+  VeruvHits = 0;
+  for (auto _ : state) scene.Trace(fresh);
+  benchmark::DoNotOptimize(scene.Beam().length);
+  state.counters["length"] = scene.Beam().length;
+  state.counters["hits"] = state.iterations() ? double(VeruvHits) / double(state.iterations()) : 0.0;
+  CountFrameShare(state);
+}
+void BM_VeruvTraceLocked(benchmark::State& state) { VeruvTrace(state, false); }
+void BM_VeruvTraceQuery(benchmark::State& state) { VeruvTrace(state, true); }
+BENCHMARK(BM_VeruvTraceLocked)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VeruvTraceQuery)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

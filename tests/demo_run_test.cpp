@@ -101,6 +101,8 @@ const Show kShows[] = {
      "reports: 0 warnings, 0 fatal"},
     {"the scatter gun, the crossbow and the Barrage with their shots, loaded without a report", kLine,
      "reports: 0 warnings, 0 fatal"},
+    {"the VeruvEvizez beam weapon's type, loaded with its sounds, effects and particle classes", kAway,
+     "MOBYS_VeruvEvizez_VeruvEvizez_test"},
     {"the bolt budget: the nurse that dies on her own pays 10 bolts", kAway, "bolts_run_test"},
     {"collected bolts leave a trail of sparks", kAway,
      "MOBYS_BoltController_BoltActor_test: AFlyingBoltLeavesPairsOfTrailParticlesAboveAndBelowIt"},
