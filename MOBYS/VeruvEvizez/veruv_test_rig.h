@@ -8,6 +8,7 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
+#include "ENGINE/actor.h"
 #include "ENGINE/anim_types.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/weapon_test_rig.h"
@@ -19,6 +20,16 @@ constexpr float kDeg = 3.14159265f / 180.0f;
 
 class VeruvRig : public weaponrig::Rig {
  protected:
+  // The beam's actor classes live in its moby's private block: the pool's list of classes is
+  // emptied with each test's world, or it would still link the last test's blocks.
+  void SetUp() override {
+    weaponrig::Rig::SetUp();
+    ACTOR_Reset();
+  }
+  void TearDown() override {
+    ACTOR_Reset();
+    weaponrig::Rig::TearDown();
+  }
   void Ready(int32_t level = 0, bool pierce = false, bool ricochet = false) {
     WEAPON_SetLevel(VERUV_WEAPON, uint32_t(level), -1);
     W().ammo = 200;
@@ -26,7 +37,7 @@ class VeruvRig : public weaponrig::Rig {
     W().modInstalled[1] = ricochet;
     type_ = AddWeaponType(VeruvEvizez_Class, 1, VERUV_SIG);
     // Active, both primitive sets, an enemy: what the aim search, the sphere and the side rays ask.
-    defaultGridFlags_ = 0x981;
+    defaultGridFlags_ = heroGridFlags_ = 0x981;
   }
   Moby* Take() {
     Build();
