@@ -111,6 +111,8 @@ const Show kShows[] = {
      kAway,
      "MOBYS_Flamethrower_Flamethrower_test, MOBYS_Spitfire_Spitfire_test, MOBYS_Bovinator_Bovinator_test, "
      "MOBYS_Polarizer_Polarizer_test, MOBYS_Vozudirozizu_Vozudirozizu_test"},
+    {"the ice block and crystal and the napalm bubble of the wrench's armor sets, loaded without a report",
+     kAway, "MOBYS_MobyIce_MobyIce_test, MOBYS_ZuvevuZodezi_ZuvevuZodezi_test, MOBYS_Wrench_WrenchArmor_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},
