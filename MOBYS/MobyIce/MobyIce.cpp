@@ -41,8 +41,6 @@ constexpr int32_t kFreezeSearch = 8;
 constexpr FX_EmitDesc kMist = {{0xFFFFFFFF, 0xFFCCCCFF}, {0x00FFFFFF, 0x00CCCCFF}, 25, 30, 0.0f, 0.0f,
                                {0.05f, 0.15f}, {0.25f, 0.3f}, 0.0523599f, 0.10472f, {0.99f, 0.995f}};
 
-Moby* s_first = nullptr;
-Moby* s_end = nullptr;
 FX_ClassRef s_mist = {uint32_t(-1), 0};
 
 MobyIcePrivate* Priv(Moby* m) { return static_cast<MobyIcePrivate*>(m->privateData); }
@@ -57,6 +55,18 @@ bool IsCarrier(const Moby* m) {
   return m->type && m->type->mobyClass && (m->type->mobyClass->flags & kClassFlagCarrier);
 }
 bool Gone(const Moby* m) { return !(m->flags & MOBY_FLAG_ACTIVE) || (m->flags & (MOBY_FLAG_DYING | kGoneFlag)); }
+
+// The instances of the current level's ice type; none without one. Looked up each time, so that
+// no level reads the instance range of the one before it.
+struct Range {
+  Moby* first;
+  Moby* end;
+};
+Range Instances() {
+  const MobyType* t = WEAPON_FindLevelType(MOBY_ICE_SIG);
+  if (!t || !t->instances) return {nullptr, nullptr};
+  return {t->instances, t->instances + t->instanceCount};
+}
 
 // Entries 249 and 250 go out with no point and no direction, the ice as source.
 int32_t Send(Moby* target, int32_t entry, Moby* ice) {
@@ -181,7 +191,8 @@ bool MobyIce_CanFreeze(const Moby* moby) {
     if (t->name == s) return false;
   if (!t->damage) return false;
   // A destroyed block keeps naming its enemy until its instance is spawned again.
-  for (Moby* m = s_first; m && m < s_end; ++m)
+  const Range r = Instances();
+  for (Moby* m = r.first; m && m < r.end; ++m)
     if (m->privateData && Priv(m)->target == moby) return false;
   return true;
 }
@@ -232,7 +243,8 @@ Moby* MobyIce_SpawnCrystal(Player* owner, const MATRIX4* matrix, Moby* carrier, 
 }
 
 bool MobyIce_AnyCrystal() {
-  for (Moby* m = s_first; m && m < s_end; ++m)
+  const Range r = Instances();
+  for (Moby* m = r.first; m && m < r.end; ++m)
     if ((m->flags & MOBY_FLAG_ACTIVE) && m->privateData && Priv(m)->mode != MOBY_ICE_BLOCK) return true;
   return false;
 }
@@ -253,9 +265,7 @@ void MobyIce_Destroy(Moby* moby) {
   }
 }
 
-void MobyIce_TypeLoad(MobyType* type) {
-  s_first = type && type->instances ? type->instances : nullptr;
-  s_end = s_first ? s_first + type->instanceCount : nullptr;
+void MobyIce_TypeLoad(MobyType*) {
   const int32_t id = FX_RegisterClassRec84((FX_LevelTexture(82) << 16) | 0xA00030C1u);
   s_mist = FX_ClassRef{uint32_t(id), 0};
 }

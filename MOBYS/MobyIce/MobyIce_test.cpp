@@ -210,3 +210,23 @@ TEST_F(MobyIceTest, CrystalRidesOnlyAUnitCarrier) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level change: the next level's ice, or the lack of it, is all the queries see.
+TEST_F(MobyIceTest, QueriesSeeOnlyTheCurrentLevelsIce) {
+  AddIce();
+  Build();
+  Crystal({5, 0.5f, 5});
+  ASSERT_TRUE(MobyIce_AnyCrystal());
+  TearDown();
+  SetUp();
+  Moby* e = Enemy({3, 1, 3});
+  Build();
+  GiveMixers();
+  EXPECT_FALSE(MobyIce_AnyCrystal());
+  EXPECT_TRUE(MobyIce_CanFreeze(e));
+  EXPECT_EQ(MobyIce_Spawn(&hero(), e), nullptr);
+}
+
+}  // namespace

@@ -223,7 +223,7 @@ void Charged(Moby* wrench, Player* p, Moby* victim, const VEC3* point, int32_t r
     const float amount = e->mode == DAMAGE_HALF_OVER_AREA ? e->amount * 0.5f : e->amount;
     victim->type->damage(victim, e->kind, e->grade, &aim, nullptr, wrench, amount);
   }
-  DAMAGE_ApplyInSphere(point, 247, wrench, p, -1, 0x129, 0x101, 54, kChargedRadius);
+  DAMAGE_ApplyInSphere(point, 247, wrench, p, 0, 0x129, 0x101, 54, kChargedRadius);
   Ignite(victim, result, 248);
   Wrench_Armor.chargeReset();
   const VEC3 at{aim.x, aim.y, aim.z};
