@@ -408,4 +408,40 @@ TEST_F(WrenchArmorTest, PushWaveGrowsOverEightFrames) {
   }
 }
 
+// Set 1's slam strikes what stands at the slam point with entry 241, but never the hero.
+TEST_F(WrenchArmorTest, FlameSlamStrikesAtTheSlamPoint) {
+  wrenchType_ = nullptr;
+  Moby* enemy = AddTarget({0, 0.5f, 2.6f}, 1);
+  Moby* w = Ready();
+  HeroAt(19, 0.0f);
+  Set(1);
+  PostPose(w);
+  ASSERT_EQ(HitsOn(enemy), 1);
+  EXPECT_EQ(hits_[0].kind, 0);
+  EXPECT_EQ(hits_[0].grade, 2);
+  EXPECT_FLOAT_EQ(hits_[0].amount, 8.0f);
+  EXPECT_EQ(HitsOn(hero().heroMoby), 0);
+}
+
+// Sets 1 and 13 spark only out of free control or while the wrench flies; the loop sound plays
+// all the same.
+TEST_F(WrenchArmorTest, FlameSparksOutOfFreeControlOrInFlight) {
+  Moby* w = Ready();
+  Set(1);
+  HeroAt(0, 0.0f);
+  stubAnswers_["PLAYER_IsFreeControl"] = 1;
+  PostPose(w);
+  EXPECT_EQ(Count("FX_SpawnParticle"), 0);
+  EXPECT_EQ(Args("sound"), Ints{WRENCH_FLAME_LOOP});
+  w->unk46 = WRENCH_FLYING;
+  calls_.clear();
+  PostPose(w);
+  EXPECT_GE(Count("FX_SpawnParticle"), 2);
+  w->unk46 = WRENCH_IDLE;
+  stubAnswers_["PLAYER_IsFreeControl"] = 0;
+  calls_.clear();
+  PostPose(w);
+  EXPECT_GE(Count("FX_SpawnParticle"), 2);
+}
+
 }  // namespace
