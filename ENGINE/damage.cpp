@@ -141,6 +141,20 @@ constexpr DamageTable MakeTable() {
   t.entries[82] = {DAMAGE_CONTINUOUS, 30.0f, 0, 0};
   t.entries[83] = {DAMAGE_SINGLE, 0.0f, 10, 1};
   t.entries[251] = {DAMAGE_SINGLE, 200.0f, 0, 3};
+  // The wrench's armor sets: the set-1 flame (240) and slam (241), the set-5 charged hit (246),
+  // its blast (247) and flame (248), the ice's frozen (249) and released (250) messages, the napalm's
+  // burn (252) and flame (253), the set-13 flame (257) and poison (258).
+  t.entries[240] = {DAMAGE_CONTINUOUS, 4, 0, 0};
+  t.entries[241] = {DAMAGE_SINGLE, 8, 0, 2};
+  t.entries[246] = {DAMAGE_SINGLE, 100, 2, 3};
+  t.entries[247] = {DAMAGE_SINGLE, 60, 0, 3};
+  t.entries[248] = {DAMAGE_CONTINUOUS, 40, 0, 0};
+  t.entries[249] = {DAMAGE_SINGLE, 0, 6, 0};
+  t.entries[250] = {DAMAGE_SINGLE, 0, 7, 0};
+  t.entries[252] = {DAMAGE_CONTINUOUS, 28, 0, 0};
+  t.entries[253] = {DAMAGE_CONTINUOUS, 24, 0, 0};
+  t.entries[257] = {DAMAGE_CONTINUOUS, 40, 0, 0};
+  t.entries[258] = {DAMAGE_CONTINUOUS, 120, 0, 0};
   return t;
 }
 

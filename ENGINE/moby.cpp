@@ -73,6 +73,8 @@
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
+#include "MOBYS/MobyIce/MobyIce.h"
+#include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/electricXplo/electricXplo.h"
@@ -162,6 +164,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06MapCutscene_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
+    Entry(MobyIce_Class),
     Entry(PDA_Class),
     Entry(Polarizer_Class),
     Entry(PowerupAmmo_Class),
@@ -204,6 +207,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Wrench_Class),
     Entry(Zevidazi_Class),
     Entry(ZevidaziEpoxy_Class),
+    Entry(ZuvevuZodezi_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};

@@ -23,3 +23,13 @@ Moby* MutantShared_Update(Moby*, Moby*, int32_t level, int32_t retry) {
   STUB_Call("MutantShared_Update", level, retry);
   return nullptr;
 }
+
+// The crystals of the wrench's armor sets.
+Moby* CrystalGroundShard_Spawn(Player*, const VEC3*, const VEC3*, Moby*, uint32_t delay, float, float) {
+  STUB_Call("CrystalGroundShard_Spawn", int32_t(delay));
+  return nullptr;
+}
+Moby* GravityCrystal_Spawn(Player*, const VEC3*, Moby*) {
+  STUB_Call("GravityCrystal_Spawn");
+  return nullptr;
+}

@@ -33,3 +33,9 @@ void TMRobotHeadC_StartFromSpawner(Moby* head, Moby* controller, TriggerVolume* 
 // The cows: the Bovinator's changed enemy becomes a MutantCow (level below 3) or a MutantMadCow;
 // gives the cow, null until the cows are built.
 Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t retry);
+
+// The crystals of the wrench's armor sets: a ground shard growing along the direction and the
+// gravity crystal that pulls in shots; null until they are built.
+Moby* CrystalGroundShard_Spawn(Player* owner, const VEC3* position, const VEC3* direction, Moby* platform,
+                               uint32_t delay, float life, float growth);
+Moby* GravityCrystal_Spawn(Player* owner, const VEC3* position, Moby* platform);

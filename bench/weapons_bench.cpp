@@ -65,6 +65,10 @@
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
 #include "MOBYS/Wrench/Wrench.h"
+#include "MOBYS/MobyIce/MobyIce.h"
+#include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
+#include "EFFECTS/MobyFlame.h"
+#include "EFFECTS/ramp_particles.h"
 #include "SHARED/WAD/loadGde.h"
 #include "MOBYS/electricXplo/electricXplo.h"
 #include "bench/bench_data.h"
@@ -1128,5 +1132,120 @@ void BM_ElectricFrame(benchmark::State& state) {
       state.iterations() ? double(g_electricHits - hits) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_ElectricFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- The wrench's armor sets ---------------------------------------------------------------------
+// What two armor-set slams leave: eight ice crystals freezing the eight enemies round each (their
+// blocks encasing them), and 64 napalm particles burning a crowd of 40 enemies (each particle
+// gathering up to 32 of them), among the 2,000 targets of the terrain. The goal: under 3 percent of
+// the 33.3 ms frame on one core.
+namespace {
+
+int64_t g_armorHits = 0;
+
+struct ArmorFxScene {
+  MobyTestWorld world{8, kMobys + 80, 256};
+  benchdata::TargetField field;
+  MobyType* ice = nullptr;
+  struct alignas(16) Mixer {
+    ANIM_Mixer mixer{};
+  };
+  std::vector<Mixer> mixers = std::vector<Mixer>(104);
+  std::vector<Moby*> crystals;
+  RampParticleB napalm[64] = {};
+  PAR_Emitter napalmList{};
+  PAR_Block napalmBlock{};
+  GameStateBlock gameState{};
+  const VEC3 iceCentre{250.0f, 0.0f, 400.0f};
+  const VEC3 fireCentre{150.0f, 0.0f, 300.0f};
+
+  ArmorFxScene() {
+    GS_Attach(&gameState, 0);
+    gameState.currentLevel = 6;
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    benchdata::LoadTerrain();
+    field.gridFlags = 0x101;
+    field.Add(world, kMobys);
+    field.target.damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
+      ++g_armorHits;
+      return int32_t(2);
+    };
+    field.type->damage = field.target.damage;
+    // The last 64 targets stand by the crystals' ring, the 40 before them in the burning crowd.
+    for (int i = 0; i < 104; ++i) {
+      Moby* m = &field.type->instances[kMobys - 1 - i];
+      VEC3 at;
+      if (i < 64) {
+        const float a = float(i / 8) * 0.7853982f, b = float(i % 8) * 0.7853982f;
+        at = VEC3{iceCentre.x + 3.0f * std::sin(a) + 0.6f * std::sin(b), 0.0f,
+                  iceCentre.z + 3.0f * std::cos(a) + 0.6f * std::cos(b)};
+      } else {
+        const float a = float(i) * 2.3999632f, r = 0.8f * std::sqrt(float(i - 64) / 40.0f);
+        at = VEC3{fireCentre.x + r * std::sin(a), 0.0f, fireCentre.z + r * std::cos(a)};
+      }
+      m->matrix.m[12] = at.x;
+      m->matrix.m[13] = benchdata::TerrainHeight(at.x, at.z) + 0.5f;
+      m->matrix.m[14] = at.z;
+      m->mixer = &mixers[size_t(i)].mixer;
+    }
+    ice = world.AddType(&MobyIce_Class, 8 + 64, 0, 1);
+    ice->name = ice->forms[0].name = MOBY_ICE_SIG;
+    world.Install();
+    DYNAGRID_Init(38.0f);
+    field.EnterGrid();
+    PAR_Shutdown();
+    PAR_ClearMemoryRequest();
+    PAR_RequestMemory(32 * PAR_BLOCK_BYTES);
+    PAR_AllocateMemory();
+    MobyIce_TypeLoad(ice);
+    DRAWTEST_StartQueue();
+    heroObject.heroMoby = nullptr;
+    heroObject.playerSlot = -1;
+    for (int i = 0; i < 8; ++i) {
+      const float a = float(i) * 0.7853982f;
+      MATRIX4 m{};
+      m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+      m.m[12] = iceCentre.x + 3.0f * std::sin(a);
+      m.m[14] = iceCentre.z + 3.0f * std::cos(a);
+      m.m[13] = benchdata::TerrainHeight(m.m[12], m.m[14]);
+      crystals.push_back(MobyIce_SpawnCrystal(&heroObject, &m, nullptr, 0.9f));
+    }
+    const float y = benchdata::TerrainHeight(fireCentre.x, fireCentre.z) + 0.3f;
+    for (int i = 0; i < 64; ++i) {
+      const float a = float(i) * 2.3999632f, r = 0.7f * std::sqrt(float(i) / 64.0f);
+      napalm[i].a.position = VEC3{fireCentre.x + r * std::sin(a), y, fireCentre.z + r * std::cos(a)};
+    }
+    napalmBlock.data = napalm;
+    napalmBlock.count = 64;
+    PAR_Block* head = reinterpret_cast<PAR_Block*>(&napalmList);
+    napalmBlock.prev = napalmBlock.next = head;
+    napalmList.newest = napalmList.oldest = &napalmBlock;
+  }
+
+  void Frame() {
+    DRAW_BeginFrame();
+    DRAWTEST_PassThroughCamera();
+    SORT_BeginFrame();
+    // The crystals stay young; the blocks they made run their course.
+    for (Moby* c : crystals)
+      if (c) c->unk70 = 100.0f;
+    for (uint32_t i = 0; i < ice->instanceCount; ++i) {
+      Moby* m = &ice->instances[i];
+      if (m->flags & MOBY_FLAG_ACTIVE) MobyIce_Update(m, 1.0f / 30.0f);
+    }
+    ZuvevuZodezi_BurnParticles(&napalmList);
+    MobyFlame_Reset();
+  }
+};
+
+void BM_ArmorFxFrame(benchmark::State& state) {
+  static ArmorFxScene scene;
+  const int64_t hits = g_armorHits;
+  BENCH_MeasureFrameShare(state, [] { scene.Frame(); });
+  state.counters["burns_per_frame"] =
+      state.iterations() ? double(g_armorHits - hits) / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_ArmorFxFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

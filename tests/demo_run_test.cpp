@@ -117,6 +117,8 @@ const Show kShows[] = {
      "MOBYS_Polarizer_Polarizer_test, MOBYS_Vozudirozizu_Vozudirozizu_test"},
     {"the acid glove taken out through the quick-select ring throws two acid bombs on the road", kLine,
      "spawned: [^\n]*Acidglove 1, Zevidazi [2-9]"},
+    {"the ice block and crystal and the napalm bubble of the wrench's armor sets, loaded without a report",
+     kAway, "MOBYS_MobyIce_MobyIce_test, MOBYS_ZuvevuZodezi_ZuvevuZodezi_test, MOBYS_Wrench_WrenchArmor_test"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},

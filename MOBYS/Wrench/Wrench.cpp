@@ -13,8 +13,8 @@
 #include "ENGINE/anim_types.h"
 #include "ENGINE/moby_services.h"
 #include "MOBYS/BoltController/BoltActor.h"
+#include "MOBYS/Wrench/WrenchArmor.h"
 #include "MOBYS/weapon_common.h"
-#include "SHARED/WAD/loader.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ constexpr int32_t kStrikeList = 16;
 // 17/30 s and 22/30 s, as stored.
 constexpr float kWindowOpen = 0.5666667f, kWindowClose = 0.7333333f;
 constexpr float kZeroMove = 0.0005f;
-constexpr Signature kSlamSound = 0xA71E0E8B;
 
 // Rows by challenge level 0 to 2, columns by the highest completed level less one; the 11th
 // column is never read.
@@ -44,8 +43,6 @@ constexpr VEC4 kLinkPoints[6] = {
     {0.302f, 0.04f, -0.043f, 1.0f},   {0.433f, 0.069f, -0.043f, 1.0f},  {0.568f, -0.002f, -0.043f, 1.0f},
 };
 constexpr float kLinkSize = 0.2f;
-
-GDE_Sound* slamSound = nullptr;
 
 WrenchPrivate* Priv(Moby* m) { return static_cast<WrenchPrivate*>(m->privateData); }
 VEC3 Xyz(const VEC4& v) { return VEC3{v.x, v.y, v.z}; }
@@ -67,14 +64,6 @@ uint32_t LinkColour(int32_t set) {
     default: return 0xAA22AADD;
   }
 }
-
-// The armor-set extras' hook points: empty until the armor-set effects exist, so the wrench acts
-// as with no armor set.
-void ArmorFrameEffect(Moby*, Player*) {}
-void ArmorFlightEffect(Moby*, Player*) {}
-void ArmorHitEffect(Moby*, Player*, Moby*, const VEC3*) {}
-void Slam(Moby*, Player*) {}
-void PushWave(Moby*, const VEC3*, float) {}
 
 void Trail(WrenchPrivate* w, Moby* moby, int32_t trail, int32_t style) {
   Wrench_Shared.drawSwingTrail(&w->shared.trailHold, moby, trail, style);
@@ -154,7 +143,7 @@ void Wrench_Destroy(Moby* moby) {
 
 void Wrench_TypeLoad(MobyType*) {
   for (int32_t type : {13, 15, 16, 14, 28, 7, 31}) FX_InitEffectType(type);
-  slamSound = LOADER_FixupSound(kSlamSound);
+  Wrench_ArmorTypeLoad();
 }
 
 void Wrench_Update(Moby* moby, float) {
@@ -219,7 +208,7 @@ void Wrench_PostPose(Moby* moby) {
     MOBY_StopSound(w->flameSound);
     w->flameSound = nullptr;
   }
-  ArmorFrameEffect(moby, p);
+  Wrench_ArmorFrameEffect(moby, p);
 
   const VEC3 before = w->shared.trailPrevInner;
   VEC3 points[4];
@@ -241,14 +230,14 @@ void Wrench_PostPose(Moby* moby) {
     case 11:
     case 17:
     case 18: Strike(w, moby, points, radius); break;
-    case 19: Slam(moby, p); break;
+    case 19: Wrench_Slam(moby, p); break;
     default: break;
   }
 
   if (w->pushFrames != 0) {
     --w->pushFrames;
     const VEC3 at = Pos(moby);
-    PushWave(moby, &at, 1.0f - float(w->pushFrames) * 0.125f);
+    Wrench_PushWave(moby, &at, 1.0f - float(w->pushFrames) * 0.125f);
   }
 }
 
@@ -276,7 +265,7 @@ int32_t Wrench_Hit(Moby* wrench, Moby* victim, const VEC3* point) {
   const int32_t result = victim->type->damage(victim, 2, 1, &at, &direction, wrench, damage);
 
   w->shared.hitList[w->shared.hitCount] = victim;
-  ArmorHitEffect(wrench, p, victim, point);
+  Wrench_ArmorHitEffect(wrench, p, victim, point, &direction, result);
   ++w->shared.hitCount;
   return result;
 }
@@ -335,7 +324,7 @@ void Wrench_UpdateThrow(Moby* wrench) {
         if (w->shared.throwProgress < 1.0f && p->currentAnim == kThrowAnim && p->heroMoby)
           MOBY_BlendMobyAnim(p->heroMoby, kThrowAnim, 0, 1, 0.2f, kCatchTime);
       }
-      ArmorFlightEffect(wrench, p);
+      Wrench_ArmorFlightEffect(wrench, p);
       break;
     }
     case WRENCH_RETURNED:

@@ -1,8 +1,7 @@
 // The Wrench: the hero's melee weapon, one moby for the whole level spawned by the hero's set-up
 // and held as weapon 1. It turns the hero's swing states and animation time into strikes along
 // the wrench's path, draws the swing trail, throws and catches itself. The armor-set extras hook
-// in at five points (per frame, flight, hit, slam and push wave); they are empty here, so the
-// wrench acts as with no armor set.
+// in at five points (per frame, flight, hit, slam and push wave; MOBYS/Wrench/WrenchArmor.h).
 #pragma once
 #include <cstdint>
 
