@@ -18,6 +18,3 @@ bool GrindrailLock_IsLocked(Moby*) {
   STUB_Call("GrindrailLock_IsLocked");
   return true;
 }
-void TMRobotHeadC_StartFromSpawner(Moby*, Moby*, TriggerVolume*, TriggerVolume*, void*, bool fromCeiling) {
-  STUB_Call("TMRobotHeadC_StartFromSpawner", fromCeiling);
-}
