@@ -210,3 +210,17 @@ TEST_F(Medic, TheBeamDamagesEveryMemberItCrosses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Medic, AFailingSetTypeDestroysTheMedic) {
+  ASSERT_EQ(MedicBot_Init(M()), 1);
+  PAR_Shutdown();  // no particle memory: the beam cannot be made
+  ErrCapture reports;
+  Frames(1);
+  EXPECT_FALSE(M()->flags & MOBY_FLAG_ACTIVE);
+  EXPECT_EQ(reports.Text(0), "Failed to create one of the attack particles for medic bot \"<0x00000600>\". Destroying moby.");
+  EXPECT_EQ(EnemyController_MemberCount(ctl_), 0u) << "its slot is given back";
+}
+
+}  // namespace
