@@ -8,6 +8,8 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "EFFECTS/fx_test_support.h"
+#include "ENGINE/controller.h"
+#include "HUD/fade.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/Lvl06MedicTurretShot/Lvl06MedicTurretShot.h"
 #include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
@@ -48,6 +50,7 @@ class Turret : public FreshGameState {
   }
   Moby* T() { return &turretType_->instances[0]; }
   Lvl06MedicTurretPvars* P() { return static_cast<Lvl06MedicTurretPvars*>(T()->pvars); }
+  Lvl06MedicTurretState* St() { return static_cast<Lvl06MedicTurretState*>(T()->privateData); }
   Moby* Head(int i) { return &headType_->instances[i]; }
   template <class L>
   L Link(const void* p) {
@@ -119,6 +122,41 @@ TEST_F(Turret, FourRefusalsAndAPassedCheckpoint) {
   T()->state = L6TURRET_WAIT;
   ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
   EXPECT_EQ(T()->state, L6TURRET_WAIT);
+}
+
+TEST_F(Turret, ThePadClimbsInFiresOnlyWithCanFireAndTilts) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  heroObject.health = 6.0f;
+  lotest::PlaceHero(0, 0, 4);
+  CONTROLLER_SetEnabledMask(2);
+  CONTROLLER_SetPressed(2, 0x1000);
+  Frames(1);
+  ASSERT_EQ(T()->state, L6TURRET_ENTER) << "TRIANGLE within 5 units";
+  for (int i = 0; i < 120 && T()->state == L6TURRET_ENTER; ++i) {
+    Frames(1);
+    FADE_Update();  // the HUD's step of the fade to black
+  }
+  ASSERT_EQ(T()->state, L6TURRET_AIM);
+  EXPECT_EQ(CONTROLLER_GetEnabledMask(), 16u) << "the turret's pad";
+  EXPECT_FLOAT_EQ(St()->damagePerHit, 1.0f) << "a sixth of the hero's health";
+  P()->canFire = 0;
+  CONTROLLER_SetPressed(16, 0x2000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_AIM) << "CIRCLE without canFire does nothing";
+  P()->canFire = 1;
+  CONTROLLER_SetPressed(16, 0x2000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_FIRE);
+  CONTROLLER_SetPressed(16, 0x4000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_TILT) << "CROSS during the fire";
+  EXPECT_EQ(P()->canFire, 1);
+  CONTROLLER_SetPressed(16, 0);
+  Frames(15);
+  EXPECT_NEAR(T()->matrix.m[13], 1.5f, 1e-3f) << "tilted up by 1.5 in 0.5 s";
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_AIM);
+  CONTROLLER_SetEnabledMask(2);
 }
 
 TEST_F(Turret, OnlyItsOwnUidHidesTheDrawGroups) {
