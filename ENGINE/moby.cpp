@@ -75,6 +75,11 @@
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/MobyIce/MobyIce.h"
 #include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
+#include "MOBYS/Lvl06MedicTurret/Lvl06MedicTurret.h"
+#include "MOBYS/Lvl06MedicTurretShot/Lvl06MedicTurretShot.h"
+#include "MOBYS/MedicBot/MedicBot.h"
+#include "MOBYS/MedicBotShield/MedicBotShield.h"
+#include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
 #include "MOBYS/WeaponPickup/WeaponPickup.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/electricXplo/electricXplo.h"
@@ -162,7 +167,11 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06EndLevel_Class),
     Entry(Lvl06HeadSpawner_Class),
     Entry(Lvl06MapCutscene_Class),
+    Entry(Lvl06MedicTurret_Class),
+    Entry(Lvl06MedicTurretShot_Class),
     Entry(MapScannerGadget_Class),
+    Entry(MedicBot_Class),
+    Entry(MedicBotShield_Class),
     Entry(MobyGroup_Class),
     Entry(MobyIce_Class),
     Entry(PDA_Class),
@@ -191,6 +200,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SwarmManager_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
+    Entry(TMRobotHeadC_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),
     Entry(TripleWaveBeacon_Class),

@@ -15,10 +15,6 @@ bool GrindrailLock_IsLocked(Moby*) {
   STUB_Call("GrindrailLock_IsLocked");
   return true;
 }
-void TMRobotHeadC_StartFromSpawner(Moby*, Moby*, TriggerVolume*, TriggerVolume*, void*, bool fromCeiling) {
-  STUB_Call("TMRobotHeadC_StartFromSpawner", fromCeiling);
-}
-
 Moby* MutantShared_Update(Moby*, Moby*, int32_t level, int32_t retry) {
   STUB_Call("MutantShared_Update", level, retry);
   return nullptr;

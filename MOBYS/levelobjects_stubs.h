@@ -25,11 +25,6 @@ struct Player;
 
 // The grind-rail lock: every lock stays locked until it is built.
 bool GrindrailLock_IsLocked(Moby* lock);
-// The robot head of the boss fight: a head the spawner has just made sets off along its path.
-struct TriggerVolume;
-void TMRobotHeadC_StartFromSpawner(Moby* head, Moby* controller, TriggerVolume* detect, TriggerVolume* bounds,
-                                   void* enterPath, bool fromCeiling);
-
 // The cows: the Bovinator's changed enemy becomes a MutantCow (level below 3) or a MutantMadCow;
 // gives the cow, null until the cows are built.
 Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t retry);

@@ -91,6 +91,11 @@ const Show kShows[] = {
     {"the explosive crate's blast beside the patch reaches him (damage kind 0)", kLine,
      "hero hits by damage kind: 0:[1-9]"},
     {"the moving sentry trigger and the spinning rock", kAway, "enemies_run_test"},
+    {"a robot head mounts the headless torso, which comes alive", kMoby, "torso headless", "HeavyTorso01", {7, 10}},
+    {"the robot head on its way to the torso", kMoby, "head to torso", "TMRobotHeadC", {31, 19, 25}},
+    {"a medic shields the sleeping second turret", kMoby, "medic shielding", "MedicBot", {13}},
+    {"the medic's shield", kLine, "spawned: [^\n]*MedicBotShield [0-9]+"},
+    {"the manned medic turret waits for the hero", kMoby, "medic turret", "Lvl06MedicTurret", {0}},
     // Weapons and pickups
     {"the wrench, the companion pack and the Rotorpack of the hero's set-up", kLine,
      "spawned: Wrench [0-9]+, CogsyPack [0-9]+, Rotorpack [0-9]+"},

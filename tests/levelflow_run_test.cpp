@@ -190,8 +190,9 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
       << "the wrench back in the hand; nine Blaster shots spent";
   // The wrench of the set-up and of the level script's request, the Blaster and its shots, and the
   // wrench again when it is taken back (the weapon switch destroys the held moby of the weapon put
-  // away).
-  EXPECT_NE(a.output.find("spawned: Wrench 3, CogsyPack 1, Rotorpack 1, PowerupHealth 1, "), std::string::npos)
+  // away); the shielding medic's shield comes up among them.
+  EXPECT_NE(a.output.find("spawned: Wrench 3, CogsyPack 1, Rotorpack 1, MedicBotShield 1, PowerupHealth 1, "),
+            std::string::npos)
       << a.output;
   EXPECT_NE(a.output.find("Blaster 1, BlasterShot 9"), std::string::npos) << a.output;
   RunResult b = RunLauncher(args);

@@ -15,6 +15,7 @@ bool HUDMAP_IsSuspended() { return false; }
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
 int32_t PLAYER_IsFreeControl(const Player*) { return STUB_Call("PLAYER_IsFreeControl"); }
+void PLAYER_InjectPadBit(uint32_t bit) { STUB_Call("PLAYER_InjectPadBit", int32_t(bit)); }
 // The recorder's answer is the height's bits.
 float PLAYER_AimHeightAboveGround(const Player*) {
   const int32_t bits = STUB_Call("PLAYER_AimHeightAboveGround");

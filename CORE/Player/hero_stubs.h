@@ -31,6 +31,8 @@ bool HUDMAP_IsSuspended();
 // the first-person view) and its first-person aim height less 0.4.
 int32_t PLAYER_IsFreeControl(const Player* player);
 float PLAYER_AimHeightAboveGround(const Player* player);
+// The manned turret's camera asks the hero to take a pad bit into its own input.
+void PLAYER_InjectPadBit(uint32_t bit);
 
 // Movement modes, combat, hurt and the other hero code whose states have table rows but no
 // behaviour yet: those states run only the default update meanwhile.

@@ -20,6 +20,7 @@
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
+#include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/BOG/bog.h"
 
@@ -51,8 +52,9 @@ class Script : public weapontest::Weapons {
     spawners_ = world_.AddType(&Lvl06HeadSpawner_Class, 1);
     turrets_ = world_.AddType(&kPlain, 1);
     turrets_->name = SIG_CalcCaseInsensitiveSignature("Lvl06MedicTurret");
-    heads_ = world_.AddType(&kPlain, 10);
+    heads_ = world_.AddType(&TMRobotHeadC_Class, 10);
     heads_->name = LVL06_HEAD_TYPE;
+    heads_->defaultState = TMHEADC_INIT_SPAWNER;  // spawned heads wait for the spawner to set them off
     heads_->forms[0].name = LVL06_HEAD_FORM;
     doors_->forms[0].name = Lvl06Door_Table[0].form;
     for (TriggerVolume*& v : boxes_) v = world_.AddData<TriggerVolume>();
@@ -389,10 +391,10 @@ TEST_F(Spawner, FollowsTheTurretAndSendsEachHeadAtItsTime) {
   EXPECT_EQ(s->state, 1);
   Lvl06HeadSpawner_Update(s, kDt);
   EXPECT_EQ(Heads(), 1) << "head 0 at clock 0";
-  EXPECT_EQ(Count("TMRobotHeadC_StartFromSpawner(0)"), 1);
+  EXPECT_EQ(Slots()->pHeads[0]->state, TMHEADC_INIT_ENTER) << "set off along its path";
   for (int i = 0; i < 30; ++i) Lvl06HeadSpawner_Update(s, kDt);
   EXPECT_EQ(Heads(), 5) << "heads 0-3 and 5; head 4 has no path";
-  EXPECT_EQ(Count("TMRobotHeadC_StartFromSpawner(1)"), 1) << "head 1 from the ceiling";
+  EXPECT_EQ(Slots()->pHeads[1]->state, TMHEADC_INIT_CEILING) << "head 1 from the ceiling";
   EXPECT_EQ(p->headStates[4], 1);
   // A reset makes all six due again; state 5 ends the spawner.
   t->state = LVL06TURRET_RESET;
@@ -415,7 +417,7 @@ TEST_F(Spawner, EightHeadsOutDropTheDueHead) {
   t->state = LVL06TURRET_FIGHTING;
   Lvl06HeadSpawner_Update(s, kDt);
   for (int i = 0; i < 11; ++i) Lvl06HeadSpawner_Update(s, kDt);  // clock past 0.3
-  EXPECT_EQ(Count("TMRobotHeadC_StartFromSpawner(0)") + Count("TMRobotHeadC_StartFromSpawner(1)"), 0);
+  for (uint32_t i = 0; i < heads_->instanceCount; ++i) EXPECT_FALSE(heads_->instances[i].flags & MOBY_FLAG_ACTIVE);
   // One head dropped per update: heads 0-3 are gone by now, 4 and 5 still due.
   EXPECT_EQ(p->headStates[0] + p->headStates[1] + p->headStates[2] + p->headStates[3], 0);
   Slots()->pHeads[6] = nullptr;

@@ -1,6 +1,6 @@
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
 
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/error.h"
 

@@ -1,0 +1,303 @@
+// test-labels: medic robothead level6
+#include "MOBYS/Lvl06MedicTurret/Lvl06MedicTurret.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CORE/gamestate_accessors.h"
+#include "CORE/gamestate_fixture.h"
+#include "EFFECTS/fx_test_support.h"
+#include "ENGINE/controller.h"
+#include "HUD/fade.h"
+#include "MOBYS/EnemyController/EnemyController.h"
+#include "MOBYS/Lvl06MedicTurretShot/Lvl06MedicTurretShot.h"
+#include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
+#include "MOBYS/levelobject_test_world.h"
+#include "SHARED/BOG/bog.h"
+#include "SHARED/error_capture.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+struct Path2 {
+  BogCurve curve;
+  VEC4 points[2];
+};
+
+class Turret : public FreshGameState {
+ protected:
+  Turret() : world_(6, 20, 400, 1024) {
+    fxtest::ParticleMemory();
+    ctlType_ = world_.AddType(&EnemyController_Class, 1);
+    turretType_ = world_.AddType(&Lvl06MedicTurret_Class, 1);
+    headType_ = world_.AddType(&TMRobotHeadC_Class, 8, MOBY_KIND_ENEMY);
+    shotType_ = world_.AddType(&Lvl06MedicTurretShot_Class, 4);
+    shotType_->name = LVL06_TURRET_SHOT_TYPE;
+    area_ = world_.AddData<TriggerVolume>();
+    lotest::MakeBox(area_, {0, 0, 0}, {40, 5, 40});
+    seat_ = world_.AddData<Path2>();
+    seat_->curve.points = seat_->points;
+    seat_->curve.pointCount = 2;
+    seat_->points[0] = {0, 0, -1, 0};
+    seat_->points[1] = {0, 0, -2, 0};
+    world_.Install();
+    ctl_ = &ctlType_->instances[0];
+    lotest::CreateController(ctl_, 0xC0);
+    Reset();
+    lotest::PlaceHero(30, 0, 30);
+  }
+  Moby* T() { return &turretType_->instances[0]; }
+  Lvl06MedicTurretPvars* P() { return static_cast<Lvl06MedicTurretPvars*>(T()->pvars); }
+  Lvl06MedicTurretState* St() { return static_cast<Lvl06MedicTurretState*>(T()->privateData); }
+  Moby* Head(int i) { return &headType_->instances[i]; }
+  template <class L>
+  L Link(const void* p) {
+    return reinterpret_cast<L>(uintptr_t(world_.OffsetOf(p)));
+  }
+  void Reset() {
+    MobyTestWorld::Place(T(), 0x900, 0, 0, 0);
+    std::memset(P(), 0, sizeof *P());
+    P()->detect = Link<TriggerLink>(area_);
+    P()->restrict = Link<TriggerLink>(area_);
+    P()->controller = Link<MobyLink>(ctl_);
+    P()->gadwickCurve = Link<CurveLink>(&seat_->curve);
+    P()->eventTime = 60.0f;
+    P()->cpId = 5;
+    T()->state = L6TURRET_WAIT;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Lvl06MedicTurret_Update(T(), kDt);
+  }
+  // A free head at the offset from the turret, in slot i.
+  Moby* PlaceHead(int i, float x, float y, float z) {
+    Moby* h = Head(i);
+    MobyTestWorld::Place(h, 0x800 + uint32_t(i), x, y, z);
+    h->state = TMHEADC_IDLE;
+    P()->pHeads[i] = h;
+    return h;
+  }
+
+  MobyTestWorld world_;
+  MobyType *ctlType_, *turretType_, *headType_, *shotType_;
+  TriggerVolume* area_;
+  Path2* seat_;
+  Moby* ctl_;
+  lotest::StubAnswers stubs_;
+};
+
+TEST_F(Turret, FourRefusalsAndAPassedCheckpoint) {
+  struct Case {
+    int missing;
+    const char* text;
+  } cases[] = {
+      {0, "Could not create MedicTurret \"<0x00000900>\" because it has no restrict area."},
+      {1, "Could not create MedicTurret \"<0x00000900>\" because it has no detect area."},
+      {2, "Could not create MedicTurret \"<0x00000900>\" because it has no enemy controller."},
+      {3, "Could not create MedicTurret \"<0x00000900>\" because it has no gadwick curve."},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    if (c.missing == 0) P()->restrict = nullptr;
+    if (c.missing == 1) P()->detect = nullptr;
+    if (c.missing == 2) P()->controller = nullptr;
+    if (c.missing == 3) P()->gadwickCurve = nullptr;
+    ErrCapture reports;
+    EXPECT_EQ(Lvl06MedicTurret_Init(T()), 0) << c.text;
+    EXPECT_EQ(reports.Text(0), c.text);
+  }
+  Reset();
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  EXPECT_EQ(T()->state, L6TURRET_WAIT);
+  EXPECT_EQ(P()->canFire, 1);
+  EXPECT_EQ(P()->targetedHeadId, -1);
+  // Checkpoint 5 reached: the sequence was won before.
+  GS_SetFlag(76, 5, 255);
+  Reset();
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  EXPECT_EQ(T()->state, L6TURRET_DONE);
+  EXPECT_TRUE(T()->flags & MOBY_FLAG_OWNER_UPDATES);
+  P()->cpId = 6;
+  T()->state = L6TURRET_WAIT;
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  EXPECT_EQ(T()->state, L6TURRET_WAIT);
+}
+
+TEST_F(Turret, ThePadClimbsInFiresOnlyWithCanFireAndTilts) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  heroObject.health = 6.0f;
+  lotest::PlaceHero(0, 0, 4);
+  CONTROLLER_SetEnabledMask(2);
+  CONTROLLER_SetPressed(2, 0x1000);
+  Frames(1);
+  ASSERT_EQ(T()->state, L6TURRET_ENTER) << "TRIANGLE within 5 units";
+  for (int i = 0; i < 120 && T()->state == L6TURRET_ENTER; ++i) {
+    Frames(1);
+    FADE_Update();  // the HUD's step of the fade to black
+  }
+  ASSERT_EQ(T()->state, L6TURRET_AIM);
+  EXPECT_EQ(CONTROLLER_GetEnabledMask(), 16u) << "the turret's pad";
+  EXPECT_FLOAT_EQ(St()->damagePerHit, 1.0f) << "a sixth of the hero's health";
+  P()->canFire = 0;
+  CONTROLLER_SetPressed(16, 0x2000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_AIM) << "CIRCLE without canFire does nothing";
+  P()->canFire = 1;
+  CONTROLLER_SetPressed(16, 0x2000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_FIRE);
+  CONTROLLER_SetPressed(16, 0x4000);
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_TILT) << "CROSS during the fire";
+  EXPECT_EQ(P()->canFire, 1);
+  CONTROLLER_SetPressed(16, 0);
+  Frames(15);
+  EXPECT_NEAR(T()->matrix.m[13], 1.5f, 1e-3f) << "tilted up by 1.5 in 0.5 s";
+  Frames(1);
+  EXPECT_EQ(T()->state, L6TURRET_AIM);
+  CONTROLLER_SetEnabledMask(2);
+}
+
+TEST_F(Turret, OnlyItsOwnUidHidesTheDrawGroups) {
+  struct Case {
+    uint32_t uid;
+    uint8_t state;
+    bool hides;
+  } cases[] = {
+      {0xD263D600u, L6TURRET_AIM, true},   {0xD263D600u, L6TURRET_TILT, true}, {0xD263D600u, L6TURRET_WAIT, false},
+      {0xD263D600u, L6TURRET_DONE, false},
+      // These round to the same float as the turret's uid: they are other mobys.
+      {0xD263D601u, L6TURRET_AIM, false},  {0xD263D67Fu, L6TURRET_FIRE, false},
+  };
+  for (const Case& c : cases) {
+    T()->uid = c.uid;
+    T()->state = c.state;
+    EXPECT_EQ(Lvl06MedicTurret_HidesGroups(T()), c.hides) << std::hex << c.uid << " " << int(c.state);
+  }
+}
+
+TEST_F(Turret, HitsOnTheMannedHeroAreSpacedAndTheSeventhFails) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  Lvl06MedicTurret_SetState(T(), L6TURRET_ENTER);
+  Lvl06MedicTurret_SetState(T(), L6TURRET_AIM);
+  for (int hit = 1; hit <= 6; ++hit) {
+    P()->invulnFrames = 9;
+    EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 1) << "within 10 frames";
+    P()->invulnFrames = 10;
+    EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 2) << hit;
+    EXPECT_EQ(P()->playerHealth, hit);
+  }
+  P()->invulnFrames = 10;
+  EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 3);
+  EXPECT_EQ(T()->state, L6TURRET_FAILED);
+  Frames(59);
+  EXPECT_EQ(T()->state, L6TURRET_FAILED);
+  Frames(2);
+  EXPECT_EQ(T()->state, L6TURRET_WAIT) << "back after 2 s for another try";
+  EXPECT_EQ(P()->playerHealth, 0);
+}
+
+TEST_F(Turret, TargetsInTheConeUpOrDownTheLaterSlotOnATie) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  T()->state = L6TURRET_AIM;
+  T()->unk46 = 0;  // aiming down
+  PlaceHead(0, 0, 0, 10);
+  PlaceHead(1, 0, 0, 10);
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, 1) << "equal distances: the later slot";
+  Head(1)->flags |= 0x400;
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, 0) << "a shielded head is never the target";
+  Head(0)->flags |= MOBY_FLAG_HIDDEN;
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, -1);
+  PlaceHead(2, 2.5f, 0, 10);  // 14 degrees off the forward axis
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, -1) << "outside the 0.981627 cone";
+  PlaceHead(3, 0, 3, 8);
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, -1) << "a ceiling head while aiming down";
+  T()->unk46 = 1;
+  Lvl06MedicTurret_SelectTarget(T());
+  EXPECT_EQ(P()->targetedHeadId, 3);
+}
+
+TEST_F(Turret, AFreeHeadTouchingACapturedOneRemovesIt) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  PlaceHead(0, 5, 0, 5);
+  Moby* captured = PlaceHead(1, 5.5f, 0.4f, 5.5f);
+  captured->state = TMHEADC_CAPTURED;
+  Moby* far = PlaceHead(2, 9, 0, 9);
+  far->state = TMHEADC_CAPTURED;
+  Lvl06MedicTurret_CheckHeads(T());
+  EXPECT_EQ(captured->state, TMHEADC_REMOVED);
+  EXPECT_EQ(far->state, TMHEADC_CAPTURED);
+  Head(0)->flags |= 2u << MOBY_FLAG_DYING_SHIFT;
+  P()->targetedHeadId = 0;
+  Lvl06MedicTurret_CheckHeads(T());
+  EXPECT_EQ(P()->pHeads[0], nullptr) << "a dying head is forgotten";
+  EXPECT_EQ(P()->targetedHeadId, -1);
+}
+
+TEST_F(Turret, AReversedTiltKeepsTheHeight) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  T()->state = L6TURRET_AIM;
+  T()->unk46 = 0;
+  Lvl06MedicTurret_SetState(T(), L6TURRET_TILT);
+  EXPECT_EQ(T()->unk46, 1) << "tilting up";
+  Frames(6);  // 0.4 of the way
+  const float height = T()->matrix.m[13];
+  EXPECT_NEAR(height, 0.6f, 1e-4f);
+  // Reversing: the timer is mirrored so the height carries on from where it was.
+  T()->unk46 = 0;
+  T()->unk70 = 1.0f - T()->unk70;
+  Frames(1);
+  EXPECT_NEAR(T()->matrix.m[13], height - 1.5f / 15.0f, 1e-4f);
+  Frames(20);
+  EXPECT_EQ(T()->state, L6TURRET_AIM);
+}
+
+TEST_F(Turret, ShotsGrowFourFramesAndShrinkSeven) {
+  VEC3 hand{0, 1, 0};
+  const VEC3 aim{0, 1, 10};
+  MATRIX4 m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  m.m[13] = 1.0f;
+  Moby* shot = Lvl06MedicTurretShot_Spawn(&m, nullptr, &hand, &aim);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<Lvl06MedicTurretShotPvars*>(shot->pvars)->distToTarget, 10.0f);
+  int frames = 0;
+  while ((shot->flags & MOBY_FLAG_ACTIVE) && shot->state == 0) {
+    Lvl06MedicTurretShot_Update(shot, kDt);
+    ++frames;
+    hand.x += 0.1f;
+  }
+  EXPECT_EQ(frames, 4);
+  EXPECT_FLOAT_EQ(shot->matrix.m[12], 0.3f) << "the beam follows the hand";
+  frames = 0;
+  while ((shot->flags & MOBY_FLAG_ACTIVE) && frames < 20) {
+    Lvl06MedicTurretShot_Update(shot, kDt);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 7);
+}
+
+TEST_F(Turret, ARefusedShotFreesTheParticlesItMade) {
+  // The particle memory holds exactly three primitives more: the shot needs four.
+  int32_t room = 0;
+  while (FX_SpawnPrimitive3(0, 1, 13, 1, 1)) ++room;
+  fxtest::AllocateParticles();
+  ASSERT_GT(room, 3);
+  for (int32_t i = 0; i < room - 3; ++i) ASSERT_NE(FX_SpawnPrimitive3(0, 1, 13, 1, 1), nullptr);
+  Moby* shot = &shotType_->instances[0];
+  ErrCapture reports;
+  EXPECT_EQ(Lvl06MedicTurretShot_Init(shot), 0);
+  EXPECT_EQ(reports.Text(0),
+            "Failed to create one of the attack particles for medic bot \"<0x00000000>\". Destroying moby.");
+  int32_t left = 0;
+  while (FX_SpawnPrimitive3(0, 1, 13, 1, 1)) ++left;
+  EXPECT_EQ(left, 3) << "the three it made are given back";
+}
+
+}  // namespace
