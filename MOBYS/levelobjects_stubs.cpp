@@ -14,10 +14,6 @@ void SwarmManager_ResetCount(Player*) { STUB_Call("SwarmManager_ResetCount"); }
 
 void AgentController_DestroyAllAgents() { STUB_Call("AgentController_DestroyAllAgents"); }
 
-bool GrindrailLock_IsLocked(Moby*) {
-  STUB_Call("GrindrailLock_IsLocked");
-  return true;
-}
 void TMRobotHeadC_StartFromSpawner(Moby*, Moby*, TriggerVolume*, TriggerVolume*, void*, bool fromCeiling) {
   STUB_Call("TMRobotHeadC_StartFromSpawner", fromCeiling);
 }

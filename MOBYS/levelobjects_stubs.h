@@ -27,8 +27,6 @@ void SwarmManager_ResetCount(Player* p);
 // The agents of the agents glove: destroys every agent in the level.
 void AgentController_DestroyAllAgents();
 
-// The grind-rail lock: every lock stays locked until it is built.
-bool GrindrailLock_IsLocked(Moby* lock);
 // The robot head of the boss fight: a head the spawner has just made sets off along its path.
 struct TriggerVolume;
 void TMRobotHeadC_StartFromSpawner(Moby* head, Moby* controller, TriggerVolume* detect, TriggerVolume* bounds,
