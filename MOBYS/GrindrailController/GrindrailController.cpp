@@ -7,7 +7,6 @@
 #include "EFFECTS/fx_classes.h"
 #include "EFFECTS/fx_common.h"
 #include "EFFECTS/particle_type_modules.h"
-#include "ENGINE/motion.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "SHARED/BOG/bog.h"
@@ -61,20 +60,6 @@ VEC3 InFrame(float x, float y, float z) {
   return V3Add(V3Add(V3Scale(s_frame.row[0], x), V3Scale(s_frame.row[1], y)), V3Scale(s_frame.row[2], z));
 }
 
-// Whole particles due this frame at the rate; the fraction carries over.
-int32_t Due(float* acc, float rate, float* first, float* step) {
-  const float t = *acc + rate;
-  const float n = std::floor(t);
-  if (n <= 0) {
-    *acc = t;
-    return 0;
-  }
-  *first = (1.0f - *acc) / rate;
-  *step = 1.0f / rate;
-  *acc = t - n;
-  return int32_t(n);
-}
-
 }  // namespace
 
 const MobyClass GrindrailController_Class = {
@@ -99,11 +84,11 @@ void GrindrailController_FixLinks(Moby* m) {
 
 int32_t GrindrailController_Init(Moby* m) {
   GrindrailControllerPvars* p = Pv(m);
-  const auto* path = static_cast<const MotionCurve*>(p->path);
+  const auto* path = static_cast<const BogCurve*>(p->path);
   if (!path) return MOBY_INIT_FAILED;
-  if (path->count) {
-    const MotionCurvePoint& a = path->points[0];
-    const MotionCurvePoint& b = path->points[path->count - 1];
+  if (path->pointCount && path->points) {
+    const VEC4& a = path->points[0];
+    const VEC4& b = path->points[path->pointCount - 1];
     VEC3 d{b.x - a.x, 0.0f, b.z - a.z};
     if (V3LenSq(d) >= 0x1p-22f) d = V3Scale(d, 1.0f / std::sqrt(V3LenSq(d)));
     p->dir.x = d.x;
@@ -113,11 +98,12 @@ int32_t GrindrailController_Init(Moby* m) {
   if (MOBY_IsLevelInit()) {
     VEC3 lo = V3(kEmptyBox, kEmptyBox, kEmptyBox), hi = V3(-kEmptyBox, -kEmptyBox, -kEmptyBox);
     for (uint32_t i = 0; i <= GRINDRAIL_RESERVED_PATH; ++i) {
-      const auto* c = static_cast<const MotionCurve*>(i == 0 ? p->path : p->secPaths[i - 1]);
-      if (!c || !c->count) continue;
-      VEC3 cl, ch;
-      MOTION_CurveBounds(&cl, &ch, c);
-      GEOM_AabbUnion(&lo, &hi, &lo, &hi, &cl, &ch);
+      const auto* c = static_cast<const BogCurve*>(i == 0 ? p->path : p->secPaths[i - 1]);
+      if (!c || !c->points) continue;
+      for (uint32_t k = 0; k < c->pointCount; ++k) {
+        const VEC3 at{c->points[k].x, c->points[k].y, c->points[k].z};
+        GEOM_AabbAddPoint(&lo, &hi, &at);
+      }
     }
     GrindrailControllerBox* box = GrindrailController_Box(m);
     box->centre = V3Scale(V3Add(lo, hi), 0.5f);
@@ -185,13 +171,26 @@ void GrindrailBomb_EmitGrindSparks(float acc[2], Player* hero, const VEC3* a, co
   s_sparks.end = V3Add(*b, o1);
   s_sparks.orientation = &s_frame;
   float first = 0, step = 0;
-  if (int32_t n = Due(&acc[0], kSparkRate, &first, &step)) FX_EmitC(s_sparkClass, &s_sparks, n, first, step);
+  if (int32_t n = GRINDRAIL_SparkStep(&acc[0], kSparkRate, &first, &step)) FX_EmitC(s_sparkClass, &s_sparks, n, first, step);
   const VEC3 o2 = InFrame(0, -0.1f, 0.3f);
   s_trail.a = V3Add(*a, o2);
   s_trail.b = V3Add(*b, o2);
   const VEC3 velocity = InFrame(0, 0.15f, 0);
-  if (int32_t n = Due(&acc[1], kTrailRate, &first, &step))
+  if (int32_t n = GRINDRAIL_SparkStep(&acc[1], kTrailRate, &first, &step))
     GrindBombFx_Spawn(s_trailClass, &s_trailParams, &s_trail, &velocity, n, first, step);
+}
+
+int32_t GRINDRAIL_SparkStep(float* acc, float rate, float* first, float* step) {
+  const float t = *acc + rate;
+  const float n = std::floor(t);
+  if (n <= 0) {
+    *acc = t;
+    return 0;
+  }
+  *first = (1.0f - *acc) / rate;
+  *step = 1.0f / rate;
+  *acc = t - n;
+  return int32_t(n);
 }
 
 // ---- Shared by the rail pieces ----

@@ -66,6 +66,9 @@ void GrindrailBomb_PlaySound(Moby* moby, int32_t index);
 void GrindrailBomb_PlaySoundHandle(SND_Positional** handle, Moby* moby, int32_t index);
 void GrindrailBomb_StopSound(SND_Positional* sound);
 void GrindrailBomb_ResetSparkTimers(float acc[2]);
+// One accumulator step of the sparks: the whole particles due this frame at the rate (0: none),
+// the first one's share of the frame and the step between them; the fraction carries over.
+int32_t GRINDRAIL_SparkStep(float* acc, float rate, float* first, float* step);
 void GrindrailBomb_EmitGrindSparks(float acc[2], Player* hero, const VEC3* contactA, const VEC3* contactB,
                                    const VEC3* direction);
 
