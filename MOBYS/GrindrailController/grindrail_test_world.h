@@ -60,6 +60,7 @@ class World {
     for (MobyType* t : {switches_, bombs_, locks_, plain_}) t->forms[0].prims[0] = &ballSet_;
     // No model: the bomb's lightweight models stay empty records.
     bombs_->forms[0].model = nullptr;
+    bombs_->kind = 4;  // the chain blast looks for kind 4
     gates_->forms[0].model = nullptr;
     world_.Install();
     heroObject.heroMoby = Plain(0);
