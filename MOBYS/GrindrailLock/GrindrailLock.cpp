@@ -77,7 +77,7 @@ void Idle(Moby* m, GrindrailLockState* s) {
   PLAYER_ForceGrindLockState(&heroObject, &at);
   PLAYER_SetInvulnerableTime(&heroObject, kInvulnerable);
   PLAYER_NotifyRideObject(&heroObject);
-  CONTROLLER_SetPressed(2, CONTROLLER_GetPressed(2) & ~GRINDLOCK_BUTTON);
+  CONTROLLER_SetPressed(2, CONTROLLER_GetLatchEdges(2) & ~GRINDLOCK_BUTTON);
   s->state = GRINDLOCK_ENTERING;
 }
 

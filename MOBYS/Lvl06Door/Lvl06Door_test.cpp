@@ -1,4 +1,4 @@
-// test-labels: level6
+// test-labels: level6 grindrail
 // The level-6 sliding door: its creation, its movement and the locks that hold it.
 #include <gtest/gtest.h>
 
@@ -274,6 +274,21 @@ TEST_F(DoorTest, AControllerLockOpensOnlyForAnEmptyEnemyController) {
   ASSERT_EQ(Lvl06Door_Init(d), 1);
   Lvl06Door_Update(d, kDt);
   EXPECT_EQ(d->state, L6DOOR_OPENING);
+}
+
+TEST_F(DoorTest, AGrindrailLockedDoorOpensOnceItsLockIsSolved) {
+  Moby* lock = &locks_->instances[0];
+  MobyTestWorld::Place(lock, 0x502);
+  GrindrailLock_State(lock)->locked = 1;
+  Moby* d = Door(L6DOOR_INIT_GRINDRAIL);
+  Pv(d)->grindrailLock = Link<MobyLink>(lock);
+  ASSERT_EQ(Lvl06Door_Init(d), 1);
+  Frames(d, 3);
+  EXPECT_EQ(d->state, L6DOOR_LOCKED_GRINDRAIL);
+  GrindrailLock_State(lock)->locked = 0;
+  Lvl06Door_Update(d, kDt);
+  EXPECT_EQ(d->state, L6DOOR_OPENING);
+  EXPECT_EQ(d->unk46, 1) << "the crossing mark is kept";
 }
 
 TEST_F(DoorTest, SpecialOpenReadsOnlyTheGroupsMembersGone) {
