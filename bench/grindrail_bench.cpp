@@ -67,17 +67,7 @@ void BM_RailBombs(benchmark::State& state) {
     MobyTestWorld::Place(w.Bomb(i), 0x3000 + i, float(i % 10) * 1.5f - 7.0f, float(i / 10) * 0.8f - 4.0f, 12.0f);
   w.BuildGrid();
   grindtest::World::Actors();
-  DRAW_ResetReservations();
-  DRAW_Reserve(512, 0x40000, 0x10000);
-  DRAW_AllocBuffers();
-  DRAW_View* view = DRAW_GetView(0);
-  *view = {};
-  view->screen.m[0] = 240.0f;
-  view->screen.m[5] = -136.0f;
-  view->screen.m[11] = 1.0f;
-  view->camera.m[0] = view->camera.m[5] = view->camera.m[10] = view->camera.m[15] = 1.0f;
-  view->centreX = 2048, view->centreY = 2048, view->depthCentre = 32767.5f;
-  view->halfWidth = 240, view->halfHeight = 136, view->scaleX = 240, view->scaleY = 136;
+  grindtest::DrawView();
   MATRIX4 cam{};
   cam.m[0] = cam.m[5] = cam.m[10] = cam.m[15] = 1.0f;
   VIEW_SetCamera(&cam);

@@ -10,6 +10,7 @@
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/player.h"
 #include "ENGINE/actor.h"
+#include "ENGINE/draw.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/moby_test_world.h"
 #include "MOBYS/GrindrailBomb/GrindrailBomb.h"
@@ -110,6 +111,22 @@ class World {
   MobyCollPrim box_{}, ball_{};
   MobyPrimSet boxSet_{}, ballSet_{};
 };
+
+// The frame's draw buffers from the pool and view 0 at the origin looking along +z, 480 x 272
+// pixels, the depth its distance.
+inline void DrawView() {
+  DRAW_ResetReservations();
+  DRAW_Reserve(512, 0x40000, 0x10000);
+  DRAW_AllocBuffers();
+  DRAW_View* view = DRAW_GetView(0);
+  *view = {};
+  view->screen.m[0] = 240.0f;
+  view->screen.m[5] = -136.0f;
+  view->screen.m[11] = 1.0f;
+  view->camera.m[0] = view->camera.m[5] = view->camera.m[10] = view->camera.m[15] = 1.0f;
+  view->centreX = 2048, view->centreY = 2048, view->depthCentre = 32767.5f;
+  view->halfWidth = 240, view->halfHeight = 136, view->scaleX = 240, view->scaleY = 136;
+}
 
 // The grid flags of a piece's entry, 0 while it is out of the grid.
 inline uint16_t Flags(Moby* m) { return GRINDRAIL_GridFlags(static_cast<const GridHandle*>(m->privateData)); }

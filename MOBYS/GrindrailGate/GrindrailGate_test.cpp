@@ -208,4 +208,32 @@ TEST_F(GateTest, TheGlowRampAndTheOneVectorRenormalisedAFrame) {
   EXPECT_NEAR(std::atan2(v.y, v.x) - std::atan2(0.4f, 0.3f), 0.1047198f, 1e-5f) << "turned by 6 degrees";
 }
 
+TEST_F(GateTest, SwitchGlowsAreRedOffGreenOnAndDrawnOnlyInARide) {
+  Ready();
+  grindtest::DrawView();
+  DRAW_BeginFrame();
+  for (int i = 0; i < 3; ++i) w_.Switch(i)->matrix.m[14] = 10;
+  w_.Switch(2)->matrix.m[14] = 400;  // far off: narrower than 9 pixels
+  GrindrailSwitch_State(w_.Switch(2))->glow = VEC2{0.2f, 0};
+  uint32_t left = 0;
+  const auto* v = static_cast<const DRAW_Vertex1*>(DRAW_PeekVertices(1, &left));
+  GRIND_SetPiecesLive(false);
+  GrindrailSwitch_Draw(w_.switches_);
+  EXPECT_EQ(DRAW_ItemCount(), 0u) << "no glow out of a ride";
+  GRIND_SetPiecesLive(true);
+  GrindrailSwitch_Draw(w_.switches_);
+  ASSERT_EQ(DRAW_ItemCount(), 1u) << "one item for every glow";
+  EXPECT_EQ(v[1].colour, 0xFF0000FFu) << "red while off, full alpha from 16 pixels";
+  EXPECT_EQ(v[3].colour, 0xFF0000FFu);
+  EXPECT_GT(v[1].x - v[0].x, 16);
+  Hit(w_.Switch(1), Hero());
+  DRAW_BeginFrame();
+  v = static_cast<const DRAW_Vertex1*>(DRAW_PeekVertices(1, &left));
+  GrindrailSwitch_Draw(w_.switches_);
+  GRIND_SetPiecesLive(false);
+  EXPECT_EQ(v[3].colour & 0xFFFFFF, 0x00FF00u) << "green while on";
+  EXPECT_EQ(v[5].colour, 0u) << "the far switch wrote nothing";
+  DRAW_Shutdown();
+}
+
 }  // namespace
