@@ -3,6 +3,8 @@
 // models that activation gives and deactivation takes, and the bounding sphere.
 #include <gtest/gtest.h>
 
+#include "CORE/Lightweight/LW_Model.h"
+#include "ENGINE/view.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
 #include "SHARED/error_capture.h"
 
@@ -135,6 +137,31 @@ TEST_F(BombTest, TheBoundingSphereIsTheWorldPrimitive) {
   EXPECT_FLOAT_EQ(s.x, 2);
   EXPECT_FLOAT_EQ(s.y, 0.8f);
   EXPECT_FLOAT_EQ(s.w, 0.8f);
+}
+
+TEST_F(BombTest, ModelsAreDrawnWithin128UnitsOfTheCamera) {
+  grindtest::DrawView();
+  MATRIX4 cam{};
+  cam.m[0] = cam.m[5] = cam.m[10] = cam.m[15] = 1.0f;
+  VIEW_SetCamera(&cam);
+  VIEW_SetPerspective(VIEW_HorizontalFov(VIEW_BOOT_FOV), VIEW_BOOT_FOV, 0.5f, 1000.0f);
+  VIEW_BuildFrustum(nullptr, nullptr, nullptr, nullptr);
+  FRUSTUM_SetCurrent(nullptr);
+  LW_LevelReset();
+  LW_ReserveInstances(8);
+  LW_AllocInstanceBlocks();
+  const float z[] = {10, 12, 127, 129};
+  for (int i = 0; i < 4; ++i) w_.Bomb(i)->matrix.m[14] = z[i];
+  const VEC3 c{0, 0, 60}, h{100, 100, 100};
+  GrindrailBomb_CollectOnSegment(&c, &h);
+  LW_BeginFrame();
+  const uint32_t* first = LW_TakeFrontBlock();
+  LW_BeginFrame();
+  LW_BeginFrame();  // the same half of the double-buffered pool again
+  ACTOR_LateDrawAll();
+  const uint32_t* next = LW_TakeFrontBlock();
+  EXPECT_EQ((next - first) / 16, 3) << "one instance block for each bomb within 128 units";
+  DRAW_Shutdown();
 }
 
 }  // namespace
