@@ -151,7 +151,7 @@ GrindrailControllerPvars* GrindrailController_FindNearest(VEC3* centreOut, VEC3*
 void GrindrailBomb_PlaySoundHandle(SND_Positional** handle, Moby* m, int32_t index) {
   if (index < 0 || index >= GRIND_SOUND_COUNT || !s_sounds[index]) return;
   const GrindSoundRecord& r = GrindSound_Table[index];
-  MOBY_PlaySound(m, s_sounds[index], handle, 0, 0, 0, 1, 1, r.volume, r.nearDist, r.farDist, r.pitch);
+  MOBY_PlaySound(m, s_sounds[index], handle, 0, 0, 0, 0, 1, r.volume, r.nearDist, r.farDist, r.pitch);
 }
 
 void GrindrailBomb_PlaySound(Moby* m, int32_t index) { GrindrailBomb_PlaySoundHandle(nullptr, m, index); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
+#include "ENGINE/sound/sound_test_support.h"
 #include "SHARED/error_capture.h"
 
 namespace {
@@ -233,6 +234,41 @@ TEST(GrindSparks, AccumulatorsCarryTheFractionAndGiveTheFirstShareAndTheStep) {
   GrindrailBomb_ResetSparkTimers(timers);
   EXPECT_EQ(timers[0], 0.0f);
   EXPECT_EQ(timers[1], 0.0f);
+}
+
+class GrindSounds : public soundtest::SoundTest {};
+
+TEST_F(GrindSounds, TheSixSoundsPlayWithTheirRecordsAndFollowTheMoby) {
+  std::vector<wadw::Asset> assets{soundtest::Vag("grind.vag", 0.2)};
+  for (int i = 0; i < GRIND_SOUND_COUNT; ++i) {
+    if (i == 4) continue;  // the level lacks this one
+    wadw::Asset d = soundtest::Def("grind" + std::to_string(i), "grind.vag");
+    d.signature = GrindSound_Table[i].sound;
+    assets.push_back(d);
+  }
+  UseArchive(assets);
+  GrindrailController_TypeLoad(nullptr);
+  MobyTestWorld w(1, 1);
+  MobyType* t = w.AddType(nullptr, 1);
+  Moby* m = &t->instances[0];
+  MobyTestWorld::Place(m, 0x77, 3, 0, 4);
+  const float pitch[] = {1.0f, 1.0f, 0.8f, 0.8f, 1.0f, 1.2f};
+  for (int i = 0; i < GRIND_SOUND_COUNT; ++i) {
+    SCOPED_TRACE(i);
+    SND_Positional* h = nullptr;
+    GrindrailBomb_PlaySoundHandle(&h, m, i);
+    if (i == 4) {
+      EXPECT_EQ(h, nullptr) << "a missing sound plays nothing";
+      continue;
+    }
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->pitch, pitch[i]);
+    EXPECT_EQ(h->followed, m);
+    EXPECT_EQ(h->followFlags & 1, 0) << "it follows the moby";
+    GrindrailBomb_StopSound(h);
+    EXPECT_EQ(h, nullptr) << "stopping clears the owner's handle";
+  }
+  GrindrailBomb_PlaySound(m, 4);  // nothing, and no fault
 }
 
 }  // namespace
