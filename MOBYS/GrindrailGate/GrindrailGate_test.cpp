@@ -5,6 +5,9 @@
 
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/game_main.h"
+#include "EFFECTS/fx_test_support.h"
+#include "ENGINE/draw_test_view.h"
+#include "ENGINE/view.h"
 #include "HUD/helpbox.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
 #include "SHARED/error_capture.h"
@@ -234,6 +237,39 @@ TEST_F(GateTest, SwitchGlowsAreRedOffGreenOnAndDrawnOnlyInARide) {
   EXPECT_EQ(v[3].colour & 0xFFFFFF, 0x00FF00u) << "green while on";
   EXPECT_EQ(v[5].colour, 0u) << "the far switch wrote nothing";
   DRAW_Shutdown();
+}
+
+TEST(GatePreDraw, AnOpenGateDrawsNothing) {
+  fxtest::ParticleMemory();
+  DRAWTEST_StartQueue();
+  MATRIX4 cam{};
+  cam.m[0] = cam.m[5] = cam.m[10] = cam.m[15] = 1.0f;
+  VIEW_SetCamera(&cam);
+  VIEW_SetPerspective(VIEW_HorizontalFov(VIEW_BOOT_FOV), VIEW_BOOT_FOV, 0.5f, 1000.0f);
+  VIEW_BuildFrustum(nullptr, nullptr, nullptr, nullptr);
+  FRUSTUM_SetCurrent(nullptr);
+  MobyTestWorld w(1, 1, 160);
+  MobyType* t = w.AddType(&GrindrailGate_Class, 1);
+  ColMesh mesh{};
+  mesh.vertexCount = 4;
+  t->forms[0].colMesh = &mesh;
+  t->forms[0].model = nullptr;
+  w.Install();
+  Moby* g = &t->instances[0];
+  MobyTestWorld::Place(g, 0x100, 0, 0, 5);
+  GrindrailGate_TypeLoad(t);
+  ASSERT_EQ(GrindrailGate_Init(g), 1);
+  GrindrailGate_Activate(g);
+  const uint32_t before = DRAW_ItemCount();
+  GrindrailGate_PreDraw(g);
+  EXPECT_GT(DRAW_ItemCount(), before) << "a closed gate in view draws its barrier";
+  GrindrailGate_State(g)->closedness = 0;
+  const uint32_t open = DRAW_ItemCount();
+  GrindrailGate_PreDraw(g);
+  EXPECT_EQ(DRAW_ItemCount(), open);
+  EXPECT_NE(GrindrailGate_GetScratchVerts(), nullptr) << "room for the largest collision mesh";
+  DRAW_Shutdown();
+  PAR_Shutdown();
 }
 
 }  // namespace
