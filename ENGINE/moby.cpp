@@ -40,6 +40,11 @@
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
 #include "MOBYS/HiveMine/HiveMine.h"
+#include "MOBYS/GrindrailBomb/GrindrailBomb.h"
+#include "MOBYS/GrindrailController/GrindrailController.h"
+#include "MOBYS/GrindrailGate/GrindrailGate.h"
+#include "MOBYS/GrindrailLock/GrindrailLock.h"
+#include "MOBYS/GrindrailSwitch/GrindrailSwitch.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/LevelSettings/LevelSettings.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
@@ -153,6 +158,11 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
     Entry(GenericTieForm_Class),
+    Entry(GrindrailBomb_Class),
+    Entry(GrindrailController_Class),
+    Entry(GrindrailGate_Class),
+    Entry(GrindrailLock_Class),
+    Entry(GrindrailSwitch_Class),
     Entry(HeadShrapnel_Class),
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),

@@ -124,6 +124,8 @@ int32_t MOBY_GetCentreGridBounds(VEC3* min, VEC3* max, Moby* moby) {
   return 1;
 }
 
+int32_t MOBY_TargetPointFromBounds(VEC3* min, VEC3* max, Moby* moby) { return MOBY_GetCentreGridBounds(min, max, moby); }
+
 int32_t MOBY_GetGridBounds(VEC3* min, VEC3* max, Moby* moby) {
   if (!moby->type || !moby->uid) return 0;
   const MobyClass* cls = moby->type->mobyClass;

@@ -41,6 +41,8 @@ int32_t MOBY_GetBoundsForMatrix(VEC3* min, VEC3* max, const Moby* moby, const MA
 int32_t MOBY_GetPrimitiveBounds(VEC3* min, VEC3* max, const MobyPrimSet* set, const MATRIX4* matrix);
 int32_t MOBY_GetBoundsCenter(VEC3* out, const Moby* moby);
 int32_t MOBY_GetCentreGridBounds(VEC3* min, VEC3* max, Moby* moby);
+// The area-box hook of a type without one of its own: both outputs the centre of the bounds.
+int32_t MOBY_TargetPointFromBounds(VEC3* min, VEC3* max, Moby* moby);
 int32_t MOBY_GetGridBounds(VEC3* min, VEC3* max, Moby* moby);
 void MOBY_AddGridBounds(VEC3* min, VEC3* max, Moby* moby);
 void MOBY_GetAimPoint(const Moby* moby, VEC4* out, uint8_t towardCamera, uint8_t defaultHeight);

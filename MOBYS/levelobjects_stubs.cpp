@@ -11,10 +11,6 @@ void RIDE_ForceKind5() { STUB_Call("RIDE_ForceKind5"); }
 void Splash_Spawn(const VEC3*, const VEC3*, float, float, float, float) { STUB_Call("Splash_Spawn"); }
 void Splash_Start(Moby*, const VEC3*, const VEC3*, uint8_t, float, float, float, float) { STUB_Call("Splash_Start"); }
 
-bool GrindrailLock_IsLocked(Moby*) {
-  STUB_Call("GrindrailLock_IsLocked");
-  return true;
-}
 Moby* MutantShared_Update(Moby*, Moby*, int32_t level, int32_t retry) {
   STUB_Call("MutantShared_Update", level, retry);
   return nullptr;

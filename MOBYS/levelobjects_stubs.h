@@ -23,8 +23,6 @@ void Splash_Start(Moby* splash, const VEC3* position, const VEC3* normal, uint8_
                   float angleMin, float angleMax);
 struct Player;
 
-// The grind-rail lock: every lock stays locked until it is built.
-bool GrindrailLock_IsLocked(Moby* lock);
 // The cows: the Bovinator's changed enemy becomes a MutantCow (level below 3) or a MutantMadCow;
 // gives the cow, null until the cows are built.
 Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t retry);

@@ -130,6 +130,11 @@ const Show kShows[] = {
     {"the health crate and the explosive crate", kAway, "crates_run_test"},
     {"a breaking crate throws a spinning quad and two splinters", kAway,
      "MOBYS_Crate_Crate_test: WhatEachDamageKindDoesToEachType"},
+    // Grind rails
+    {"the rail lock, updated once, waits idle", kMoby, "rail lock", "GrindrailLock", {1}},
+    {"the level door kept shut by the rail lock", kMoby, "lock door", "Lvl06Door", {13}},
+    {"the rail controller, gate, switches and bombs load without a report, out of play", kAway,
+     "MOBYS_GrindrailController_GrindrailController_test"},
     // The HUD, streams and movies, the command line
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
     {"the level's song and movies on the disc", kAway, "movie_run_test"},

@@ -105,3 +105,15 @@ void PLAYER_SetFirstPersonParam(Player*, PlayerLookRateFn lookRate) {
 }
 void PLAYER_SetAimFloat(Player*, float fov) { STUB_Call("PLAYER_SetAimFloat", STUB_FloatBits(fov)); }
 
+
+void PLAYER_ForceGrindLockState(Player*, const VEC3*) { STUB_Call("PLAYER_ForceGrindLockState"); }
+bool PLAYER_InGrindLock(Player*) { return STUB_Call("PLAYER_InGrindLock") != 0; }
+void PLAYER_ReleaseGrindLock(Player*, Moby*) { STUB_Call("PLAYER_ReleaseGrindLock"); }
+void PLAYER_GrindLockAim(Player*, const VEC3*, const MATRIX4*) { STUB_Call("PLAYER_GrindLockAim"); }
+void GRIND_CameraUpdate() { STUB_Call("GRIND_CameraUpdate"); }
+void GRIND_FreezeCamera() { STUB_Call("GRIND_FreezeCamera"); }
+// Asked every frame by the rail switches: answered without a report. The hero's grind code sets it
+// for the length of a lock ride.
+static bool s_piecesLive = false;
+bool GRIND_PiecesLive() { return s_piecesLive; }
+void GRIND_SetPiecesLive(bool live) { s_piecesLive = live; }

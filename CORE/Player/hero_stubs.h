@@ -119,3 +119,13 @@ using PlayerLookRateFn = float (*)(Player* p);
 void PLAYER_SetFirstPersonParam(Player* p, PlayerLookRateFn lookRate);
 void PLAYER_SetAimFloat(Player* p, float fov);
 
+
+// The hero's grind-lock side of a grind-rail lock ride, and whether the rail pieces are in play.
+void PLAYER_ForceGrindLockState(Player* p, const VEC3* point);
+bool PLAYER_InGrindLock(Player* p);
+void PLAYER_ReleaseGrindLock(Player* p, Moby* startMoby);
+void PLAYER_GrindLockAim(Player* p, const VEC3* point, const MATRIX4* matrix);
+void GRIND_CameraUpdate();
+void GRIND_FreezeCamera();
+bool GRIND_PiecesLive();
+void GRIND_SetPiecesLive(bool live);

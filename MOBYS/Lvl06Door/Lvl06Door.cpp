@@ -8,6 +8,7 @@
 #include "ENGINE/trigger.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/EnemyWave/EnemyWave.h"
+#include "MOBYS/GrindrailLock/GrindrailLock.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/enemy_grid.h"
 #include "MOBYS/levelobjects_stubs.h"
@@ -198,6 +199,8 @@ int32_t Lvl06Door_Init(Moby* m) {
   MOBY_FixMobyLink(&p->enemyWave);
   MOBY_FixMobyLink(&p->level10UnlockMoby);
   MOBY_FixMobyLink(&p->grindrailLock);
+  // The lock's own record is read: a moby of another type is no lock.
+  p->grindrailLock = MOBY_LinkedAs(p->grindrailLock, &GrindrailLock_Class);
   if (m->state == L6DOOR_INIT_UNLOCK_MOBY && !p->level10UnlockMoby) {
     Refuse(m, "Failed to create \"%s\" because the unlock moby is missing");
     return MOBY_INIT_FAILED;

@@ -1,9 +1,10 @@
-// test-labels: level6
+// test-labels: level6 grindrail
 // The level-6 sliding door: its creation, its movement and the locks that hold it.
 #include <gtest/gtest.h>
 
 #include "CORE/draw_groups.h"
 #include "ENGINE/follow_camera.h"
+#include "MOBYS/GrindrailLock/GrindrailLock.h"
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/levelobject_test_world.h"
@@ -25,6 +26,7 @@ class DoorTest : public ::testing::Test {
     others_ = world_.AddType(nullptr, 8);
     controllers_ = world_.AddType(&EnemyController_Class, 1);
     groups_ = world_.AddType(&MobyGroup_Class, 1);
+    locks_ = world_.AddType(&GrindrailLock_Class, 1);
     doors_->forms[0].name = Lvl06Door_Table[0].form;
     for (TriggerVolume*& v : boxes_) v = world_.AddData<TriggerVolume>();
     lotest::MakeBox(boxes_[0], {0, 0, 20}, {4, 4, 4});   // activate, in front of the door
@@ -77,7 +79,7 @@ class DoorTest : public ::testing::Test {
   static void HeroIn(const TriggerVolume* v) { lotest::PlaceHero(v->world.m[12], v->world.m[13], v->world.m[14]); }
 
   MobyTestWorld world_;
-  MobyType *doors_, *others_, *controllers_, *groups_;
+  MobyType *doors_, *others_, *controllers_, *groups_, *locks_;
   TriggerVolume* boxes_[3];
   Path2* path_;
 };
@@ -90,11 +92,13 @@ TEST_F(DoorTest, InitStatesMapToTheirRunStates) {
                {3, L6DOOR_LOCKED_UNLOCK_MOBY, 0, 0}, {4, L6DOOR_LOCKED_GRINDRAIL, 0, 0}};
   Moby* unlock = &others_->instances[0];
   MobyTestWorld::Place(unlock, 0x501);
+  Moby* lock = &locks_->instances[0];
+  MobyTestWorld::Place(lock, 0x502);
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.init));
     Moby* d = Door(c.init);
     Pv(d)->level10UnlockMoby = Link<MobyLink>(unlock);
-    Pv(d)->grindrailLock = Link<MobyLink>(unlock);
+    Pv(d)->grindrailLock = Link<MobyLink>(lock);
     ASSERT_EQ(Lvl06Door_Init(d), 1);
     EXPECT_EQ(d->state, c.run);
     EXPECT_EQ(Pv(d)->hasOpened, c.hasOpened);
@@ -117,6 +121,13 @@ TEST_F(DoorTest, RefusesBadDoorsWithTheirWarnings) {
       {"three points", [this](Moby*) { path_->curve.pointCount = 3; }, "too many points in it's path (Expected 2)"},
       {"no unlock moby", [](Moby* d) { d->state = 3; }, "because the unlock moby is missing"},
       {"no grindrail lock", [](Moby* d) { d->state = 4; }, "because the grindrail lock missing"},
+      {"a grindrail lock link to a moby of another type",
+       [this](Moby* d) {
+         MobyTestWorld::Place(&others_->instances[1], 0x503);
+         d->state = 4;
+         static_cast<Lvl06DoorPvars*>(d->pvars)->grindrailLock = Link<MobyLink>(&others_->instances[1]);
+       },
+       "because the grindrail lock missing"},
       {"a form of no record, a record pointer left in the level data",
        [this](Moby* d) {
          doors_->forms[0].name = 0x1234;
@@ -263,6 +274,21 @@ TEST_F(DoorTest, AControllerLockOpensOnlyForAnEmptyEnemyController) {
   ASSERT_EQ(Lvl06Door_Init(d), 1);
   Lvl06Door_Update(d, kDt);
   EXPECT_EQ(d->state, L6DOOR_OPENING);
+}
+
+TEST_F(DoorTest, AGrindrailLockedDoorOpensOnceItsLockIsSolved) {
+  Moby* lock = &locks_->instances[0];
+  MobyTestWorld::Place(lock, 0x502);
+  GrindrailLock_State(lock)->locked = 1;
+  Moby* d = Door(L6DOOR_INIT_GRINDRAIL);
+  Pv(d)->grindrailLock = Link<MobyLink>(lock);
+  ASSERT_EQ(Lvl06Door_Init(d), 1);
+  Frames(d, 3);
+  EXPECT_EQ(d->state, L6DOOR_LOCKED_GRINDRAIL);
+  GrindrailLock_State(lock)->locked = 0;
+  Lvl06Door_Update(d, kDt);
+  EXPECT_EQ(d->state, L6DOOR_OPENING);
+  EXPECT_EQ(d->unk46, 1) << "the crossing mark is kept";
 }
 
 TEST_F(DoorTest, SpecialOpenReadsOnlyTheGroupsMembersGone) {
