@@ -51,15 +51,6 @@ void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
 void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void LEDGE_Init(Player*) { STUB_Call("LEDGE_Init"); }
-void LEDGE_TryGrab(Player*) { STUB_Call("LEDGE_TryGrab"); }
-void LEDGE_EnterState(Player*) { STUB_Call("LEDGE_EnterState"); }
-void LEDGE_UpdateState(Player*) { STUB_Call("LEDGE_UpdateState"); }
-void SLIDE_Init(Player*) { STUB_Call("SLIDE_Init"); }
-void SLIDE_LevelStart() { STUB_Call("SLIDE_LevelStart"); }
-void SLIDE_CheckStart(Player*) { STUB_Call("SLIDE_CheckStart"); }
-void SLIDE_EnterState(Player*) { STUB_Call("SLIDE_EnterState"); }
-void SLIDE_UpdateState(Player*) { STUB_Call("SLIDE_UpdateState"); }
 void WATER_CreateEmitters() { STUB_Call("WATER_CreateEmitters"); }
 void WATER_EnterState(Player*, float) { STUB_Call("WATER_EnterState"); }
 void WATER_UpdateState(Player*) { STUB_Call("WATER_UpdateState"); }

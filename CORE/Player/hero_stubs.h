@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
 
@@ -63,15 +64,6 @@ void RIDE_Init(Player* p);
 void RIDE_Enter(Player* p, int32_t how);
 void RIDE_Update(Player* p);
 void RIDE_CheckStart(Player* p);
-void LEDGE_Init(Player* p);
-void LEDGE_TryGrab(Player* p);
-void LEDGE_EnterState(Player* p);
-void LEDGE_UpdateState(Player* p);
-void SLIDE_Init(Player* p);
-void SLIDE_LevelStart();
-void SLIDE_CheckStart(Player* p);
-void SLIDE_EnterState(Player* p);
-void SLIDE_UpdateState(Player* p);
 void WATER_CreateEmitters();
 void WATER_EnterState(Player* p, float sink);
 void WATER_UpdateState(Player* p);

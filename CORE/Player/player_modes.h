@@ -1,0 +1,56 @@
+// The hero's movement modes that level geometry and level objects lead into: ledge hang (24),
+// zip line (25), slide (26), water surface (27, entered through 28), gripboots (31) and crank
+// (22). The state machine calls their enter, update and exit actions; their fields live in the
+// record's mode blocks.
+#pragma once
+#include <cstdint>
+
+#include "CORE/Player/player.h"
+#include "ENGINE/motion.h"
+#include "SHARED/maths.h"
+
+struct Moby;
+
+// ---- Ledge hang ----
+struct LedgeBlock {
+  VEC4 heading0;     // the heading at the grab
+  VEC3 in;           // into the wall
+  VEC3 side;         // along the edge
+  int32_t request;   // requested sub-state
+  float startY, hangY, blendSteps, blendCount, top;
+  float approach;    // the wall distance at the grab, then the step toward the wall
+  float cooldown;    // steps before the next grab test
+  MotionSpring shimmy;
+};
+static_assert(sizeof(LedgeBlock) <= sizeof(Player::ledgeBlock));
+
+LedgeBlock& LEDGE_Block(Player* p);
+const LedgeBlock& LEDGE_Block(const Player* p);
+void LEDGE_Init(Player* p);
+// Back to the first reach trim (the trims cycle across all grab tests).
+void LEDGE_ResetTrims();
+bool LEDGE_TryGrab(Player* p);
+void LEDGE_EnterState(Player* p);
+void LEDGE_UpdateState(Player* p);
+
+// ---- Slide ----
+struct SND_Positional;
+// One slide at a time: its controller, the place on the path, the position spring's velocity, the
+// camera height, the run-out point and the kept sound.
+struct SlideState {
+  Moby* controller;
+  int32_t segment;
+  float segmentDist, segmentStart, dist;
+  VEC3 posVel;
+  float camHeight;
+  VEC3 endTarget;
+  SND_Positional* sound;
+};
+const SlideState& SLIDE_GetState();
+void SLIDE_Init(Player* p);
+void SLIDE_LevelStart();
+Moby* SLIDE_CheckStart(Player* p);
+void SLIDE_EnterState(Player* p);
+void SLIDE_UpdateState(Player* p);
+// The exit action of 26: the kept slide sound stops.
+void SLIDE_ExitState(Player* p);
