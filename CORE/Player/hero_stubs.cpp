@@ -37,7 +37,6 @@ void MAGNA_OnDamage(Player*) { STUB_Call("MAGNA_OnDamage"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
 void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
-void WATER_OnDamage(Player*) { STUB_Call("WATER_OnDamage"); }
 void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
 bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
 void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
@@ -51,9 +50,6 @@ void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
 void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void WATER_CreateEmitters() { STUB_Call("WATER_CreateEmitters"); }
-void WATER_EnterState(Player*, float) { STUB_Call("WATER_EnterState"); }
-void WATER_UpdateState(Player*) { STUB_Call("WATER_UpdateState"); }
 void MAGNA_EnterState(Player*) { STUB_Call("MAGNA_EnterState"); }
 void MAGNA_UpdateState(Player*) { STUB_Call("MAGNA_UpdateState"); }
 void MAGNA_ExitState(Player*) { STUB_Call("MAGNA_ExitState"); }

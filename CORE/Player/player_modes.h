@@ -54,3 +54,11 @@ void SLIDE_EnterState(Player* p);
 void SLIDE_UpdateState(Player* p);
 // The exit action of 26: the kept slide sound stops.
 void SLIDE_ExitState(Player* p);
+
+// ---- Water surface ----
+// The jump-out timer at entry: the one level whose pool is entered from a long drop waits longer.
+float WATER_JumpOutTime(int32_t level);
+void WATER_CreateEmitters();
+void WATER_EnterState(Player* p, float sink);
+void WATER_UpdateState(Player* p);
+void WATER_OnDamage(Player* p);
