@@ -63,7 +63,7 @@ TEST_F(HeroStates, RequestsThatApplyAnotherState) {
   Apply(p, 28);
   EXPECT_EQ(p.state, 27);
   EXPECT_EQ(p.requestedState, -1);
-  ASSERT_EQ(calls_.Count("WATER_EnterState"), 1) << "27's own enter action does not run";
+  EXPECT_NEAR(p.groundHeight.velocity, -0.3f, 1e-6f) << "27's own enter action (sinking at 0.05) does not run";
   EXPECT_EQ(RENDEREFFECT_HeroShadow, 1) << "nor its switching the shadow off";
 
   p.hoverDelay = 33;
