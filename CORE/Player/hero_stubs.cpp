@@ -33,7 +33,6 @@ void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
 void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
 void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
-void MAGNA_OnDamage(Player*) { STUB_Call("MAGNA_OnDamage"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
 void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
@@ -50,9 +49,6 @@ void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
 void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void MAGNA_EnterState(Player*) { STUB_Call("MAGNA_EnterState"); }
-void MAGNA_UpdateState(Player*) { STUB_Call("MAGNA_UpdateState"); }
-void MAGNA_ExitState(Player*) { STUB_Call("MAGNA_ExitState"); }
 void GRIND_Init(Player*) { STUB_Call("GRIND_Init"); }
 void GRIND_Reset(Player*) { STUB_Call("GRIND_Reset"); }
 void GRIND_FindRailToGrab(Player*) { STUB_Call("GRIND_FindRailToGrab"); }

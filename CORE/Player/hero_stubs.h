@@ -46,7 +46,6 @@ void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
 // What the damage hands to the movement modes in which the hero was hit.
 void PLAYER_StartHitFlash(Player* p);
-void MAGNA_OnDamage(Player* p);
 void ALTCHAR_TakeDamage(Player* p);
 void ALTCHAR_PlayDeathCry(Player* p);
 void GRIND_OnDamage(Player* p);
@@ -63,9 +62,6 @@ void RIDE_Init(Player* p);
 void RIDE_Enter(Player* p, int32_t how);
 void RIDE_Update(Player* p);
 void RIDE_CheckStart(Player* p);
-void MAGNA_EnterState(Player* p);
-void MAGNA_UpdateState(Player* p);
-void MAGNA_ExitState(Player* p);
 void GRIND_Init(Player* p);
 void GRIND_Reset(Player* p);
 void GRIND_FindRailToGrab(Player* p);

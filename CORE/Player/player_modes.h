@@ -62,3 +62,25 @@ void WATER_CreateEmitters();
 void WATER_EnterState(Player* p, float sink);
 void WATER_UpdateState(Player* p);
 void WATER_OnDamage(Player* p);
+
+// ---- Gripboots ----
+struct GripbootsBlock {
+  VEC4 lastPos;  // the hero moby's position at the end of the last step
+  VEC4 jumpVel;  // along the surface normal, added to the position every step
+  int32_t request;
+  float moved;   // distance moved in the surface plane in the last step
+};
+static_assert(sizeof(GripbootsBlock) <= sizeof(Player::gripbootsBlock));
+GripbootsBlock& MAGNA_Block(Player* p);
+// Down the up axis from lift above the point, at most reach: 0 on a surface within near (its point
+// written), 1 a surface farther, 4 nothing; the kind 3 for a magnetic surface, else 4.
+int32_t MAGNA_ProbeSurface(const VEC3& point, const VEC3& up, VEC3* out, CollisionResult* contact, int32_t* kind,
+                           float nearDist, float lift, float reach);
+// The landing's hold time for a speed along the normal.
+float MAGNA_LandingImpact(float v);
+void MAGNA_EnterState(Player* p);
+void MAGNA_UpdateState(Player* p);
+void MAGNA_ExitState(Player* p);
+void MAGNA_OnDamage(Player* p);
+// Frames the hero the way the gripboots do (1 for the hero, else 0).
+int32_t PLAYER_CameraOnHero(Player* p);
