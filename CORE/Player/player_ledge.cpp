@@ -36,11 +36,14 @@ float GridDepth(const VEC3& from) {
   return depth < 1.0f ? 1.0f : depth;
 }
 
+// The hero's own moby stands in the grid like any other: the probes look past it.
+const Moby* s_self = nullptr;
+
 // A floor under the point: true with its height and flags.
 bool FloorBelow(const VEC3& from, uint16_t mask, float* y, CollisionResult* r) {
   float drop = 0.0f;
   *r = CollisionResult{};
-  if (!COLL_FloorQuery(&drop, r, &from, mask, 0, GridDepth(from))) return false;
+  if (!COLL_DownRayQuery(&drop, r, &from, mask, 0, s_self, GridDepth(from))) return false;
   *y = from.y - drop;
   return true;
 }
@@ -50,10 +53,20 @@ bool Level(const VEC3& n) {
   return dx * dx + dy * dy + dz * dz < kFlatness * kFlatness;
 }
 
+// The line of sight between two points, as COLL_LosBetween sees it but past the hero.
 bool Los(const VEC3& a, const VEC3& b, float* fraction, CollisionResult* r) {
-  GeomSegment s{a, b, V3Sub(b, a)};
-  return COLL_LosBetween(&s, fraction, r) != 0;
+  const VEC3 d = V3Sub(b, a);
+  const float l2 = V3LenSq(d);
+  if (l2 < 0x1p-40f) return false;
+  const float length = std::sqrt(l2);
+  const VEC3 dir = V3Scale(d, 1.0f / length);
+  CollisionResult local{};
+  float distance = 0.0f;
+  if (!COLL_LineQueryEx(&distance, r ? r : &local, &a, &dir, 0x28, 0, s_self, length)) return false;
+  if (fraction) *fraction = distance / length;
+  return true;
 }
+bool Los(const GeomSegment& s, float* fraction) { return Los(s.start, s.end, fraction, nullptr); }
 
 void Anim(Player* p, int32_t id, float blend, float rate = 0.0f) {
   PLAYER_PlayAnim(p, id, 0, 1, blend, 0.0f);
@@ -121,7 +134,7 @@ void Shimmy(Player* p, LedgeBlock& l, bool left) {
   }
   GeomSegment wall;
   ShimmyWallProbe(p, left, &wall);
-  if (COLL_LosBetween(&wall, &f, nullptr)) SetPos(p, V3Sub(Pos(p), V3Scale(wall.delta, 1.0f - f)));
+  if (Los(wall, &f)) SetPos(p, V3Sub(Pos(p), V3Scale(wall.delta, 1.0f - f)));
   float t = AnimTime(p);
   if (t > 6.0f / 30.0f && t < 9.0f / 30.0f) l.shimmy.target = left ? -kShimmySpeed : kShimmySpeed;
 }
@@ -150,7 +163,8 @@ void Tail(Player* p, LedgeBlock& l) {
   VEC3 contact = centre;
   CollisionResult r{};
   float d = COLL_RayQuery(&contact, &r, &centre, 104, 0, 0, 0.6f);
-  if (std::fabs(d - 0.6f) > 0.0001f && r.kind == 2) {
+  const bool own = r.object == p->heroMoby || r.object == p->heldWeapon || r.object == p->rotorpack;
+  if (std::fabs(d - 0.6f) > 0.0001f && r.kind == 2 && !own) {
     p->requestedState = 4;
     p->airPhase = 2;
     p->velocity.y = 0.0f;
@@ -223,6 +237,7 @@ void LEDGE_ResetTrims() { s_trim = 0; }
 
 bool LEDGE_TryGrab(Player* p) {
   LedgeBlock& l = LEDGE_Block(p);
+  s_self = p->heroMoby;
   if (l.cooldown > 0.0f) {
     l.cooldown -= 1.0f;
     return false;
@@ -301,6 +316,7 @@ void LEDGE_EnterState(Player* p) {
 }
 
 void LEDGE_UpdateState(Player* p) {
+  s_self = p->heroMoby;
   Update(p);
   ApplySubState(p, LEDGE_Block(p));
 }
