@@ -56,7 +56,8 @@ int32_t MAGNA_ProbeSurface(const VEC3& point, const VEC3& up, VEC3* out, Collisi
   const VEC3 down = V3Scale(up, -1.0f);
   float distance = 0.0f;
   CollisionResult r{};
-  if (!COLL_LosQuery(&distance, &r, &from, &down, 56, 0, 0, reach)) return kNothing;
+  // The hero's own moby stands in the grid too: the probe looks past it.
+  if (!COLL_LineQueryEx(&distance, &r, &from, &down, 56, 0, heroObject.heroMoby, reach)) return kNothing;
   *contact = r;
   *kind = (r.polyFlags & kMagneticPoly) ? kMagnetic : kNothing;
   if (distance - lift >= nearDist) return kTooFar;
