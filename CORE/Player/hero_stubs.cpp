@@ -41,10 +41,6 @@ bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
 void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
 void CRANK_UpdateState(Player*) { STUB_Call("CRANK_UpdateState"); }
 void CRANK_ExitState(Player*) { STUB_Call("CRANK_ExitState"); }
-void ZIPLINE_Init(Player*) { STUB_Call("ZIPLINE_Init"); }
-bool ZIPLINE_FindController(Player*) { return STUB_Call("ZIPLINE_FindController") != 0; }
-void ZIPLINE_EnterState(Player*) { STUB_Call("ZIPLINE_EnterState"); }
-void ZIPLINE_UpdateState(Player*) { STUB_Call("ZIPLINE_UpdateState"); }
 void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }

@@ -84,3 +84,32 @@ void MAGNA_ExitState(Player* p);
 void MAGNA_OnDamage(Player* p);
 // Frames the hero the way the gripboots do (1 for the hero, else 0).
 int32_t PLAYER_CameraOnHero(Player* p);
+
+// ---- Zip line ----
+// What the hero reads of a zip-line controller's pvars.
+struct ZipLinePvars {
+  VEC3 direction;  // the motion along the cable per unit of speed
+  VEC4 facing;     // the hero's heading on the cable
+  void* path;  // the cable (a level curve): its first point is the start
+  float length;
+  float camYaw, camDistance, camHeight, camLookHeight;
+};
+struct SND_Positional;
+// One zip line at a time: the controller, the sub-state (0 outside the mode), the attach blend,
+// distance and speed, where the hero grabbed the cable and the kept slide sound.
+struct ZipState {
+  Moby* controller;
+  int32_t state;
+  float attachSteps, travelled, speed;
+  VEC4 startHeading, startPos;
+  SND_Positional* sound;
+};
+ZipState& ZIPLINE_State();
+void ZIPLINE_Init(Player* p);
+bool ZIPLINE_FindController(Player* p);
+// The controller is taken when its facing points along the hero's forward axis.
+bool ZIPLINE_Take(Player* p, Moby* controller);
+void ZIPLINE_EnterState(Player* p);
+void ZIPLINE_UpdateState(Player* p);
+// The exit action of 25: the kept slide sound stops, the sub-state is cleared.
+void ZIPLINE_ExitState(Player* p);
