@@ -36,11 +36,6 @@ void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
 void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
-void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
-bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
-void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
-void CRANK_UpdateState(Player*) { STUB_Call("CRANK_UpdateState"); }
-void CRANK_ExitState(Player*) { STUB_Call("CRANK_ExitState"); }
 void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }

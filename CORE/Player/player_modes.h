@@ -113,3 +113,21 @@ void ZIPLINE_EnterState(Player* p);
 void ZIPLINE_UpdateState(Player* p);
 // The exit action of 25: the kept slide sound stops, the sub-state is cleared.
 void ZIPLINE_ExitState(Player* p);
+
+// ---- Crank ----
+struct CrankBlock {
+  int32_t request;
+  Moby* target;      // the object being cranked
+  int32_t turnTimer; // steps left of the last valid stick turn
+  VEC3 startPos;     // where the hero stood when the crank started
+  float progress;    // turning done, 1/30 a turning step
+};
+static_assert(sizeof(CrankBlock) <= sizeof(Player::crankBlock));
+CrankBlock& CRANK_Block(Player* p);
+void CRANK_Init(Player* p);
+// The crank object among the mobys round the hero, in order: null when an enemy stands in front.
+Moby* CRANK_PickTarget(Player* p, Moby* const* mobys, int32_t count);
+bool CRANK_FindTarget(Player* p);
+void CRANK_EnterState(Player* p);
+void CRANK_UpdateState(Player* p);
+void CRANK_ExitState(Player* p);

@@ -4,6 +4,7 @@
 #include "ENGINE/rendereffect.h"
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
 #include "CORE/stub_recorder.h"
 
 namespace {
@@ -77,13 +78,15 @@ TEST_F(HeroStates, RequestsThatApplyAnotherState) {
 
 TEST_F(HeroStates, RepeatedRequestRerunsTheEnterActionWithoutAnExit) {
   Player& p = Hero();
+  Moby crank{};
   Apply(p, 22);
-  calls_.names.clear();
+  CRANK_Block(&p).target = &crank;
+  CRANK_Block(&p).progress = 5.0f;
   Apply(p, 22);
-  EXPECT_EQ(calls_.Count("CRANK_EnterState"), 1);
-  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 0);
+  EXPECT_EQ(CRANK_Block(&p).progress, 0.0f) << "the enter action ran again";
+  EXPECT_EQ(CRANK_Block(&p).target, &crank) << "without the exit action";
   Apply(p, 0);
-  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 1);
+  EXPECT_EQ(CRANK_Block(&p).target, nullptr) << "the exit action on leaving";
 }
 
 TEST_F(HeroStates, DeathStatesKeepRequestsPending) {
