@@ -67,4 +67,36 @@ TEST_F(Gripboots, SurfaceProbeKindsAndReach) {
   EXPECT_EQ(MAGNA_ProbeSurface({5, 0.2f, 0}, {0, 1, 0}, &at, &c, &kind, 0.5f, 1.0f, 3.0f), 4) << "plain floor 10 below";
 }
 
+TEST_F(Gripboots, AJumpFromACeilingGoesAlongItsNormalAndLandsBack) {
+  colw::Mesh m;
+  // A magnetic ceiling at 3 (facing down) over a plain floor far below.
+  m.AddQuad({-5, 3, -5}, {5, 3, -5}, {5, 3, 5}, {-5, 3, 5}, herotest::Id(herotest::kMagnetic));
+  AddFlat(&m, -10.0f, -20, -20, 20, 20, herotest::kPlain);
+  UseWorld(m);
+  Player& p = Hero({0, 3, 0});
+  ANIM_InitMixer(&mixer_);
+  moby_.mixer = &mixer_;
+  p.requestedState = 31;
+  PLAYER_ChangeStates(&p);
+  p.upSpring.value = p.upSpring.target = VEC4{0, -1, 0, 0};
+  p.heading.value = p.heading.target = VEC4{0, 0, 1, 0};
+  p.padPressed = 0x4000;
+  MAGNA_UpdateState(&p);
+  p.padPressed = 0;
+  ASSERT_EQ(p.subState, 2);
+  EXPECT_LT(MAGNA_Block(&p).jumpVel.y, 0.0f) << "along the ceiling's normal, downward";
+  float lowest = 3.0f;
+  int steps = 0;
+  while (p.subState != 4 && p.requestedState != 4 && steps < 200) {
+    MAGNA_Block(&p).request = p.subState == 2 ? 3 : MAGNA_Block(&p).request;
+    MAGNA_UpdateState(&p);
+    lowest = std::fmin(lowest, p.matrix.row[3].y);
+    ++steps;
+  }
+  EXPECT_LT(lowest, 2.5f) << "it left the ceiling";
+  ASSERT_EQ(p.subState, 4) << "landed back";
+  EXPECT_EQ(p.requestedState, -1);
+  EXPECT_NEAR(p.matrix.row[3].y, 3.0f, 1e-4f);
+}
+
 }  // namespace
