@@ -208,7 +208,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     int leaked = -1;
     const uint32_t movieUpdates = VID_GetPlayerState()->updates, movieStops = VID_GetPlayerState()->stops;
     recording_.onCall = [&](const std::string& name) {
-      if (name == "CRANK_Init") {  // at boot
+      if (name == "RIDE_Init") {  // at boot
         leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);
         lockedDuringBoot = block_->powerLockCount > 0;
       }
@@ -236,7 +236,7 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "CRANK_Init"), 1) << "booted once";
+    EXPECT_EQ(shelltest::Count(recording_.calls, "RIDE_Init"), 1) << "booted once";
     EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker));
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());

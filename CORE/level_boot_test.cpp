@@ -147,7 +147,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
     return 7;
   });
   recording_.onCall = [&](const std::string& name) {
-    if (name == "CRANK_Init") {  // the first step of the hero's initialisation
+    if (name == "RIDE_Init") {  // the first step of the hero's initialisation
       handshakeAtHero = LAUNCH_GetHandshake();
       listSizeAtHero = PSP_GetDisplayLists()->listSize;
     }
@@ -157,7 +157,7 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   ERR_SetReportSink(oldSink);
 
   const Calls boot = {
-      "CRANK_Init",
+      "RIDE_Init",
   };
   std::vector<std::string> names;
   for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));

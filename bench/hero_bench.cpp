@@ -16,6 +16,8 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
+#include "bench/frame_share.h"
 #include "CORE/game_main.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/anim_channels.h"
@@ -68,6 +70,28 @@ bool LoadHeroPose(ANIM_Mixer* mixer, ANIM_JointTransform* saved) {
   return true;
 }
 
+// East of the terrain, the grounds of the movement modes: a curved magnetic surface, a block with
+// a ledge on flat ground, and a pool 1.5 deep.
+constexpr float kMagnetX = 520.0f, kLedgeX = 660.0f, kPoolX = 720.0f;
+float MagnetHeight(float x, float z) { return 2.0f * std::sin(x * 0.08f) * std::cos(z * 0.06f); }
+void AddModeGrounds(colw::Mesh* m) {
+  const uint32_t magnetic = colw::SurfaceId("Magnetic"), ground = colw::SurfaceId("Ground");
+  const uint32_t water = colw::SurfaceId("Water");
+  auto at = [](float x, float z) { return colw::Vec3{x, MagnetHeight(x, z), z}; };
+  for (int zi = 0; zi < 20; zi++)
+    for (int xi = 0; xi < 20; xi++) {
+      const float x = kMagnetX + xi * 4.0f, z = zi * 4.0f;
+      m->AddQuad(at(x, z), at(x, z + 4), at(x + 4, z + 4), at(x + 4, z), magnetic);
+    }
+  auto flat = [m](float y, float x0, float x1, uint32_t id) {
+    m->AddQuad({x0, y, 0}, {x0, y, 80}, {x1, y, 80}, {x1, y, 0}, id);
+  };
+  flat(0.0f, kLedgeX - 40, kLedgeX, ground);
+  m->AddBox({kLedgeX, 0, 0}, {kLedgeX + 4, 2.75f, 80}, ground);
+  flat(-1.5f, kPoolX, kPoolX + 80, ground);
+  flat(0.0f, kPoolX, kPoolX + 80, water);
+}
+
 struct Bench {
   colltest::World* world = nullptr;
   GameStateBlock* state = nullptr;
@@ -90,11 +114,15 @@ Bench& Get() {
       m.AddTriangle(a, c, a + 1, ground);
       m.AddTriangle(a + 1, c, c + 1, ground);
     }
+  AddModeGrounds(&m);
   std::vector<uint8_t> col, std;
   std::string error;
   colw::Surface s;
   s.name = "Ground";
-  colw::WriteStd({s}, &std, &error);
+  colw::Surface magnetic, water;
+  magnetic.name = "Magnetic", magnetic.flags = 0x4;
+  water.name = "Water", water.flags = 0x8;
+  colw::WriteStd({s, magnetic, water}, &std, &error);
   colw::WriteCol(m, colw::GridOptions{{8, 8, 8}}, &col, &error);
   b.world = new colltest::World(kMobys + 8, 0x1800000u);
   COL_SetWorldMesh(benchdata::LoadCollision(std, col));
@@ -204,5 +232,85 @@ void BM_Air(benchmark::State& state) {
   state.counters["legs_frames"] = legFrames;
 }
 BENCHMARK(BM_Air);
+
+// A hero put into a mode at a place, with the stick and buttons clear.
+void Place(Player& p, Bench& b, float x, float y, float z, int16_t state) {
+  p.matrix.row[3] = b.hero.matrix.row[3] = VEC4{x, y, z, 1.0f};
+  p.groundHeight.value = p.groundHeight.target = y;
+  p.velocity = VEC4{0, 0, 0, 0};
+  p.airPhase = 0;
+  p.padHeld = p.padPressed = 0;
+  p.stickX = p.stickY = 0.0f;
+  p.requestedState = state;
+  PLAYER_ChangeStates(&p);
+}
+
+// "Ledge": hanging from the block's edge and shimmying along it, 3 s each way.
+void BM_Ledge(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  uint32_t frame = 0, hanging = 0;
+  auto grab = [&] {
+    Place(p, b, kLedgeX - 0.6f, 1.4f, 40.0f, 4);
+    p.heading.value = p.heading.target = VEC4{1, 0, 0, 0};
+    p.flags |= PF_LEDGE_GRAB;
+    LEDGE_Block(&p).cooldown = 0.0f;
+    for (int i = 0; i < 5 && !LEDGE_TryGrab(&p); ++i) {
+    }
+    PLAYER_ChangeStates(&p);
+  };
+  grab();
+  BENCH_MeasureFrameShare(state, [&] {
+    ++GAME_FrameCounter;
+    if (p.state != 24) grab();
+    p.stickX = (frame++ / 90) % 2 ? 1.0f : -1.0f;
+    p.moveAmount = 0.0f;
+    HeroFrame(b, p, 1.0f / 30.0f);
+    hanging += p.state == 24;
+  });
+  state.counters["hanging"] = hanging;
+}
+BENCHMARK(BM_Ledge);
+
+// "Water": paddling round in circles in the pool.
+void BM_Water(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  uint32_t floating = 0;
+  float angle = 0.0f;
+  Place(p, b, kPoolX + 40, 0.0f, 40.0f, 28);
+  BENCH_MeasureFrameShare(state, [&] {
+    ++GAME_FrameCounter;
+    if (p.state != 27) Place(p, b, kPoolX + 40, 0.0f, 40.0f, 28);
+    angle += 0.01f;
+    p.moveDir = VEC4{std::sin(angle), 0.0f, std::cos(angle), 0.0f};
+    p.moveAmount = 1.0f;
+    HeroFrame(b, p, 1.0f / 30.0f);
+    floating += p.state == 27;
+  });
+  state.counters["floating"] = floating;
+}
+BENCHMARK(BM_Water);
+
+// "Gripboots": walking in circles over the curved magnetic surface.
+void BM_Gripboots(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  uint32_t held = 0;
+  float angle = 0.0f;
+  const float x = kMagnetX + 40, z = 40;
+  Place(p, b, x, MagnetHeight(x, z), z, 31);
+  BENCH_MeasureFrameShare(state, [&] {
+    ++GAME_FrameCounter;
+    if (p.state != 31 && p.requestedState == -1) Place(p, b, x, MagnetHeight(x, z), z, 31);
+    angle += 0.01f;
+    p.moveDir = VEC4{std::sin(angle), 0.0f, std::cos(angle), 0.0f};
+    p.moveAmount = 1.0f;
+    HeroFrame(b, p, 1.0f / 30.0f);
+    held += p.state == 31;
+  });
+  state.counters["on_surface"] = held;
+}
+BENCHMARK(BM_Gripboots);
 
 }  // namespace

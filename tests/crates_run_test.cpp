@@ -1,7 +1,7 @@
 // test-labels: crates
 // The demo level's crates in a whole-program run with the demo's pad script and the moby dump at
-// frames 20 and 1300: the stack in front of "turret one" rests at 0, 1 and 2, the turret's volleys
-// (it wakes once the hero reaches the hazard patch, about frame 1200) break it from below, and the
+// frames 20 and 1690: the stack in front of "turret one" rests at 0, 1 and 2, the turret's volleys
+// (it wakes once the hero reaches the hazard patch, about frame 1590) break it from below, and the
 // broken crates pay their bolts.
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,7 @@ struct Line {
 TEST(CratesRun, TheTurretBreaksTheStackFromBelowAndTheRestStaysStacked) {
   const std::string here = __FILE__;
   const std::string pad = here.substr(0, here.rfind("/tests/")) + "/tools/levels/demo/demo.pad";
-  RunResult r = RunDemoDisc("--frames 1301 --moby-dump 20,1300 --pad-script " + pad);
+  RunResult r = RunDemoDisc("--frames 1691 --moby-dump 20,1690 --pad-script " + pad);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("Unable to create moby"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" warnings, 0 fatal"), std::string::npos) << r.output;
@@ -66,18 +66,18 @@ TEST(CratesRun, TheTurretBreaksTheStackFromBelowAndTheRestStaysStacked) {
     EXPECT_NEAR(l.y, float(i), 0.001f) << stack[i] << " rests on the one below";
   }
   EXPECT_EQ(mobys[20][Uid("turret one")].state, 1u) << "asleep until the hero reaches the hazard patch";
-  EXPECT_EQ(mobys[1300][Uid("turret one")].state, 3u) << "awake and firing";
-  EXPECT_EQ(mobys[1300][Uid("crate bottom")].flags & 1u, 0u) << "broken by the turret";
+  EXPECT_EQ(mobys[1690][Uid("turret one")].state, 3u) << "awake and firing";
+  EXPECT_EQ(mobys[1690][Uid("crate bottom")].flags & 1u, 0u) << "broken by the turret";
   std::set<int> heights;
   for (const char* name : stack) {
-    const Line& l = mobys[1300][Uid(name)];
+    const Line& l = mobys[1690][Uid(name)];
     if (!(l.flags & 1u)) continue;
     EXPECT_NEAR(l.y, std::round(l.y), 0.001f) << name << " rests at a whole height";
     heights.insert(int(std::lround(l.y)));
   }
   int expected = 0;
   for (int h : heights) EXPECT_EQ(h, expected++) << "no gaps from the floor up";
-  EXPECT_GT(bolts[1300], bolts[20]) << "the broken crates paid bolts";
+  EXPECT_GT(bolts[1690], bolts[20]) << "the broken crates paid bolts";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // test-labels: demo
-// The demo as the README's demo list tells it: the demo level played headless for 2400 frames with
+// The demo as the README's demo list tells it: the demo level played headless for 2800 frames with
 // its pad script, each show of the list checked from the run's summary, its moby dumps and its frame
 // hashes; the run leaves for level 23 without a warning, and a second run shows the same pictures.
 #include <algorithm>
@@ -63,6 +63,10 @@ const Show kShows[] = {
     {"a tap jump, a double jump, the Rotorpack's hover and the landing", kHero, "", nullptr, {9, 3, 4, 6, 15, 4, 5}},
     {"up the ramp and off the far edge of the ledge", kLine, "hero: [^\n]* highest y 4\\.00;"},
     {"the three-hit wrench combo", kHero, "", nullptr, {15, 9, 10, 11}},
+    // Movement modes
+    {"the hero hangs from the block's ledge, shimmies and climbs up (state 24)", kHero, "", nullptr, {11, 24, 4, 5}},
+    {"it floats and paddles across the pool and climbs out on its shelf (state 27)", kHero, "", nullptr, {24, 27, 0}},
+    {"it walks onto the magnetic wedge in gripboots and off it (state 31)", kHero, "", nullptr, {27, 31, 4}},
     {"the combo strikes the crate below the ledge, which breaks", kMoby, "crate below the ledge", "Crate", {2}},
     {"staggers at each touch of the hazard patch, dies, and the level restarts (game state 8)", kHero, "", nullptr,
      {11, 66, 66, 66, 66, 43}},
@@ -180,8 +184,8 @@ bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
 TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   // A dump every 100 frames, and every frame while the combo meets the crate.
   std::string dumps = "850-900";
-  for (int f = 100; f <= 2300; f += 100) dumps += "," + std::to_string(f);
-  const std::string args = "--frames 2400 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  for (int f = 100; f <= 2700; f += 100) dumps += "," + std::to_string(f);
+  const std::string args = "--frames 2800 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
                            "/tools/levels/demo/demo.pad";
   const RunResult a = RunDemoDisc(args);
   ASSERT_EQ(a.status, 0) << a.output;

@@ -199,12 +199,12 @@ TEST_F(DemoRunTest, PadScriptWalksTheHeroOverTheStep) {
   EXPECT_EQ(Summary(a.output), Summary(b.output)) << "the same run twice";
 }
 
-// The rest of the demo's pad script: the wrench combo (9, 10, 11), the run back to the hazard patch
-// beside the start, a stagger (66) at each touch once the immunity has run out, the death (43) and
+// The rest of the demo's pad script: the wrench combo (9, 10, 11), the ledge, the pool and the
+// magnetic wedge east of the ramp (24, 27, 31), the run back to the hazard patch beside the start, a stagger (66) at each touch once the immunity has run out, the death (43) and
 // the level's restart (game state 8), after which the level plays on.
 TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   const std::string args =
-      WriteDisc() + " --frames 1620 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+      WriteDisc() + " --frames 2020 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: 9 state changes: 1 4 6 4 6 4 8 4 7"), std::string::npos) << a.output;
@@ -217,7 +217,8 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   EXPECT_EQ(states.substr(0, first.size()), first) << "the first 820 frames";
   // The first stagger on the patch's edge, a few steps on to its unshielded part, and the staggers
   // there until the death
-  EXPECT_NE(states.find("9, 10, 11, 0, 2, 66, 0, 2, 0, 66, 0, 66"), std::string::npos) << states;
+  EXPECT_NE(states.find("9, 10, 11, 0, 2, 3, 4, 24, "), std::string::npos) << states;
+  EXPECT_NE(states.find(", 31, 4, 5, 2, 0, 2, 66, 0, 2, 0, 66, 0, 66"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 
@@ -228,8 +229,8 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
 // (it exists after the restart only), and a cut camera and a camera volume frame the road.
 TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   std::string dumps;
-  for (int f = 100; f <= 2400; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
-  const std::string args = WriteDisc() + " --frames 2400 --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  for (int f = 100; f <= 2800; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
+  const std::string args = WriteDisc() + " --frames 2800 --moby-dump " + dumps + " --pad-script " + SourceDir() +
                            "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;

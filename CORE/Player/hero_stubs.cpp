@@ -34,39 +34,13 @@ void FIRSTPERSON_UpdateState(Player*) { STUB_Call("FIRSTPERSON_UpdateState"); }
 void FIRSTPERSON_DrawCrosshairSprite(Player*) { STUB_Call("FIRSTPERSON_DrawCrosshairSprite"); }
 void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
 void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
-void MAGNA_OnDamage(Player*) { STUB_Call("MAGNA_OnDamage"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
 void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
-void WATER_OnDamage(Player*) { STUB_Call("WATER_OnDamage"); }
-void CRANK_Init(Player*) { STUB_Call("CRANK_Init"); }
-bool CRANK_FindTarget(Player*) { return STUB_Call("CRANK_FindTarget") != 0; }
-void CRANK_EnterState(Player*) { STUB_Call("CRANK_EnterState"); }
-void CRANK_UpdateState(Player*) { STUB_Call("CRANK_UpdateState"); }
-void CRANK_ExitState(Player*) { STUB_Call("CRANK_ExitState"); }
-void ZIPLINE_Init(Player*) { STUB_Call("ZIPLINE_Init"); }
-bool ZIPLINE_FindController(Player*) { return STUB_Call("ZIPLINE_FindController") != 0; }
-void ZIPLINE_EnterState(Player*) { STUB_Call("ZIPLINE_EnterState"); }
-void ZIPLINE_UpdateState(Player*) { STUB_Call("ZIPLINE_UpdateState"); }
 void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
 void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void LEDGE_Init(Player*) { STUB_Call("LEDGE_Init"); }
-void LEDGE_TryGrab(Player*) { STUB_Call("LEDGE_TryGrab"); }
-void LEDGE_EnterState(Player*) { STUB_Call("LEDGE_EnterState"); }
-void LEDGE_UpdateState(Player*) { STUB_Call("LEDGE_UpdateState"); }
-void SLIDE_Init(Player*) { STUB_Call("SLIDE_Init"); }
-void SLIDE_LevelStart() { STUB_Call("SLIDE_LevelStart"); }
-void SLIDE_CheckStart(Player*) { STUB_Call("SLIDE_CheckStart"); }
-void SLIDE_EnterState(Player*) { STUB_Call("SLIDE_EnterState"); }
-void SLIDE_UpdateState(Player*) { STUB_Call("SLIDE_UpdateState"); }
-void WATER_CreateEmitters() { STUB_Call("WATER_CreateEmitters"); }
-void WATER_EnterState(Player*, float) { STUB_Call("WATER_EnterState"); }
-void WATER_UpdateState(Player*) { STUB_Call("WATER_UpdateState"); }
-void MAGNA_EnterState(Player*) { STUB_Call("MAGNA_EnterState"); }
-void MAGNA_UpdateState(Player*) { STUB_Call("MAGNA_UpdateState"); }
-void MAGNA_ExitState(Player*) { STUB_Call("MAGNA_ExitState"); }
 void GRIND_Init(Player*) { STUB_Call("GRIND_Init"); }
 void GRIND_Reset(Player*) { STUB_Call("GRIND_Reset"); }
 void GRIND_FindRailToGrab(Player*) { STUB_Call("GRIND_FindRailToGrab"); }

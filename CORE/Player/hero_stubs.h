@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
 
@@ -47,39 +48,13 @@ void FIRSTPERSON_DrawCrosshairSprite(Player* p);
 void FIRSTPERSON_DrawTint(Player* p);
 // What the damage hands to the movement modes in which the hero was hit.
 void PLAYER_StartHitFlash(Player* p);
-void MAGNA_OnDamage(Player* p);
 void ALTCHAR_TakeDamage(Player* p);
 void ALTCHAR_PlayDeathCry(Player* p);
 void GRIND_OnDamage(Player* p);
-void WATER_OnDamage(Player* p);
-void CRANK_Init(Player* p);
-bool CRANK_FindTarget(Player* p);
-void CRANK_EnterState(Player* p);
-void CRANK_UpdateState(Player* p);
-void CRANK_ExitState(Player* p);
-void ZIPLINE_Init(Player* p);
-bool ZIPLINE_FindController(Player* p);
-void ZIPLINE_EnterState(Player* p);
-void ZIPLINE_UpdateState(Player* p);
 void RIDE_Init(Player* p);
 void RIDE_Enter(Player* p, int32_t how);
 void RIDE_Update(Player* p);
 void RIDE_CheckStart(Player* p);
-void LEDGE_Init(Player* p);
-void LEDGE_TryGrab(Player* p);
-void LEDGE_EnterState(Player* p);
-void LEDGE_UpdateState(Player* p);
-void SLIDE_Init(Player* p);
-void SLIDE_LevelStart();
-void SLIDE_CheckStart(Player* p);
-void SLIDE_EnterState(Player* p);
-void SLIDE_UpdateState(Player* p);
-void WATER_CreateEmitters();
-void WATER_EnterState(Player* p, float sink);
-void WATER_UpdateState(Player* p);
-void MAGNA_EnterState(Player* p);
-void MAGNA_UpdateState(Player* p);
-void MAGNA_ExitState(Player* p);
 void GRIND_Init(Player* p);
 void GRIND_Reset(Player* p);
 void GRIND_FindRailToGrab(Player* p);

@@ -375,6 +375,8 @@ void PLAYER_ExitState(Player* p) {
       if (p->heldWeapon && p->weapon.current == 1) MOBY_SnapMobyAnim(p->heldWeapon, 0, 0.0f);
       break;
     case 22: CRANK_ExitState(p); break;
+    case 25: ZIPLINE_ExitState(p); break;
+    case 26: SLIDE_ExitState(p); break;
     case 27: RENDEREFFECT_HeroShadowOn(1); break;
     case 31: MAGNA_ExitState(p); break;
     case 35:

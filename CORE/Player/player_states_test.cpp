@@ -4,6 +4,7 @@
 #include "ENGINE/rendereffect.h"
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
 #include "CORE/stub_recorder.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(HeroStates, RequestsThatApplyAnotherState) {
   Apply(p, 28);
   EXPECT_EQ(p.state, 27);
   EXPECT_EQ(p.requestedState, -1);
-  ASSERT_EQ(calls_.Count("WATER_EnterState"), 1) << "27's own enter action does not run";
+  EXPECT_NEAR(p.groundHeight.velocity, -0.3f, 1e-6f) << "27's own enter action (sinking at 0.05) does not run";
   EXPECT_EQ(RENDEREFFECT_HeroShadow, 1) << "nor its switching the shadow off";
 
   p.hoverDelay = 33;
@@ -77,13 +78,15 @@ TEST_F(HeroStates, RequestsThatApplyAnotherState) {
 
 TEST_F(HeroStates, RepeatedRequestRerunsTheEnterActionWithoutAnExit) {
   Player& p = Hero();
+  Moby crank{};
   Apply(p, 22);
-  calls_.names.clear();
+  CRANK_Block(&p).target = &crank;
+  CRANK_Block(&p).progress = 5.0f;
   Apply(p, 22);
-  EXPECT_EQ(calls_.Count("CRANK_EnterState"), 1);
-  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 0);
+  EXPECT_EQ(CRANK_Block(&p).progress, 0.0f) << "the enter action ran again";
+  EXPECT_EQ(CRANK_Block(&p).target, &crank) << "without the exit action";
   Apply(p, 0);
-  EXPECT_EQ(calls_.Count("CRANK_ExitState"), 1);
+  EXPECT_EQ(CRANK_Block(&p).target, nullptr) << "the exit action on leaving";
 }
 
 TEST_F(HeroStates, DeathStatesKeepRequestsPending) {

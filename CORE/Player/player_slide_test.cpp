@@ -1,0 +1,120 @@
+// test-labels: heromodes
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CORE/Player/hero_test_world.h"
+#include "CORE/Player/player.h"
+#include "CORE/Player/player_modes.h"
+#include "MOBYS/SlideController/SlideController.h"
+#include "SHARED/BOG/bog.h"
+
+namespace {
+
+using herotest::HeroWorld;
+
+// A straight path along +z down a gentle slope, with one camera value a point when asked.
+class Slide : public HeroWorld {
+ protected:
+  void Path(float length, int points, const std::vector<float>& values = {}) {
+    pts_.clear();
+    extra_.clear();
+    for (int i = 0; i < points; ++i) {
+      const float z = length * float(i) / float(points - 1);
+      pts_.push_back(VEC4{0.0f, -0.1f * z, z, 1.0f});
+    }
+    for (int i = 0; i + 1 < points; ++i)
+      extra_.push_back(std::sqrt(V3LenSq(V3Sub(VEC3{pts_[i + 1].x, pts_[i + 1].y, pts_[i + 1].z},
+                                                VEC3{pts_[i].x, pts_[i].y, pts_[i].z}))));
+    extra_.push_back(0.0f);
+    float total = 0.0f;
+    for (float l : extra_) total += l;
+    extra_.push_back(total);
+    for (float v : values) extra_.push_back(v);
+    curve_ = BogCurve{};
+    curve_.points = pts_.data();
+    curve_.extra = extra_.data();
+    curve_.pointCount = uint16_t(points);
+    curve_.valuesPerPoint = values.empty() ? 0 : 1;
+    pv_ = SlideControllerPvars{};
+    pv_.path = &curve_;
+    pv_.camDist = 4.0f, pv_.camHeight = 1.5f, pv_.camOfsY = 0.5f, pv_.slideSp = 0.2f;
+    controller_ = Moby{};
+    controller_.pvars = &pv_;
+  }
+  Player& Sliding() {
+    colw::Mesh m;
+    AddFlat(&m, -20.0f, -50, -50, 50, 50, herotest::kPlain);
+    UseWorld(m);
+    Player& p = Hero({0, 0, 0});
+    p.flags |= PF_SLIDE;
+    p.slideMoby = &controller_;
+    EXPECT_EQ(SLIDE_CheckStart(&p), &controller_);
+    PLAYER_ChangeStates(&p);
+    EXPECT_EQ(p.state, 26);
+    return p;
+  }
+  std::vector<VEC4> pts_;
+  std::vector<float> extra_;
+  BogCurve curve_{};
+  SlideControllerPvars pv_{};
+  Moby controller_{};
+};
+
+TEST_F(Slide, StartsOnlyWithThePermissionBit) {
+  Path(20.0f, 5);
+  Player& p = Hero({0, 0, 0});
+  p.slideMoby = &controller_;
+  p.flags &= ~uint32_t(PF_SLIDE);
+  EXPECT_EQ(SLIDE_CheckStart(&p), nullptr);
+  EXPECT_EQ(p.slideMoby, nullptr) << "left behind when the permission is gone";
+}
+
+TEST_F(Slide, AShortPathRunsOutInTheFirstStep) {
+  Path(5.0f, 3);
+  Player& p = Sliding();
+  SLIDE_UpdateState(&p);
+  EXPECT_EQ(p.subState, 2);
+  Path(20.0f, 5);
+  Player& q = Sliding();
+  SLIDE_UpdateState(&q);
+  EXPECT_EQ(q.subState, 1);
+  EXPECT_GT(q.matrix.row[3].z, 0.0f) << "down the path";
+}
+
+TEST_F(Slide, PointValuesSetTheCameraHeightFromTheirPointOn) {
+  Path(40.0f, 5, {0.0f, 2.5f, 0.0f, 0.0f, 0.0f});
+  Player& p = Sliding();
+  std::vector<float> heights;
+  for (int i = 0; i < 120 && p.subState == 1; ++i) {
+    SLIDE_UpdateState(&p);
+    heights.push_back(SLIDE_GetState().camHeight);
+  }
+  ASSERT_GT(heights.size(), 60u);
+  EXPECT_FLOAT_EQ(heights.front(), 1.5f) << "a value of 0 keeps the controller's height";
+  EXPECT_FLOAT_EQ(heights[55], 2.5f) << "from the second point on (10 units, 50 steps)";
+  EXPECT_FLOAT_EQ(heights.back(), 2.5f) << "the later zeros keep it";
+}
+
+TEST_F(Slide, StandsOnlyOnceTheRunOutHasSettled) {
+  Path(20.0f, 5);
+  Player& p = Sliding();
+  int steps = 0;
+  while (p.requestedState != 0 && steps < 2000) {
+    SLIDE_UpdateState(&p);
+    ++steps;
+    if (p.subState == 2 && p.requestedState != 0) {
+      const VEC3& v = SLIDE_GetState().posVel;
+      EXPECT_FALSE(std::fabs(v.x) < 0.01f && std::fabs(v.y) < 0.01f && std::fabs(v.z) < 0.01f);
+    }
+  }
+  ASSERT_EQ(p.requestedState, 0);
+  const VEC3& v = SLIDE_GetState().posVel;
+  EXPECT_LT(std::fabs(v.x), 0.01f);
+  EXPECT_LT(std::fabs(v.y), 0.01f);
+  EXPECT_LT(std::fabs(v.z), 0.01f);
+  EXPECT_FLOAT_EQ(p.groundHeight.value, p.matrix.row[3].y);
+}
+
+}  // namespace
