@@ -78,6 +78,9 @@
 #include "MOBYS/Polarizer/Polarizer.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
+// Cows, crystals and splashes.
+#include "MOBYS/CowBell/CowBell.h"
+#include "MOBYS/Splash/Splash.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -117,6 +120,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ChameleonDecoy_Class),
     Entry(CogsyPack_Class),
     Entry(ContinuePoint_Class),
+    Entry(CowBell_Class),
     Entry(Crate_Class),
     Entry(CrateAmmo_Class),
     Entry(CrateChunk_Class),
@@ -174,6 +178,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
     Entry(Spitfire_Class),
+    Entry(Splash_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
