@@ -123,6 +123,8 @@ constexpr DamageTable MakeTable() {
   t.entries[82] = {DAMAGE_CONTINUOUS, 30.0f, 0, 0};
   t.entries[83] = {DAMAGE_SINGLE, 0.0f, 10, 1};
   t.entries[251] = {DAMAGE_SINGLE, 200.0f, 0, 3};
+  // A MutantCow's explosion.
+  t.entries[84] = {DAMAGE_SINGLE, 12.0f, 0, 3};
   return t;
 }
 

@@ -80,6 +80,7 @@
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 // Cows, crystals and splashes.
 #include "MOBYS/CowBell/CowBell.h"
+#include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/Splash/Splash.h"
 #include "SHARED/error.h"
 
@@ -156,6 +157,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06MapCutscene_Class),
     Entry(MapScannerGadget_Class),
     Entry(MobyGroup_Class),
+    Entry(MutantCow_Class),
+    Entry(MutantMadCow_Class),
     Entry(PDA_Class),
     Entry(Polarizer_Class),
     Entry(PowerupAmmo_Class),

@@ -16,7 +16,3 @@ void TMRobotHeadC_StartFromSpawner(Moby*, Moby*, TriggerVolume*, TriggerVolume*,
   STUB_Call("TMRobotHeadC_StartFromSpawner", fromCeiling);
 }
 
-Moby* MutantShared_Update(Moby*, Moby*, int32_t level, int32_t retry) {
-  STUB_Call("MutantShared_Update", level, retry);
-  return nullptr;
-}

@@ -24,6 +24,3 @@ struct TriggerVolume;
 void TMRobotHeadC_StartFromSpawner(Moby* head, Moby* controller, TriggerVolume* detect, TriggerVolume* bounds,
                                    void* enterPath, bool fromCeiling);
 
-// The cows: the Bovinator's changed enemy becomes a MutantCow (level below 3) or a MutantMadCow;
-// gives the cow, null until the cows are built.
-Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t retry);
