@@ -125,6 +125,8 @@ constexpr DamageTable MakeTable() {
   t.entries[251] = {DAMAGE_SINGLE, 200.0f, 0, 3};
   // A MutantCow's explosion.
   t.entries[84] = {DAMAGE_SINGLE, 12.0f, 0, 3};
+  // A crystal ground shard's touch, twice a frame at most while an enemy stands in it.
+  t.entries[244] = {DAMAGE_SINGLE, 1.0f, 1, 1};
   return t;
 }
 

@@ -80,6 +80,8 @@
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 // Cows, crystals and splashes.
 #include "MOBYS/CowBell/CowBell.h"
+#include "MOBYS/CrystalGroundShard/CrystalGroundShard.h"
+#include "MOBYS/GravityCrystal/GravityCrystal.h"
 #include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/Splash/Splash.h"
 #include "SHARED/error.h"
@@ -130,6 +132,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateHealth_Class),
     Entry(CrossbowGun_Class),
     Entry(CrossbowShot_Class),
+    Entry(CrystalGroundShard_Class),
     Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
@@ -144,6 +147,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
     Entry(GenericTieForm_Class),
+    Entry(GravityCrystal_Class),
     Entry(HeadShrapnel_Class),
     Entry(HeavyTorso01_Class),
     Entry(HeavyTorsoShrapnel_Class),
