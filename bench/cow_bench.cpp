@@ -1,4 +1,4 @@
-// One frame of the wrench's crystals and the Bovinator's cows on the demo level's collision: 16
+// One frame of the wrench's crystals and the Bovinator's cows on a flat floor: 16
 // cows grazing, hopping about and searching for enemies, 3 gravity crystals absorbing turret shots
 // with their arcs, and 24 crystal ground shards hitting the 32 enemies standing in them. The
 // goal: under 2 percent of the 33.3 ms frame (counter frame_%).
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CORE/DynaGrid.h"
 #include "CORE/gamestate_block.h"
 #include "EFFECTS/spawner.h"
-#include "ENGINE/demo_test_world.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_test_world.h"
 #include "MOBYS/CowBell/CowBell.h"
@@ -23,7 +23,11 @@
 #include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/enemy_grid.h"
 #include "MOBYS/levelobject_test_world.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/error_capture.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
+#include "tools/colwriter/colwriter.h"
 
 namespace {
 
@@ -50,12 +54,37 @@ const MobyClass kShotClass = {.name = "BenchShot",
                               .destroy = [](Moby*) {},
                               .update = [](Moby*, float) {}};
 
+void* InPool(const std::vector<uint8_t>& bytes) {
+  void* p = MEM_AllocAligned(64, uint32_t(bytes.size()), 0, "bench", __LINE__);
+  if (p) std::memcpy(p, bytes.data(), bytes.size());
+  return p;
+}
+
+// A flat floor of 120 x 120 units as the world mesh (the program runs from any folder).
+bool BuildFloor(std::string* error) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x400000u), 0x800000u);
+  COL_Reset();
+  std::vector<colw::Surface> surfaces(1);
+  surfaces[0].name = "Plain";
+  std::vector<uint8_t> std, file;
+  if (!colw::WriteStd(surfaces, &std, error) || COL_Init(InPool(std), uint32_t(std.size())) != 1) return false;
+  colw::Mesh mesh;
+  mesh.AddQuad({-60, 0, -60}, {-60, 0, 60}, {60, 0, 60}, {60, 0, -60}, colw::SurfaceId("Plain"));
+  if (!colw::WriteCol(mesh, colw::GridOptions{}, &file, error)) return false;
+  ColMesh* m = COL_LoadMesh(InPool(file), uint32_t(file.size()));
+  if (!m) {
+    *error = "the floor does not load";
+    return false;
+  }
+  COL_SetWorldMesh(m);
+  return true;
+}
+
 MATRIX4 At(float x, float y, float z) { return MATRIX4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}}; }
 
 void BM_CowsCrystals(benchmark::State& state) {
-  demoworld::DemoWorld demo;
   std::string error;
-  if (!demo.Load(&error)) return state.SkipWithError(error.c_str());
+  if (!BuildFloor(&error)) return state.SkipWithError(error.c_str());
   auto block = std::make_unique<GameStateBlock>();
   std::memset(block.get(), 0, sizeof *block);
   GS_Attach(block.get(), 0);
@@ -156,6 +185,8 @@ void BM_CowsCrystals(benchmark::State& state) {
   state.counters["hits_per_frame"] = double(s_hits) / n;
   state.counters["frame_%"] = state.iterations() ? 100.0 * seconds / double(state.iterations()) / (1.0 / 30.0) : 0.0;
   GS_Attach(nullptr, 0);
+  DynaGrid = DynaGridState{};
+  COL_Reset();
 }
 BENCHMARK(BM_CowsCrystals);
 
