@@ -177,4 +177,34 @@ TEST_F(MutantCowTest, AMadCowBlastTurnsOnlyEnemiesWithACowFormIntoLevelOneCows) 
   EXPECT_FLOAT_EQ(h.amount, 0.0f);
 }
 
+// The cow lands on what lies below it: a moving platform with unit rows is ridden in the idle
+// frames, one whose rows are off by more than 9.953976e-06 is not.
+TEST_F(MutantCowTest, ACowRidesAPlatformBelowItOnlyWhenItsRowsAreUnit) {
+  struct Case {
+    float scale;
+    bool rides;
+  };
+  for (const Case c : {Case{1.0f, true}, Case{1.00002f, false}}) {
+    SCOPED_TRACE(c.scale);
+    TearDown();
+    SetUp();
+    Ready({{0, -0.3f, 15}});
+    MobyClass platform = *enemies_[0]->type->mobyClass;
+    platform.flags = 0x8;
+    enemies_[0]->type->mobyClass = &platform;
+    enemies_[0]->matrix.m[0] = c.scale;
+    Moby* cow = Spawn(0, {0, 1.0f, 15});
+    ASSERT_NE(cow, nullptr);
+    EXPECT_EQ(St(cow)->platform != nullptr, c.rides);
+    // Into the fading frames (no animation to wait for in the idle ones), then the platform moves.
+    cow->unk70 = 0.0f;
+    MutantCow_Update(cow, kDt);
+    ASSERT_EQ(cow->state, MUTANT_FADE);
+    const float x = cow->matrix.m[12];
+    enemies_[0]->matrix.m[12] += 1.5f;
+    MutantCow_Update(cow, kDt);
+    EXPECT_NEAR(cow->matrix.m[12] - x, c.rides ? 1.5f : 0.0f, 1e-4f);
+  }
+}
+
 }  // namespace
