@@ -150,6 +150,31 @@ TEST_F(GravityCrystalTest, AnEnemyAtItsTopOrTheHeroAtItsBodyShattersItAlsoWhileG
   EXPECT_TRUE(Gone(c)) << "the hero touches its body while it grows";
 }
 
+// Life spent or platform gone: the same shatter, three bursts of ten chips.
+TEST_F(GravityCrystalTest, ItShattersIntoThirtyChipsWhenItsLifeEndsOrItsPlatformGoes) {
+  Ready({{5, 0, 5}});
+  MobyClass platform = *enemies_[0]->type->mobyClass;
+  platform.flags = 0x8;
+  enemies_[0]->type->mobyClass = &platform;
+  const VEC3 at{5, 0, 5};
+  Moby* riding = GravityCrystal_Spawn(&heroObject, &at, enemies_[0]);
+  Moby* standing = Crystal({-5, 0, 5});
+  ASSERT_TRUE(riding && standing);
+  EXPECT_EQ(St(riding)->ride.platform, enemies_[0]);
+  enemies_[0]->matrix.m[12] += 1.0f;
+  GravityCrystal_Update(riding, kDt);
+  EXPECT_FALSE(Gone(riding));
+  EXPECT_NEAR(riding->matrix.m[12], 6.0f, 1e-4f) << "it keeps its place on the platform";
+  enemies_[0]->flags |= 0x4;  // the platform dies
+  GravityCrystal_Update(riding, kDt);
+  EXPECT_TRUE(Gone(riding));
+  EXPECT_EQ(fxtest::Live<DebrisParticle>(FX_DrawDebris).size(), 30u);
+  standing->unk70 = 0.0f;
+  GravityCrystal_Update(standing, kDt);
+  EXPECT_TRUE(Gone(standing));
+  EXPECT_EQ(fxtest::Live<DebrisParticle>(FX_DrawDebris).size(), 60u);
+}
+
 TEST_F(GravityCrystalTest, NoTypeOrNoFreeInstanceGivesNull) {
   Ready();
   EXPECT_NE(Crystal(), nullptr);
