@@ -98,6 +98,23 @@ TEST_F(ShardTest, AnEnemyInBothSpheresIsHitTwiceAFrameWithEntry244) {
   EXPECT_EQ(hits_.size(), 2u);
 }
 
+// The grid entry is linked once at Init, at size 0.1, and keeps that box while the shard grows.
+TEST_F(ShardTest, TheGridEntryKeepsItsInitBox) {
+  MobyCollPrim prim{MOBY_PRIM_SPHERE, {0, 0.5f, 0}, 0, {0.3f, 0, 0}, {}};
+  MobyPrimSet set{1, {}, &prim};
+  shards_ = AddWeaponType(CrystalGroundShard_Class, 1, CRYSTALSHARD_FORMS[0]);
+  shards_->forms[0].prims[0] = &set;
+  Build();
+  Moby* s = Spawn({0, 0, 5}, 0, 30.0f, 0.3f);
+  ASSERT_NE(s, nullptr);
+  const GridNode node = St(s)->grid;
+  ASSERT_NE(node.prev, nullptr) << "linked at Init";
+  for (int i = 0; i < 8; ++i) CrystalGroundShard_Update(s, kDt);
+  EXPECT_GT(St(s)->size, 1.7f);
+  EXPECT_EQ(St(s)->grid.packedMin, node.packedMin);
+  EXPECT_EQ(St(s)->grid.packedMax, node.packedMax);
+}
+
 TEST_F(ShardTest, NoShardTypeOrNoFreeInstanceGivesNull) {
   Ready(1);
   EXPECT_NE(Spawn({0, 0, 5}, 0, 0.0f, 0.0f), nullptr);
