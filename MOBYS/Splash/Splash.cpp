@@ -39,7 +39,12 @@ Moby* Splash_Spawn(const VEC3* position, const VEC3* normal, uint8_t follow, flo
                    float angleMin, float angleMax) {
   MobyType* type = DEBRIS_FindLevelType("Splash");
   Moby* splash = type ? MOBY_SpawnMoby(type, 0, nullptr, 255) : nullptr;
-  if (!splash || !splash->pvars) return nullptr;
+  if (!splash) return nullptr;
+  // A level whose Splash type carries no pvars gives splashes that could never run.
+  if (!splash->pvars) {
+    MOBY_DestroyMoby(splash, 0);
+    return nullptr;
+  }
   Splash_Start(splash, position, normal, follow, radius, speed, angleMin, angleMax);
   return splash;
 }

@@ -123,4 +123,13 @@ TEST_F(SplashTest, NoSplashTypeOrNoFreeInstanceGivesNull) {
   EXPECT_EQ(Splash_Spawn(&at_, &up_, 0, 0.15f, kSpeed, kTwenty, kTwenty), nullptr) << "the one instance is busy";
 }
 
+// Level data whose Splash type has no pvars: no splash, and no instance left running without them.
+TEST_F(SplashTest, ATypeWithoutPvarsGivesNullAndLeavesNoInstanceRunning) {
+  Ready(1);
+  Moby* m = &MOBY_GetLevel()->types[0].instances[0];
+  m->pvars = nullptr;
+  EXPECT_EQ(Splash_Spawn(&at_, &up_, 0, 0.15f, kSpeed, kTwenty, kTwenty), nullptr);
+  EXPECT_TRUE(Destroyed(m));
+}
+
 }  // namespace
