@@ -12,7 +12,7 @@
 #include "ENGINE/view.h"
 #include "HUD/hud_stubs.h"
 #include "HUD/locdb.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/CowBell/CowBell.h"
 #include "ENGINE/controller.h"
 #include "HUD/hud_stubs.h"
 #include "SHARED/matrix.h"

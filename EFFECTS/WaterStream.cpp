@@ -13,7 +13,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/motion.h"
 #include "ENGINE/sort.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/Splash/Splash.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kTextureAsset = 56, kTextureBank = 8;
 constexpr uint8_t kNoProbe = 255;
-constexpr uint8_t kSplashIdle = 1;
 constexpr float kBirthWidth = 0.04f, kWidthStep = 0.01f, kFadeStep = 0.04f;
 constexpr float kGravity = 0.0555556f;
 constexpr float kDeathDepth = 50.0f;
@@ -39,18 +38,6 @@ constexpr uint32_t kTrianglesPerPair = 2 * WATERSTREAM_SIDES;
 constexpr uint32_t kTriangleBytes = 3 * sizeof(WaterStreamVertex);
 
 const FX_SplashQuadDesc kSplashQuads{0, {0.05f, 0.1f}, {0.2f, 0.3f}, {15, 18}, {3, 7}, 0.25f, 0x60FFFF44u, 3, 20};
-
-// The pvars of a Splash the stream touches: `owned` keeps a finished splash in the level, idle.
-struct SplashPvars {
-  VEC2 pos;
-  VEC2 velocity;
-  const VEC3* pPos;
-  float startRadius;
-  uint16_t uOffset;
-  uint8_t owned;
-  uint8_t pad;
-};
-static_assert(sizeof(SplashPvars) == 28);
 
 int32_t s_texture = -1;
 const MATRIX4 kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -132,7 +119,7 @@ void WATERSTREAM_Shutdown(WaterStream* stream) {
     if (!slot) continue;
     SetOwned(slot, 0);
     // A splash still running ends itself when it lands.
-    if (slot->state == kSplashIdle) MOBY_DestroyMoby(slot, 1);
+    if (slot->state == SPLASH_IDLE) MOBY_DestroyMoby(slot, 1);
     slot = nullptr;
   }
   stream->splashesInUse = 0;
@@ -231,7 +218,7 @@ void WATERSTREAM_Simulate(WaterStream* stream) {
   // Splashes that have landed are free again; busy ones follow the point where the water lands.
   for (int32_t j = 0; j < stream->splashesInUse;) {
     Moby* splash = stream->splashes[j];
-    if (!splash || splash->state == kSplashIdle) {
+    if (!splash || splash->state == SPLASH_IDLE) {
       const int32_t last = --stream->splashesInUse;
       std::swap(stream->splashes[j], stream->splashes[last]);
       continue;

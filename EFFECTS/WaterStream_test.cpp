@@ -10,6 +10,7 @@
 #include "EFFECTS/fx_test_support.h"
 #include "EFFECTS/transient.h"
 #include "ENGINE/sort.h"
+#include "MOBYS/Splash/Splash.h"
 #include "MOBYS/weapon_test_rig.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/error.h"
@@ -29,7 +30,8 @@ int Sink(int severity, const char* text) {
   return 1;
 }
 
-// A stand-in Splash type: the stream only spawns, starts and reads the state byte of its splashes.
+// A stand-in Splash type that never lands: the stream only spawns, starts and reads the state byte
+// of its splashes.
 const MobyClass kSplashClass = {.name = "Splash",
                                 .init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); },
                                 .destroy = [](Moby*) {},
@@ -53,14 +55,23 @@ class WaterStreamTest : public weaponrig::Rig {
   // stream's Init.
   void Ready(uint32_t splashes = 8) {
     if (splashes) splashType_ = AddWeaponType(kSplashClass, splashes, 0);
+    splashCount_ = splashes;
+    starts_ = 0;
     Build();
     fxtest::AllocateParticles();
     SORT_BeginFrame();
     WaterStream_Init(&stream_);
   }
   void Fire(const VEC3& nozzle, const VEC3& direction, uint32_t frames = 1, uint8_t firing = 1) {
-    for (uint32_t i = 0; i < frames; ++i) WATERSTREAM_Update(&stream_, &nozzle, &direction, firing);
+    for (uint32_t i = 0; i < frames; ++i) {
+      // A start writes the splash's inner radius over the mark.
+      for (uint32_t k = 0; k < splashCount_; ++k) Pvars(k)->startRadius = -1.0f;
+      WATERSTREAM_Update(&stream_, &nozzle, &direction, firing);
+      for (uint32_t k = 0; k < splashCount_; ++k) starts_ += Pvars(k)->startRadius != -1.0f;
+    }
   }
+  SplashPvars* Pvars(uint32_t k) { return static_cast<SplashPvars*>(splashType_->instances[k].pvars); }
+  int Starts() const { return starts_; }
   static int Particles() {
     return int(fxtest::Live<uint8_t>(FX_DrawParticles).size() + fxtest::Live<uint8_t>(FX_DrawGlowParticles).size() +
                fxtest::Live<uint8_t>(FX_DrawFlatParticles).size());
@@ -68,6 +79,8 @@ class WaterStreamTest : public weaponrig::Rig {
   static int SplashQuads() { return int(fxtest::Live<FxSplashQuad>(FX_DrawSplashQuads).size()); }
   WaterStream stream_;
   MobyType* splashType_ = nullptr;
+  uint32_t splashCount_ = 0;
+  int starts_ = 0;  // splashes started
   ErrReportSink oldSink_ = nullptr;
   // Open air: up and forward, far from the floor and the wall.
   const VEC3 air_{5.0f, 10.0f, 0.0f}, up_{0.0f, 0.3f, 0.2f};
@@ -136,10 +149,10 @@ TEST_F(WaterStreamTest, SplashesStartEveryThirdHittingUpdateAndQuadsAloneOnceAll
   std::vector<int> starts, quadFrames;
   int hitting = 0;
   for (int f = 0; f < 40; ++f) {
-    const int before = Count("Splash_Start"), quads = SplashQuads();
+    const int before = Starts(), quads = SplashQuads();
     Fire(nozzle, down);
     if (!stream_.hit) continue;
-    if (Count("Splash_Start") > before) starts.push_back(hitting);
+    if (Starts() > before) starts.push_back(hitting);
     if (SplashQuads() > quads) quadFrames.push_back(hitting);
     ++hitting;
   }
@@ -150,9 +163,9 @@ TEST_F(WaterStreamTest, SplashesStartEveryThirdHittingUpdateAndQuadsAloneOnceAll
   for (size_t i = 0; i < quadFrames.size(); ++i) EXPECT_EQ(quadFrames[i], int(3 * i)) << i;
   // A splash that lands (idle) is free again and the next start takes it.
   stream_.splashes[2]->state = 1;
-  const int before = Count("Splash_Start");
-  for (int f = 0; f < 10 && Count("Splash_Start") == before; ++f) Fire(nozzle, down);
-  EXPECT_EQ(Count("Splash_Start"), before + 1);
+  const int before = Starts();
+  for (int f = 0; f < 10 && Starts() == before; ++f) Fire(nozzle, down);
+  EXPECT_EQ(Starts(), before + 1);
 }
 
 TEST_F(WaterStreamTest, SprayIsTwoPerNodePlusTwoAFrameAndNoneForOneNode) {
@@ -217,7 +230,7 @@ TEST_F(WaterStreamTest, MissingSplashesAreReportedOnceAndTheStreamWorksOnWithQua
     // Every hit throws quads; splashes only from the filled slots.
     const VEC3 nozzle{5.0f, 0.5f, 5.0f}, down{0.0f, -3.0f, 0.3f};  // clear of the hero
     Fire(nozzle, down, 30);
-    EXPECT_EQ(Count("Splash_Start"), c.filled);
+    EXPECT_EQ(Starts(), c.filled);
     EXPECT_GT(SplashQuads(), 0);
   }
 }
@@ -235,7 +248,7 @@ TEST_F(WaterStreamTest, InitForgetsTheSplashesInUseOfBefore) {
   const VEC3 nozzle{5.0f, 0.5f, 5.0f}, down{0.0f, -3.0f, 0.3f};  // clear of the hero
   for (int f = 0; f < 5 && !stream_.hit; ++f) Fire(nozzle, down);
   ASSERT_TRUE(stream_.hit);
-  EXPECT_EQ(Count("Splash_Start"), 1);
+  EXPECT_EQ(Starts(), 1);
   // Shutdown gives the idle splashes back and keeps the running one until it lands.
   stream_.splashes[1]->state = 1;
   Moby* running = stream_.splashes[0];

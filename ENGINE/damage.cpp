@@ -155,6 +155,10 @@ constexpr DamageTable MakeTable() {
   t.entries[253] = {DAMAGE_CONTINUOUS, 24, 0, 0};
   t.entries[257] = {DAMAGE_CONTINUOUS, 40, 0, 0};
   t.entries[258] = {DAMAGE_CONTINUOUS, 120, 0, 0};
+  // A MutantCow's explosion.
+  t.entries[84] = {DAMAGE_SINGLE, 12.0f, 0, 3};
+  // A crystal ground shard's touch, twice a frame at most while an enemy stands in it.
+  t.entries[244] = {DAMAGE_SINGLE, 1.0f, 1, 1};
   return t;
 }
 

@@ -95,6 +95,12 @@
 #include "MOBYS/Polarizer/Polarizer.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
+// Cows, crystals and splashes.
+#include "MOBYS/CowBell/CowBell.h"
+#include "MOBYS/CrystalGroundShard/CrystalGroundShard.h"
+#include "MOBYS/GravityCrystal/GravityCrystal.h"
+#include "MOBYS/MutantCow/MutantCow.h"
+#include "MOBYS/Splash/Splash.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -135,6 +141,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ChameleonDecoy_Class),
     Entry(CogsyPack_Class),
     Entry(ContinuePoint_Class),
+    Entry(CowBell_Class),
     Entry(Crate_Class),
     Entry(CrateAmmo_Class),
     Entry(CrateChunk_Class),
@@ -143,6 +150,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateHealth_Class),
     Entry(CrossbowGun_Class),
     Entry(CrossbowShot_Class),
+    Entry(CrystalGroundShard_Class),
     Entry(CutCamera_Class),
     Entry(DeathTrigger_Class),
     Entry(DemoChimer_Class),
@@ -158,6 +166,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),
     Entry(GenericTieForm_Class),
+    Entry(GravityCrystal_Class),
     Entry(GrindrailBomb_Class),
     Entry(GrindrailController_Class),
     Entry(GrindrailGate_Class),
@@ -184,6 +193,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MedicBotShield_Class),
     Entry(MobyGroup_Class),
     Entry(MobyIce_Class),
+    Entry(MutantCow_Class),
+    Entry(MutantMadCow_Class),
     Entry(PDA_Class),
     Entry(Polarizer_Class),
     Entry(PowerupAmmo_Class),
@@ -206,6 +217,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ShrinkRayGadwick_Class),
     Entry(SlideController_Class),
     Entry(Spitfire_Class),
+    Entry(Splash_Class),
     Entry(StaticBarrierBelt_Class),
     Entry(SwarmManager_Class),
     Entry(Tethershot_Class),

@@ -71,6 +71,7 @@ const Show kShows[] = {
     {"staggers at each touch of the hazard patch, dies, and the level restarts (game state 8)", kHero, "", nullptr,
      {11, 66, 66, 66, 66, 43}},
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
+    {"a step in the shallow water throws water splashes", kLine, "spawned: [^\n]*Splash [1-9]"},
     // The road to the exit
     {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 4; owned 2 4 16;"},
     {"the computer cutscene: the flight to the computer", kMoby, "computer cutscene", "Lvl06MapCutscene", {1}},
@@ -128,6 +129,8 @@ const Show kShows[] = {
      "spawned: [^\n]*Acidglove 1, Zevidazi [2-9]"},
     {"the ice block and crystal and the napalm bubble of the wrench's armor sets, loaded without a report",
      kAway, "MOBYS_MobyIce_MobyIce_test, MOBYS_ZuvevuZodezi_ZuvevuZodezi_test, MOBYS_Wrench_WrenchArmor_test"},
+    {"the cows, mad cows and cow bells, the gravity crystal and the ground shards reserved: loaded, no report",
+     kLine, "reports: 0 warnings, 0 fatal"},
     // Crates
     {"the breakable crates in front of the start broken by enemy fire", kAway, "crates_run_test"},
     {"the crate stack broken from below by the turret's volleys", kMoby, "crate bottom", "Crate", {2}},

@@ -16,7 +16,7 @@
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
 #include "MOBYS/Gadwick.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/Splash/Splash.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
 #include "SHARED/signature.h"
@@ -245,7 +245,7 @@ void PLAYER_FootstepDust(Player* p, int32_t joint) {
   VEC3 up{0, 1, 0};
   for (int i = 0; i < 4; ++i) {
     float u = float(std::rand()) / float(RAND_MAX);
-    Splash_Spawn(&at, &up, 1.0f / 15.0f + u * (1.0f / 12.0f - 1.0f / 15.0f), 0.15f, 0.349f, 0.436f);
+    Splash_Spawn(&at, &up, 0, 0.15f, 1.0f / 15.0f + u * (1.0f / 12.0f - 1.0f / 15.0f), 0.349f, 0.436f);
   }
   VEC3 forward{p->matrix.row[2].x, p->matrix.row[2].y, p->matrix.row[2].z};
   FX_EmitAlongDirection(int32_t(PLAYER_StripClass), &at, &forward, &PLAYER_StripDesc);

@@ -23,8 +23,8 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/world_stubs.h"
+#include "MOBYS/Splash/Splash.h"
 #include "MOBYS/Wrench/Wrench.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
 #include "SHARED/signature.h"
@@ -91,7 +91,7 @@ void EmitWadeSplash(Player* p, float surfaceY) {
   VEC3 up{0, 1, 0};
   for (int i = 0; i < 4; ++i) {
     float u = float(std::rand()) * 0x1p-31f;
-    Splash_Spawn(&at, &up, 0.0667f + u * 0.0167f, 0.15f, 0.3490659f, 0.4363323f);
+    Splash_Spawn(&at, &up, 0, 0.15f, 0.0667f + u * 0.0167f, 0.3490659f, 0.4363323f);
   }
 }
 

@@ -20,7 +20,7 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "HUD/widgets.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/weapon_common.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/matrix.h"

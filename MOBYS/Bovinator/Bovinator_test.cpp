@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -92,13 +93,14 @@ TEST_F(BovinatorTest, StrikeAnswerDecidesTheCow) {
     TearDown();
     SetUp();
     Enemy(0x85BA8382, 4.0f);  // BustyNurse, 0.2
+    const MobyType* cows = AddWeaponType(MutantCow_Class, 1, MUTANTCOW_SIG);
     Moby* m = Take(1);  // a level that gains experience
     answers_ = {answer};
     WeaponInfo* w = WEAPON_GetInfo(BOVINATOR_WEAPON, -1);
     w->experience = 0;
     hero().padHeld = kFire;
     ASSERT_GT(FramesToStrike(40), 0);
-    EXPECT_EQ(Count("MutantShared_Update"), answer ? 1 : 0);
+    EXPECT_EQ(Active(cows), answer ? 1 : 0);
     if (answer) EXPECT_GT(w->experience, 0u);
     else EXPECT_EQ(w->experience, 0u);
     EXPECT_EQ(P(m)->target, nullptr);
