@@ -27,13 +27,14 @@
 #include "ENGINE/grid_handle.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
+#include "MOBYS/CrystalGroundShard/CrystalGroundShard.h"
 #include "MOBYS/ElectroshockWave/ElectroshockWave.h"
+#include "MOBYS/GravityCrystal/GravityCrystal.h"
 #include "MOBYS/MobyIce/MobyIce.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/TripleWaveBeacon/TripleWaveBeacon.h"
 #include "MOBYS/Wrench/Wrench.h"
 #include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "MOBYS/weapon_common.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/Collision/collision.h"
@@ -191,7 +192,7 @@ void SwingShards(Player* p) {
     const VEC3 d = V3Scale(WEAPON_UnitOrSelf(V3Sub(V3Add(hero, VEC3{0.0f, kHeroSideLift, 0.0f}), at)), -1.0f);
     at.y = floorY - kFloorClearance;
     if (!Clear(at, hero)) continue;
-    CrystalGroundShard_Spawn(p, &at, &d, floor, uint32_t(2 * i), 30.0f, 0.3f);
+    Wrench_Armor.groundShard(p, &at, &d, floor, uint32_t(2 * i), 30.0f, 0.3f);
   }
 }
 
@@ -269,7 +270,7 @@ bool SlamEffect(Moby* wrench, Player* p, int32_t set, const VEC3& P) {
         const VEC3 lean = V3Scale(WEAPON_UnitOrSelf(V3MulAdd(dir, up, kShardLean)), -1.0f);
         at.y = floorY - kFloorClearance;
         if (!Clear(at, P)) continue;
-        CrystalGroundShard_Spawn(p, &at, &lean, floor, 0, 0.0f, 0.0f);
+        Wrench_Armor.groundShard(p, &at, &lean, floor, 0, 0.0f, 0.0f);
       }
       Wrench_Armor.sound(wrench, WRENCH_ARMOR_SOUND + 1, nullptr);
       return true;
@@ -283,7 +284,7 @@ bool SlamEffect(Moby* wrench, Player* p, int32_t set, const VEC3& P) {
       VEC3 at = P;
       if (set == 9) {
         at.y = floorY - kFloorClearance;
-        GravityCrystal_Spawn(p, &at, floor);
+        Wrench_Armor.gravityCrystal(p, &at, floor);
       } else {
         at.y = floorY;
         Wrench_Armor.effect(31, &at);
@@ -336,7 +337,8 @@ const VEC3 Wrench_GroundPoints[8] = {{-1.481f, 0.0f, 1.28f}, {-1.126f, 0.0f, 1.7
 const WrenchArmorOps Wrench_ArmorServices = {
     HeroGroundFx_Puff,  WrenchGroundFx_Spawn, WrenchLinks_Start,     WrenchLinks_Update, WrenchLinks_IsActive,
     ChargeFx_IsFull,    ChargeFx_Reset,       FX_SpawnEffect,        Services_Particle,  FX_SpawnArcSprites,
-    MobyFlame_StartPreset, MobyPoison_Start,  Services_Sound,        CAM_ShakeFromPoint};
+    MobyFlame_StartPreset, MobyPoison_Start,  Services_Sound,        CAM_ShakeFromPoint,
+    CrystalGroundShard_Spawn, GravityCrystal_Spawn};
 WrenchArmorOps Wrench_Armor = Wrench_ArmorServices;
 
 void Wrench_ArmorTypeLoad() {

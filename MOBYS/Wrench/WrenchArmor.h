@@ -33,6 +33,9 @@ struct WrenchArmorOps {
   void (*poison)(Player* player, Moby* moby, uint32_t entry, uint32_t experienceWeapon, float frames);
   void (*sound)(Moby* at, int32_t which, SND_Positional** handle);
   void (*shake)(const VEC3* at, float innerSq, float outerSq, float push, float minStrength, float maxStrength);
+  Moby* (*groundShard)(Player* owner, const VEC3* position, const VEC3* direction, Moby* platform, uint32_t delay,
+                       float life, float growth);
+  Moby* (*gravityCrystal)(Player* owner, const VEC3* position, Moby* platform);
 };
 extern WrenchArmorOps Wrench_Armor;
 extern const WrenchArmorOps Wrench_ArmorServices;

@@ -37,6 +37,14 @@ const WrenchArmorOps kRecordedServices = {
     },
     [](Moby*, int32_t which, SND_Positional**) { STUB_Call("sound", which); },
     [](const VEC3*, float, float, float, float, float) { STUB_Call("CAM_ShakeFromPoint"); },
+    [](Player*, const VEC3*, const VEC3*, Moby*, uint32_t delay, float, float) -> Moby* {
+      STUB_Call("CrystalGroundShard_Spawn", int32_t(delay));
+      return nullptr;
+    },
+    [](Player*, const VEC3*, Moby*) -> Moby* {
+      STUB_Call("GravityCrystal_Spawn");
+      return nullptr;
+    },
 };
 
 class WrenchArmorTest : public weaponrig::Rig {
