@@ -17,6 +17,8 @@ constexpr int kPoints = 200, kGates = 8, kSwitches = 16, kBombs = 32;
 
 void BM_GrindFrame(benchmark::State& state) {
   grindtest::World w(1, kGates, kSwitches, kBombs, 2);
+  // The grind sweep gathers mobys of kind 4 only.
+  w.gates_->kind = w.switches_->kind = 4;
   // A closed circle of radius 30, five values a point, a key on every fifth.
   std::vector<VEC4> points(kPoints);
   std::vector<float> extra(kPoints + 1 + kPoints * 5, 0.0f);
@@ -87,7 +89,9 @@ void BM_GrindFrame(benchmark::State& state) {
       GRIND_GatherObjects(&got, &centre, 6.0f);
     }
   });
-  state.counters["gathered"] = double(got.gateCount + got.switchCount + got.bombCount);
+  state.counters["gates"] = double(got.gateCount);
+  state.counters["switches"] = double(got.switchCount);
+  state.counters["bombs"] = double(got.bombCount);
   ACTOR_ResetPools();
 }
 BENCHMARK(BM_GrindFrame);

@@ -267,6 +267,30 @@ TEST_F(Grind, AFrozenCameraKeepsItsFramingIgnoresInputAndSuspendsTheMap) {
   EXPECT_GT(heroObject.matrix.m[14], z) << "the ride goes on";
 }
 
+TEST(GrindGather, KeepsAtMost8Gates16SwitchesAnd32Bombs) {
+  grindtest::World w(1, 10, 18, 34, 1);
+  w.gates_->kind = w.switches_->kind = 4;  // the sweep gathers kind 4
+  for (int i = 0; i < 10; ++i) MobyTestWorld::Place(w.Gate(i), 0x1000 + i, float(i % 4), 0, float(i / 4));
+  for (int i = 0; i < 18; ++i) MobyTestWorld::Place(w.Switch(i), 0x2000 + i, float(i % 4), 0.5f, float(i / 4));
+  for (int i = 0; i < 34; ++i) MobyTestWorld::Place(w.Bomb(i), 0x3000 + i, float(i % 6), 0.5f, float(i / 6) - 2);
+  w.BuildGrid();
+  grindtest::World::Actors();
+  GrindrailBomb_TypeLoad(w.bombs_);
+  for (int i = 0; i < 10; ++i) GrindrailGate_Init(w.Gate(i));
+  for (int i = 0; i < 18; ++i) GrindrailSwitch_Init(w.Switch(i));
+  for (int i = 0; i < 34; ++i) GrindrailBomb_Init(w.Bomb(i));
+  const VEC3 centre{2, 0, 1}, half{20, 10, 20};
+  GrindrailGate_CollectOnSegment(&centre, &half);
+  GrindrailSwitch_CollectOnSegment(&centre, &half);
+  GrindrailBomb_CollectOnSegment(&centre, &half);
+  GrindGathered got{};
+  GRIND_GatherObjects(&got, &centre, 9.0f);
+  EXPECT_EQ(got.gateCount, 8);
+  EXPECT_EQ(got.switchCount, 16);
+  EXPECT_EQ(got.bombCount, 32);
+  ACTOR_ResetPools();
+}
+
 TEST_F(Grind, TheLockBeamReachesTheLockIn13StepsAndLeavesIt14StepsLater) {
   heroObject.heroMoby = nullptr;  // the states advance without a beam
   const VEC3 point{0, 0, 4};
