@@ -315,7 +315,9 @@ void Move(Player* p, GrindBlock* g, const BogCurve* c) {
       target = Add(Mul(target, 1.0f - f), Mul(g->grindPos, f));
       g->grindLaneBlend -= 1.0f;
       if (g->grindLaneBlend <= 0.0f) {
+        // The hop goes on as a jump: the request follows, or the blend would start again.
         p->subState = 3, p->prevSubState = 3;
+        if (g->grindRequest == 2) g->grindRequest = 3;
         g->grindLaneBlend = 0.0f;
       }
     }

@@ -205,6 +205,52 @@ TEST_F(Grind, CrossWithoutALeanJumpsToTheApexAfter25Steps) {
   EXPECT_EQ(heroObject.subState, 1) << "landed on the rail";
 }
 
+// CROSS with a lean: a curve within 6 units on the lean side takes a hop with a 30.0006-step
+// blend, none a plain jump; the main curve (entry 19) is a target only from a secondary curve.
+TEST_F(Grind, ALeanWithCrossHopsToACurveOnThatSideWithinSixElseJumps) {
+  const struct {
+    float apart;
+    bool hops;
+  } cases[] = {{3.0f, true}, {6.5f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.apart);
+    TestCurve main({{0, 0, 0}, {0, 0, 60}});
+    Rail(0, &main, 0.1f);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 0});
+    Step();
+    const VEC3 side{heroObject.matrix.m[0], heroObject.matrix.m[1], heroObject.matrix.m[2]};
+    TestCurve other({{side.x * k.apart, 0, 0}, {side.x * k.apart, 0, 60}});
+    Pv(0)->secPaths[0] = &other.curve;
+    PadState* pad = CONTROLLER_GetPadState(GRIND_INPUT_CHANNEL);
+    ASSERT_NE(pad, nullptr);
+    pad->axisX = -1.0f;  // lean 1: toward +side
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+    Step();
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    EXPECT_EQ(heroObject.subState, k.hops ? 2 : 3);
+    EXPECT_EQ(G()->grindLane, k.hops ? 0 : -1);
+    if (!k.hops) {
+      pad->axisX = 0.0f;
+      continue;
+    }
+    EXPECT_FLOAT_EQ(G()->grindLaneBlend, 30.0006f);
+    int blend = 1;
+    while (heroObject.subState == 2 && blend < 40) Step(), ++blend;
+    EXPECT_EQ(blend, 1 + 31) << "30.0006 runs out in the 31st step, then the jump goes on";
+    while (heroObject.subState != 1 && blend < 200) Step(), ++blend;
+    ASSERT_EQ(heroObject.subState, 1);
+    // From the secondary curve the main one (entry 19) lies on the other side.
+    pad->axisX = 1.0f;
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+    Step();
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    pad->axisX = 0.0f;
+    EXPECT_EQ(heroObject.subState, 2);
+    EXPECT_EQ(G()->grindLane, -1) << "back on the main curve";
+  }
+}
+
 TEST_F(Grind, SquareWithCrossInOneStepAttacks) {
   TestCurve c({{0, 0, 0}, {0, 0, 50}});
   Rail(0, &c, 0.1f);
