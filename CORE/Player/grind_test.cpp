@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "CORE/Player/grind.h"
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/gamestate_block.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/rendereffect.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
 
 namespace {
@@ -182,6 +185,32 @@ TEST_F(Grind, AnOpenRailIsLeftOnlyOnceItsEndIsBehindKeepingNoVerticalSpeedWhenRi
   EXPECT_GT(heroObject.matrix.m[14], 3.0f) << "the last point lies behind";
   EXPECT_FLOAT_EQ(heroObject.velocity.y, 0.0f);
   EXPECT_EQ(heroObject.airPhase, 2);
+}
+
+TEST_F(Grind, InLockModeTheShadowIsOffAndAFallOfMoreThanOneBelowTheEndKills) {
+  // The fall runs the air step, which refreshes the hero's loadout from the game state.
+  static GameStateBlock block;
+  std::memset(&block, 0, sizeof block);
+  GS_Attach(&block, 0);
+  TestCurve c({{0, 0, 0}, {0, 0, 3}});
+  Rail(0, &c, 0.5f);
+  GRIND_Reset(&heroObject);
+  GRIND_LockState()->lockMode = 1;
+  Ride({0, 0, 0});
+  RENDEREFFECT_HeroShadow = 1;
+  Step();
+  EXPECT_EQ(RENDEREFFECT_HeroShadow, 0);
+  for (int i = 0; i < 40 && heroObject.subState != 5; ++i) Step();
+  ASSERT_EQ(heroObject.subState, 5);
+  heroObject.requestedState = -1;
+  heroObject.matrix.m[13] = G()->grindEndY - 0.9f;
+  heroObject.velocity.y = 0.0f;
+  Step();
+  EXPECT_NE(heroObject.requestedState, 44) << "0.9 below is no fall yet";
+  heroObject.matrix.m[13] = G()->grindEndY - 1.1f;
+  Step();
+  EXPECT_EQ(heroObject.requestedState, 44);
+  GS_Attach(nullptr, 1);
 }
 
 TEST_F(Grind, CrossWithoutALeanJumpsToTheApexAfter25Steps) {
