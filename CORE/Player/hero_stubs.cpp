@@ -9,9 +9,6 @@
 
 
 
-// Asked every frame of play by the map reveal: answered without a report, so the frame-order
-// recordings stay as they are.
-bool HUDMAP_IsSuspended() { return false; }
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
 int32_t PLAYER_IsFreeControl(const Player*) { return STUB_Call("PLAYER_IsFreeControl"); }
@@ -36,21 +33,10 @@ void FIRSTPERSON_DrawTint(Player*) { STUB_Call("FIRSTPERSON_DrawTint"); }
 void PLAYER_StartHitFlash(Player*) { STUB_Call("PLAYER_StartHitFlash"); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
-void GRIND_OnDamage(Player*) { STUB_Call("GRIND_OnDamage"); }
 void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
 void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
 void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
 void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void GRIND_Init(Player*) { STUB_Call("GRIND_Init"); }
-void GRIND_Reset(Player*) { STUB_Call("GRIND_Reset"); }
-void GRIND_FindRailToGrab(Player*) { STUB_Call("GRIND_FindRailToGrab"); }
-void GRIND_EnterState(Player*) { STUB_Call("GRIND_EnterState"); }
-void GRIND_UpdateState(Player*) { STUB_Call("GRIND_UpdateState"); }
-void GRIND_ExitState(Player*) { STUB_Call("GRIND_ExitState"); }
-bool GRIND_CameraFrozen() { return STUB_Call("GRIND_CameraFrozen") != 0; }
-void GRINDLOCK_Enter(Player*, int32_t) { STUB_Call("GRINDLOCK_Enter"); }
-void GRINDLOCK_Update(Player*, int32_t) { STUB_Call("GRINDLOCK_Update"); }
-void GRINDLOCK_Exit(Player*, int32_t) { STUB_Call("GRINDLOCK_Exit"); }
 void ALTCHAR_Init(Player*) { STUB_Call("ALTCHAR_Init"); }
 void ALTCHAR_Enter(Player*) { STUB_Call("ALTCHAR_Enter"); }
 void ALTCHAR_Update(Player*) { STUB_Call("ALTCHAR_Update"); }
@@ -80,14 +66,3 @@ void PLAYER_SetFirstPersonParam(Player*, PlayerLookRateFn lookRate) {
 void PLAYER_SetAimFloat(Player*, float fov) { STUB_Call("PLAYER_SetAimFloat", STUB_FloatBits(fov)); }
 
 
-void PLAYER_ForceGrindLockState(Player*, const VEC3*) { STUB_Call("PLAYER_ForceGrindLockState"); }
-bool PLAYER_InGrindLock(Player*) { return STUB_Call("PLAYER_InGrindLock") != 0; }
-void PLAYER_ReleaseGrindLock(Player*, Moby*) { STUB_Call("PLAYER_ReleaseGrindLock"); }
-void PLAYER_GrindLockAim(Player*, const VEC3*, const MATRIX4*) { STUB_Call("PLAYER_GrindLockAim"); }
-void GRIND_CameraUpdate() { STUB_Call("GRIND_CameraUpdate"); }
-void GRIND_FreezeCamera() { STUB_Call("GRIND_FreezeCamera"); }
-// Asked every frame by the rail switches: answered without a report. The hero's grind code sets it
-// for the length of a lock ride.
-static bool s_piecesLive = false;
-bool GRIND_PiecesLive() { return s_piecesLive; }
-void GRIND_SetPiecesLive(bool live) { s_piecesLive = live; }

@@ -50,21 +50,10 @@ void FIRSTPERSON_DrawTint(Player* p);
 void PLAYER_StartHitFlash(Player* p);
 void ALTCHAR_TakeDamage(Player* p);
 void ALTCHAR_PlayDeathCry(Player* p);
-void GRIND_OnDamage(Player* p);
 void RIDE_Init(Player* p);
 void RIDE_Enter(Player* p, int32_t how);
 void RIDE_Update(Player* p);
 void RIDE_CheckStart(Player* p);
-void GRIND_Init(Player* p);
-void GRIND_Reset(Player* p);
-void GRIND_FindRailToGrab(Player* p);
-void GRIND_EnterState(Player* p);
-void GRIND_UpdateState(Player* p);
-void GRIND_ExitState(Player* p);
-bool GRIND_CameraFrozen();
-void GRINDLOCK_Enter(Player* p, int32_t state);
-void GRINDLOCK_Update(Player* p, int32_t state);
-void GRINDLOCK_Exit(Player* p, int32_t state);
 void ALTCHAR_Init(Player* p);
 void ALTCHAR_Enter(Player* p);
 void ALTCHAR_Update(Player* p);
@@ -95,12 +84,5 @@ void PLAYER_SetFirstPersonParam(Player* p, PlayerLookRateFn lookRate);
 void PLAYER_SetAimFloat(Player* p, float fov);
 
 
-// The hero's grind-lock side of a grind-rail lock ride, and whether the rail pieces are in play.
-void PLAYER_ForceGrindLockState(Player* p, const VEC3* point);
-bool PLAYER_InGrindLock(Player* p);
-void PLAYER_ReleaseGrindLock(Player* p, Moby* startMoby);
-void PLAYER_GrindLockAim(Player* p, const VEC3* point, const MATRIX4* matrix);
-void GRIND_CameraUpdate();
-void GRIND_FreezeCamera();
-bool GRIND_PiecesLive();
-void GRIND_SetPiecesLive(bool live);
+// The hero on grind rails and in a grind-rail lock.
+#include "CORE/Player/grind.h"

@@ -1,6 +1,7 @@
 // test-labels: herostates faults
 #include <gtest/gtest.h>
 
+#include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
@@ -125,12 +126,15 @@ TEST_F(HeroStates, StatesOutsideTheTableRunOnlyTheDefaultUpdate) {
 // behaviour runs only the tail.
 TEST_F(HeroStates, TheLockShrinkAndGrowRunTheLockStepBeforeTheTail) {
   Player& p = OnPlain();
+  const uint32_t mask = CONTROLLER_GetEnabledMask();
   for (const int s : {75, 78, 7, 74}) {
-    calls_.names.clear();
+    CONTROLLER_SetEnabledMask(2);
     p.state = int16_t(s);
     PLAYER_UpdateState(&p);
-    EXPECT_EQ(calls_.Count("GRINDLOCK_Update"), s == 75 || s == 78 ? 1 : 0) << s;
+    // The lock's step leaves only the lock's input channel.
+    EXPECT_EQ(CONTROLLER_GetEnabledMask(), s == 75 || s == 78 ? 0x4000u : 2u) << s;
   }
+  CONTROLLER_SetEnabledMask(mask);
 }
 
 // The stunned hurt's three-part animation holds the weapon stance of the overlay layer, but not

@@ -196,13 +196,13 @@ TEST_F(GateTest, TheGlowRampAndTheOneVectorRenormalisedAFrame) {
 
   Ready();
   for (int i = 0; i < 3; ++i) GrindrailSwitch_State(w_.Switch(i))->glow = VEC2{0.3f, 0.4f};  // length 0.5
-  GRIND_SetPiecesLive(false);
+  GRIND_LockState()->lockMode = false;
   GrindrailSwitch_Frame(w_.switches_);
   EXPECT_FLOAT_EQ(GrindrailSwitch_State(w_.Switch(0))->glow.x, 0.3f) << "nothing turns out of a ride";
-  GRIND_SetPiecesLive(true);
+  GRIND_LockState()->lockMode = true;
   GAME_FrameCounter = 4;  // 4 mod 3: switch 1
   GrindrailSwitch_Frame(w_.switches_);
-  GRIND_SetPiecesLive(false);
+  GRIND_LockState()->lockMode = false;
   for (int i = 0; i < 3; ++i) {
     const VEC2 v = GrindrailSwitch_State(w_.Switch(i))->glow;
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), i == 1 ? 0.2f : 0.5f, 1e-5f) << i;
@@ -220,10 +220,10 @@ TEST_F(GateTest, SwitchGlowsAreRedOffGreenOnAndDrawnOnlyInARide) {
   GrindrailSwitch_State(w_.Switch(2))->glow = VEC2{0.2f, 0};
   uint32_t left = 0;
   const auto* v = static_cast<const DRAW_Vertex1*>(DRAW_PeekVertices(1, &left));
-  GRIND_SetPiecesLive(false);
+  GRIND_LockState()->lockMode = false;
   GrindrailSwitch_Draw(w_.switches_);
   EXPECT_EQ(DRAW_ItemCount(), 0u) << "no glow out of a ride";
-  GRIND_SetPiecesLive(true);
+  GRIND_LockState()->lockMode = true;
   GrindrailSwitch_Draw(w_.switches_);
   ASSERT_EQ(DRAW_ItemCount(), 1u) << "one item for every glow";
   EXPECT_EQ(v[1].colour, 0xFF0000FFu) << "red while off, full alpha from 16 pixels";
@@ -233,7 +233,7 @@ TEST_F(GateTest, SwitchGlowsAreRedOffGreenOnAndDrawnOnlyInARide) {
   DRAW_BeginFrame();
   v = static_cast<const DRAW_Vertex1*>(DRAW_PeekVertices(1, &left));
   GrindrailSwitch_Draw(w_.switches_);
-  GRIND_SetPiecesLive(false);
+  GRIND_LockState()->lockMode = false;
   EXPECT_EQ(v[3].colour & 0xFFFFFF, 0x00FF00u) << "green while on";
   EXPECT_EQ(v[5].colour, 0u) << "the far switch wrote nothing";
   DRAW_Shutdown();

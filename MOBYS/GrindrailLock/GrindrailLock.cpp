@@ -182,7 +182,7 @@ void GrindrailLock_Update(Moby* m, float) {
 void GrindrailLock_ReturnHero(Moby* m) {
   GrindrailLockState* s = GrindrailLock_State(m);
   const VEC3 at = AboveLock(m);
-  PLAYER_GrindLockAim(&heroObject, &at, &s->heroMatrix);
+  PLAYER_EndGrindLockRide(&heroObject, &at, &s->heroMatrix);
   heroObject.health = s->heroHealth;
   LEVEL_SetResetGoneOnRestart(1);
   CONTROLLER_SetEnabledMask(2);

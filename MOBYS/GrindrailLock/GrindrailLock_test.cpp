@@ -3,6 +3,7 @@
 // riding, leaving with the fade and the solved flag), the group it clears, and the door's question.
 #include <gtest/gtest.h>
 
+#include "CORE/Player/grind.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
@@ -58,7 +59,8 @@ class LockTest : public ::testing::Test {
     CONTROLLER_SetPressed(2, GRINDLOCK_BUTTON);
     Update();
     ASSERT_EQ(S()->state, GRINDLOCK_ENTERING);
-    stubs_.Set("PLAYER_InGrindLock", 1);
+    heroObject.state = 76;  // the beam has carried the hero in
+    GRIND_LockBeam()->lockProgress = 1.0f;
     Update();
     ASSERT_EQ(S()->state, GRINDLOCK_RIDING);
   }
@@ -140,7 +142,7 @@ TEST_F(LockTest, ThePromptEveryFrameAndTriangleOnlyWithTheShrinkRay) {
   Update();
   EXPECT_EQ(S()->state, GRINDLOCK_ENTERING);
   EXPECT_EQ(CONTROLLER_GetLatchEdges(2), 0x4000u) << "TRIANGLE consumed, the rest kept";
-  EXPECT_EQ(stubs_.Calls("PLAYER_ForceGrindLockState"), 1);
+  EXPECT_EQ(heroObject.state, 75) << "the hero shrinks into the lock";
   // Out of the lock states and not in the lock: the entry is abandoned.
   heroObject.state = 75;
   Update();
@@ -156,22 +158,24 @@ TEST_F(LockTest, ARideFillsTheHealthAndTheExitRestoresItAndSolvesTheLock) {
   Enter();
   EXPECT_EQ(heroObject.health, 100);
   EXPECT_EQ(S()->heroHealth, 40);
-  EXPECT_EQ(stubs_.Calls("PLAYER_ReleaseGrindLock"), 1);
+  EXPECT_EQ(heroObject.requestedState, 0) << "released onto the lock rail";
+  EXPECT_TRUE(GRIND_PiecesLive());
+  EXPECT_EQ(GRIND_LockState()->lockCameraPlaced, 1);
   heroObject.health = 10;  // the bombs and gates hurt
   Update(5);
-  EXPECT_EQ(stubs_.Calls("GRIND_CameraUpdate"), 5);
   lotest::PlaceHero(20, 1, 0);
   Update();
   EXPECT_EQ(S()->state, GRINDLOCK_LEAVING);
-  EXPECT_EQ(stubs_.Calls("GRIND_FreezeCamera"), 1);
+  EXPECT_TRUE(GRIND_CameraFrozen());
   EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0u);
   EXPECT_FLOAT_EQ(S()->exitTimer, 29);
   Update(29);
   EXPECT_EQ(S()->state, GRINDLOCK_LEAVING);
-  EXPECT_EQ(stubs_.Calls("PLAYER_GrindLockAim"), 0);
+  EXPECT_NE(heroObject.state, 77);
   Update();
   EXPECT_EQ(S()->state, GRINDLOCK_IDLE);
-  EXPECT_EQ(stubs_.Calls("PLAYER_GrindLockAim"), 1);
+  EXPECT_EQ(heroObject.state, 77) << "the beam carries the hero out";
+  EXPECT_FALSE(GRIND_PiecesLive());
   EXPECT_EQ(heroObject.health, 40);
   EXPECT_EQ(S()->locked, 0);
   EXPECT_EQ(GS_GetFlagBit16(GRINDLOCK_FLAG, 2) != 0, true);
@@ -183,7 +187,7 @@ TEST_F(LockTest, AFirstUpdateFindingARideUnderWayReturnsTheHero) {
   S()->state = GRINDLOCK_RIDING;
   S()->heroHealth = 33;
   Update();
-  EXPECT_EQ(stubs_.Calls("PLAYER_GrindLockAim"), 1);
+  EXPECT_EQ(heroObject.state, 77);
   EXPECT_EQ(heroObject.health, 33);
   EXPECT_EQ(S()->state, GRINDLOCK_IDLE);
 }

@@ -1,0 +1,403 @@
+// test-labels: grind hero
+// The hero on grind rails: the rail table, the grab test, riding and wrapping on closed rails,
+// leaving open ones, the jump, the camera keys and defaults, and the lock's beam states.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CORE/Player/grind.h"
+#include "CORE/Player/hero_stubs.h"
+#include "CORE/gamestate_block.h"
+#include "ENGINE/controller.h"
+#include "ENGINE/rendereffect.h"
+#include "MOBYS/GrindrailController/grindrail_test_world.h"
+
+namespace {
+
+constexpr uint32_t kCross = 0x4000, kSquare = 0x8000;
+
+// A curve as the level loader leaves it: points, the further block of segment lengths, the total
+// and the per-point values.
+struct TestCurve {
+  BogCurve curve{};
+  std::vector<VEC4> points;
+  std::vector<float> extra;
+  TestCurve(std::initializer_list<VEC3> pts, uint8_t values = 0) {
+    for (const VEC3& p : pts) points.push_back({p.x, p.y, p.z, 12345.0f});  // w is no pointer
+    const size_t n = points.size();
+    extra.assign(n + 1 + n * values, 0.0f);
+    float total = 0.0f;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const float dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y,
+                  dz = points[i + 1].z - points[i].z;
+      extra[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+      total += extra[i];
+    }
+    extra[n] = total;
+    curve.points = points.data();
+    curve.extra = extra.data();
+    curve.pointCount = uint16_t(n);
+    curve.valuesPerPoint = values;
+  }
+  float* Values(int i) { return extra.data() + points.size() + 1 + i * curve.valuesPerPoint; }
+};
+
+class Grind : public ::testing::Test {
+ protected:
+  Grind() : w_(2, 1, 1, 1, 2) {
+    hero_ = Player{};
+    heroObject = Player{};
+    heroObject.heroMoby = w_.Plain(0);
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    heroObject.health = heroObject.maxHealth = 100.0f;
+    heroObject.requestedState = -1;
+    heroObject.weapon.current = 1;
+    heroObject.armor[4] = w_.Plain(1);  // feet armor: no boots change
+    heroObject.cameraLift = 1.0f;
+    CONTROLLER_SetEnabledMask(0xFFFFFFFF);
+    GRIND_Init(&heroObject);
+  }
+  ~Grind() override {
+    *GRIND_LockState() = {};
+    CONTROLLER_SetEnabledMask(0);
+  }
+  GrindrailControllerPvars* Pv(int i) { return static_cast<GrindrailControllerPvars*>(w_.Controller(i)->pvars); }
+  // Controller i on the curve; the table built from the level's controllers.
+  void Rail(int i, TestCurve* c, float speed = 0.1f) {
+    Moby* m = w_.Controller(i);
+    MobyTestWorld::Place(m, 0xC0 + i);
+    GrindrailControllerPvars* pv = Pv(i);
+    pv->path = &c->curve;
+    pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c->curve;
+    pv->grindrailSp = speed;
+    pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+    pv->gateDamageFrac = 0.25f;
+    pv->bombDamageFrac = 0.1f;
+  }
+  void Place(VEC3 at) {
+    heroObject.matrix.m[12] = at.x, heroObject.matrix.m[13] = at.y, heroObject.matrix.m[14] = at.z;
+  }
+  // Grabs rail 0 at the point and enters state 55.
+  void Ride(VEC3 at) {
+    Place(at);
+    GRIND_Block(&heroObject)->grindRail = w_.Controller(0);
+    heroObject.state = 55;
+    heroObject.heading.value = VEC4{0, 0, 1, 0};
+    GRIND_EnterState(&heroObject);
+  }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) GRIND_UpdateState(&heroObject);
+  }
+  GrindBlock* G() { return GRIND_Block(&heroObject); }
+  grindtest::World w_;
+  Player hero_;
+};
+
+TEST_F(Grind, AHeroWithinTheGrabRadiusGrabsFacingAnyWayAndOnlyWhenFree) {
+  TestCurve c({{0, 0, 0}, {0, 0, 20}});
+  Rail(0, &c);
+  GRIND_Reset(&heroObject);
+  ASSERT_EQ(GRIND_RailCount(), 1);
+  const VEC3 centre = GRIND_RailEntry(0)->grabCentre;
+  EXPECT_FLOAT_EQ(centre.y, 1.0f);
+  EXPECT_FLOAT_EQ(centre.z, 3.0f);
+  const struct {
+    float dist;
+    int16_t state;
+    bool grabs;
+  } cases[] = {{3.3f, 0, true}, {3.4f, 0, false}, {3.3f, 55, false}, {3.3f, 44, false}};
+  for (const auto& k : cases) {
+    heroObject.requestedState = -1;
+    heroObject.state = k.state;
+    heroObject.matrix.m[8] = -1.0f;  // facing away
+    Place({centre.x - k.dist, centre.y, centre.z});
+    GRIND_FindRailToGrab(&heroObject);
+    EXPECT_EQ(heroObject.requestedState == 55, k.grabs) << k.dist << " in state " << k.state;
+  }
+  Player other = heroObject;
+  other.state = 0;
+  other.requestedState = -1;
+  GRIND_FindRailToGrab(&other);
+  EXPECT_EQ(other.requestedState, -1) << "only the hero grabs";
+}
+
+TEST_F(Grind, CurvesOfFewerThanTwoPointsGetNoRailAndTheHelpersRefuseThem) {
+  TestCurve one({{4, 0, 4}});
+  TestCurve two({{0, 0, 0}, {0, 0, 5}});
+  Rail(0, &one);
+  Rail(1, &two);
+  GRIND_Reset(&heroObject);
+  EXPECT_EQ(GRIND_RailCount(), 1);
+  EXPECT_EQ(GRIND_RailEntry(0)->controller, w_.Controller(1));
+  VEC3 v;
+  EXPECT_FALSE(GRIND_CurveDirection(&v, &one.curve, 0, 1.0f / 64));
+  EXPECT_FALSE(GRIND_CurvePointAt(&v, &one.curve, 0, 0, 0, 0.0f));
+  EXPECT_TRUE(GRIND_CurveDirection(&v, &two.curve, 1, 1.0f / 64)) << "the last point looks back one";
+  EXPECT_FLOAT_EQ(v.z, 1.0f);
+}
+
+TEST_F(Grind, ALevelWithoutControllersHasNoRails) {
+  GRIND_Reset(&heroObject);
+  EXPECT_EQ(GRIND_RailCount(), 0);
+  Place({0, 0, 0});
+  GRIND_FindRailToGrab(&heroObject);
+  EXPECT_EQ(heroObject.requestedState, -1);
+}
+
+TEST_F(Grind, AClosedRailWrapsAtItsLengthAndAKnockBackAcrossTheStartWrapsToTheLastSegment) {
+  TestCurve c({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {0, 0, 0}});
+  Rail(0, &c, 1.5f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  ASSERT_EQ(heroObject.subState, 1);
+  float last = 0.0f;
+  bool wrapped = false;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    if (G()->grindDist < last) wrapped = true;
+    last = G()->grindDist;
+    ASSERT_LT(G()->grindDist, 40.0f);
+    ASSERT_EQ(heroObject.state, 55);
+  }
+  EXPECT_TRUE(wrapped) << "round the 40-unit loop once";
+  EXPECT_NEAR(G()->grindDist, 30 * 1.5f - 40.0f, 1e-3f);
+  // Knocked back from just past the start.
+  G()->grindDist = 0.05f, G()->grindSegment = 0, G()->grindSegmentStart = 0, G()->grindSegmentDist = 0.05f;
+  heroObject.subState = 7, heroObject.prevSubState = 7;
+  G()->grindRequest = 7;
+  G()->grindKnockSpeed = 8.0f / 60.0f;
+  Step();
+  EXPECT_EQ(G()->grindSegment, 3);
+  EXPECT_NEAR(G()->grindDist, 40.0f + 0.05f - 8.0f / 60.0f, 1e-3f);
+}
+
+TEST_F(Grind, AnOpenRailIsLeftOnlyOnceItsEndIsBehindKeepingNoVerticalSpeedWhenRiding) {
+  TestCurve c({{0, 0, 0}, {0, 0, 3}});
+  Rail(0, &c, 0.5f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  int steps = 0;
+  while (heroObject.subState != 5 && steps < 40) Step(), ++steps;
+  ASSERT_EQ(heroObject.subState, 5);
+  EXPECT_GT(steps, 6) << "rode the 3 units first";
+  EXPECT_GT(heroObject.matrix.m[14], 3.0f) << "the last point lies behind";
+  EXPECT_FLOAT_EQ(heroObject.velocity.y, 0.0f);
+  EXPECT_EQ(heroObject.airPhase, 2);
+}
+
+TEST_F(Grind, InLockModeTheShadowIsOffAndAFallOfMoreThanOneBelowTheEndKills) {
+  // The fall runs the air step, which refreshes the hero's loadout from the game state.
+  static GameStateBlock block;
+  std::memset(&block, 0, sizeof block);
+  GS_Attach(&block, 0);
+  TestCurve c({{0, 0, 0}, {0, 0, 3}});
+  Rail(0, &c, 0.5f);
+  GRIND_Reset(&heroObject);
+  GRIND_LockState()->lockMode = 1;
+  Ride({0, 0, 0});
+  RENDEREFFECT_HeroShadow = 1;
+  Step();
+  EXPECT_EQ(RENDEREFFECT_HeroShadow, 0);
+  for (int i = 0; i < 40 && heroObject.subState != 5; ++i) Step();
+  ASSERT_EQ(heroObject.subState, 5);
+  heroObject.requestedState = -1;
+  heroObject.matrix.m[13] = G()->grindEndY - 0.9f;
+  heroObject.velocity.y = 0.0f;
+  Step();
+  EXPECT_NE(heroObject.requestedState, 44) << "0.9 below is no fall yet";
+  heroObject.matrix.m[13] = G()->grindEndY - 1.1f;
+  Step();
+  EXPECT_EQ(heroObject.requestedState, 44);
+  GS_Attach(nullptr, 1);
+}
+
+TEST_F(Grind, CrossWithoutALeanJumpsToTheApexAfter25Steps) {
+  TestCurve c({{0, 0, 0}, {0, 0, 0.2f}, {0.2f, 0, 0.2f}, {0.2f, 0, 0}, {0, 0, 0}});
+  Rail(0, &c, 0.0f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+  Step();
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+  ASSERT_EQ(heroObject.subState, 3);
+  EXPECT_FLOAT_EQ(G()->grindGravity, 0.0064f);
+  float top = 0.0f;
+  int at = 0;
+  for (int i = 1; i <= 80 && heroObject.subState == 3; ++i) {
+    Step();
+    if (G()->grindHeight > top) top = G()->grindHeight, at = i;
+  }
+  EXPECT_NEAR(top, 2.0f, 0.1f);
+  EXPECT_NEAR(at, 25, 1);
+  EXPECT_EQ(heroObject.subState, 1) << "landed on the rail";
+}
+
+// CROSS with a lean: a curve within 6 units on the lean side takes a hop with a 30.0006-step
+// blend, none a plain jump; the main curve (entry 19) is a target only from a secondary curve.
+TEST_F(Grind, ALeanWithCrossHopsToACurveOnThatSideWithinSixElseJumps) {
+  const struct {
+    float apart;
+    bool hops;
+  } cases[] = {{3.0f, true}, {6.5f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.apart);
+    TestCurve main({{0, 0, 0}, {0, 0, 60}});
+    Rail(0, &main, 0.1f);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 0});
+    Step();
+    const VEC3 side{heroObject.matrix.m[0], heroObject.matrix.m[1], heroObject.matrix.m[2]};
+    TestCurve other({{side.x * k.apart, 0, 0}, {side.x * k.apart, 0, 60}});
+    Pv(0)->secPaths[0] = &other.curve;
+    PadState* pad = CONTROLLER_GetPadState(GRIND_INPUT_CHANNEL);
+    ASSERT_NE(pad, nullptr);
+    pad->axisX = -1.0f;  // lean 1: toward +side
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+    Step();
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    EXPECT_EQ(heroObject.subState, k.hops ? 2 : 3);
+    EXPECT_EQ(G()->grindLane, k.hops ? 0 : -1);
+    if (!k.hops) {
+      pad->axisX = 0.0f;
+      continue;
+    }
+    EXPECT_FLOAT_EQ(G()->grindLaneBlend, 30.0006f);
+    int blend = 1;
+    while (heroObject.subState == 2 && blend < 40) Step(), ++blend;
+    EXPECT_EQ(blend, 1 + 31) << "30.0006 runs out in the 31st step, then the jump goes on";
+    while (heroObject.subState != 1 && blend < 200) Step(), ++blend;
+    ASSERT_EQ(heroObject.subState, 1);
+    // From the secondary curve the main one (entry 19) lies on the other side.
+    pad->axisX = 1.0f;
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+    Step();
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    pad->axisX = 0.0f;
+    EXPECT_EQ(heroObject.subState, 2);
+    EXPECT_EQ(G()->grindLane, -1) << "back on the main curve";
+  }
+}
+
+TEST_F(Grind, SquareWithCrossInOneStepAttacks) {
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Rail(0, &c, 0.1f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross | kSquare);
+  Step();
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+  EXPECT_EQ(heroObject.subState, 6);
+  EXPECT_EQ(heroObject.currentAnim, 70);
+}
+
+TEST_F(Grind, AnEnemysHitKnocksBackAtTheMinimumAndBlocksBombs) {
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Rail(0, &c, 0.1f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 5});
+  GRIND_OnDamage(&heroObject);
+  EXPECT_EQ(G()->grindRequest, 7);
+  EXPECT_FLOAT_EQ(G()->grindKnockSpeed, 8.0f / 60.0f);
+  EXPECT_FLOAT_EQ(G()->grindBombCooldown, 60.0f);
+  EXPECT_NEAR(G()->grindDist, 5.0f, 1e-4f) << "put back on the curve where it stood";
+}
+
+TEST_F(Grind, TheRailCameraDefaultsAndKeysReadFromThePointValues) {
+  TestCurve c({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}}, 5);
+  Rail(0, &c, 0.0f);
+  float v[5];
+  GRIND_GetRailCamera(v, Pv(0));
+  EXPECT_FLOAT_EQ(v[0], 15.0f);
+  EXPECT_FLOAT_EQ(v[1], 10.0f);
+  EXPECT_FLOAT_EQ(v[2], 5.0f);
+  // A key on point 2 with distance 20, none behind: 15 units back to the start, 5 ahead to the key.
+  c.Values(2)[1] = 20.0f;
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 10});
+  G()->grindSegment = 1, G()->grindSegmentStart = 10, G()->grindSegmentDist = 5, G()->grindDist = 15;
+  GRIND_UpdateState(&heroObject);
+  EXPECT_NEAR(GRIND_Camera()->target[1], 10.0f + 10.0f * 15.0f / 20.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(GRIND_Camera()->target[2], 5.0f) << "a 0 value is no key";
+  EXPECT_LT(GRIND_Camera()->cam[1], GRIND_Camera()->target[1]) << "the spring follows";
+}
+
+TEST_F(Grind, AFrozenCameraKeepsItsFramingIgnoresInputAndSuspendsTheMap) {
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Rail(0, &c, 0.1f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  EXPECT_FALSE(HUDMAP_IsSuspended());
+  GRIND_FreezeCamera();
+  EXPECT_TRUE(HUDMAP_IsSuspended());
+  Step();
+  const float kept = GRIND_Camera()->cam[1];
+  const float z = heroObject.matrix.m[14];
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kCross);
+  Step(3);
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+  EXPECT_EQ(heroObject.subState, 1) << "no jump while frozen";
+  EXPECT_FLOAT_EQ(GRIND_Camera()->cam[1], kept);
+  EXPECT_GT(heroObject.matrix.m[14], z) << "the ride goes on";
+}
+
+TEST(GrindGather, KeepsAtMost8Gates16SwitchesAnd32Bombs) {
+  grindtest::World w(1, 10, 18, 34, 1);
+  w.gates_->kind = w.switches_->kind = 4;  // the sweep gathers kind 4
+  for (int i = 0; i < 10; ++i) MobyTestWorld::Place(w.Gate(i), 0x1000 + i, float(i % 4), 0, float(i / 4));
+  for (int i = 0; i < 18; ++i) MobyTestWorld::Place(w.Switch(i), 0x2000 + i, float(i % 4), 0.5f, float(i / 4));
+  for (int i = 0; i < 34; ++i) MobyTestWorld::Place(w.Bomb(i), 0x3000 + i, float(i % 6), 0.5f, float(i / 6) - 2);
+  w.BuildGrid();
+  grindtest::World::Actors();
+  GrindrailBomb_TypeLoad(w.bombs_);
+  for (int i = 0; i < 10; ++i) GrindrailGate_Init(w.Gate(i));
+  for (int i = 0; i < 18; ++i) GrindrailSwitch_Init(w.Switch(i));
+  for (int i = 0; i < 34; ++i) GrindrailBomb_Init(w.Bomb(i));
+  const VEC3 centre{2, 0, 1}, half{20, 10, 20};
+  GrindrailGate_CollectOnSegment(&centre, &half);
+  GrindrailSwitch_CollectOnSegment(&centre, &half);
+  GrindrailBomb_CollectOnSegment(&centre, &half);
+  GrindGathered got{};
+  GRIND_GatherObjects(&got, &centre, 9.0f);
+  EXPECT_EQ(got.gateCount, 8);
+  EXPECT_EQ(got.switchCount, 16);
+  EXPECT_EQ(got.bombCount, 32);
+  ACTOR_ResetPools();
+}
+
+TEST_F(Grind, TheLockBeamReachesTheLockIn13StepsAndLeavesIt14StepsLater) {
+  heroObject.heroMoby = nullptr;  // the states advance without a beam
+  const VEC3 point{0, 0, 4};
+  heroObject.state = 0;
+  PLAYER_ForceGrindLockState(&heroObject, &point);
+  EXPECT_EQ(heroObject.state, 75);
+  heroObject.state = 76;
+  GRINDLOCK_Enter(&heroObject, 76);
+  int steps = 0;
+  while (!PLAYER_InGrindLock(&heroObject) && steps < 20) GRINDLOCK_Update(&heroObject, 76), ++steps;
+  EXPECT_EQ(steps, 13);
+  EXPECT_EQ(GRIND_LockBeam()->lockProgress, 1.0f);
+  heroObject.state = 77;
+  GRINDLOCK_Enter(&heroObject, 77);
+  heroObject.requestedState = -1;
+  steps = 0;
+  while (heroObject.requestedState != 78 && steps < 30) GRINDLOCK_Update(&heroObject, 77), ++steps;
+  EXPECT_EQ(steps, 14);
+}
+
+TEST_F(Grind, AHurtRequestInTheLockStatesEndsInState0WithTheOldWeaponAndInputBack) {
+  heroObject.heroMoby = nullptr;
+  for (int16_t s : {75, 76, 77, 78}) {
+    heroObject.state = s;
+    heroObject.grindLock.lockSavedWeapon = 7;
+    heroObject.requestedState = 20;
+    CONTROLLER_SetEnabledMask(GRIND_LOCK_CHANNEL);
+    GRINDLOCK_Exit(&heroObject, s);
+    EXPECT_EQ(heroObject.requestedState, 0) << s;
+    EXPECT_EQ(heroObject.grindLock.lockBeam, nullptr) << s;
+    EXPECT_EQ(CONTROLLER_GetEnabledMask(), 2u) << s;
+  }
+}
+
+}  // namespace
