@@ -54,6 +54,8 @@ const Show kShows[] = {
     {"START opens and closes the pause page, TRIANGLE the quick-select ring (game state 6 twice)", kLine,
      "launcher: run 1: 11 state changes: 1 4 6 4 6 4 8 4 6 4 7"},
     {"the quick-select ring's release keeps the wrench, then the walk", kHero, "", nullptr, {2, 0}},
+    {"SELECT opens the first-person view on the hazard patch, and the death ends it", kHero, "", nullptr,
+     {66, 66, 66, 66, 35, 43, 0}},
     // The hero
     {"the Blaster taken out of the wrench and fired", kHero, "", nullptr, {23}},
     {"the Blaster's shots", kLine, "spawned: [^\n]*Blaster 2, BlasterShot 9"},

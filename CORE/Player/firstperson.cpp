@@ -361,7 +361,8 @@ void FIRSTPERSON_PlaceHeld(Player* p, Moby* m, const VEC3* offset) {
   float blocked = 0.0f;
   if (len > 0.0f) {
     const VEC3 u = V3Scale(d, 1.0f / len);
-    const float free = std::max(0.0f, COLL_SegmentFraction(&t, &u, 0x60, 0, len, fp.probeRadius));
+    // The sweep's answer is held to the segment: past its end nothing is in the way.
+    const float free = std::clamp(COLL_SegmentFraction(&t, &u, 0x60, 0, len, fp.probeRadius), 0.0f, len);
     blocked = V3Dot(d, f) - V3Dot(u, f) * free;
   }
   const float x = fp.pushBack - blocked;
