@@ -33,28 +33,28 @@ class StateTest : public shelltest::ShellTest {};
 // The boot's request for state 1 is applied at the end of the first frame, which runs nothing;
 // state 1 requests play at once and draws nothing; play begins with the third frame.
 TEST_F(StateTest, StartLeadsToPlayOnTheThirdFrame) {
-  const Calls watched = {"FIRSTPERSON_ResetFov"};
   const uint32_t drawn = LW_FramesDrawn();  // the world draw ends by turning the lightweight frame
   uint32_t movieUpdates = VID_GetPlayerState()->updates;
   SCREEN_SetDefault(12);
   GAME_RequestStart();
+  shelltest::MarkHeroFrame();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_START);
-  EXPECT_EQ(Only(recording_.calls, watched), Calls{});
+  EXPECT_FALSE(shelltest::HeroFrameRan());
   EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates) << "no movie update in state 1";
   EXPECT_EQ(SCREEN_Manager().defaultScreen, 3) << "the screen manager reset";
 
   recording_.calls.clear();
   Frame();
   EXPECT_EQ(State(), GAME_STATE_PLAY);
-  EXPECT_EQ(Only(recording_.calls, watched), Calls{});
+  EXPECT_FALSE(shelltest::HeroFrameRan());
   EXPECT_EQ(VID_GetPlayerState()->updates, movieUpdates + 1);
   EXPECT_EQ(QUICKSELECT_Delay(), 20) << "no quick select in the first frames of play";
   EXPECT_EQ(LW_FramesDrawn(), drawn) << "no world drawn before play";
 
   recording_.calls.clear();
   Frame();
-  EXPECT_EQ(Count(recording_.calls, "FIRSTPERSON_ResetFov"), 1);
+  EXPECT_TRUE(shelltest::HeroFrameRan());
   EXPECT_EQ(LW_FramesDrawn(), drawn + 1);
 }
 
@@ -138,15 +138,16 @@ TEST_F(StateTest, PlayTimeCountsInStates4And5OnlyAndMoviesRunOutsideState1) {
 }
 
 TEST_F(StateTest, MenuUpdatesTheWorldOnlyWhenTheScreenKeepsItRunning) {
-  struct Case { int32_t menuArgument; Calls expected; };
-  for (const Case& c : {Case{0, {}}, Case{1, {"FIRSTPERSON_ResetFov"}}}) {
+  struct Case { int32_t menuArgument; bool heroFrame; };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
     Enter(GAME_STATE_PLAY);
     ASSERT_EQ(SCREEN_Open(23, c.menuArgument), 1);
     GAME_ApplyStateChange();
     recording_.calls.clear();
+    shelltest::MarkHeroFrame();
     Frame();
-    Calls got = Only(recording_.calls, {"FIRSTPERSON_ResetFov", "SAVE_GetStatus"});
-    EXPECT_EQ(got, c.expected) << "menu argument " << c.menuArgument;
+    EXPECT_EQ(shelltest::HeroFrameRan(), c.heroFrame) << "menu argument " << c.menuArgument;
+    EXPECT_EQ(Only(recording_.calls, {"SAVE_GetStatus"}), Calls{}) << "menu argument " << c.menuArgument;
     GAME_SetState(GAME_STATE_PLAY, 0);
     GAME_ApplyStateChange();
   }
@@ -159,13 +160,14 @@ TEST_F(StateTest, ChangeRequestedDuringTheFrameIsAppliedAfterItsDraw) {
   int32_t stateAtEndFrame = -1;
   bool streamerStoppedAtDraw = false;
   recording_.onCall = [&](const std::string& name) {
-    if (name == "FIRSTPERSON_ResetFov") GAME_SetState(GAME_STATE_MENU, 2);  // in the update
-    if (name == "PLAYER_InFirstPersonView") {  // the draw's panels
+    if (name == "hud draw") {
       stateAtEndFrame = State();
       streamerStoppedAtDraw = BACKG_TEXTSTREAMER_IsStopped();
     }
   };
   const uint32_t movieUpdates = VID_GetPlayerState()->updates;
+  GAME_SetState(GAME_STATE_MENU, 2);  // requested before the frame's update
+  shelltest::MarkHudDraw();
   Frame();
   EXPECT_EQ(stateAtEndFrame, GAME_STATE_PLAY);
   EXPECT_EQ(State(), GAME_STATE_MENU);
@@ -255,24 +257,22 @@ TEST_F(StateTest, LevelExitRecordsParksSavesAndFadesOut) {
 // The handlers of the restart, reload, pause and frozen states.
 TEST_F(StateTest, RestartReloadPauseAndFrozenHandlers) {
   // The level start begins by stopping every sound; the reload first prepares a new game.
-  const Calls watched = {"FIRSTPERSON_ResetFov"};
-  struct Case { int32_t state; Calls expected; int32_t stateAfter; };
+  struct Case { int32_t state; int32_t stateAfter; };
   const Case cases[] = {
-      {GAME_STATE_RESTART_LEVEL, {}, 4},
-      {GAME_STATE_RELOAD_LEVEL,
-       {},
-       4},
-      {GAME_STATE_PAUSE, {}, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
+      {GAME_STATE_RESTART_LEVEL, 4},
+      {GAME_STATE_RELOAD_LEVEL, 4},
+      {GAME_STATE_PAUSE, 10},  // it builds the view (PauseEndsWhenStartIsNewlyPressed)
       // Frozen: the play draw without an update, behind a fade and localised text 1749.
-      {GAME_STATE_FROZEN, {}, 11},
+      {GAME_STATE_FROZEN, 11},
   };
   for (const Case& c : cases) {
     GAME_StateModuleReset();
     WEAPON_GetInfo(16, -1)->owned = 0;
     Enter(c.state);
     const uint32_t drawn = LW_FramesDrawn();
+    shelltest::MarkHeroFrame();
     Frame();
-    EXPECT_EQ(Only(recording_.calls, watched), c.expected) << "state " << c.state;
+    EXPECT_FALSE(shelltest::HeroFrameRan()) << "no hero frame, state " << c.state;
     EXPECT_EQ(LW_FramesDrawn() - drawn, c.state == GAME_STATE_FROZEN ? 1u : 0u) << "the world drawn, state " << c.state;
     if (c.state == GAME_STATE_FROZEN) {
       EXPECT_EQ(FADE_ScreenFader()->colour, 0xA0000000u) << "behind a fade";

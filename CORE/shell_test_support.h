@@ -21,6 +21,9 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/stub_recorder.h"
+#include "CORE/Player/player.h"
+#include "CORE/defer.h"
+#include "HUD/hud.h"
 #include "HUD/save_test_support.h"
 #include "HUD/quickselect.h"
 #include "HUD/screen.h"
@@ -80,9 +83,14 @@ inline int Count(const std::vector<std::string>& calls, const std::string& call)
 inline Calls HudUpdateCalls() {
   return {};
 }
-inline Calls HudDrawCalls() {
-  // The panels' draw asks for the first-person crosshair.
-  return {"PLAYER_InFirstPersonView"};
+inline Calls HudDrawCalls() { return {}; }
+// Markers of the two halves of a frame: the hero's frame start sets the shots' range factor to 1 (so
+// a frame that runs it overwrites the mark), and the HUD draw runs its early draw list, where
+// "hud draw" is recorded.
+inline void MarkHeroFrame() { heroObject.weapon.rangeFactor = -1.0f; }
+inline bool HeroFrameRan() { return heroObject.weapon.rangeFactor == 1.0f; }
+inline void MarkHudDraw() {
+  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("hud draw"); }, 0);
 }
 inline Calls Joined(std::initializer_list<Calls> parts) {
   Calls out;

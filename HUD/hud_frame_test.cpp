@@ -136,6 +136,7 @@ TEST_F(HudFrame, MissingAssetsStopTheHudAndABadLayoutDoesNot) {
     EXPECT_EQ(HUD_IsLoaded(), c.loaded) << c.what;
     recording_.calls.clear();
     EXPECT_EQ(HUD_Update(), c.loaded ? 1 : 0) << c.what;
+    shelltest::MarkHudDraw();
     HUD_Draw();
     EXPECT_EQ(recording_.calls.empty(), !c.loaded) << c.what;
   }
@@ -207,7 +208,7 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
   DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
   HUD_Draw();
-  const Calls draw = {"early", "PLAYER_InFirstPersonView", "late"};
+  const Calls draw = {"early", "late"};
   EXPECT_EQ(recording_.calls, draw);
   // Hidden: only the widget list is left out.
   recording_.calls.clear();

@@ -26,6 +26,9 @@
 #include "ENGINE/animation.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "bench/bench_data.h"
+#include "bench/frame_share.h"
+#include "CORE/Player/firstperson.h"
+#include "ENGINE/camera.h"
 #include "tools/animwriter/animwriter.h"
 #include "ENGINE/coll_test_world.h"
 #include "SHARED/Collision/collision.h"
@@ -312,5 +315,40 @@ void BM_Gripboots(benchmark::State& state) {
   state.counters["on_surface"] = held;
 }
 BENCHMARK(BM_Gripboots);
+// "FirstPerson": the hero's frame in the first-person view, looking down at the slope so that the
+// held weapon is placed and pushed back out of the ground each pass, the stick turning the view.
+void BM_FirstPerson(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  static Moby weapon;
+  static MATRIX4 camera;
+  camera = p.matrix;
+  camera.row[3].y += 2.0f;
+  CAM_SetBaseMode(0, CAM_FixedMode, &camera);
+  CAM_Update();
+  p.heldWeapon = &weapon;
+  const VEC3 hold{0.2f, -0.2f, 0.4f}, aim{0.0f, 0.0f, 0.0f};
+  PLAYER_SetWeaponHold(&p, &hold, &aim, 1, 1.5f, 0.1f, 10.0f);
+  p.requestedState = 35;
+  PLAYER_ChangeStates(&p);
+  uint32_t frame = 0;
+  const float dt = 1.0f / 30.0f;
+  BENCH_MeasureFrameShare(state, [&] {
+    ++GAME_FrameCounter;
+    p.padHeld = 0;
+    p.moveAmount = 0.0f;
+    p.stickX = (frame++ / 60) % 2 ? 0.5f : -0.5f;
+    p.stickY = -1.0f;  // down, to the pitch limit: the weapon meets the ground
+    HeroFrame(b, p, dt);
+    benchmark::DoNotOptimize(p.firstPerson.pushBack);
+  });
+  state.counters["state"] = p.state;
+  state.counters["push_back"] = p.firstPerson.pushBack;
+  p.heldWeapon = nullptr;
+  PLAYER_ExitFirstPerson(&p, 1);
+  p.requestedState = 0;
+  PLAYER_ChangeStates(&p);
+}
+BENCHMARK(BM_FirstPerson);
 
 }  // namespace

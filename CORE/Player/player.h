@@ -9,6 +9,7 @@
 #include "CORE/hero_target.h"
 #include "CORE/Player/hero_run.h"
 #include "ENGINE/anim_types.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/collision_result.h"
 #include "ENGINE/grid.h"
 #include "ENGINE/motion.h"
@@ -99,14 +100,31 @@ struct PlayerWeaponBlock {
   VEC3 aim[2];        // the aim vectors a weapon sets with PF_LOOK_AT (one per gun)
 };
 
-// The first-person block: view mode 1 entering, 2 active, 3 leaving, 4 exit pending, 5 off.
+// The first-person block: view mode 1 entering, 2 active, 3 leaving, 4 exit pending, 5 off. The
+// view's timers run at 1/60 a frame. flags: 0x01 toggle latched, 0x02 weapon placed in the view,
+// 0x04 the held weapon drawn in the overlay, 0x10 hero hidden.
+using PlayerLookRateFn = float (*)(struct Player* p);
 struct PlayerFirstPerson {
+  MATRIX4 viewMatrix;    // also the fixed camera's record and the start of the blend back
+  MATRIX4 weaponMatrix;  // what lookMatrix copies while the view is on
+  MATRIX3 basis;         // rows side, up, forward
   int32_t viewMode;
+  CameraBlend cameraBlend;
+  VEC3 cameraPos;
+  float forwardOffset;
+  CameraFixedFov cameraUser;  // cameraUser.fov is the view's field of view of this frame
+  PlayerLookRateFn aimSpeedFn;
   uint8_t flags;
   uint8_t pad[3];
-  MATRIX4 frame;
-  float fov;
-  uint8_t rest[176];
+  VEC3 startPos, eyePos;
+  float yaw, yawSpeed, pitchStart, pitchTarget, pitch, pitchSpeed;
+  float blend, blendRate;
+  int32_t crosshairTexture;
+  float crosshairAlpha, crosshairPhase, crosshairFlash;
+  float sphereHeight, sphereRadius;
+  VEC3 holdOffset, holdBase, aimVector;
+  float muzzleLength, pushBack, pushBackSpeed, probeRadius, convergence;
+  float tintAlpha, hitFlash;
 };
 
 // A joint manipulator record of the hero moby's mixer (head, torso, arm).

@@ -20,8 +20,6 @@ class HeroAttach : public HeroWorld {
  protected:
   void SetUp() override {
     HeroWorld::SetUp();
-    firstPerson_ = false;
-    Self() = this;
     STUB_Recorder = Record;
     gripForm_.name = SIG_CalcCaseInsensitiveSignature("gripboots");
     gripType_.forms = &gripForm_;
@@ -31,13 +29,7 @@ class HeroAttach : public HeroWorld {
     ANIM_SetSkeleton(nullptr);
     HeroWorld::TearDown();
   }
-  static int32_t Record(const char* name, int32_t, int32_t, int32_t) {
-    return std::string(name) == "PLAYER_InFirstPersonView" && Self()->firstPerson_ ? 1 : 0;
-  }
-  static HeroAttach*& Self() {
-    static HeroAttach* s = nullptr;
-    return s;
-  }
+  static int32_t Record(const char*, int32_t, int32_t, int32_t) { return 0; }
   // A skeleton with every joint the hero places things on, its palette filled with distinct poses.
   void Posed(Player& p) {
     static ANIM_JointTransform bind[105];
@@ -56,7 +48,6 @@ class HeroAttach : public HeroWorld {
     moby_.matrix = MATRIX4{};
     moby_.matrix.m[0] = moby_.matrix.m[5] = moby_.matrix.m[10] = moby_.matrix.m[15] = 1.0f;
   }
-  bool firstPerson_ = false;
   ANIM_Skeleton skeleton_{};
   alignas(16) ANIM_Mixer mixer_{};
   Moby torso_{}, boots_{}, leftHand_{}, rightHand_{}, pack_{}, rotor_{}, weapon_{};
@@ -108,7 +99,7 @@ TEST_F(HeroAttach, HidingTheWeaponHandTouchesOnlyTheRightHandArmor) {
   p.armor[2] = p.armor[3] = nullptr;
   EXPECT_FALSE(PLAYER_SetSubMobyHidden(&p, false));
   EXPECT_EQ(Mask(moby_), 0x40) << "the hero's own hand";
-  firstPerson_ = true;
+  p.firstPerson.viewMode = 2;
   moby_.drawWord = 0;
   EXPECT_TRUE(PLAYER_SetSubMobyHidden(&p, false));
   EXPECT_EQ(Mask(moby_), 0) << "nothing in the first-person view";
@@ -147,7 +138,7 @@ TEST_F(HeroAttach, TheFirstPersonViewLeavesTheHerosOwnWeaponInPlace) {
   Posed(p);
   p.heldWeapon = &weapon_;
   p.flags &= ~uint32_t(PF_NO_HOLD_WEAPON);
-  firstPerson_ = true;
+  p.firstPerson.viewMode = 2;
   weapon_.matrix.row[3] = VEC4{-7, -7, -7, 1};
   PLAYER_AttachHeldItems(&moby_);
   EXPECT_EQ(weapon_.matrix.row[3].x, -7.0f);

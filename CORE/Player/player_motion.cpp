@@ -126,7 +126,7 @@ void PLAYER_ClearCameraHold(Player* p) { p->flags &= ~uint32_t(PF_HOLD_CAMERA); 
 
 void PLAYER_BuildLookMatrix(Player* p) {
   if (PLAYER_InFirstPersonView(p)) {
-    p->lookMatrix = p->firstPerson.frame;
+    p->lookMatrix = p->firstPerson.weaponMatrix;
     return;
   }
   bool freeLook = (p->flags & PF_FREELOOK) != 0;

@@ -43,9 +43,10 @@ TEST_F(HeroRecord, WithoutGameStateTheHeroHasTheLevelZeroHealth) {
   GS_Attach(nullptr, 0);
   ErrCapture reports;
   PLAYER_Init(&heroObject);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.Severity(0), ERR_FATAL);
-  EXPECT_NE(reports.Text(0).find("player init called without having the global variables memory initialized"),
+  ASSERT_EQ(reports.size(), 2u) << "and the missing crosshair picture";
+  EXPECT_EQ(reports.Text(0), "Could not load texture 57 from asset bank 8");
+  EXPECT_EQ(reports.Severity(1), ERR_FATAL);
+  EXPECT_NE(reports.Text(1).find("player init called without having the global variables memory initialized"),
             std::string::npos);
   EXPECT_EQ(heroObject.health, 5.0f);
   EXPECT_EQ(heroObject.heroLevel, 0);

@@ -222,8 +222,8 @@ TEST_F(WeaponSwitch, TethershotShieldCasterAndMiniTurret) {
 
 // A missing type is reported once per weapon; the switch falls back and keeps trying quietly.
 TEST_F(WeaponSwitch, MissingTypeReportedOncePerWeapon) {
+  Player& p = Start(0, 2);  // the hero's own set-up reports its missing crosshair picture
   ErrCapture capture;
-  Player& p = Start(0, 2);
   Run(p);
   for (int i = 0; i < 3; ++i) {
     WEAPON_Switch(&p, 8);  // no shock rocket type in the level

@@ -44,7 +44,7 @@ class CrossbowTest : public weaponrig::Rig {
     if (animated) m->mixer = &mixers_[mixerCount_++];
     return m;
   }
-  void FreeControl(bool on) { stubAnswers_["PLAYER_IsFreeControl"] = on ? 1 : 0; }
+  void FreeControl(bool on) { hero().firstPerson.viewMode = on ? 2 : 5; }
   static WeaponInfo& W() { return *WEAPON_GetInfo(CROSSBOW_WEAPON, -1); }
   static CrossbowShotPrivate* S(Moby* m) { return static_cast<CrossbowShotPrivate*>(m->privateData); }
   static CrossbowGunPrivate* G(Moby* m) { return static_cast<CrossbowGunPrivate*>(m->privateData); }
@@ -388,13 +388,10 @@ TEST_F(CrossbowTest, LookRateFollowsTheZoomAndDestroyTakesItAway) {
   Step(10);
   EXPECT_NEAR(G(gun)->zoomFov, CAM_GetDefaultFov() - 0.1f, 1e-5f);
   EXPECT_FLOAT_EQ(CrossbowGun_GetZoomRatio(&hero()), G(gun)->zoomFov / CAM_GetDefaultFov());
-  ASSERT_GT(Count("PLAYER_SetFirstPersonParam"), 0);
-  EXPECT_GT(Count("PLAYER_SetAimFloat"), 0);
+  EXPECT_NE(hero().firstPerson.aimSpeedFn, nullptr);
+  EXPECT_FLOAT_EQ(hero().firstPerson.cameraUser.fov, G(gun)->zoomFov);
   WEAPON_Select(&hero(), false);
-  const auto last = std::find_if(calls_.rbegin(), calls_.rend(),
-                                 [](const weaponrig::Call& c) { return c.name == "PLAYER_SetFirstPersonParam"; });
-  ASSERT_NE(last, calls_.rend());
-  EXPECT_EQ(last->a, 0) << "Destroy hands null";
+  EXPECT_EQ(hero().firstPerson.aimSpeedFn, nullptr) << "Destroy hands null";
 }
 
 TEST_F(CrossbowTest, WithoutShotsNothingIsTakenAndTheGateTriesAgain) {

@@ -100,7 +100,7 @@ TEST_F(CutCameraTest, TheVolumeStartsATimedShotThatTakesThePadAndGivesItBack) {
   EXPECT_EQ(m->state, CUTCAMERA_RUNNING);
   EXPECT_EQ(CAM_GetMode(0), CAM_FixedMode) << "not in free control: the mode goes in at once";
   EXPECT_EQ(CONTROLLER_GetEnabledMask(), 0u);
-  EXPECT_EQ(stubs_.Calls("PLAYER_ExitFirstPerson"), 0);
+  EXPECT_EQ(heroObject.firstPerson.viewMode, 0) << "out of the view nothing leaves it";
 
   m->unk70 = 0.5f;
   CutCamera_Start(m);
@@ -117,13 +117,13 @@ TEST_F(CutCameraTest, TheVolumeStartsATimedShotThatTakesThePadAndGivesItBack) {
 }
 
 TEST_F(CutCameraTest, InFreeControlTheHeroLeavesFirstPersonAndTheModeGoesInOnTheNextUpdate) {
-  stubs_.Set("PLAYER_IsFreeControl", 1);
+  heroObject.firstPerson.viewMode = 2;
   CutCameraPvars v{};
   v.time = 1.0f;
   v.destroyOnFinish = 1;
   Moby* m = Camera(v);
   CutCamera_Start(m);
-  EXPECT_EQ(stubs_.Calls("PLAYER_ExitFirstPerson"), 1);
+  EXPECT_EQ(heroObject.firstPerson.viewMode, 5) << "the hero left the view";
   EXPECT_NE(CAM_GetMode(0), CAM_FixedMode);
   CutCamera_Update(m, kDt);
   EXPECT_EQ(CAM_GetMode(0), CAM_FixedMode);

@@ -336,14 +336,12 @@ TEST_F(Controller, RingsSpreadAttackersAndWaitersRoundTheTarget) {
 
   // First-person view: the inner ring grows by the hero's aim height.
   heroObject.state = 35;
-  const float aim = 0.6f;
-  int32_t bits;
-  std::memcpy(&bits, &aim, 4);
-  stubs_.Set("PLAYER_AimHeightAboveGround", bits);
+  heroObject.firstPerson.sphereRadius = 0.4f + 0.6f;
   EnemyController_AssignPositions(ctl_, &target);
   EXPECT_NEAR(radius(0), 2.6f, 1e-4f);
   EXPECT_NEAR(radius(2), 4.0f, 1e-4f);
   heroObject.state = 0;
+  heroObject.firstPerson.sphereRadius = 0.4f;
 }
 
 TEST_F(Controller, ARefusedRingPointTriesAFreeAngleThenMovesToTheOuterRing) {
@@ -429,7 +427,7 @@ TEST_F(Controller, KeepFromHeroUsesTheClearanceOfTheHerosState) {
     float clearance;
   } cases[] = {{1, 0, 0.82f}, {0, 1, 0.3f}, {0, 0, 0.62f}};
   for (const Case& c : cases) {
-    stubs_.Set("PLAYER_IsFreeControl", c.freeControl);
+    heroObject.firstPerson.viewMode = c.freeControl ? 2 : 5;
     heroObject.state = c.state33 ? 33 : 0;
     M(0)->matrix.m[12] = 0.5f;
     M(0)->matrix.m[14] = 0.0f;

@@ -243,7 +243,7 @@ TEST_F(PolarizerTest, ZapsOutOfFreeControlSpinInIt) {
     TearDown();
     SetUp();
     Moby* m = Take();
-    stubAnswers_["PLAYER_IsFreeControl"] = free;
+    hero().firstPerson.viewMode = free ? 2 : 5;
     const MATRIX4 before = m->matrix;
     hero().padHeld = kFire;
     Step(3);

@@ -228,11 +228,12 @@ TEST_F(WrenchTest, ThrowFromRequestToCatchAndCooldown) {
   HeroAnim(55, 0.3f);
   EXPECT_FALSE(Wrench_CanThrow(w));  // the throw animation plays
   hero().state = 36;
+  hero().firstPerson.flags &= ~0x04u;
   // The plain wrench handles the hero state every second frame.
   Wrench_Update(w, kDt);
   Wrench_Update(w, kDt);
   EXPECT_EQ(w->unk46, WRENCH_THROW_REQUESTED);
-  EXPECT_EQ(Count("PLAYER_SetAimFlag"), 1);
+  EXPECT_NE(hero().firstPerson.flags & 0x04u, 0u) << "the aim flag raised";
   EXPECT_FALSE(Wrench_Start(w));
   // It waits until the throw animation passes 1.1 s.
   HeroAnim(55, 1.09f);
