@@ -233,7 +233,11 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     EXPECT_EQ(GAME_FrameCounter, c.frames);
     EXPECT_TRUE(lockedDuringBoot) << "the boot runs under the power lock";
     EXPECT_EQ(block_->powerLockCount, 0u) << "the boot's power lock is given back";
-    EXPECT_TRUE(installedDuringRun);
+    // A failed boot shows no frame and calls nothing after the launcher's callbacks are in; that
+    // they are gone again is checked below.
+    if (c.archive) {
+      EXPECT_TRUE(installedDuringRun);
+    }
     for (int slot = 0; slot < 16; ++slot) {
       EXPECT_EQ(block_->callbacks1[slot], nullptr) << slot;
       EXPECT_EQ(block_->callbacks2[slot], nullptr) << slot;

@@ -408,10 +408,6 @@ void PLAYER_PointAhead(VEC3* out, const Player* p) {
   *out = VEC3{pos.x + 0.6f * up.x, pos.y + 0.6f * up.y, pos.z + 0.6f * up.z};
 }
 
-float PLAYER_FrameTime() { return 1.5707964f * (1.0f / 30.0f); }
-
-PlayerFirstPerson* PLAYER_GetFirstPersonBlock(Player* p) { return &p->firstPerson; }
-
 bool PLAYER_GetHeroMobyInfo(float* height, VEC3* point, uint32_t* contact6, const Moby* moby) {
   const Player* p = PLAYER_OwnerOf(moby);
   if (!p || !p->onFloor) return false;

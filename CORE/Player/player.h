@@ -444,10 +444,6 @@ int32_t PLAYER_GetControlOption();
 void PLAYER_SetHeading(Player* p, const VEC3* d);
 void PLAYER_PlaceAtMoby(Player* p, const Moby* moby);
 void PLAYER_PointAhead(VEC3* out, const Player* p);
-// The hero's yaw speed limit for one 1/30 s frame (pi/2 a second), for weapons that turn the view.
-float PLAYER_FrameTime();
-// The hero's first-person block (its frame is the view used for aiming in first person).
-PlayerFirstPerson* PLAYER_GetFirstPersonBlock(Player* p);
 bool PLAYER_GetHeroMobyInfo(float* height, VEC3* point, uint32_t* contact6, const Moby* moby);
 // The Player an attached moby names in the first word of its instance data (its pvars, or its
 // private block when the type has no pvars); null for none.

@@ -215,7 +215,7 @@ void LaserBeam_Place(Moby* moby, LaserBeam* beam, const LaserLevelParams* block)
   MTX_TransformPoint(&origin, &moby->matrix, &kMuzzle);
   const MATRIX4& body = hero->heroMoby ? hero->heroMoby->matrix : hero->matrix;
   if (PLAYER_IsFreeControl(hero)) {
-    const MATRIX4& fp = PLAYER_GetFirstPersonBlock(hero)->frame;
+    const MATRIX4& fp = *PLAYER_GetFirstPersonBlock(hero);
     for (int i = 0; i < 3; ++i) f.row[i] = Row(fp, i);
     origin = Row(fp, 3);
     origin = V3MulAdd(origin, f.row[0], 0.1f);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CORE/Player/firstperson.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/draw_test_view.h"
@@ -514,10 +515,10 @@ TEST_F(VeruvImpacts, ABeamOnAWallLeavesImpactRingsThatLiveTenToTwelveFrames) {
 }
 
 TEST_F(VeruvTrace, InFirstPersonTheViewAimsTheBeam) {
-  stubAnswers_["PLAYER_IsFreeControl"] = 1;
   Ready();
   Take();
-  MATRIX4& fp = hero().firstPerson.frame;
+  hero().firstPerson.viewMode = 2;  // the view is on and in free control
+  MATRIX4& fp = *PLAYER_GetFirstPersonBlock(&hero());
   fp = MATRIX4{};
   fp.m[0] = 1.0f;  // turned: looking along -y from (1, 2, 3)
   fp.m[6] = 1.0f;   // up row (0, 0, 1)

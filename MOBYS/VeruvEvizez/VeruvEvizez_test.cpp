@@ -222,18 +222,14 @@ TEST_F(VeruvTest, DestroyCancelsTheBeamWithoutACooldown) {
   Fire(8);
   ASSERT_EQ(Sub(), VERUV_FIRING);
   ASSERT_EQ(hero().damageOverride, VeruvEvizez_DeflectCallback);
+  ASSERT_NE(hero().firstPerson.aimSpeedFn, nullptr);
   calls_.clear();
   VeruvEvizez_Destroy(m_);
   EXPECT_EQ(hero().damageOverride, nullptr);
   EXPECT_EQ(m_->flags & MOBY_FLAG_KEEP_PROCESSING, 0u);
   EXPECT_FLOAT_EQ(V()->glowRate, -1.0f / 6.0f);
   EXPECT_EQ(V()->bodyAimActive, 0);
-  ASSERT_EQ(Count("PLAYER_SetFirstPersonParam"), 1);
-  for (const weaponrig::Call& c : calls_) {
-    if (c.name == "PLAYER_SetFirstPersonParam") {
-      EXPECT_EQ(c.a, 0) << "the look-rate callback taken back";
-    }
-  }
+  EXPECT_EQ(hero().firstPerson.aimSpeedFn, nullptr) << "the look-rate callback taken back";
 }
 
 TEST_F(VeruvTest, TurnRateSlowsWithTheCharge) {

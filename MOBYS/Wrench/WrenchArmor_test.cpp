@@ -437,7 +437,7 @@ TEST_F(WrenchArmorTest, FlameSparksOutOfFreeControlOrInFlight) {
   Moby* w = Ready();
   Set(1);
   HeroAt(0, 0.0f);
-  stubAnswers_["PLAYER_IsFreeControl"] = 1;
+  hero().firstPerson.viewMode = 2;  // free control in the first-person view
   PostPose(w);
   EXPECT_EQ(Count("FX_SpawnParticle"), 0);
   EXPECT_EQ(Args("sound"), Ints{WRENCH_FLAME_LOOP});
@@ -446,7 +446,7 @@ TEST_F(WrenchArmorTest, FlameSparksOutOfFreeControlOrInFlight) {
   PostPose(w);
   EXPECT_GE(Count("FX_SpawnParticle"), 2);
   w->unk46 = WRENCH_IDLE;
-  stubAnswers_["PLAYER_IsFreeControl"] = 0;
+  hero().firstPerson.viewMode = 0;
   calls_.clear();
   PostPose(w);
   EXPECT_GE(Count("FX_SpawnParticle"), 2);
