@@ -25,3 +25,5 @@ Moby* GravityCrystal_Spawn(Player*, const VEC3*, Moby*) {
   STUB_Call("GravityCrystal_Spawn");
   return nullptr;
 }
+
+void CrateCrusherHelp_Spawn() { STUB_Call("CrateCrusherHelp_Spawn"); }

@@ -32,3 +32,6 @@ Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t re
 Moby* CrystalGroundShard_Spawn(Player* owner, const VEC3* position, const VEC3* direction, Moby* platform,
                                uint32_t delay, float life, float growth);
 Moby* GravityCrystal_Spawn(Player* owner, const VEC3* position, Moby* platform);
+
+// The help moby the vendor starts when it sells weapon 24.
+void CrateCrusherHelp_Spawn();
