@@ -21,6 +21,7 @@
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
 #include "HUD/mapscreen.h"
+#include "HUD/modvendor.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
 #include "HUD/rootmenu.h"
@@ -68,6 +69,7 @@ void InstallScreens() {
   s_ops[MESSAGEBOX_SCREEN] = {SCRNMSGBOX_Enter, SCRNMSGBOX_Exit, SCRNMSGBOX_Update, SCRNMSGBOX_Draw};
   s_ops[WAIT_SCREEN] = {SCRNWAIT_Enter, SCRNWAIT_Exit, SCRNWAIT_Update, SCRNWAIT_Draw};
   s_ops[VENDOR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
+  s_ops[MODVENDOR_SCREEN] = {SCRNMODVENDOR_Enter, SCRNMODVENDOR_Exit, SCRNMODVENDOR_Update, SCRNMODVENDOR_Draw};
   s_ops[VENDOR_DEAR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
 }
 struct Installed {
