@@ -354,6 +354,9 @@ void ClipLeftOfPanel() {
 }  // namespace
 
 void SCRNVENDOR_SetSellWeapons(uint8_t flag) { g.sellWeapons = flag; }
+void SCRNVENDOR_SetPriceScreen(int32_t screen) {
+  g.screen = screen == VENDOR_DEAR_SCREEN ? VENDOR_DEAR_SCREEN : VENDOR_SCREEN;
+}
 const VendorState& SCRNVENDOR_State() { return g; }
 VendorList* SCRNVENDOR_List() { return &s_list; }
 
@@ -375,8 +378,6 @@ const VendorModelPlacement& SCRNVENDOR_Placement(const VendorItem& item) {
 }
 
 void SCRNVENDOR_UpdateListData() {
-  const int32_t current = SCREEN_Current();
-  if (current == VENDOR_SCREEN || current == VENDOR_DEAR_SCREEN) g.screen = current;
   if (g.screen == 0) g.screen = VENDOR_SCREEN;
   VENDORLIST_Init(&s_list, s_items);
   g.hasItems = g.affordable = 0;
@@ -457,7 +458,8 @@ void SCRNVENDOR_Enter() {
   g.step = VENDOR_BROWSE;
   HUD_ResetPopup(1);
   HUD_CloseDialog(1);
-  g.screen = SCREEN_Current() == VENDOR_DEAR_SCREEN ? VENDOR_DEAR_SCREEN : VENDOR_SCREEN;
+  if (SCREEN_Current() == VENDOR_SCREEN || SCREEN_Current() == VENDOR_DEAR_SCREEN)
+    SCRNVENDOR_SetPriceScreen(SCREEN_Current());
   SCRNVENDOR_UpdateListData();
   g.bought = 0;
   g.phase = VENDOR_SLIDING_IN;

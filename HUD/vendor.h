@@ -40,6 +40,8 @@ void SCRNVENDOR_Exit();
 void SCRNVENDOR_Update();
 void SCRNVENDOR_Draw();
 void SCRNVENDOR_UpdateListData();
+// The price rule the list is built with: screen 9's or 18's (entry takes the current screen's).
+void SCRNVENDOR_SetPriceScreen(int32_t screen);
 
 const VendorState& SCRNVENDOR_State();
 VendorList* SCRNVENDOR_List();
