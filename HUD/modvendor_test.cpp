@@ -6,28 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "CORE/Player/weapon.h"
-#include "CORE/Player/weapon_test_fixture.h"
-#include "ENGINE/controller.h"
-#include "HUD/dialog.h"
-#include "HUD/hud_widget_fixture.h"
 #include "HUD/hudmap.h"
-#include "HUD/screen.h"
+#include "HUD/vendor_test_support.h"
 
 namespace {
 
 constexpr uint32_t kCross = 0x4000, kSquare = 0x8000;
 
-class ModVendor : public hudwidgets::WidgetTest {
+class ModVendor : public vendortest::VendorScreenTest {
  protected:
   void SetUp() override {
-    WidgetTest::SetUp();
-    const auto& start = weapontest::Start();
-    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) *WEAPON_GetInfo(id, -1) = start.records[id];
-    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) WEAPON_GetInfo(id, -1)->owned = 0;
-    SCREEN_ModuleReset();
-    HUD_CloseDialog(1);
-    CONTROLLER_SetEnabledMask(0x200);
+    VendorScreenTest::SetUp();
     GameStateBlock* b = GS_GetBlock();
     b->vendorList[0] = 2;
     b->vendorCount = 1;
@@ -35,11 +24,6 @@ class ModVendor : public hudwidgets::WidgetTest {
     w->owned = 1;
     // Every mod the weapon's slots offer, made available.
     for (int32_t mod = 1; mod < int32_t(WEAPON_MOD_COUNT); ++mod) WEAPON_SetModMark(2, mod, 1, -1);
-  }
-  void TearDown() override {
-    CONTROLLER_SetPressed(0x6B10, 0);
-    HUD_CloseDialog(1);
-    WidgetTest::TearDown();
   }
   void Frame(uint32_t pressed = 0) {
     HUD_DialogUpdate(pressed);

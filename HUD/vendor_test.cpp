@@ -5,28 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "CORE/Player/weapon.h"
-#include "CORE/Player/weapon_test_fixture.h"
-#include "ENGINE/controller.h"
-#include "HUD/dialog.h"
-#include "HUD/hud_widget_fixture.h"
-#include "HUD/screen.h"
+#include "HUD/vendor_test_support.h"
 
 namespace {
 
 constexpr uint32_t kCross = 0x4000, kRight = 0x20, kUp = 0x10;
 
-class Vendor : public hudwidgets::WidgetTest {
+class Vendor : public vendortest::VendorScreenTest {
  protected:
   void SetUp() override {
-    WidgetTest::SetUp();
-    const auto& start = weapontest::Start();
-    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) *WEAPON_GetInfo(id, -1) = start.records[id];
-    for (uint32_t id = 0; id < WEAPON_COUNT; ++id) WEAPON_GetInfo(id, -1)->owned = 0;
-    SCREEN_ModuleReset();
+    VendorScreenTest::SetUp();
     SCRNVENDOR_ModuleReset();
-    HUD_CloseDialog(1);
-    CONTROLLER_SetEnabledMask(0x200);
     // Two weapons with ammunition for sale, each lacking some.
     for (uint32_t id = 1; id < WEAPON_COUNT && ammo_.size() < 2; ++id) {
       const WeaponLevel* level = WEAPON_GetLevelInfo(id, -1);
@@ -39,10 +28,6 @@ class Vendor : public hudwidgets::WidgetTest {
       w->owned = 1;
       w->ammo = WEAPON_GetLevelInfo(id, -1)->maxAmmo - 13;
     }
-  }
-  void TearDown() override {
-    CONTROLLER_SetPressed(0x6B10, 0);
-    WidgetTest::TearDown();
   }
   void Frame(uint32_t pressed = 0) {
     CONTROLLER_SetPressed(0x6B10, pressed);
