@@ -21,10 +21,12 @@
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
 #include "HUD/mapscreen.h"
+#include "HUD/modvendor.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
 #include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
+#include "HUD/vendor.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -66,6 +68,9 @@ void InstallScreens() {
   s_ops[NOTIFY_SCREEN] = {SCRNNOTIFY_Enter, SCRNNOTIFY_Exit, SCRNNOTIFY_Update, SCRNNOTIFY_Draw};
   s_ops[MESSAGEBOX_SCREEN] = {SCRNMSGBOX_Enter, SCRNMSGBOX_Exit, SCRNMSGBOX_Update, SCRNMSGBOX_Draw};
   s_ops[WAIT_SCREEN] = {SCRNWAIT_Enter, SCRNWAIT_Exit, SCRNWAIT_Update, SCRNWAIT_Draw};
+  s_ops[VENDOR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
+  s_ops[MODVENDOR_SCREEN] = {SCRNMODVENDOR_Enter, SCRNMODVENDOR_Exit, SCRNMODVENDOR_Update, SCRNMODVENDOR_Draw};
+  s_ops[VENDOR_DEAR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }

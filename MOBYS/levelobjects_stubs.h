@@ -16,3 +16,5 @@ void RIDE_ForceKind5();
 // The weapon type the hero calls: the swarm counter.
 struct Player;
 
+// The help moby the vendor starts when it sells weapon 24.
+void CrateCrusherHelp_Spawn();

@@ -38,6 +38,8 @@
 #include "HUD/widgets.h"
 #include "HUD/hudtext.h"
 #include "HUD/w3d.h"
+#include "HUD/modvendor.h"
+#include "HUD/vendor.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -443,5 +445,63 @@ void BM_PauseMenu(benchmark::State& st) {
   LAUNCH_SetBlock(nullptr);
 }
 BENCHMARK(BM_PauseMenu)->Arg(0)->Arg(1)->ArgName("map");
+
+// The game side of a vendor frame (Arg 0: the wheel of 64 items) and of a mod vendor frame (Arg 1:
+// a strip of 25 weapons with three mods each), the cursor kept moving.
+void BM_VendorScreens(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  alignas(16) static uint32_t displayList[1 << 17];
+  if (st.range(0) == 0) {
+    SCRNVENDOR_Enter();
+    static VendorItem items[VENDOR_MAX_ITEMS];
+    VendorList* list = SCRNVENDOR_List();
+    const VendorList keep = *list;
+    VENDORLIST_Init(list, items);
+    for (int i = 0; i < 64; ++i) VENDORLIST_Add(list, 1 + i % 4, i % 2 ? 12 : 0, 100 * i, 10, 2 + i % 12, i % 3);
+    VENDORLIST_Finish(list);
+    VENDORLIST_SetRects(list, keep.listRect, &keep.centreRect);
+    VENDORLIST_SetClip(list, keep.clip);
+    VENDORLIST_SetSpacing(list, 10);
+    VENDORLIST_SetSpeed(list, 8.0f);
+    BENCH_MeasureFrameShare(st, [] {
+      sceGuStart(GU_CALL, displayList, sizeof displayList);
+      SCRNVENDOR_Update();
+      VENDORLIST_Update(SCRNVENDOR_List(), 0x40);
+      SCRNVENDOR_Draw();
+      benchmark::DoNotOptimize(sceGuFinish());
+    });
+    st.counters["items"] = double(SCRNVENDOR_List()->count);
+    return;
+  }
+  SCRNMODVENDOR_Enter();
+  static ModStripItem items[32];
+  ModStrip* strip = SCRNMODVENDOR_Strip();
+  const ModStrip keep = *strip;
+  MODSTRIP_Init(strip, items);
+  for (int i = 0; i < 25; ++i)
+    MODSTRIP_Add(strip, 1 + i % 4, 59, 60, 61, 0xFFFFFFFFu, 0xFF00D8FFu, 0xFFFFAA78u, 0xFF03F1A2u, 2 + i % 12, 1,
+                 2, 3, 100, 200, 300);
+  MODSTRIP_Finish(strip);
+  MODSTRIP_SetRects(strip, keep.icon, keep.cell[0], keep.cell[1], keep.cell[2], keep.frame, keep.mark[0],
+                    keep.mark[1], keep.mark[2]);
+  MODSTRIP_SetClip(strip, keep.clip);
+  MODSTRIP_SetSizes(strip, keep.itemWidth, keep.gap);
+  MODSTRIP_SetSpeed(strip, 8.0f);
+  BENCH_MeasureFrameShare(st, [strip] {
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    SCRNMODVENDOR_Update();
+    MODSTRIP_Update(strip, 0x20, 0);
+    SCRNMODVENDOR_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["strip_items"] = double(strip->count);
+  SCRNMODVENDOR_Exit();
+}
+BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
 
 }  // namespace

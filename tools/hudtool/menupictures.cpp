@@ -58,7 +58,7 @@ bool BuildMenuPictures(uint32_t languages, const std::vector<uint8_t>& font, std
                        std::string* error) {
   out->clear();
   if (languages == 0) languages = 1;
-  std::vector<SpriteDesc> controls, moves, missions, banners;
+  std::vector<SpriteDesc> controls, moves, missions, banners, mods;
   for (uint32_t l = 0; l < languages; ++l) {
     // The pad: its body, the stick and the four face buttons.
     SpriteDesc d = Framed(128, 64, 0xFF402010u, 0xFFB07050u, "LANG " + std::to_string(l));
@@ -85,10 +85,16 @@ bool BuildMenuPictures(uint32_t languages, const std::vector<uint8_t>& font, std
   for (uint32_t b = 1; b <= MENUPIC_BANNERS; ++b)
     banners.push_back(Framed(128, 20, 0xFF000000u | (0x10u * b) << 16 | 0x2010u, 0xFFC0C0C0u,
                              "LEVEL " + std::to_string(b)));
+  for (uint32_t m = 0; m < MENUPIC_MODS; ++m) {
+    SpriteDesc d = Framed(96, 48, 0xFF203040u, 0xFF40C0FFu, "MOD " + std::to_string(m));
+    d.shapes.push_back(Rect(60, 8, 88, 20, 0xFF000000u | (0x05u * m) << 8 | 0x40u));
+    mods.push_back(d);
+  }
   return Package("CODE\\HUD\\DATA\\HELPCONTROLS.PAK", controls, font, out, error) &&
          Package("CODE\\HUD\\DATA\\HELPMOVES.PAK", moves, font, out, error) &&
          Package("CODE\\HUD\\DATA\\MISSIONS.PAK", missions, font, out, error) &&
-         Package("ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", banners, font, out, error);
+         Package("ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", banners, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\MODVENDOR.PAK", mods, font, out, error);
 }
 
 }  // namespace hudw

@@ -22,6 +22,8 @@ struct MenuPicturePackage {
 constexpr uint32_t MENUPIC_MOVES = 13;
 constexpr uint32_t MENUPIC_MISSIONS = 8;
 constexpr uint32_t MENUPIC_BANNERS = 10;
+// The mod vendor's pictures, numbered as the mod records name them (entry 0 unused).
+constexpr uint32_t MENUPIC_MODS = 41;
 
 // `languages` pictures of the controls page (at least 1); `font` is font 0's 256 x 256 glyph
 // picture for the labels (empty: no labels).

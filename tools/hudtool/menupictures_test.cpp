@@ -28,7 +28,8 @@ TEST(MenuPictures, PackagesOfPicturesThatFitTheirBuffers) {
   const std::vector<Want> wants = {{"CODE\\HUD\\DATA\\HELPCONTROLS.PAK", 3, kMapBuffer, 128},
                                    {"CODE\\HUD\\DATA\\HELPMOVES.PAK", 13, kMapBuffer, 96},
                                    {"CODE\\HUD\\DATA\\MISSIONS.PAK", 8, kMapBuffer - 0x10000, 96},
-                                   {"ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", 10, 0x10000, 128}};
+                                   {"ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", 10, 0x10000, 128},
+                                   {"CODE\\HUD\\DATA\\MODVENDOR.PAK", hudw::MENUPIC_MODS, kMapBuffer, 96}};
   ASSERT_EQ(packages.size(), wants.size());
   TEX_Reset();
   for (size_t i = 0; i < wants.size(); ++i) {
