@@ -47,12 +47,14 @@
 #include "MOBYS/GrindrailSwitch/GrindrailSwitch.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/LevelSettings/LevelSettings.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
 #include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
+#include "MOBYS/Placeholders/Placeholders.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/Region/Region.h"
@@ -133,12 +135,16 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Bovinator_Class),
     Entry(BustyNurse_Class),
     Entry(ChameleonDecoy_Class),
+    Entry(CogsyForShipAnim_Class),
+    Entry(CogsyHead_Class),
     Entry(CogsyPack_Class),
     Entry(ContinuePoint_Class),
     Entry(Crate_Class),
     Entry(CrateAmmo_Class),
     Entry(CrateChunk_Class),
     Entry(CrateChunkController_Class),
+    Entry(CrateCrusher_Class),
+    Entry(CrateCrusherHelp_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
     Entry(CrossbowGun_Class),
@@ -171,6 +177,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HiveMineGloveHUD_Class),
     Entry(HiveMineShrapnel_Class),
     Entry(HutDoor_Class),
+    Entry(LevelMusic_Class),
     Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
     Entry(Lvl06Door_Class),
@@ -180,6 +187,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06MedicTurret_Class),
     Entry(Lvl06MedicTurretShot_Class),
     Entry(MapScannerGadget_Class),
+    Entry(MatrixMoby_Class),
     Entry(MedicBot_Class),
     Entry(MedicBotShield_Class),
     Entry(MobyGroup_Class),

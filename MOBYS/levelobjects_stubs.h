@@ -8,11 +8,6 @@ void CowBell_ResetCount();
 
 struct Moby;
 
-// Level start: the level music's localised stream stops.
-void LevelMusic_StopLocalized(int32_t flag);
-// Plays a localised speech line of the level music by name.
-void LevelMusic_PlayLocalized(const char* name);
-
 // The ride object of level 23: the death trigger ends a ride with its fifth kind.
 void RIDE_ForceKind5();
 // Level objects and weapon types the hero calls: splashes and the swarm counter.
