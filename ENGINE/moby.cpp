@@ -54,6 +54,7 @@
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
 #include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
+#include "MOBYS/MovieTrigger/MovieTrigger.h"
 #include "MOBYS/Placeholders/Placeholders.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
@@ -177,6 +178,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HiveMineGloveHUD_Class),
     Entry(HiveMineShrapnel_Class),
     Entry(HutDoor_Class),
+    Entry(IntroMovie_Class),
     Entry(LevelMusic_Class),
     Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
@@ -192,8 +194,10 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(MedicBotShield_Class),
     Entry(MobyGroup_Class),
     Entry(MobyIce_Class),
+    Entry(MovieTrigger_Class),
     Entry(PDA_Class),
     Entry(Polarizer_Class),
+    Entry(PositionalSound_Class),
     Entry(PowerupAmmo_Class),
     Entry(PowerupHealth_Class),
     Entry(Region_Class),

@@ -2,6 +2,7 @@
 
 #include "HUD/helpbox.h"
 #include "HUD/screen.h"
+#include "MOBYS/plain_class.h"
 
 namespace {
 
@@ -10,14 +11,7 @@ void Nothing(Moby*) {}
 void Still(Moby*, float) {}
 
 constexpr MobyClass Plain(const char* name, MobyUpdateFn update, const char* pvars, uint32_t pvarsSize) {
-  MobyClass c{};
-  c.name = name;
-  c.init = Created;
-  c.destroy = Nothing;
-  c.update = update;
-  c.pvarsText = pvars;
-  c.pvarsSize = pvarsSize;
-  return c;
+  return MOBY_PlainClass(name, Created, Nothing, update, pvars, pvarsSize);
 }
 
 }  // namespace
