@@ -80,6 +80,7 @@
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
+#include "MOBYS/vendor/vendor.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/MobyIce/MobyIce.h"
 #include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
@@ -232,6 +233,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(VacuumCannonManager_Class),
     Entry(VaduvUdUzov_Class),
     Entry(VaduvUdUzovShrapnel_Class),
+    Entry(vendor_Class),
     Entry(VeruvEvizez_Class),
     Entry(Vozudirozizu_Class),
     Entry(wallJumpTrigger_Class),

@@ -22,3 +22,5 @@ Moby* GravityCrystal_Spawn(Player*, const VEC3*, Moby*) {
   STUB_Call("GravityCrystal_Spawn");
   return nullptr;
 }
+
+void SCRNVENDOR_SetSellWeapons(int32_t flag) { STUB_Call("SCRNVENDOR_SetSellWeapons", flag); }

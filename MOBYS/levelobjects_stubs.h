@@ -27,3 +27,6 @@ Moby* MutantShared_Update(Moby* striker, Moby* victim, int32_t level, int32_t re
 Moby* CrystalGroundShard_Spawn(Player* owner, const VEC3* position, const VEC3* direction, Moby* platform,
                                uint32_t delay, float life, float growth);
 Moby* GravityCrystal_Spawn(Player* owner, const VEC3* position, Moby* platform);
+
+// The vendor screen: whether it also lists weapons the hero does not own.
+void SCRNVENDOR_SetSellWeapons(int32_t flag);
