@@ -30,7 +30,7 @@
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/loadGde.h"

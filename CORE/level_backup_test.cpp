@@ -15,6 +15,7 @@
 #include "ENGINE/moby.h"
 #include "HUD/panels.h"
 #include "HUD/save_test_support.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/mempool.h"
 #include "platform/kernel/kernel.h"
@@ -257,11 +258,12 @@ TEST_F(LevelBackupTest, ContinuePointStoresThePlacementAndAsksForASave) {
     gs->flags[161] = c.flag161;
     heroObject.state = c.alt ? 33 : 0;
     g_calls.clear();
+    LevelMusic_Reset();
     const int32_t requested = worker_.number;
     EXPECT_TRUE(LEVEL_SetContinuePoint(&point, c.flag, c.showMessage));
     std::vector<std::string> calls;
-    for (const std::string& call : g_calls)
-      if (call.rfind("LevelMusic_", 0) == 0) calls.push_back(call);
+    if (LevelMusic_PendingSpeech()[0]) calls.push_back("LevelMusic_PlayLocalized");
+    LevelMusic_Reset();
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(worker_.number, requested + 1) << "the continue point saves";
     EXPECT_EQ(worker_.code, SAVE_CODE_SAVE);

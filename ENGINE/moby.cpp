@@ -47,12 +47,15 @@
 #include "MOBYS/GrindrailSwitch/GrindrailSwitch.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/LevelSettings/LevelSettings.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
 #include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06EndLevel/Lvl06EndLevel.h"
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
 #include "MOBYS/Lvl06MapCutscene/Lvl06MapCutscene.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
+#include "MOBYS/MovieTrigger/MovieTrigger.h"
+#include "MOBYS/Placeholders/Placeholders.h"
 #include "MOBYS/PowerupAmmo/PowerupAmmo.h"
 #include "MOBYS/PowerupHealth/PowerupHealth.h"
 #include "MOBYS/Region/Region.h"
@@ -77,6 +80,7 @@
 #include "MOBYS/VacuumCannon/VacuumCannon.h"
 #include "MOBYS/VaduvUdUzov/VaduvUdUzov.h"
 #include "MOBYS/VeruvEvizez/VeruvEvizez.h"
+#include "MOBYS/vendor/vendor.h"
 #include "MOBYS/WeaponModels/WeaponModels.h"
 #include "MOBYS/MobyIce/MobyIce.h"
 #include "MOBYS/ZuvevuZodezi/ZuvevuZodezi.h"
@@ -139,6 +143,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Bovinator_Class),
     Entry(BustyNurse_Class),
     Entry(ChameleonDecoy_Class),
+    Entry(CogsyForShipAnim_Class),
+    Entry(CogsyHead_Class),
     Entry(CogsyPack_Class),
     Entry(ContinuePoint_Class),
     Entry(CowBell_Class),
@@ -146,6 +152,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(CrateAmmo_Class),
     Entry(CrateChunk_Class),
     Entry(CrateChunkController_Class),
+    Entry(CrateCrusher_Class),
+    Entry(CrateCrusherHelp_Class),
     Entry(CrateExplosive_Class),
     Entry(CrateHealth_Class),
     Entry(CrossbowGun_Class),
@@ -180,6 +188,8 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(HiveMineGloveHUD_Class),
     Entry(HiveMineShrapnel_Class),
     Entry(HutDoor_Class),
+    Entry(IntroMovie_Class),
+    Entry(LevelMusic_Class),
     Entry(LevelSettings_Class),
     Entry(Lvl06Controller_Class),
     Entry(Lvl06Door_Class),
@@ -189,14 +199,17 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(Lvl06MedicTurret_Class),
     Entry(Lvl06MedicTurretShot_Class),
     Entry(MapScannerGadget_Class),
+    Entry(MatrixMoby_Class),
     Entry(MedicBot_Class),
     Entry(MedicBotShield_Class),
     Entry(MobyGroup_Class),
     Entry(MobyIce_Class),
+    Entry(MovieTrigger_Class),
     Entry(MutantCow_Class),
     Entry(MutantMadCow_Class),
     Entry(PDA_Class),
     Entry(Polarizer_Class),
+    Entry(PositionalSound_Class),
     Entry(PowerupAmmo_Class),
     Entry(PowerupHealth_Class),
     Entry(Region_Class),
@@ -232,6 +245,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(VacuumCannonManager_Class),
     Entry(VaduvUdUzov_Class),
     Entry(VaduvUdUzovShrapnel_Class),
+    Entry(vendor_Class),
     Entry(VeruvEvizez_Class),
     Entry(Vozudirozizu_Class),
     Entry(wallJumpTrigger_Class),

@@ -10,7 +10,7 @@
 #include "HUD/locdb.h"
 #include "HUD/w3d.h"
 #include "HUD/widgets.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 
 const char* HUD_LastHelpSpeech;
 void (*HUD_HelpObserver)(const char* call, int32_t id) = nullptr;

@@ -4,7 +4,7 @@
 // formatted texts.
 #include "HUD/helpbox.h"
 
-#include "CORE/stub_recorder.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "HUD/hud_widget_fixture.h"
 #include "HUD/widgets.h"
 
@@ -13,11 +13,6 @@ namespace {
 using hudwidgets::Cues;
 using hudwidgets::WidgetTest;
 
-int g_voices = 0;
-int32_t Record(const char* name, int32_t, int32_t, int32_t) {
-  g_voices += std::string(name) == "LevelMusic_PlayLocalized";
-  return 0;
-}
 
 class Help : public WidgetTest {
  protected:
@@ -31,11 +26,10 @@ class Help : public WidgetTest {
                {-49, "one\ntwo\nthree\nfour"},
                {-50, "Buy %s now, 100%d%%"}});
     HUD_HelpReset();
-    STUB_Recorder = Record;
-    g_voices = 0;
+    LevelMusic_Reset();
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    LevelMusic_Reset();
     WidgetTest::TearDown();
   }
   // The updates each state lasts until the box is closed again.
@@ -99,12 +93,13 @@ TEST_F(Help, HoldTimesStatesAndCues) {
 TEST_F(Help, TheVoiceLineOnlyWithItsOption) {
   block_->option5 = 0;
   ASSERT_TRUE(HUD_ShowHelp("ht_voice", -45, -1));
-  EXPECT_EQ(g_voices, 0);
+  EXPECT_STREQ(LevelMusic_PendingSpeech(), "");
   block_->option5 = 1;
   ASSERT_TRUE(HUD_ShowHelp("ht_voice", -46, -1));
-  EXPECT_EQ(g_voices, 1);
+  EXPECT_STREQ(LevelMusic_PendingSpeech(), "LANG00/ht_voice");
+  LevelMusic_Reset();
   ASSERT_TRUE(HUD_ShowHelp(nullptr, -47, -1));
-  EXPECT_EQ(g_voices, 1);
+  EXPECT_STREQ(LevelMusic_PendingSpeech(), "");
 }
 
 TEST_F(Help, LayoutsByLineCountAndTheMeterOffset) {

@@ -14,7 +14,7 @@
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"
 #include "HUD/w3d.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 
 namespace {
 

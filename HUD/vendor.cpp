@@ -22,7 +22,7 @@
 #include "HUD/textformat.h"
 #include "HUD/w3d.h"
 #include "HUD/widgets.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "MOBYS/Placeholders/Placeholders.h"
 #include "SHARED/error.h"
 
 namespace {
