@@ -186,7 +186,7 @@ TEST_F(VeruvTrace, DefaultModeAKillLetsTheBeamOnAndASurvivorStopsIt) {
   ASSERT_EQ(HitsOf(b).size(), 1u) << "the beam reaches the next target in the same frame";
   EXPECT_NEAR(B().length, Contact(6.5f), 1e-3f);
   EXPECT_NEAR(HitsOf(a)[0].amount, 1100.0f / 30.0f, 1e-3f);
-  const weaponrig::Hit& h = HitsOf(b)[0];
+  const weaponrig::Hit h = HitsOf(b)[0];
   EXPECT_EQ(h.kind, 1);
   EXPECT_EQ(h.grade, 3);
   EXPECT_NEAR(h.amount, 1100.0f / 30.0f, 1e-3f);
@@ -227,7 +227,7 @@ TEST_F(VeruvTrace, PiercingHitsEveryTargetUpToTheFirstSolidThing) {
   EXPECT_EQ(B().hitMoby, solid);
   EXPECT_NEAR(B().length, Contact(11.0f), 1e-3f) << "only solid things set the length";
   for (Moby* m : {a, b}) {
-    const weaponrig::Hit& h = HitsOf(m)[0];
+    const weaponrig::Hit h = HitsOf(m)[0];
     EXPECT_EQ(h.kind, 11);
     EXPECT_NEAR(h.amount, 381.25f / 30.0f, 1e-3f);
   }
@@ -427,6 +427,11 @@ class VeruvSparks : public VeruvRig {
     PAR_ClearMemoryRequest();
     PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
     PAR_AllocateMemory();
+  }
+  // The particle system goes with the world: its emitters live in the beam's private block.
+  void TearDown() override {
+    PAR_Shutdown();
+    VeruvRig::TearDown();
   }
   // The live sparks of the beam's emitter.
   std::vector<LaserSpark*> Live() {
