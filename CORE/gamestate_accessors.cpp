@@ -412,6 +412,7 @@ void GS_SetTravelLevel(int32_t level) { s_gs.travelLevel = level; }
 int32_t GS_GetTravelLevel() { return s_gs.travelLevel; }
 
 uint32_t GS_GetLanguage() { return GS_GetBlock() ? GS_GetBlock()->language : 0; }
+uint32_t GS_GetPlaythroughs() { return GS_GetBlock() ? GS_GetBlock()->playthroughs : 0; }
 
 int32_t GS_GetCurrentLevel() { return Block().currentLevel; }
 void GS_SetLevelLeft(int32_t level) { Block().levelLeft = level; }

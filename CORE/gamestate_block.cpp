@@ -29,6 +29,7 @@ static_assert(offsetof(GameStateBlock, weaponStates) == 1500);
 static_assert(offsetof(GameStateBlock, wornArmor) == 2100);
 static_assert(offsetof(GameStateBlock, armorUnlock) == 2106);
 static_assert(offsetof(GameStateBlock, quickSelect) == 2116);
+static_assert(offsetof(GameStateBlock, playthroughs) == 2148);
 static_assert(offsetof(GameStateBlock, flags) == 2176);
 static_assert(offsetof(GameStateBlock, levelSwitches) == 3200);
 static_assert(offsetof(GameStateBlock, toggles) == 6400);

@@ -68,7 +68,8 @@ struct GameStateBlock {
   uint8_t armorUnlock[7];         // 2106: per set, bit n = slot n unlocked
   uint8_t pad2[3];
   int32_t quickSelect[GS_QUICK_SELECT_SLOTS];  // 2116: words 529 to 536, 0 = empty
-  uint8_t pad3[28];
+  uint32_t playthroughs;          // 2148: word 537, times the game was completed; 0 in a new game
+  uint8_t pad3[24];
   uint8_t flags[GS_FLAG_COUNT];   // 2176: game flags by number
   GS_LevelSwitch levelSwitches[GS_LEVEL_COUNT][GS_SWITCHES_PER_LEVEL];  // 3200
   uint32_t toggles;               // 6400: feature toggle bits

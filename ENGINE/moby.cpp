@@ -105,6 +105,9 @@
 #include "MOBYS/GravityCrystal/GravityCrystal.h"
 #include "MOBYS/MutantCow/MutantCow.h"
 #include "MOBYS/Splash/Splash.h"
+// Pick-up scenes.
+#include "MOBYS/ArmorPickup/ArmorPickup.h"
+#include "MOBYS/TitaniumBolt/TitaniumBolt.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -132,6 +135,13 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(AgentsGrenade_Class),
     Entry(AgentsLaser_Class),
     Entry(AgentsRocket_Class),
+    Entry(ArmorHelmet_Class),
+    Entry(ArmorLeftFoot_Class),
+    Entry(ArmorLeftHand_Class),
+    Entry(ArmorPickup_Class),
+    Entry(ArmorRightFoot_Class),
+    Entry(ArmorRightHand_Class),
+    Entry(ArmorTorso_Class),
     Entry(Barrage_Class),
     Entry(BarrageRocket_Class),
     Entry(Blaster_Class),
@@ -235,6 +245,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(SwarmManager_Class),
     Entry(Tethershot_Class),
     Entry(TieManipulator_Class),
+    Entry(TitaniumBolt_Class),
     Entry(TMRobotHeadC_Class),
     Entry(TorsoRocket_Class),
     Entry(TriggerCollection_Class),

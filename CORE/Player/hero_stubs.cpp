@@ -10,7 +10,6 @@
 
 int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
-void PLAYER_InjectPadBit(uint32_t bit) { STUB_Call("PLAYER_InjectPadBit", int32_t(bit)); }
 void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
 void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
 void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }

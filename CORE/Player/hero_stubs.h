@@ -29,8 +29,6 @@ int8_t ALTCHAR_GetAnimEvent();
 bool HUDMAP_IsSuspended();
 
 #include "CORE/Player/firstperson.h"
-// The manned turret's camera asks the hero to take a pad bit into its own input.
-void PLAYER_InjectPadBit(uint32_t bit);
 
 // Movement modes, combat, hurt and the other hero code whose states have table rows but no
 // behaviour yet: those states run only the default update meanwhile.

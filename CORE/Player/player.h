@@ -500,6 +500,10 @@ void AIM_InsertCandidate(Moby* item, uint8_t tag, int32_t position, Moby** items
 // ---- State machine ----
 void PLAYER_FrameStart();
 void PLAYER_FrameUpdate(float step);
+// Level objects that hold the hero in a scene (the manned turret's camera, the pick-up scenes)
+// press pad bit 0x10 for the hero: its next frame reads the bit in its button word, as if held.
+// The argument is not read.
+void PLAYER_InjectPadBit(uint32_t bit);
 void PLAYER_Update(Player* p, float step);
 // One update pass of the state machine (the hero frame runs two, with the weapons after each).
 void PLAYER_UpdatePass(Player* p, float step);

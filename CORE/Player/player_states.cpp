@@ -720,6 +720,14 @@ void PLAYER_Update(Player* p, float step) {
   RegisterInGrid(p);
 }
 
+namespace {
+// Buttons that level objects press for the hero's next frame.
+uint32_t s_InjectedButtons = 0;
+constexpr uint32_t kInjectedButton = 0x10;
+}  // namespace
+
+void PLAYER_InjectPadBit(uint32_t) { s_InjectedButtons |= kInjectedButton; }
+
 void PLAYER_FrameUpdate(float step) {
   Player* p = &heroObject;
   p->moveDir = VEC4{0, 0, 0, 0};
@@ -738,7 +746,8 @@ void PLAYER_FrameUpdate(float step) {
   VEC3 dir{0, 0, 0};
   p->moveAmount = PLAYER_ReadStick(p, &dir, xb, yb, held, pressed);
   p->moveDir = VEC4{dir.x, dir.y, dir.z, 0.0f};
-  p->padHeld = held;
+  p->padHeld = held | s_InjectedButtons;
+  s_InjectedButtons = 0;
   p->stickX = CONTROLLER_StickToAxis(xb);
   p->stickY = CONTROLLER_StickToAxis(yb);
   p->padMask = controller;

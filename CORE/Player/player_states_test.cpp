@@ -165,6 +165,20 @@ TEST_F(HeroStates, StateTimeCountsPassesFromZero) {
   EXPECT_EQ(p.stateTime, 2.0f);
 }
 
+// A level object's pad bit is in the button word of the hero's next frame only, beside the pad's
+// own buttons.
+TEST_F(HeroStates, AnInjectedPadBitIsHeldForTheNextFrameOnly) {
+  Player& p = OnPlain();
+  Frame();
+  EXPECT_EQ(p.padHeld & 0x10u, 0u);
+  PLAYER_InjectPadBit(1);
+  PLAYER_InjectPadBit(0);
+  Frame();
+  EXPECT_EQ(p.padHeld, 0x10u) << "whatever the argument";
+  Frame();
+  EXPECT_EQ(p.padHeld, 0u);
+}
+
 TEST_F(HeroStates, ImmunityCountsDownOncePerPass) {
   Player& p = OnPlain();
   PLAYER_SetInvulnerableTime(&p, 180.0f);

@@ -138,6 +138,10 @@ TEST_F(Turret, ThePadClimbsInFiresOnlyWithCanFireAndTilts) {
   }
   ASSERT_EQ(T()->state, L6TURRET_AIM);
   EXPECT_EQ(CONTROLLER_GetEnabledMask(), 16u) << "the turret's pad";
+  // The turret's camera presses pad bit 0x10 for the hero's next frame.
+  heroObject.padHeld = 0;
+  PLAYER_FrameUpdate(kDt);
+  EXPECT_EQ(heroObject.padHeld & 0x10u, 0x10u);
   EXPECT_FLOAT_EQ(St()->damagePerHit, 1.0f) << "a sixth of the hero's health";
   P()->canFire = 0;
   CONTROLLER_SetPressed(16, 0x2000);
