@@ -124,6 +124,7 @@ const Show kShows[] = {
     {"the armor piece in the south-west room waits under its flare", kMoby, "armor one", "ArmorPickup", {0}},
     {"the titanium bolt's and the armor piece's pick-up scenes", kAway,
      "MOBYS_TitaniumBolt_TitaniumBolt_test, MOBYS_ArmorPickup_ArmorPickup_test"},
+    {"the six armor piece types, loaded without a report", kLine, "reports: 0 warnings, 0 fatal"},
     {"the agents weapon's controller started, its drones, shots, glove and bomb reserved", kMoby, "agent controller",
      "AgentController", {0}},
     {"the flamethrower, its Spitfire fireball, the Bovinator, the Polarizer and the water gun are loaded",
