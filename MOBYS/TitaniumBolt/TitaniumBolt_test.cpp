@@ -196,4 +196,22 @@ TEST_F(TitaniumBolts, InGripbootsTheHeroGoesBackToTheBootsAndAnotherCharacterTak
   EXPECT_FALSE(Pushed());
 }
 
+// A hero who turned into the alternate character during the scene keeps his state, but his moby's
+// own post-pose callback comes back: nothing would run it any more.
+TEST_F(TitaniumBolts, TheHerosOwnCallbackComesBackWhateverStateHeEndsIn) {
+  Create(0, 1, 0, 0);
+  lotest::PlaceHero(0, 0, 0.5f);
+  Frame();
+  ASSERT_EQ(mixer_.postPoseHook, TitaniumBolt_AnimEvent);
+  heroObject.state = 33;
+  At(2.7f);
+  Frame();
+  EXPECT_FALSE(Active(M()));
+  EXPECT_EQ(heroObject.state, 33);
+  EXPECT_EQ(mixer_.postPoseHook, scenetest::OwnHook);
+  TitaniumBolt_AnimEvent(Body());
+  EXPECT_EQ(scenetest::OwnHookCalls(), 0) << "no bolt: the scene's callback does nothing";
+  CAM_PopMode(0);  // the scene's camera, left pushed for a hero who is no longer himself
+}
+
 }  // namespace
