@@ -23,6 +23,7 @@
 #include "HUD/hudtext.h"
 #include "HUD/mapscreen.h"
 #include "HUD/modvendor.h"
+#include "HUD/optionscreens.h"
 #include "HUD/panels.h"
 #include "HUD/quickselect.h"
 #include "HUD/rootmenu.h"
@@ -78,6 +79,10 @@ void InstallScreens() {
   s_ops[ACTIONS24_SCREEN] = {SCRNACTIONS24_Enter, SCRNACTIONS24_Exit, SCRNACTIONS24_Update, SCRNACTIONS24_Draw};
   s_ops[CHALLENGESELECT_SCREEN] = {SCRNCHALLENGE_Enter, SCRNCHALLENGE_Exit, SCRNCHALLENGE_Update, SCRNCHALLENGE_Draw};
   s_ops[LEVELSELECT_SCREEN] = {SCRNLEVELS_Enter, SCRNLEVELS_Exit, SCRNLEVELS_Update, SCRNLEVELS_Draw};
+  // The option screens and the language grid.
+  s_ops[SOUNDOPTIONS_SCREEN] = {SCRNSOUND_Enter, SCRNSOUND_Exit, SCRNSOUND_Update, SCRNSOUND_Draw};
+  s_ops[CONTROLOPTIONS_SCREEN] = {SCRNCONTROL_Enter, SCRNCONTROL_Exit, SCRNCONTROL_Update, SCRNCONTROL_Draw};
+  s_ops[LANGUAGE_SCREEN] = {SCRNLANGUAGE_Enter, SCRNLANGUAGE_Exit, SCRNLANGUAGE_Update, SCRNLANGUAGE_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }
