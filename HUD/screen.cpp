@@ -25,6 +25,7 @@
 #include "HUD/modvendor.h"
 #include "HUD/optionscreens.h"
 #include "HUD/panels.h"
+#include "HUD/planetmenu.h"
 #include "HUD/quickselect.h"
 #include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
@@ -83,6 +84,7 @@ void InstallScreens() {
   s_ops[SOUNDOPTIONS_SCREEN] = {SCRNSOUND_Enter, SCRNSOUND_Exit, SCRNSOUND_Update, SCRNSOUND_Draw};
   s_ops[CONTROLOPTIONS_SCREEN] = {SCRNCONTROL_Enter, SCRNCONTROL_Exit, SCRNCONTROL_Update, SCRNCONTROL_Draw};
   s_ops[LANGUAGE_SCREEN] = {SCRNLANGUAGE_Enter, SCRNLANGUAGE_Exit, SCRNLANGUAGE_Update, SCRNLANGUAGE_Draw};
+  s_ops[PLANETMENU_SCREEN] = {SCRNPLANET_Enter, SCRNPLANET_Exit, SCRNPLANET_Update, SCRNPLANET_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }
