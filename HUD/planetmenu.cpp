@@ -104,7 +104,9 @@ void PlacePlanetEntries() {
   }
   const uintptr_t end = uintptr_t(s_entryData[count]) + EntrySize(base, count);
   s.bannerStart = reinterpret_cast<uint8_t*>((end + 7) & ~uintptr_t(7));
-  s.bannerRoom = kLimit - uint32_t(s.bannerStart - s.buffer1);
+  // Rounding up may pass the buffer's end when buffer 1 does not start on 8 bytes: then no room.
+  const uint32_t used = uint32_t(s.bannerStart - s.buffer1);
+  s.bannerRoom = used < kLimit ? kLimit - used : 0;
   auto texture = [&](uint32_t n) {
     return TEX_RegisterData(const_cast<uint8_t*>(s_entryData[n]), EntrySize(base, n), false, false, true);
   };
