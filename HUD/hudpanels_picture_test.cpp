@@ -47,10 +47,12 @@ class HudPictures : public WidgetTest {
     ASSERT_TRUE(lvlw::Json::Parse(text.str(), &json, &error)) << error;
     std::vector<std::vector<uint8_t>> files;
     ASSERT_TRUE(hudw::SpritesFromJson(json, font.gim, &files, &error)) << error;
-    for (size_t n = 1; n < files.size() && n < HUD_SPRITE_COUNT; ++n) {
-      auto* data = scene_.Alloc<uint8_t>(files[n].size());
-      std::memcpy(data, files[n].data(), files[n].size());
-      HUD_SpriteTable[n] = TEX_RegisterData(data, uint32_t(files[n].size()), true, true, false);
+    // files[0] is sprite 1.
+    for (size_t n = 1; n <= files.size() && n < HUD_SPRITE_COUNT; ++n) {
+      const std::vector<uint8_t>& file = files[n - 1];
+      auto* data = scene_.Alloc<uint8_t>(file.size());
+      std::memcpy(data, file.data(), file.size());
+      HUD_SpriteTable[n] = TEX_RegisterData(data, uint32_t(file.size()), true, true, false);
     }
     HUD_ResetDrawState();
     HUD_Begin2D();

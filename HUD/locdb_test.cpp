@@ -353,4 +353,26 @@ TEST(LocWriterJson, EscapesAndNegatedIds) {
   EXPECT_FALSE(hudw::BuildLoc(twoSizes, &out, &error)) << "languages of different text counts";
 }
 
+// A language "like" an earlier one starts from its texts; its own replace them.
+TEST(LocWriterJson, LanguagesLikeAnEarlierOne) {
+  lvlw::Json json;
+  std::string error;
+  ASSERT_TRUE(lvlw::Json::Parse(R"({"languages": [{"texts": {"1": "one", "2": "two"}}, {"like": 0},
+      {"like": 1, "texts": {"2": "deux"}}]})", &json, &error)) << error;
+  hudw::LocDesc d;
+  ASSERT_TRUE(hudw::LocFromJson(json, &d, &error)) << error;
+  ASSERT_EQ(d.languages.size(), 3u);
+  ASSERT_EQ(d.languages[2].entries.size(), 2u);
+  EXPECT_EQ(d.languages[1].entries[1].text, "two");
+  EXPECT_EQ(d.languages[2].entries[0].text, "one");
+  EXPECT_EQ(d.languages[2].entries[1].text, "deux");
+  for (const char* bad : {R"({"languages": [{"like": 0}]})", R"({"languages": [{"texts": {}}, {"like": 1}]})",
+                          R"({"languages": [{"texts": {}}, {"like": -1}]})", R"({"languages": [{"texts": {}}, {"like": "0"}]})",
+                          R"({"languages": [{"texts": {}}, {"like": 0.5}]})", R"({"languages": [{"texts": {}}, {"like": 0, "texts": 3}]})"}) {
+    ASSERT_TRUE(lvlw::Json::Parse(bad, &json, &error));
+    EXPECT_FALSE(hudw::LocFromJson(json, &d, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/material.h"
 #include "ENGINE/sound/sound.h"
+#include "HUD/actionmenus.h"
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
 #include "HUD/gamemenu.h"
@@ -22,7 +23,9 @@
 #include "HUD/hudtext.h"
 #include "HUD/mapscreen.h"
 #include "HUD/modvendor.h"
+#include "HUD/optionscreens.h"
 #include "HUD/panels.h"
+#include "HUD/planetmenu.h"
 #include "HUD/quickselect.h"
 #include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
@@ -71,6 +74,17 @@ void InstallScreens() {
   s_ops[VENDOR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
   s_ops[MODVENDOR_SCREEN] = {SCRNMODVENDOR_Enter, SCRNMODVENDOR_Exit, SCRNMODVENDOR_Update, SCRNMODVENDOR_Draw};
   s_ops[VENDOR_DEAR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
+  // The two-action menus, challenge select and level select.
+  s_ops[ACTIONS17_SCREEN] = {SCRNACTIONS17_Enter, SCRNACTIONS17_Exit, SCRNACTIONS17_Update, SCRNACTIONS17_Draw};
+  s_ops[ACTIONS22_SCREEN] = {SCRNACTIONS22_Enter, SCRNACTIONS22_Exit, SCRNACTIONS22_Update, SCRNACTIONS22_Draw};
+  s_ops[ACTIONS24_SCREEN] = {SCRNACTIONS24_Enter, SCRNACTIONS24_Exit, SCRNACTIONS24_Update, SCRNACTIONS24_Draw};
+  s_ops[CHALLENGESELECT_SCREEN] = {SCRNCHALLENGE_Enter, SCRNCHALLENGE_Exit, SCRNCHALLENGE_Update, SCRNCHALLENGE_Draw};
+  s_ops[LEVELSELECT_SCREEN] = {SCRNLEVELS_Enter, SCRNLEVELS_Exit, SCRNLEVELS_Update, SCRNLEVELS_Draw};
+  // The option screens and the language grid.
+  s_ops[SOUNDOPTIONS_SCREEN] = {SCRNSOUND_Enter, SCRNSOUND_Exit, SCRNSOUND_Update, SCRNSOUND_Draw};
+  s_ops[CONTROLOPTIONS_SCREEN] = {SCRNCONTROL_Enter, SCRNCONTROL_Exit, SCRNCONTROL_Update, SCRNCONTROL_Draw};
+  s_ops[LANGUAGE_SCREEN] = {SCRNLANGUAGE_Enter, SCRNLANGUAGE_Exit, SCRNLANGUAGE_Update, SCRNLANGUAGE_Draw};
+  s_ops[PLANETMENU_SCREEN] = {SCRNPLANET_Enter, SCRNPLANET_Exit, SCRNPLANET_Update, SCRNPLANET_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }

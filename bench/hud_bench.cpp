@@ -14,6 +14,7 @@
 #include "CORE/launch.h"
 #include "ENGINE/texture.h"
 #include "CORE/Player/player.h"
+#include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/controller.h"
 #include "HUD/dialog.h"
@@ -40,6 +41,9 @@
 #include "HUD/w3d.h"
 #include "HUD/modvendor.h"
 #include "HUD/vendor.h"
+#include "HUD/optionscreens.h"
+#include "HUD/planetmenu.h"
+#include "tools/hudtool/menupictures.h"
 #include "SHARED/mempool.h"
 #include "platform/memmap/memmap.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -503,5 +507,66 @@ void BM_VendorScreens(benchmark::State& st) {
   SCRNMODVENDOR_Exit();
 }
 BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
+
+// The game side of a planet menu frame (Arg 0: the star map, eight level pictures and the zoomed one
+// under its fan, the selection moving every frame) and of a sound options frame (Arg 1: LEFT held
+// on the music volume).
+void BM_TravelScreens(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  alignas(16) static uint32_t displayList[1 << 17];
+  CONTROLLER_SetEnabledMask(0x200);
+  if (st.range(0) == 1) {
+    SCRNOPTIONS_ModuleReset();
+    SCRNSOUND_Enter();
+    SCRNOPTIONS_SoundList()->selected = 1;
+    BENCH_MeasureFrameShare(st, [] {
+      sceGuStart(GU_CALL, displayList, sizeof displayList);
+      CONTROLLER_GetPad(0x6B10)->buttons = 0x80;
+      GS_GetBlock()->musicVolume = 255;
+      SCRNSOUND_Update();
+      SCRNSOUND_Draw();
+      benchmark::DoNotOptimize(sceGuFinish());
+    });
+    CONTROLLER_GetPad(0x6B10)->buttons = 0;
+    return;
+  }
+  // The demo's planet and banner packages on the bench's disc.
+  std::vector<hudw::MenuPicturePackage> packages;
+  std::string error;
+  if (!hudw::BuildMenuPictures(1, {}, &packages, &error)) return st.SkipWithError(error.c_str());
+  std::system(("mkdir -p '" + bench.disc.usr + "/ART/HUD/DATA/MAINGAME'").c_str());
+  for (const hudw::MenuPicturePackage& p : packages) {
+    std::string path = p.discPath;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    if (path.rfind("ART/HUD/DATA/MAINGAME/", 0) == 0) bench.disc.Write(path, p.bytes);
+  }
+  for (const uint32_t level : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 10u}) GS_SetLevelDone(level, 1);
+  SCRNPLANET_ModuleReset();
+  SCRNPLANET_Enter();
+  for (int i = 0; i < 2000 && !SCRNPLANET_State().planetReady; ++i) {
+    SCRNPLANET_Update();
+    usleep(100);
+  }
+  if (!SCRNPLANET_State().planetReady) return st.SkipWithError("the planet package does not arrive");
+  int32_t frame = 0;
+  BENCH_MeasureFrameShare(st, [&frame] {
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    // A new row every 24 frames: the zoom goes out, the focus moves, the zoom comes in.
+    CONTROLLER_SetPressed(1, ++frame % 24 == 0 ? 0x40 : 0);
+    SCRNPLANET_Update();
+    SCRNPLANET_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  CONTROLLER_SetPressed(1, 0);
+  st.counters["pictures"] = double(SCRNPLANET_List()->count + 2);
+  SCRNPLANET_Exit();
+  HUDMAP_Unlock();
+}
+BENCHMARK(BM_TravelScreens)->Arg(0)->Arg(1)->ArgName("sound");
 
 }  // namespace

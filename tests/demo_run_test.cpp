@@ -152,6 +152,14 @@ const Show kShows[] = {
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
     {"the level's song and movies on the disc", kAway, "movie_run_test"},
     {"a parked Blaster level-up, the quick-select set-up, a damaged save", kAway, "levelup_run_test, launcher_save_test"},
+    // The option, language, planet and challenge screens (command line)
+    {"the sound options reached from the game menu lower the music volume while LEFT is held", kAway,
+     "travelscreens_run_test"},
+    {"--open-screen 25@30 and RIGHT switch the game's language at once", kAway, "travelscreens_run_test"},
+    {"--open-screen 16@30 shows the star map once the planet package has arrived in stages", kAway,
+     "travelscreens_run_test, HUD_planetmenu_test"},
+    {"--open-screen 21@30 lists the four challenges, only the first pickable, its prize \"???\"", kAway,
+     "travelscreens_run_test, HUD_actionmenus_test"},
 };
 
 // One dump line of a placed moby.

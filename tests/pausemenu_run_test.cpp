@@ -152,6 +152,7 @@ TEST(PauseMenuData, TheDemoHoldsTheElementsScreensSpritesAndTextsThePauseMenuNam
   for (int i = 3001; i <= 3013; ++i) ids.insert(i), ids.insert(i + 15);
   for (const lvlw::Json& language : texts.Get("languages")->items()) {
     const lvlw::Json* t = language.Get("texts");
+    if (!t) continue;  // "like": a copy of a language checked here already
     for (int id : ids) EXPECT_NE(t->Get(std::to_string(id)), nullptr) << "text " << id;
   }
   // The error question's one conversion takes the worker's number.

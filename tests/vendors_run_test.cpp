@@ -14,30 +14,9 @@
 
 namespace {
 
-using picturetest::At;
-using picturetest::Rgb;
+using picturetest::Differing;
+using picturetest::ReadFrame;
 using picturetest::SourceDir;
-
-pngread::Picture ReadFrame(const std::string& dir, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, "/frame%05d.png", n);
-  pngread::Picture p;
-  std::string error;
-  size_t size = 0;
-  EXPECT_TRUE(pngread::ReadFile(dir + name, &p, &error, &size)) << error;
-  return p;
-}
-
-// Pixels of b that differ from a by more than 40 in some channel.
-int Differing(const pngread::Picture& a, const pngread::Picture& b) {
-  int n = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 480; ++x) {
-      const Rgb p = At(a, x, y), q = At(b, x, y);
-      n += std::abs(p.r - q.r) > 40 || std::abs(p.g - q.g) > 40 || std::abs(p.b - q.b) > 40;
-    }
-  return n;
-}
 
 TEST(VendorsRun, EachVendorScreenDrawsOverThePlayFrame) {
   char tmpl[] = "/tmp/dpx_vendors_XXXXXX";

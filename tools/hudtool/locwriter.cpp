@@ -1,5 +1,6 @@
 #include "tools/hudtool/locwriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,15 +104,30 @@ bool LocFromJson(const lvlw::Json& j, LocDesc* d, std::string* error) {
   for (const lvlw::Json& l : langs->items()) {
     LocLanguage lang;
     const lvlw::Json* texts = l.Get("texts");
-    if (!texts || !texts->IsObject()) return *error = "each language needs \"texts\"", false;
-    for (const auto& [key, value] : texts->members()) {
+    // "like": n starts from the texts of an earlier language n; its own texts replace or add.
+    const lvlw::Json* like = l.Get("like");
+    if (like) {
+      const double n = like->IsNumber() ? like->number() : -1;
+      if (n < 0 || n >= double(d->languages.size()) || n != double(size_t(n)))
+        return *error = "\"like\" must name an earlier language", false;
+      lang.entries = d->languages[size_t(n)].entries;
+    }
+    if (!like && (!texts || !texts->IsObject())) return *error = "each language needs \"texts\"", false;
+    if (texts && !texts->IsObject()) return *error = "\"texts\" must be an object", false;
+    static const std::vector<std::pair<std::string, lvlw::Json>> kNone;
+    for (const auto& [key, value] : texts ? texts->members() : kNone) {
       LocEntry e;
       char* end = nullptr;
       const long id = std::strtol(key.c_str(), &end, 10);
       if (!end || *end || key.empty()) return *error = "text id \"" + key + "\" is not a number", false;
       e.id = int32_t(negate ? -id : id);
       if (!value.IsString() || !Unescape(value.str(), &e.text)) return *error = "text " + key + ": bad text", false;
-      lang.entries.push_back(e);
+      auto same = std::find_if(lang.entries.begin(), lang.entries.end(), [&](const LocEntry& x) { return x.id == e.id; });
+      if (same != lang.entries.end()) {
+        same->text = e.text;
+      } else {
+        lang.entries.push_back(e);
+      }
     }
     if (const lvlw::Json* s = l.Get("subtitles")) {
       lang.hasSubtitles = true;

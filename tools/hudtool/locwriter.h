@@ -37,7 +37,8 @@ struct LocLayout {
 
 bool BuildLoc(const LocDesc& desc, std::vector<uint8_t>* out, std::string* error, LocLayout* layout = nullptr);
 // The description from JSON: {"flags", "header": [8 colours], "negate": main ids stored negated,
-// "languages": [{"texts": {"id": "text"...}, "subtitles": "hex bytes"}]}. Texts are UTF-8 (stored as
+// "languages": [{"texts": {"id": "text"...}, "subtitles": "hex bytes"}]}; a language with "like": n
+// starts from the texts of the earlier language n. Texts are UTF-8 (stored as
 // Latin-1) with
 // "\\xNN" (a backslash, x and two hex digits in the text itself) for the inline code bytes.
 bool LocFromJson(const lvlw::Json& json, LocDesc* desc, std::string* error);

@@ -90,11 +90,28 @@ bool BuildMenuPictures(uint32_t languages, const std::vector<uint8_t>& font, std
     d.shapes.push_back(Rect(60, 8, 88, 20, 0xFF000000u | (0x05u * m) << 8 | 0x40u));
     mods.push_back(d);
   }
+  // The planet menu's package: the star map as entry 1 (small, drawn stretched over the map's
+  // place), then one little planet for each entry the level records name, 2 to 12 without a gap.
+  std::vector<SpriteDesc> planet;
+  SpriteDesc map;
+  map.width = 64, map.height = 32;
+  map.shapes.push_back(Rect(0, 0, 63, 31, 0xFFC08040u));
+  map.shapes.push_back(Rect(2, 2, 61, 29, 0xFF90501Cu));
+  for (int32_t i = 0; i < 12; ++i) map.shapes.push_back(Circle((i * 23 + 5) % 60 + 2, (i * 11 + 3) % 26 + 3, 1, 0xFFFFFFFFu));
+  planet.push_back(map);
+  for (uint32_t e = 2; e <= MENUPIC_PLANET_ENTRIES; ++e) {
+    SpriteDesc d;
+    d.width = d.height = 16;
+    d.shapes.push_back(Circle(8, 8, 7, 0xFF000000u | (0x40u + 0x10u * e) << 8 | (0xF0u - 0x10u * e) << 16 | 0x60u));
+    d.shapes.push_back(Circle(6, 6, 2, 0xFFFFFFFFu));
+    planet.push_back(d);
+  }
   return Package("CODE\\HUD\\DATA\\HELPCONTROLS.PAK", controls, font, out, error) &&
          Package("CODE\\HUD\\DATA\\HELPMOVES.PAK", moves, font, out, error) &&
          Package("CODE\\HUD\\DATA\\MISSIONS.PAK", missions, font, out, error) &&
          Package("ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", banners, font, out, error) &&
-         Package("CODE\\HUD\\DATA\\MODVENDOR.PAK", mods, font, out, error);
+         Package("CODE\\HUD\\DATA\\MODVENDOR.PAK", mods, font, out, error) &&
+         Package("ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK", planet, font, out, error);
 }
 
 }  // namespace hudw

@@ -5,6 +5,7 @@
 //   CODE\HUD\DATA\HELPMOVES.PAK     the 13 moves of the moves help (entry = move 1 to 13)
 //   CODE\HUD\DATA\MISSIONS.PAK      mission pictures 1 to 8
 //   ART\HUD\DATA\MAINGAME\GM_BANNER.PAK  one banner per level, entries 1 to 10
+//   ART\HUD\DATA\MAINGAME\GM_PLANET.PAK  the star map (entry 1) and the level pictures, entries 2 to 12
 // Every picture stays below the target buffer the screens stream it into.
 #pragma once
 #include <cstdint>
@@ -24,6 +25,8 @@ constexpr uint32_t MENUPIC_MISSIONS = 8;
 constexpr uint32_t MENUPIC_BANNERS = 10;
 // The mod vendor's pictures, numbered as the mod records name them (entry 0 unused).
 constexpr uint32_t MENUPIC_MODS = 41;
+// The planet package's entries: the star map and the pictures the planet menu's level records name.
+constexpr uint32_t MENUPIC_PLANET_ENTRIES = 12;
 
 // `languages` pictures of the controls page (at least 1); `font` is font 0's 256 x 256 glyph
 // picture for the labels (empty: no labels).

@@ -24,12 +24,16 @@ TEST(MenuPictures, PackagesOfPicturesThatFitTheirBuffers) {
   struct Want {
     const char* path;
     uint32_t entries, room, width;
+    uint32_t firstWidth = 0;  // entry 1's, when it differs
   };
   const std::vector<Want> wants = {{"CODE\\HUD\\DATA\\HELPCONTROLS.PAK", 3, kMapBuffer, 128},
                                    {"CODE\\HUD\\DATA\\HELPMOVES.PAK", 13, kMapBuffer, 96},
                                    {"CODE\\HUD\\DATA\\MISSIONS.PAK", 8, kMapBuffer - 0x10000, 96},
                                    {"ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", 10, 0x10000, 128},
-                                   {"CODE\\HUD\\DATA\\MODVENDOR.PAK", hudw::MENUPIC_MODS, kMapBuffer, 96}};
+                                   {"CODE\\HUD\\DATA\\MODVENDOR.PAK", hudw::MENUPIC_MODS, kMapBuffer, 96},
+                                   // The star map, then the level pictures, all in the two buffers.
+                                   {"ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK", hudw::MENUPIC_PLANET_ENTRIES,
+                                    kMapBuffer / 12, 16, 64}};
   ASSERT_EQ(packages.size(), wants.size());
   TEX_Reset();
   for (size_t i = 0; i < wants.size(); ++i) {
@@ -44,7 +48,7 @@ TEST(MenuPictures, PackagesOfPicturesThatFitTheirBuffers) {
       const uint32_t size = PAKK_GetEntrySize(&r, e);
       EXPECT_LE(size, wants[i].room) << e;
       const int32_t slot = TEX_RegisterData(PAKK_GetEntry(&r, e), size, false, false, false);
-      EXPECT_EQ(TEX_GetWidth(slot), wants[i].width) << e;
+      EXPECT_EQ(TEX_GetWidth(slot), e == 1 && wants[i].firstWidth ? wants[i].firstWidth : wants[i].width) << e;
       const auto* bytes = static_cast<const uint8_t*>(PAKK_GetEntry(&r, e));
       if (e == 1) first.assign(bytes, bytes + size);
       else EXPECT_NE(Bytes(bytes, bytes + size), first) << "entry " << e << " is a picture of its own";
@@ -60,7 +64,8 @@ TEST(MenuPictures, MkdiscPutsThemWhereTheScreensOpenThem) {
   std::map<std::string, const Bytes*> files;
   for (const auto& [path, bytes] : level.discFiles) files[path] = &bytes;
   for (const char* path : {"CODE\\HUD\\DATA\\HELPCONTROLS.PAK", "CODE\\HUD\\DATA\\HELPMOVES.PAK",
-                           "CODE\\HUD\\DATA\\MISSIONS.PAK", "ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK"}) {
+                           "CODE\\HUD\\DATA\\MISSIONS.PAK", "ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK",
+                           "ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK"}) {
     ASSERT_TRUE(files.count(path)) << path;
     EXPECT_TRUE(PAKK_IsValid(files[path]->data())) << path;
   }
