@@ -350,24 +350,47 @@ TEST_F(Launch, WithAGoalItFliesThereInTenFramesFromTheFortieth) {
   EXPECT_NEAR(p.matrix.row[3].z, 6.0f, 1e-4f);
 }
 
+// A wall 0.3 in front of the hero's sphere as he starts to fall, turned by an angle from facing him:
+// met head-on (normal . forward at most -0.866) it gives the wall sequence; met at a slant he
+// slides down it and lands.
 TEST_F(Launch, AWallMetInFlightGivesFiveSixSevenThenStanding) {
-  colw::Mesh wall;
-  wall.AddQuad({-5, 0, 0.3f}, {-5, 10, 0.3f}, {5, 10, 0.3f}, {5, 0, 0.3f}, herotest::Id(herotest::kPlain));
-  Build({}, &wall);
-  Player& p = heroObject;
-  p.matrix.row[3].y = moby_.matrix.row[3].y = 2.0f;
-  p.state = 34;
-  LAUNCH_Enter(&p);
-  p.requestedState = -1;
-  std::vector<int> seen;
-  for (int i = 0; i < 400 && p.requestedState == -1; ++i) {
-    AnimDone(true);  // each animation is over as soon as it has started
-    for (int s : Run(p, 1))
-      if (seen.empty() || seen.back() != s) seen.push_back(s);
+  struct Case {
+    float degrees;
+    std::vector<int> seen;
+  } cases[] = {
+      {0.0f, {1, 2, 3, 5, 6, 7}},
+      {29.0f, {1, 2, 3, 5, 6, 7}},
+      {31.0f, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const float t = c.degrees * 3.14159265f / 180.0f;
+    const VEC3 n{-std::sin(t), 0.0f, -std::cos(t)}, along{std::cos(t), 0.0f, -std::sin(t)};
+    const VEC3 at = V3MulAdd(VEC3{0.0f, 0.0f, 0.0f}, n, -0.3f);
+    auto corner = [&](float s, float y) {
+      const VEC3 v = V3MulAdd(at, along, s);
+      return colw::Vec3{v.x, y, v.z};
+    };
+    colw::Mesh wall;
+    wall.AddQuad(corner(-5, 0), corner(-5, 10), corner(5, 10), corner(5, 0), herotest::Id(herotest::kPlain));
+    Build({}, &wall);
+    Player& p = heroObject;
+    p.matrix.row[3].y = moby_.matrix.row[3].y = 2.0f;
+    p.state = 34;
+    LAUNCH_Enter(&p);
+    p.requestedState = -1;
+    std::vector<int> seen;
+    for (int i = 0; i < 400 && p.requestedState == -1; ++i) {
+      AnimDone(true);  // each animation is over as soon as it has started
+      for (int s : Run(p, 1))
+        if (seen.empty() || seen.back() != s) seen.push_back(s);
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(p.requestedState, 0);
+    if (c.seen.back() == 7) {
+      EXPECT_GT(V3Dot(VEC3{p.matrix.row[2].x, 0, p.matrix.row[2].z}, n), 0.99f) << "turned away from the wall";
+    }
   }
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 5, 6, 7}));
-  EXPECT_EQ(p.requestedState, 0);
-  EXPECT_LT(p.matrix.row[2].z, -0.99f) << "turned away from the wall";
 }
 
 }  // namespace
