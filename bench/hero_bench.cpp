@@ -28,6 +28,8 @@
 #include "bench/bench_data.h"
 #include "bench/frame_share.h"
 #include "CORE/Player/firstperson.h"
+#include "CORE/Player/hookshot.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "ENGINE/camera.h"
 #include "tools/animwriter/animwriter.h"
 #include "ENGINE/coll_test_world.h"
@@ -350,5 +352,70 @@ void BM_FirstPerson(benchmark::State& state) {
   PLAYER_ChangeStates(&p);
 }
 BENCHMARK(BM_FirstPerson);
+
+// "Hookshot": the hero's frame swinging on the Tethershot's rope from an anchor 6 above the
+// terrain, fire held, the stick steering the swing round, the rope drawn from the gadget each frame.
+void BM_Hookshot(benchmark::State& state) {
+  Bench& b = Get();
+  Player& p = heroObject;
+  const float cx = kQuadsX * kQuad * 0.5f, cz = kQuadsZ * kQuad * 0.5f;
+  static uint8_t anchorPvars[32];
+  static Moby anchor, gadget;
+  static MobyType gadgetType;
+  static TethershotPrivate gadgetPrivate;
+  alignas(16) static ANIM_Mixer gadgetMixer;
+  const float rope = 5.0f;
+  std::memcpy(anchorPvars + 20, &rope, sizeof rope);
+  anchorPvars[29] = 1;  // a swing anchor
+  anchor.matrix = p.matrix;
+  anchor.matrix.row[3] = VEC4{cx, Height(cx, cz) + 6.0f, cz, 1.0f};
+  anchor.pvars = anchorPvars;
+  gadgetType.name = TETHERSHOT_SIG;
+  gadget.type = &gadgetType;
+  gadget.privateData = &gadgetPrivate;
+  ANIM_InitMixer(&gadgetMixer);
+  gadget.mixer = &gadgetMixer;
+  auto hang = [&] {
+    // Whatever the cases before left him in (a death among them), he starts from standing.
+    p.state = 0;
+    p.health = p.maxHealth;
+    const float x = cx + 3.0f;
+    Place(p, b, x, Height(x, cz) + 1.5f, cz, 0);
+    p.heldWeapon = &gadget;
+    gadget.matrix = p.matrix;
+    gadgetPrivate.target = &anchor;
+    gadgetPrivate.lockout = 0.0f;
+    p.weapon.current = 16;
+    p.requestedState = 37;
+    PLAYER_ChangeStates(&p);
+    HOOKSHOT_Block(&p).ropeOut = 1.0f;  // the rope has arrived: the swing starts on the next step
+  };
+  hang();
+  uint32_t frame = 0, swinging = 0, hangs = 0;
+  BENCH_MeasureFrameShare(state, [&] {
+    ++GAME_FrameCounter;
+    if (p.state != 37) {
+      hang();
+      ++hangs;
+    }
+    const float a = 0.02f * float(frame++);
+    p.padHeld = 0x2000;
+    p.weapon.current = 16;
+    p.moveDir = VEC4{std::sin(a), 0.0f, std::cos(a), 0.0f};
+    p.moveAmount = 1.0f;
+    HeroFrame(b, p, 1.0f / 30.0f);
+    gadget.matrix.row[3] = p.matrix.row[3];
+    HOOKSHOT_RopeCallback(&gadget);
+    swinging += p.state == 37 && p.subState == 4;
+    benchmark::DoNotOptimize(p.matrix);
+  });
+  state.counters["swinging"] = swinging;
+  state.counters["hangs"] = hangs;
+  p.heldWeapon = nullptr;
+  p.weapon.current = 1;
+  p.requestedState = 0;
+  PLAYER_ChangeStates(&p);
+}
+BENCHMARK(BM_Hookshot);
 
 }  // namespace

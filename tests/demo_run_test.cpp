@@ -70,6 +70,8 @@ const Show kShows[] = {
     {"the combo strikes the crate below the ledge, which breaks", kMoby, "crate below the ledge", "Crate", {2}},
     {"staggers at each touch of the hazard patch, dies, and the level restarts (game state 8)", kHero, "", nullptr,
      {11, 66, 66, 66, 66, 43}},
+    {"on the hazard patch the hero opens the first-person view, turns it and closes it before he dies", kHero, "",
+     nullptr, {66, 35, 0, 43}},
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
     {"a step in the shallow water throws water splashes", kLine, "spawned: [^\n]*Splash [1-9]"},
     // The road to the exit

@@ -219,6 +219,8 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   // there until the death
   EXPECT_NE(states.find("9, 10, 11, 0, 2, 3, 4, 24, "), std::string::npos) << states;
   EXPECT_NE(states.find(", 31, 4, 5, 2, 0, 2, 66, 0, 2, 0, 66, 0, 66"), std::string::npos) << states;
+  // After the last stagger he looks round in the first-person view and leaves it before he dies.
+  EXPECT_NE(states.find(", 66, 0, 35, 0, 43"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 

@@ -22,16 +22,6 @@ void ALTCHAR_Update(Player*) { STUB_Call("ALTCHAR_Update"); }
 void ALTCHAR_CheckRequest(Player*) { STUB_Call("ALTCHAR_CheckRequest"); }
 void ALTCHAR_Takeover(Player*) { STUB_Call("ALTCHAR_Takeover"); }
 void ALTCHAR_Hide(Player*) { STUB_Call("ALTCHAR_Hide"); }
-void LAUNCH_PoseStep(Player*) { STUB_Call("LAUNCH_PoseStep"); }
-void LAUNCH_Enter(Player*) { STUB_Call("LAUNCH_Enter"); }
-void LAUNCH_Update(Player*) { STUB_Call("LAUNCH_Update"); }
-void HOOKSHOT_Enter(Player*, Moby*) { STUB_Call("HOOKSHOT_Enter"); }
-void HOOKSHOT_Update(Player*) { STUB_Call("HOOKSHOT_Update"); }
-void HOOKSHOT_Exit(Player*) { STUB_Call("HOOKSHOT_Exit"); }
-Moby* HOOKSHOT_FindTarget(Player*, int32_t mode) {
-  return reinterpret_cast<Moby*>(uintptr_t(uint32_t(STUB_Call("HOOKSHOT_FindTarget", mode))));
-}
-bool HOOKSHOT_StartRope(Player*, Moby*) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
 
 
 

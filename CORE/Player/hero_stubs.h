@@ -45,15 +45,7 @@ void ALTCHAR_Update(Player* p);
 void ALTCHAR_CheckRequest(Player* p);
 void ALTCHAR_Takeover(Player* p);
 void ALTCHAR_Hide(Player* p);
-void LAUNCH_PoseStep(Player* p);
-void LAUNCH_Enter(Player* p);
-void LAUNCH_Update(Player* p);
-void HOOKSHOT_Enter(Player* p, Moby* anchor);
-void HOOKSHOT_Update(Player* p);
-void HOOKSHOT_Exit(Player* p);
-// The best hookshot anchor in front of the hero, or null (the recorder's answer is the pointer).
-Moby* HOOKSHOT_FindTarget(Player* p, int32_t mode);
-bool HOOKSHOT_StartRope(Player* p, Moby* anchor);
+#include "CORE/Player/hookshot.h"
 
 #include "CORE/Player/aim.h"
 

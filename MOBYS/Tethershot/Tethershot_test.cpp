@@ -3,17 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include "CORE/system_callbacks.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
 
 constexpr uint32_t kFire = 0x2000;
+float InReach(Moby*) { return 100.0f; }
 
 class TethershotTest : public weaponrig::Rig {
  protected:
+  void TearDown() override {
+    HOOKSHOT_AnchorRange = NULLHOOK_HookshotAnchorRange;
+    weaponrig::Rig::TearDown();
+  }
+  // A hookshot anchor in front of the hero, and a moby of another type beside it. Neither the
+  // anchor nor the hero moby stands in the anchor's line of sight.
   Moby* Ready() {
     anchor_ = AddTarget({0, 2, 6});
+    anchor_->type->name = HOOKSHOT_AnchorSignature;
+    gridFlags_[anchor_] = 0x8;
+    heroGridFlags_ = 0x9;
+    HOOKSHOT_AnchorRange = InReach;
     other_ = AddTarget({2, 1, 3});
     AddWeaponType(Tethershot_Class, 1, TETHERSHOT_SIG);
     Build();
@@ -22,7 +34,6 @@ class TethershotTest : public weaponrig::Rig {
     Moby* m = MOBY_SpawnMoby(WEAPON_FindLevelType(TETHERSHOT_SIG), TETHERSHOT_SIG, &unit, 255);
     EXPECT_NE(m, nullptr);
     P(m)->owner = &hero();
-    stubAnswers_["HOOKSHOT_FindTarget"] = int32_t(reinterpret_cast<uintptr_t>(anchor_));
     calls_.clear();
     return m;
   }
@@ -44,23 +55,20 @@ TEST_F(TethershotTest, LockOutHoldsWhileFireIsHeldThenHalfASecond) {
   Moby* m = Ready();
   Tethershot_Update(m, kDt);
   EXPECT_EQ(Tethershot_GetParam(m), anchor_);
-  EXPECT_EQ(Count("HOOKSHOT_FindTarget"), 1);
   Tethershot_StartTimer(m);
   hero().padHeld = kFire;
-  calls_.clear();
   for (int i = 0; i < 200; ++i) {
     Tethershot_Update(m, kDt);
     EXPECT_EQ(Tethershot_GetParam(m), nullptr);
   }
   EXPECT_FLOAT_EQ(P(m)->lockout, 0.50001f);
   hero().padHeld = 0;
-  int locked = 0;
-  while (Count("HOOKSHOT_FindTarget") == 0 && locked < 100) {
-    EXPECT_EQ(Tethershot_GetParam(m), nullptr);
+  int updates = 0;
+  while (Tethershot_GetParam(m) == nullptr && updates < 100) {
     Tethershot_Update(m, kDt);
-    if (Count("HOOKSHOT_FindTarget") == 0) ++locked;
+    ++updates;
   }
-  EXPECT_EQ(locked, 16);
+  EXPECT_EQ(updates, 17) << "16 updates locked out, the search on the next";
   EXPECT_EQ(Tethershot_GetParam(m), anchor_);
   // Pressing fire again after the latch was let go does not stop a new lock-out.
   Tethershot_StartTimer(m);
@@ -98,16 +106,13 @@ TEST_F(TethershotTest, ReticleOnlyForTheGlobalHero) {
   other = hero();
   P(m)->owner = &other;
   P(m)->reticle.target = nullptr;
-  calls_.clear();
   Tethershot_Update(m, kDt);
-  EXPECT_EQ(Count("HOOKSHOT_FindTarget"), 1);
   EXPECT_EQ(Tethershot_GetParam(m), anchor_);
   EXPECT_EQ(P(m)->reticle.target, nullptr) << "no reticle for another owner";
   EXPECT_EQ(P(m)->reticle.angle1, spun) << "and none drawn";
   // No anchor found: nothing on offer, nothing drawn.
   P(m)->owner = &hero();
-  stubAnswers_["HOOKSHOT_FindTarget"] = 0;
-  calls_.clear();
+  HOOKSHOT_AnchorRange = NULLHOOK_HookshotAnchorRange;  // the anchor out of reach
   Tethershot_Update(m, kDt);
   EXPECT_EQ(Tethershot_GetParam(m), nullptr);
   EXPECT_EQ(P(m)->reticle.target, nullptr);
