@@ -13,6 +13,8 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
+#include "SHARED/Collision/collision.h"
+#include "tools/colwriter/colwriter.h"
 
 namespace {
 
@@ -397,6 +399,76 @@ TEST_F(Grind, AHurtRequestInTheLockStatesEndsInState0WithTheOldWeaponAndInputBac
     EXPECT_EQ(heroObject.requestedState, 0) << s;
     EXPECT_EQ(heroObject.grindLock.lockBeam, nullptr) << s;
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 2u) << s;
+  }
+}
+
+// The world probe: once the grab's delay has run out, an obstacle across the rail stops the hero
+// where the probe sphere met it and knocks him back for 1 health; a surface the probe passes
+// (polygon flag 0x100) and the rail's own pieces (a switch on the rail) let him ride on, and the
+// pieces' entries lose the probe's skip flag again.
+TEST_F(Grind, TheWorldProbeKnocksBackAtAnObstacleButNotAtPassableSurfacesOrTheRailsPieces) {
+  enum Obstacle { kWall, kPassable, kSwitch };
+  const struct {
+    const char* name;
+    Obstacle what;
+    bool knocked;
+  } cases[] = {{"a wall", kWall, true}, {"a wall of flag 0x100", kPassable, false}, {"a switch of the rail", kSwitch, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    COL_Reset();
+    heroObject.health = 100.0f;
+    *GRIND_LockState() = {};
+    std::vector<colw::Surface> surfaces(2);
+    surfaces[0].name = "Stone";
+    surfaces[1].name = "Passable", surfaces[1].flags = 0x100;
+    std::vector<uint8_t> std_, col;
+    std::string error;
+    ASSERT_TRUE(colw::WriteStd(surfaces, &std_, &error)) << error;
+    colw::Mesh mesh;
+    // Across the rail at z 10 to 10.5 (a switch case has no wall), far off for the switch case.
+    const float at = k.what == kSwitch ? 500.0f : 10.0f;
+    mesh.AddBox({-3, -1, at}, {3, 3, at + 0.5f}, colw::SurfaceId(k.what == kPassable ? "Passable" : "Stone"));
+    ASSERT_TRUE(colw::WriteCol(mesh, colw::GridOptions{}, &col, &error)) << error;
+    void* s = MEM_AllocAligned(64, uint32_t(std_.size()), 0, "test", __LINE__);
+    void* c = MEM_AllocAligned(64, uint32_t(col.size()), 0, "test", __LINE__);
+    ASSERT_TRUE(s && c);
+    std::memcpy(s, std_.data(), std_.size());
+    std::memcpy(c, col.data(), col.size());
+    ASSERT_EQ(COL_Init(s, uint32_t(std_.size())), 1);
+    ColMesh* world = COL_LoadMesh(c, uint32_t(col.size()));
+    ASSERT_NE(world, nullptr);
+    COL_SetWorldMesh(world);
+    Moby* sw = w_.Switch(0);
+    w_.switches_->kind = 4;  // the sweep gathers kind 4
+    MobyTestWorld::Place(sw, 0x2000, 0, 0, k.what == kSwitch ? 10.0f : 300.0f);
+    MobyTestWorld::Place(w_.Plain(1), 0x3000, 40, 0, 40);
+    TestCurve rail({{0, 0, 0}, {0, 0, 50}});
+    Rail(0, &rail, 0.1f);
+    w_.BuildGrid();
+    GrindrailSwitch_Init(sw);
+    const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+    GrindrailSwitch_CollectOnSegment(&centre, &half);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 0});
+    int steps = 0;
+    while (heroObject.subState != 7 && heroObject.matrix.m[14] < 12.0f && steps < 300) Step(), ++steps;
+    if (k.knocked) {
+      ASSERT_EQ(heroObject.subState, 7);
+      EXPECT_FLOAT_EQ(heroObject.health, 99.0f);
+      EXPECT_GT(heroObject.matrix.m[14], 9.0f);
+      EXPECT_LT(heroObject.matrix.m[14], 10.0f) << "stopped before the wall";
+      EXPECT_FLOAT_EQ(G()->grindKnockSpeed, 8.0f / 60.0f) << "a step of 0.1 knocks back at the minimum";
+    } else {
+      EXPECT_NE(heroObject.subState, 7);
+      EXPECT_FLOAT_EQ(heroObject.health, 100.0f);
+      EXPECT_GE(heroObject.matrix.m[14], 12.0f) << "rode on past it";
+    }
+    if (k.what == kSwitch) {
+      EXPECT_EQ(grindtest::Flags(sw) & 0x8, 0) << "the skip flag cleared after the probe";
+    }
+    GrindrailSwitch_UpdateAll();
+    COL_SetWorldMesh(nullptr);
+    COL_Reset();
   }
 }
 
