@@ -7,11 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/grind.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
+#include "ENGINE/sound/sound.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
 #include "SHARED/Collision/collision.h"
 #include "tools/colwriter/colwriter.h"
@@ -470,6 +472,143 @@ TEST_F(Grind, TheWorldProbeKnocksBackAtAnObstacleButNotAtPassableSurfacesOrTheRa
     COL_SetWorldMesh(nullptr);
     COL_Reset();
   }
+}
+
+TEST_F(Grind, ALevelWhoseRailTableCannotBeAllocatedHasNoRails) {
+  TestCurve c({{0, 0, 0}, {0, 0, 20}});
+  Rail(0, &c);
+  static uint8_t tiny[64];
+  MEM_AttachBlock(tiny, sizeof tiny);
+  GRIND_Reset(&heroObject);
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
+  EXPECT_EQ(GRIND_RailCount(), 0);
+  Place({0, 1, 3});
+  GRIND_FindRailToGrab(&heroObject);
+  EXPECT_EQ(heroObject.requestedState, -1);
+}
+
+// Off the end of an open rail the fall keeps the vertical speed of the sub-state it left: none
+// from riding, the jump's speed from a jump.
+TEST_F(Grind, LeavingAnOpenRailKeepsTheAirsVerticalSpeed) {
+  const struct {
+    const char* name;
+    int jumpAt;  // step of the CROSS, -1 none
+    bool rising;
+  } cases[] = {{"riding", -1, false}, {"in a jump", 4, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestCurve c({{0, 0, 0}, {0, 0, 1.5f}});
+    Rail(0, &c, 0.25f);
+    GRIND_Reset(&heroObject);
+    heroObject.velocity = {};
+    Ride({0, 0, 0});
+    float speed = 0.0f;
+    for (int i = 0; i < 40 && heroObject.subState != 5; ++i) {
+      CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, i == k.jumpAt ? kCross : 0);
+      speed = G()->grindVertSpeed;
+      Step();
+    }
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    ASSERT_EQ(heroObject.subState, 5);
+    if (k.rising) {
+      EXPECT_GT(heroObject.velocity.y, 0.0f);
+      EXPECT_FLOAT_EQ(heroObject.velocity.y, speed) << "the jump's speed of the step that left";
+      EXPECT_EQ(heroObject.airPhase, 1);
+    } else {
+      EXPECT_FLOAT_EQ(heroObject.velocity.y, 0.0f);
+      EXPECT_EQ(heroObject.airPhase, 2);
+    }
+  }
+}
+
+int g_attackHits[32];
+int g_attackStep = 0;
+int32_t CountHit(Moby*, int32_t kind, int32_t weapon, const VEC4*, const VEC4*, Moby*, float amount) {
+  if (kind == 2 && weapon == 1 && amount == 1.0f && g_attackStep < 32) ++g_attackHits[g_attackStep];
+  return 1;
+}
+
+// The wrench swing on the rail strikes with both spheres from step 8 / 1.5 to step 20 / 1.5 of
+// the attack (its 6th to its 13th step), not before and not after.
+TEST_F(Grind, TheAttackSpheresActFrom8To20StepsAtTheAttackRate) {
+  Moby* sw = w_.Switch(0);
+  w_.switches_->kind = 4;
+  w_.switches_->forms[0].prims[1] = w_.switches_->forms[0].prims[0];
+  w_.switches_->damage = CountHit;
+  MobyTestWorld::Place(sw, 0x2000, 0, 0, 1.2f);
+  MobyTestWorld::Place(w_.Plain(1), 0x3000, 20, 0, 20);
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Rail(0, &c, 0.0f);
+  w_.BuildGrid();
+  GrindrailSwitch_Init(sw);
+  const VEC3 centre{0, 0, 0}, half{100, 100, 100};
+  GrindrailSwitch_CollectOnSegment(&centre, &half);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  std::memset(g_attackHits, 0, sizeof g_attackHits);
+  g_attackStep = 0;
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kSquare);
+  Step();
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+  ASSERT_EQ(heroObject.subState, 6);
+  for (g_attackStep = 1; g_attackStep < 20; ++g_attackStep) Step();
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(g_attackHits[i], i >= 6 && i <= 13 ? 2 : 0) << "attack step " << i;
+  GrindrailSwitch_UpdateAll();
+}
+
+// The camera values follow their targets by the stepped critically damped spring, e = exp(-10/60)
+// and w = 10/60, from rest: x' = x e (1 + w); the look point by the same spring at 5/60.
+TEST_F(Grind, TheCameraSpringsAreSteppedInClosedForm) {
+  TestCurve c({{0, 0, 0}, {0, 0, 10}, {0, 0, 60}}, 5);
+  c.Values(1)[1] = 20.0f;  // a distance key at 10
+  Rail(0, &c, 0.0f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  GrindCamera* cam = GRIND_Camera();
+  ASSERT_FLOAT_EQ(cam->cam[1], 10.0f);
+  // 5 back to the start (no key: the rail's 10); ahead the rest of the segment, 5, and the keyed
+  // point's own segment, 50, to the key's 20.
+  G()->grindSegmentDist = G()->grindDist = 5.0f;
+  const VEC3 look = cam->lookPoint;
+  const float z = heroObject.matrix.m[14];
+  GRIND_UpdateState(&heroObject);
+  const float target = cam->target[1];
+  ASSERT_NEAR(target, 10.0f + 10.0f * 5.0f / (5.0f + 55.0f), 1e-5f);
+  const float e = std::exp(-10.0f / 60.0f), w = 10.0f / 60.0f;
+  EXPECT_NEAR(cam->cam[1], target + (10.0f - target) * e * (1.0f + w), 1e-4f);
+  EXPECT_NEAR(cam->vel[1], (10.0f - target) * w * e - (cam->cam[1] - target) * w, 1e-4f);
+  // The look point, carried by the hero's motion, springs toward the point 15 ahead on the rail.
+  const float lookTarget = 5.0f + 15.0f, moved = look.z + heroObject.matrix.m[14] - z;
+  EXPECT_NEAR(cam->lookPoint.z, lookTarget + (moved - lookTarget) * 0.9200444f * (1.0f + 5.0f / 60.0f), 1e-3f);
+}
+
+// Once the lock freezes the camera the grind loop fades by a fifth a call, down to silence.
+TEST_F(Grind, AFrozenLockCameraFadesTheGrindLoopByAFifthACall) {
+  SND_Positional loop{};
+  loop.volume = 1.0f;
+  G()->grindSound = &loop;
+  GrindLockState* lock = GRIND_LockState();
+  lock->lockMode = lock->lockCameraPlaced = 1;
+  heroObject.state = 55;
+  GRIND_CameraUpdate();
+  EXPECT_FLOAT_EQ(loop.volume, 1.0f) << "not frozen yet";
+  GRIND_FreezeCamera();
+  const float want[] = {0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f};
+  for (float v : want) {
+    GRIND_CameraUpdate();
+    EXPECT_NEAR(loop.volume, v, 1e-5f);
+  }
+  G()->grindSound = nullptr;
+}
+
+TEST_F(Grind, AHeroInTheFirstPersonViewLeavesItWhenTheLockTakesHim) {
+  heroObject.firstPerson.viewMode = 2;
+  ASSERT_TRUE(PLAYER_InFirstPersonView(&heroObject));
+  const VEC3 point{0, 0, 4};
+  PLAYER_ForceGrindLockState(&heroObject, &point);
+  EXPECT_FALSE(PLAYER_InFirstPersonView(&heroObject));
+  EXPECT_EQ(heroObject.state, 75);
+  EXPECT_EQ(heroObject.requestedState, 75);
 }
 
 }  // namespace
