@@ -95,6 +95,22 @@ class Grind : public ::testing::Test {
     for (int i = 0; i < n; ++i) GRIND_UpdateState(&heroObject);
   }
   GrindBlock* G() { return GRIND_Block(&heroObject); }
+  // Rail 0 on the curve with a live switch of the rail (kind 4, in the grid) on it at z; the hero
+  // grabs the rail at its start.
+  Moby* RideByLiveSwitch(TestCurve* c, float speed, float z) {
+    Moby* sw = w_.Switch(0);
+    w_.switches_->kind = 4;  // the sweep gathers kind 4
+    MobyTestWorld::Place(sw, 0x2000, 0, 0, z);
+    MobyTestWorld::Place(w_.Plain(1), 0x3000, 40, 0, 40);
+    Rail(0, c, speed);
+    w_.BuildGrid();
+    GrindrailSwitch_Init(sw);
+    const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+    GrindrailSwitch_CollectOnSegment(&centre, &half);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 0});
+    return sw;
+  }
   grindtest::World w_;
   Player hero_;
 };
@@ -440,18 +456,8 @@ TEST_F(Grind, TheWorldProbeKnocksBackAtAnObstacleButNotAtPassableSurfacesOrTheRa
     ColMesh* world = COL_LoadMesh(c, uint32_t(col.size()));
     ASSERT_NE(world, nullptr);
     COL_SetWorldMesh(world);
-    Moby* sw = w_.Switch(0);
-    w_.switches_->kind = 4;  // the sweep gathers kind 4
-    MobyTestWorld::Place(sw, 0x2000, 0, 0, k.what == kSwitch ? 10.0f : 300.0f);
-    MobyTestWorld::Place(w_.Plain(1), 0x3000, 40, 0, 40);
     TestCurve rail({{0, 0, 0}, {0, 0, 50}});
-    Rail(0, &rail, 0.1f);
-    w_.BuildGrid();
-    GrindrailSwitch_Init(sw);
-    const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
-    GrindrailSwitch_CollectOnSegment(&centre, &half);
-    GRIND_Reset(&heroObject);
-    Ride({0, 0, 0});
+    Moby* sw = RideByLiveSwitch(&rail, 0.1f, k.what == kSwitch ? 10.0f : 300.0f);
     int steps = 0;
     while (heroObject.subState != 7 && heroObject.matrix.m[14] < 12.0f && steps < 300) Step(), ++steps;
     if (k.knocked) {
@@ -531,20 +537,10 @@ int32_t CountHit(Moby*, int32_t kind, int32_t weapon, const VEC4*, const VEC4*, 
 // The wrench swing on the rail strikes with both spheres from step 8 / 1.5 to step 20 / 1.5 of
 // the attack (its 6th to its 13th step), not before and not after.
 TEST_F(Grind, TheAttackSpheresActFrom8To20StepsAtTheAttackRate) {
-  Moby* sw = w_.Switch(0);
-  w_.switches_->kind = 4;
   w_.switches_->forms[0].prims[1] = w_.switches_->forms[0].prims[0];
   w_.switches_->damage = CountHit;
-  MobyTestWorld::Place(sw, 0x2000, 0, 0, 1.2f);
-  MobyTestWorld::Place(w_.Plain(1), 0x3000, 20, 0, 20);
   TestCurve c({{0, 0, 0}, {0, 0, 50}});
-  Rail(0, &c, 0.0f);
-  w_.BuildGrid();
-  GrindrailSwitch_Init(sw);
-  const VEC3 centre{0, 0, 0}, half{100, 100, 100};
-  GrindrailSwitch_CollectOnSegment(&centre, &half);
-  GRIND_Reset(&heroObject);
-  Ride({0, 0, 0});
+  RideByLiveSwitch(&c, 0.0f, 1.2f);
   std::memset(g_attackHits, 0, sizeof g_attackHits);
   g_attackStep = 0;
   CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kSquare);
