@@ -14,6 +14,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/sound/sound.h"
+#include "HUD/helpbox.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
 #include "SHARED/Collision/collision.h"
 #include "tools/colwriter/colwriter.h"
@@ -47,6 +48,27 @@ struct TestCurve {
   }
   float* Values(int i) { return extra.data() + points.size() + 1 + i * curve.valuesPerPoint; }
 };
+
+// The surface types "Stone" and "Passable" (polygon flag 0x100) and the mesh, loaded from the pool
+// as the level loader leaves them; null on a failure.
+ColMesh* LoadCollision(const colw::Mesh& mesh) {
+  std::vector<colw::Surface> surfaces(2);
+  surfaces[0].name = "Stone";
+  surfaces[1].name = "Passable", surfaces[1].flags = 0x100;
+  std::vector<uint8_t> types, col;
+  std::string error;
+  if (!colw::WriteStd(surfaces, &types, &error) || !colw::WriteCol(mesh, colw::GridOptions{}, &col, &error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  void* t = MEM_AllocAligned(64, uint32_t(types.size()), 0, "test", __LINE__);
+  void* c = MEM_AllocAligned(64, uint32_t(col.size()), 0, "test", __LINE__);
+  if (!t || !c) return nullptr;
+  std::memcpy(t, types.data(), types.size());
+  std::memcpy(c, col.data(), col.size());
+  if (COL_Init(t, uint32_t(types.size())) != 1) return nullptr;
+  return COL_LoadMesh(c, uint32_t(col.size()));
+}
 
 class Grind : public ::testing::Test {
  protected:
@@ -436,24 +458,11 @@ TEST_F(Grind, TheWorldProbeKnocksBackAtAnObstacleButNotAtPassableSurfacesOrTheRa
     COL_Reset();
     heroObject.health = 100.0f;
     *GRIND_LockState() = {};
-    std::vector<colw::Surface> surfaces(2);
-    surfaces[0].name = "Stone";
-    surfaces[1].name = "Passable", surfaces[1].flags = 0x100;
-    std::vector<uint8_t> std_, col;
-    std::string error;
-    ASSERT_TRUE(colw::WriteStd(surfaces, &std_, &error)) << error;
     colw::Mesh mesh;
     // Across the rail at z 10 to 10.5 (a switch case has no wall), far off for the switch case.
     const float at = k.what == kSwitch ? 500.0f : 10.0f;
     mesh.AddBox({-3, -1, at}, {3, 3, at + 0.5f}, colw::SurfaceId(k.what == kPassable ? "Passable" : "Stone"));
-    ASSERT_TRUE(colw::WriteCol(mesh, colw::GridOptions{}, &col, &error)) << error;
-    void* s = MEM_AllocAligned(64, uint32_t(std_.size()), 0, "test", __LINE__);
-    void* c = MEM_AllocAligned(64, uint32_t(col.size()), 0, "test", __LINE__);
-    ASSERT_TRUE(s && c);
-    std::memcpy(s, std_.data(), std_.size());
-    std::memcpy(c, col.data(), col.size());
-    ASSERT_EQ(COL_Init(s, uint32_t(std_.size())), 1);
-    ColMesh* world = COL_LoadMesh(c, uint32_t(col.size()));
+    ColMesh* world = LoadCollision(mesh);
     ASSERT_NE(world, nullptr);
     COL_SetWorldMesh(world);
     TestCurve rail({{0, 0, 0}, {0, 0, 50}});
@@ -605,6 +614,71 @@ TEST_F(Grind, AHeroInTheFirstPersonViewLeavesItWhenTheLockTakesHim) {
   EXPECT_FALSE(PLAYER_InFirstPersonView(&heroObject));
   EXPECT_EQ(heroObject.state, 75);
   EXPECT_EQ(heroObject.requestedState, 75);
+}
+
+// Two live gates across the rail, side by side: both are hit in the step the sweep meets them,
+// each taking ceil(gateDamageFrac x maxHealth) and showing the switches' help with its voice line;
+// the hero bounces, and no gate hits for the next 60 steps.
+TEST_F(Grind, TwoGatesOfOneStepBothHitThenNoneFor60Steps) {
+  static GameStateBlock block;
+  std::memset(&block, 0, sizeof block);
+  block.option4 = 1;  // help texts on
+  GS_Attach(&block, 0);
+  COL_Reset();
+  colw::Mesh mesh;
+  mesh.AddBox({-1.5f, 0, -0.1f}, {1.5f, 3, 0.1f}, colw::SurfaceId("Stone"));
+  ColMesh* gateMesh = LoadCollision(mesh);
+  ASSERT_NE(gateMesh, nullptr);
+  grindtest::World w(1, 2, 1, 1, 2);
+  w.gates_->kind = 4;
+  w.gates_->forms[0].colMesh = gateMesh;
+  GrindrailGate_TypeLoad(w.gates_);
+  ASSERT_NE(GrindrailGate_GetScratchVerts(), nullptr);
+  MobyTestWorld::Place(w.Gate(0), 0x1000, -0.3f, 0, 8);
+  MobyTestWorld::Place(w.Gate(1), 0x1001, 0.3f, 0, 8);
+  MobyTestWorld::Place(w.Plain(1), 0x3000, 40, 0, 40);
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Moby* rail = w.Controller(0);
+  MobyTestWorld::Place(rail, 0xC0);
+  auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
+  pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c.curve;
+  pv->grindrailSp = 0.1f;
+  pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+  pv->gateDamageFrac = 0.25f;
+  w.BuildGrid();
+  for (int i = 0; i < 2; ++i) GrindrailGate_Init(w.Gate(i));
+  const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+  GrindrailGate_CollectOnSegment(&centre, &half);
+  heroObject.heroMoby = w.Plain(0);
+  GRIND_Reset(&heroObject);
+  Place({0, 0, 0});
+  G()->grindRail = rail;
+  heroObject.state = 55;
+  heroObject.heading.value = VEC4{0, 0, 1, 0};
+  GRIND_EnterState(&heroObject);
+  HUD_LastHelpSpeech = nullptr;
+  int steps = 0;
+  while (heroObject.subState != 8 && steps < 200) Step(), ++steps;
+  ASSERT_EQ(heroObject.subState, 8);
+  EXPECT_LT(heroObject.matrix.m[14], 8.0f);
+  EXPECT_FLOAT_EQ(heroObject.health, 100.0f - 2 * 25.0f) << "both gates of the step hit";
+  EXPECT_EQ(G()->grindGate, w.Gate(1)) << "the last gate hit";
+  EXPECT_TRUE(HUD_HelpWasShown(-117));
+  ASSERT_NE(HUD_LastHelpSpeech, nullptr);
+  EXPECT_STREQ(HUD_LastHelpSpeech, "ht_grindlock_switches");
+  EXPECT_FLOAT_EQ(G()->grindGateCooldown, 60.0f);
+  // Back on the rail at once, the gates still in the way: the cooldown keeps them off.
+  for (int i = 0; i < 60; ++i) {
+    heroObject.subState = heroObject.prevSubState = 1;
+    G()->grindRequest = 1;
+    G()->grindCollisionDelay = 0.0f;
+    Step();
+    ASSERT_FLOAT_EQ(heroObject.health, 50.0f) << "no gate hit in step " << i + 1 << " of the cooldown";
+  }
+  EXPECT_LE(G()->grindGateCooldown, 0.0f);
+  GrindrailGate_UpdateAll();
+  COL_Reset();
+  GS_Attach(nullptr, 1);
 }
 
 }  // namespace
