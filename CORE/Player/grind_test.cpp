@@ -11,6 +11,7 @@
 #include "CORE/Player/grind.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/gamestate_block.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/sound/sound.h"
@@ -679,6 +680,38 @@ TEST_F(Grind, TwoGatesOfOneStepBothHitThenNoneFor60Steps) {
   GrindrailGate_UpdateAll();
   COL_Reset();
   GS_Attach(nullptr, 1);
+}
+
+// A knock-back ends when its hit animation (19) ends: then a hero without health dies (44), one
+// with health rides on once down on the rail; before it ends neither happens.
+TEST_F(Grind, AtNoHealthTheDeathComesWhenTheHitAnimationEnds) {
+  const struct {
+    float health;
+    bool dies;
+  } cases[] = {{0.0f, true}, {50.0f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.health);
+    alignas(16) static ANIM_Mixer mixer;
+    ANIM_InitMixer(&mixer);
+    mixer.primary = &mixer.trackSlots[0];
+    heroObject.heroMoby->mixer = &mixer;
+    TestCurve c({{0, 0, 0}, {0, 0, 50}});
+    Rail(0, &c, 0.1f);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 10});
+    heroObject.health = k.health;
+    heroObject.requestedState = -1;
+    GRIND_OnDamage(&heroObject);
+    Step(30);
+    ASSERT_EQ(heroObject.subState, 7) << "the animation still runs";
+    EXPECT_EQ(heroObject.currentAnim, 19);
+    EXPECT_EQ(heroObject.requestedState, -1);
+    mixer.primary->flags |= ANIM_TRACK_DONE;
+    Step();
+    EXPECT_EQ(heroObject.requestedState == 44, k.dies);
+    EXPECT_EQ(heroObject.subState, k.dies ? 7 : 1);
+    heroObject.heroMoby->mixer = nullptr;
+  }
 }
 
 }  // namespace
