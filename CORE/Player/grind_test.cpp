@@ -714,4 +714,56 @@ TEST_F(Grind, AtNoHealthTheDeathComesWhenTheHitAnimationEnds) {
   }
 }
 
+// Grinding needs boots: a hero without foot armor gets the `Grind` form of the two foot armor
+// classes on slots 4 and 5; one who wears foot armor keeps it.
+TEST(GrindBoots, AHeroWithoutFootArmorGrindsInGrindBootsAndFootArmorIsKept) {
+  for (bool wearsBoots : {false, true}) {
+    SCOPED_TRACE(wearsBoots ? "with foot armor" : "without");
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
+    MobyTestWorld level(5, 8, 160);
+    const Signature grind = SIG_CalcCaseInsensitiveSignature("Grind");
+    MobyType* rails = level.AddType(&GrindrailController_Class, 1);
+    rails->name = GRINDRAIL_CONTROLLER_SIG;
+    MobyType* feet[2] = {level.AddType(&grindtest::kPlain, 1), level.AddType(&grindtest::kPlain, 1)};
+    feet[0]->name = SIG_CalcCaseInsensitiveSignature("ArmorLeftFoot");
+    feet[1]->name = SIG_CalcCaseInsensitiveSignature("ArmorRightFoot");
+    for (MobyType* t : feet) t->forms[0].name = grind;
+    MobyType* plain = level.AddType(&grindtest::kPlain, 2);
+    level.Install();
+    TestCurve c({{0, 0, 0}, {0, 0, 50}});
+    Moby* rail = &rails->instances[0];
+    MobyTestWorld::Place(rail, 0xC0);
+    auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
+    pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c.curve;
+    pv->grindrailSp = 0.1f;
+    pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+    heroObject = Player{};
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    heroObject.heroMoby = &plain->instances[0];
+    heroObject.health = heroObject.maxHealth = 100.0f;
+    heroObject.weapon.current = 1;
+    Moby* own = &plain->instances[1];
+    if (wearsBoots) heroObject.armor[4] = own;
+    GRIND_Init(&heroObject);
+    GRIND_Reset(&heroObject);
+    GRIND_Block(&heroObject)->grindRail = rail;
+    heroObject.state = 55;
+    heroObject.heading.value = VEC4{0, 0, 1, 0};
+    GRIND_EnterState(&heroObject);
+    GRIND_UpdateState(&heroObject);
+    if (wearsBoots) {
+      EXPECT_EQ(heroObject.armor[4], own);
+      EXPECT_EQ(heroObject.armor[5], nullptr);
+    } else {
+      ASSERT_NE(heroObject.armor[4], nullptr);
+      ASSERT_NE(heroObject.armor[5], nullptr);
+      EXPECT_EQ(heroObject.armor[4]->type, feet[0]);
+      EXPECT_EQ(heroObject.armor[5]->type, feet[1]);
+      EXPECT_EQ(MOBY_GetForm(heroObject.armor[4])->name, grind);
+    }
+    heroObject = Player{};
+    CONTROLLER_SetEnabledMask(0);
+  }
+}
+
 }  // namespace
