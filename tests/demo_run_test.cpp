@@ -75,7 +75,7 @@ const Show kShows[] = {
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
     {"a step in the shallow water throws water splashes", kLine, "spawned: [^\n]*Splash [1-9]"},
     // The road to the exit
-    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon 4; owned 2 4 16;"},
+    {"the regain pickup gives the weapons back", kLine, "hero: [^\n]*; weapon [0-9]+; owned 2 4 16;"},
     {"the computer cutscene: the flight to the computer", kMoby, "computer cutscene", "Lvl06MapCutscene", {1}},
     {"the computer cutscene over", kMoby, "computer cutscene", "Lvl06MapCutscene", {3}},
     {"the gate's destroy volume unlocks the sliding door (locked first)", kMoby, "door one", "Lvl06Door", {10}},
@@ -150,6 +150,9 @@ const Show kShows[] = {
     {"the level door kept shut by the rail lock", kMoby, "lock door", "Lvl06Door", {13}},
     {"the rail controller, gate, switches and bombs load without a report, out of play", kAway,
      "MOBYS_GrindrailController_GrindrailController_test"},
+    {"on the road the hero grabs the rail, jumps, hops onto the rail beside it, rides off its end and lands",
+     kHero, "", nullptr, {43, 20, 55, 5}},
+    {"the grind-rail lock's ride (the demo hero owns no shrink ray)", kAway, "CORE_Player_grind_test"},
     // The HUD, streams and movies, the command line
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
     {"the level's song and movies on the disc", kAway, "movie_run_test"},

@@ -228,7 +228,9 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
 // unlocks "door one", which slides open as the hero comes and shuts behind him; the hut door of the
 // level end opens once its four controllers are empty, and the end volume behind it completes the
 // level, whose exit leads to level 23. On the way the regain pickup plays the computer cutscene
-// (it exists after the restart only), and a cut camera and a camera volume frame the road.
+// (it exists after the restart only), and a cut camera and a camera volume frame the road. Past the
+// continue point the hero grabs the rail lying along the road (55), jumps on it, hops onto the rail
+// beside it, rides off that one's end and lands (5) before the hut door.
 TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   std::string dumps;
   for (int f = 100; f <= 2800; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
@@ -240,6 +242,10 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   EXPECT_NE(a.output.find("launcher: run 1: 13 state changes: 1 4 6 4 6 4 8 4 6 4 6 4 7"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
+  std::smatch hero;
+  ASSERT_TRUE(std::regex_search(a.output, hero, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
+  EXPECT_NE(hero[1].str().find(", 20, 0, 2, 0, 2, 55, 5, "), std::string::npos)
+      << "the knock, then the ride and the landing: " << hero[1].str();
   // The type state of a placed moby at each dump.
   auto statesOf = [&a](const char* name, const char* type) {
     char uid[16];

@@ -10,6 +10,7 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/follow_camera.h"
+#include "ENGINE/grid_handle.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/rendereffect.h"
@@ -20,10 +21,12 @@
 #include "MOBYS/GrindrailBomb/GrindrailBomb.h"
 #include "MOBYS/GrindrailController/GrindrailController.h"
 #include "MOBYS/GrindrailGate/GrindrailGate.h"
+#include "MOBYS/GrindrailSwitch/GrindrailSwitch.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/geom_capsules.h"
+#include "SHARED/matrix.h"
 #include "SHARED/mempool.h"
 #include "SHARED/rotation.h"
 #include "SHARED/signature.h"
@@ -39,6 +42,8 @@ constexpr float kKnockLaunch = 4.0f / 60.0f;
 constexpr float kKnockGravity = 20.0f / 3600.0f;
 constexpr float kKnockMin = 8.0f / 60.0f, kKnockMax = 16.0f / 60.0f;
 constexpr float kProbeRadius = 0.4f;
+constexpr VEC3 kProbeOffset{0.0f, 0.5f, 0.0f};
+constexpr uint16_t kProbeMask = 104;
 constexpr float kGateContactLift = 0.75f;
 constexpr float kCamDefault[5] = {15.0f, 10.0f, 5.0f, 0.0f, 0.0f};
 constexpr float kDegToRad = 3.14159265f / 180.0f;
@@ -395,6 +400,41 @@ void Move(Player* p, GrindBlock* g, const BogCurve* c) {
   }
 }
 
+void SetPiecesCollFlags(const GrindGathered& got, uint32_t andMask, uint32_t orMask) {
+  for (int32_t i = 0; i < got.gateCount; ++i) GrindrailGate_SetCollFlags(got.gates[i], andMask, orMask);
+  for (int32_t i = 0; i < got.switchCount; ++i) GrindrailSwitch_SetCollFlags(got.switches[i], andMask, orMask);
+  for (int32_t i = 0; i < got.bombCount; ++i) GrindrailBomb_SetCollFlags(got.bombs[i], andMask, orMask);
+}
+
+// Walks the probe sphere along this step's motion in steps of at most its radius; the first
+// obstacle met takes a hit and knocks the hero back from where the sphere touched it.
+void ProbeMotion(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& motion) {
+  VEC3 offset;
+  MTX_TransformVec(&offset, &p->matrix, &kProbeOffset);
+  const VEC3 start = Sub(Add(Pos(p), offset), motion);
+  const float len = std::sqrt(Dot(motion, motion));
+  if (len < kTiny) return;
+  const VEC3 dir = Mul(motion, 1.0f / len);
+  const int32_t n = int32_t(std::ceil(len / kProbeRadius));
+  const VEC3 step = Mul(motion, 1.0f / float(n));
+  for (int32_t k = 1; k <= n; ++k) {
+    const VEC3 q = Add(start, Mul(step, float(k)));
+    VEC3 contact = q;
+    CollisionResult r{};
+    const float d = COLL_RayQuery(&contact, &r, &q, kProbeMask, 0, 0, kProbeRadius);
+    if (r.kind == OBJ_KIND_WORLD && (r.polyFlags & 0x100)) continue;
+    if (kProbeRadius - d < kProbeRadius * 0.25f) continue;
+    float t = 0.0f;
+    if (!GEOM_RayVsSphere(&t, &start, &dir, &contact, len, kProbeRadius * kProbeRadius)) continue;
+    const VEC3 at = Add(start, Mul(dir, t));
+    DamageSphere(contact, dir, p->heroMoby, kProbeRadius, 1.0f);
+    SetPos(p, Sub(at, offset));
+    GRIND_StartKnockBack(p, g, c, len);
+    GRIND_TakeHealth(p, 1.0f);
+    return;
+  }
+}
+
 void CollideObjects(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& motion) {
   GrindrailControllerPvars* pv = Pv(g->grindRail);
   float len2 = Dot(motion, motion), len = 0.0f;
@@ -448,6 +488,10 @@ void CollideObjects(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& mot
   } else {
     g->grindBombCooldown -= 1.0f;
   }
+  // The rail's own pieces were tested above: the world probe looks past them.
+  SetPiecesCollFlags(got, 0xFFFFFFFFu, 8);
+  ProbeMotion(p, g, c, motion);
+  SetPiecesCollFlags(got, ~8u, 0);
 }
 
 // ---- Camera ----

@@ -7,12 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/grind.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/gamestate_block.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/rendereffect.h"
+#include "ENGINE/sound/sound.h"
+#include "HUD/helpbox.h"
 #include "MOBYS/GrindrailController/grindrail_test_world.h"
+#include "SHARED/Collision/collision.h"
+#include "tools/colwriter/colwriter.h"
 
 namespace {
 
@@ -43,6 +49,27 @@ struct TestCurve {
   }
   float* Values(int i) { return extra.data() + points.size() + 1 + i * curve.valuesPerPoint; }
 };
+
+// The surface types "Stone" and "Passable" (polygon flag 0x100) and the mesh, loaded from the pool
+// as the level loader leaves them; null on a failure.
+ColMesh* LoadCollision(const colw::Mesh& mesh) {
+  std::vector<colw::Surface> surfaces(2);
+  surfaces[0].name = "Stone";
+  surfaces[1].name = "Passable", surfaces[1].flags = 0x100;
+  std::vector<uint8_t> types, col;
+  std::string error;
+  if (!colw::WriteStd(surfaces, &types, &error) || !colw::WriteCol(mesh, colw::GridOptions{}, &col, &error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  void* t = MEM_AllocAligned(64, uint32_t(types.size()), 0, "test", __LINE__);
+  void* c = MEM_AllocAligned(64, uint32_t(col.size()), 0, "test", __LINE__);
+  if (!t || !c) return nullptr;
+  std::memcpy(t, types.data(), types.size());
+  std::memcpy(c, col.data(), col.size());
+  if (COL_Init(t, uint32_t(types.size())) != 1) return nullptr;
+  return COL_LoadMesh(c, uint32_t(col.size()));
+}
 
 class Grind : public ::testing::Test {
  protected:
@@ -91,6 +118,22 @@ class Grind : public ::testing::Test {
     for (int i = 0; i < n; ++i) GRIND_UpdateState(&heroObject);
   }
   GrindBlock* G() { return GRIND_Block(&heroObject); }
+  // Rail 0 on the curve with a live switch of the rail (kind 4, in the grid) on it at z; the hero
+  // grabs the rail at its start.
+  Moby* RideByLiveSwitch(TestCurve* c, float speed, float z) {
+    Moby* sw = w_.Switch(0);
+    w_.switches_->kind = 4;  // the sweep gathers kind 4
+    MobyTestWorld::Place(sw, 0x2000, 0, 0, z);
+    MobyTestWorld::Place(w_.Plain(1), 0x3000, 40, 0, 40);
+    Rail(0, c, speed);
+    w_.BuildGrid();
+    GrindrailSwitch_Init(sw);
+    const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+    GrindrailSwitch_CollectOnSegment(&centre, &half);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 0});
+    return sw;
+  }
   grindtest::World w_;
   Player hero_;
 };
@@ -397,6 +440,329 @@ TEST_F(Grind, AHurtRequestInTheLockStatesEndsInState0WithTheOldWeaponAndInputBac
     EXPECT_EQ(heroObject.requestedState, 0) << s;
     EXPECT_EQ(heroObject.grindLock.lockBeam, nullptr) << s;
     EXPECT_EQ(CONTROLLER_GetEnabledMask(), 2u) << s;
+  }
+}
+
+// The world probe: once the grab's delay has run out, an obstacle across the rail stops the hero
+// where the probe sphere met it and knocks him back for 1 health; a surface the probe passes
+// (polygon flag 0x100) and the rail's own pieces (a switch on the rail) let him ride on, and the
+// pieces' entries lose the probe's skip flag again.
+TEST_F(Grind, TheWorldProbeKnocksBackAtAnObstacleButNotAtPassableSurfacesOrTheRailsPieces) {
+  enum Obstacle { kWall, kPassable, kSwitch };
+  const struct {
+    const char* name;
+    Obstacle what;
+    bool knocked;
+  } cases[] = {{"a wall", kWall, true}, {"a wall of flag 0x100", kPassable, false}, {"a switch of the rail", kSwitch, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    COL_Reset();
+    heroObject.health = 100.0f;
+    *GRIND_LockState() = {};
+    colw::Mesh mesh;
+    // Across the rail at z 10 to 10.5 (a switch case has no wall), far off for the switch case.
+    const float at = k.what == kSwitch ? 500.0f : 10.0f;
+    mesh.AddBox({-3, -1, at}, {3, 3, at + 0.5f}, colw::SurfaceId(k.what == kPassable ? "Passable" : "Stone"));
+    ColMesh* world = LoadCollision(mesh);
+    ASSERT_NE(world, nullptr);
+    COL_SetWorldMesh(world);
+    TestCurve rail({{0, 0, 0}, {0, 0, 50}});
+    Moby* sw = RideByLiveSwitch(&rail, 0.1f, k.what == kSwitch ? 10.0f : 300.0f);
+    int steps = 0;
+    while (heroObject.subState != 7 && heroObject.matrix.m[14] < 12.0f && steps < 300) Step(), ++steps;
+    if (k.knocked) {
+      ASSERT_EQ(heroObject.subState, 7);
+      EXPECT_FLOAT_EQ(heroObject.health, 99.0f);
+      EXPECT_GT(heroObject.matrix.m[14], 9.0f);
+      EXPECT_LT(heroObject.matrix.m[14], 10.0f) << "stopped before the wall";
+      EXPECT_FLOAT_EQ(G()->grindKnockSpeed, 8.0f / 60.0f) << "a step of 0.1 knocks back at the minimum";
+    } else {
+      EXPECT_NE(heroObject.subState, 7);
+      EXPECT_FLOAT_EQ(heroObject.health, 100.0f);
+      EXPECT_GE(heroObject.matrix.m[14], 12.0f) << "rode on past it";
+    }
+    if (k.what == kSwitch) {
+      EXPECT_EQ(grindtest::Flags(sw) & 0x8, 0) << "the skip flag cleared after the probe";
+    }
+    GrindrailSwitch_UpdateAll();
+    COL_SetWorldMesh(nullptr);
+    COL_Reset();
+  }
+}
+
+TEST_F(Grind, ALevelWhoseRailTableCannotBeAllocatedHasNoRails) {
+  TestCurve c({{0, 0, 0}, {0, 0, 20}});
+  Rail(0, &c);
+  static uint8_t tiny[64];
+  MEM_AttachBlock(tiny, sizeof tiny);
+  GRIND_Reset(&heroObject);
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
+  EXPECT_EQ(GRIND_RailCount(), 0);
+  Place({0, 1, 3});
+  GRIND_FindRailToGrab(&heroObject);
+  EXPECT_EQ(heroObject.requestedState, -1);
+}
+
+// Off the end of an open rail the fall keeps the vertical speed of the sub-state it left: none
+// from riding, the jump's speed from a jump.
+TEST_F(Grind, LeavingAnOpenRailKeepsTheAirsVerticalSpeed) {
+  const struct {
+    const char* name;
+    int jumpAt;  // step of the CROSS, -1 none
+    bool rising;
+  } cases[] = {{"riding", -1, false}, {"in a jump", 4, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestCurve c({{0, 0, 0}, {0, 0, 1.5f}});
+    Rail(0, &c, 0.25f);
+    GRIND_Reset(&heroObject);
+    heroObject.velocity = {};
+    Ride({0, 0, 0});
+    float speed = 0.0f;
+    for (int i = 0; i < 40 && heroObject.subState != 5; ++i) {
+      CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, i == k.jumpAt ? kCross : 0);
+      speed = G()->grindVertSpeed;
+      Step();
+    }
+    CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+    ASSERT_EQ(heroObject.subState, 5);
+    if (k.rising) {
+      EXPECT_GT(heroObject.velocity.y, 0.0f);
+      EXPECT_FLOAT_EQ(heroObject.velocity.y, speed) << "the jump's speed of the step that left";
+      EXPECT_EQ(heroObject.airPhase, 1);
+    } else {
+      EXPECT_FLOAT_EQ(heroObject.velocity.y, 0.0f);
+      EXPECT_EQ(heroObject.airPhase, 2);
+    }
+  }
+}
+
+int g_attackHits[32];
+int g_attackStep = 0;
+int32_t CountHit(Moby*, int32_t kind, int32_t weapon, const VEC4*, const VEC4*, Moby*, float amount) {
+  if (kind == 2 && weapon == 1 && amount == 1.0f && g_attackStep < 32) ++g_attackHits[g_attackStep];
+  return 1;
+}
+
+// The wrench swing on the rail strikes with both spheres from step 8 / 1.5 to step 20 / 1.5 of
+// the attack (its 6th to its 13th step), not before and not after.
+TEST_F(Grind, TheAttackSpheresActFrom8To20StepsAtTheAttackRate) {
+  w_.switches_->forms[0].prims[1] = w_.switches_->forms[0].prims[0];
+  w_.switches_->damage = CountHit;
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  RideByLiveSwitch(&c, 0.0f, 1.2f);
+  std::memset(g_attackHits, 0, sizeof g_attackHits);
+  g_attackStep = 0;
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, kSquare);
+  Step();
+  CONTROLLER_SetPressed(GRIND_INPUT_CHANNEL, 0);
+  ASSERT_EQ(heroObject.subState, 6);
+  for (g_attackStep = 1; g_attackStep < 20; ++g_attackStep) Step();
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(g_attackHits[i], i >= 6 && i <= 13 ? 2 : 0) << "attack step " << i;
+  GrindrailSwitch_UpdateAll();
+}
+
+// The camera values follow their targets by the stepped critically damped spring, e = exp(-10/60)
+// and w = 10/60, from rest: x' = x e (1 + w); the look point by the same spring at 5/60.
+TEST_F(Grind, TheCameraSpringsAreSteppedInClosedForm) {
+  TestCurve c({{0, 0, 0}, {0, 0, 10}, {0, 0, 60}}, 5);
+  c.Values(1)[1] = 20.0f;  // a distance key at 10
+  Rail(0, &c, 0.0f);
+  GRIND_Reset(&heroObject);
+  Ride({0, 0, 0});
+  GrindCamera* cam = GRIND_Camera();
+  ASSERT_FLOAT_EQ(cam->cam[1], 10.0f);
+  // 5 back to the start (no key: the rail's 10); ahead the rest of the segment, 5, and the keyed
+  // point's own segment, 50, to the key's 20.
+  G()->grindSegmentDist = G()->grindDist = 5.0f;
+  const VEC3 look = cam->lookPoint;
+  const float z = heroObject.matrix.m[14];
+  GRIND_UpdateState(&heroObject);
+  const float target = cam->target[1];
+  ASSERT_NEAR(target, 10.0f + 10.0f * 5.0f / (5.0f + 55.0f), 1e-5f);
+  const float e = std::exp(-10.0f / 60.0f), w = 10.0f / 60.0f;
+  EXPECT_NEAR(cam->cam[1], target + (10.0f - target) * e * (1.0f + w), 1e-4f);
+  EXPECT_NEAR(cam->vel[1], (10.0f - target) * w * e - (cam->cam[1] - target) * w, 1e-4f);
+  // The look point, carried by the hero's motion, springs toward the point 15 ahead on the rail.
+  const float lookTarget = 5.0f + 15.0f, moved = look.z + heroObject.matrix.m[14] - z;
+  EXPECT_NEAR(cam->lookPoint.z, lookTarget + (moved - lookTarget) * 0.9200444f * (1.0f + 5.0f / 60.0f), 1e-3f);
+}
+
+// Once the lock freezes the camera the grind loop fades by a fifth a call, down to silence.
+TEST_F(Grind, AFrozenLockCameraFadesTheGrindLoopByAFifthACall) {
+  SND_Positional loop{};
+  loop.volume = 1.0f;
+  G()->grindSound = &loop;
+  GrindLockState* lock = GRIND_LockState();
+  lock->lockMode = lock->lockCameraPlaced = 1;
+  heroObject.state = 55;
+  GRIND_CameraUpdate();
+  EXPECT_FLOAT_EQ(loop.volume, 1.0f) << "not frozen yet";
+  GRIND_FreezeCamera();
+  const float want[] = {0.8f, 0.6f, 0.4f, 0.2f, 0.0f, 0.0f};
+  for (float v : want) {
+    GRIND_CameraUpdate();
+    EXPECT_NEAR(loop.volume, v, 1e-5f);
+  }
+  G()->grindSound = nullptr;
+}
+
+TEST_F(Grind, AHeroInTheFirstPersonViewLeavesItWhenTheLockTakesHim) {
+  heroObject.firstPerson.viewMode = 2;
+  ASSERT_TRUE(PLAYER_InFirstPersonView(&heroObject));
+  const VEC3 point{0, 0, 4};
+  PLAYER_ForceGrindLockState(&heroObject, &point);
+  EXPECT_FALSE(PLAYER_InFirstPersonView(&heroObject));
+  EXPECT_EQ(heroObject.state, 75);
+  EXPECT_EQ(heroObject.requestedState, 75);
+}
+
+// Two live gates across the rail, side by side: both are hit in the step the sweep meets them,
+// each taking ceil(gateDamageFrac x maxHealth) and showing the switches' help with its voice line;
+// the hero bounces, and no gate hits for the next 60 steps.
+TEST_F(Grind, TwoGatesOfOneStepBothHitThenNoneFor60Steps) {
+  static GameStateBlock block;
+  std::memset(&block, 0, sizeof block);
+  block.option4 = 1;  // help texts on
+  GS_Attach(&block, 0);
+  COL_Reset();
+  colw::Mesh mesh;
+  mesh.AddBox({-1.5f, 0, -0.1f}, {1.5f, 3, 0.1f}, colw::SurfaceId("Stone"));
+  ColMesh* gateMesh = LoadCollision(mesh);
+  ASSERT_NE(gateMesh, nullptr);
+  grindtest::World w(1, 2, 1, 1, 2);
+  w.gates_->kind = 4;
+  w.gates_->forms[0].colMesh = gateMesh;
+  GrindrailGate_TypeLoad(w.gates_);
+  ASSERT_NE(GrindrailGate_GetScratchVerts(), nullptr);
+  MobyTestWorld::Place(w.Gate(0), 0x1000, -0.3f, 0, 8);
+  MobyTestWorld::Place(w.Gate(1), 0x1001, 0.3f, 0, 8);
+  MobyTestWorld::Place(w.Plain(1), 0x3000, 40, 0, 40);
+  TestCurve c({{0, 0, 0}, {0, 0, 50}});
+  Moby* rail = w.Controller(0);
+  MobyTestWorld::Place(rail, 0xC0);
+  auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
+  pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c.curve;
+  pv->grindrailSp = 0.1f;
+  pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+  pv->gateDamageFrac = 0.25f;
+  w.BuildGrid();
+  for (int i = 0; i < 2; ++i) GrindrailGate_Init(w.Gate(i));
+  const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+  GrindrailGate_CollectOnSegment(&centre, &half);
+  heroObject.heroMoby = w.Plain(0);
+  GRIND_Reset(&heroObject);
+  Place({0, 0, 0});
+  G()->grindRail = rail;
+  heroObject.state = 55;
+  heroObject.heading.value = VEC4{0, 0, 1, 0};
+  GRIND_EnterState(&heroObject);
+  HUD_LastHelpSpeech = nullptr;
+  int steps = 0;
+  while (heroObject.subState != 8 && steps < 200) Step(), ++steps;
+  ASSERT_EQ(heroObject.subState, 8);
+  EXPECT_LT(heroObject.matrix.m[14], 8.0f);
+  EXPECT_FLOAT_EQ(heroObject.health, 100.0f - 2 * 25.0f) << "both gates of the step hit";
+  EXPECT_EQ(G()->grindGate, w.Gate(1)) << "the last gate hit";
+  EXPECT_TRUE(HUD_HelpWasShown(-117));
+  ASSERT_NE(HUD_LastHelpSpeech, nullptr);
+  EXPECT_STREQ(HUD_LastHelpSpeech, "ht_grindlock_switches");
+  EXPECT_FLOAT_EQ(G()->grindGateCooldown, 60.0f);
+  // Back on the rail at once, the gates still in the way: the cooldown keeps them off.
+  for (int i = 0; i < 60; ++i) {
+    heroObject.subState = heroObject.prevSubState = 1;
+    G()->grindRequest = 1;
+    G()->grindCollisionDelay = 0.0f;
+    Step();
+    ASSERT_FLOAT_EQ(heroObject.health, 50.0f) << "no gate hit in step " << i + 1 << " of the cooldown";
+  }
+  EXPECT_LE(G()->grindGateCooldown, 0.0f);
+  GrindrailGate_UpdateAll();
+  COL_Reset();
+  GS_Attach(nullptr, 1);
+}
+
+// A knock-back ends when its hit animation (19) ends: then a hero without health dies (44), one
+// with health rides on once down on the rail; before it ends neither happens.
+TEST_F(Grind, AtNoHealthTheDeathComesWhenTheHitAnimationEnds) {
+  const struct {
+    float health;
+    bool dies;
+  } cases[] = {{0.0f, true}, {50.0f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.health);
+    alignas(16) static ANIM_Mixer mixer;
+    ANIM_InitMixer(&mixer);
+    mixer.primary = &mixer.trackSlots[0];
+    heroObject.heroMoby->mixer = &mixer;
+    TestCurve c({{0, 0, 0}, {0, 0, 50}});
+    Rail(0, &c, 0.1f);
+    GRIND_Reset(&heroObject);
+    Ride({0, 0, 10});
+    heroObject.health = k.health;
+    heroObject.requestedState = -1;
+    GRIND_OnDamage(&heroObject);
+    Step(30);
+    ASSERT_EQ(heroObject.subState, 7) << "the animation still runs";
+    EXPECT_EQ(heroObject.currentAnim, 19);
+    EXPECT_EQ(heroObject.requestedState, -1);
+    mixer.primary->flags |= ANIM_TRACK_DONE;
+    Step();
+    EXPECT_EQ(heroObject.requestedState == 44, k.dies);
+    EXPECT_EQ(heroObject.subState, k.dies ? 7 : 1);
+    heroObject.heroMoby->mixer = nullptr;
+  }
+}
+
+// Grinding needs boots: a hero without foot armor gets the `Grind` form of the two foot armor
+// classes on slots 4 and 5; one who wears foot armor keeps it.
+TEST(GrindBoots, AHeroWithoutFootArmorGrindsInGrindBootsAndFootArmorIsKept) {
+  for (bool wearsBoots : {false, true}) {
+    SCOPED_TRACE(wearsBoots ? "with foot armor" : "without");
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
+    MobyTestWorld level(5, 8, 160);
+    const Signature grind = SIG_CalcCaseInsensitiveSignature("Grind");
+    MobyType* rails = level.AddType(&GrindrailController_Class, 1);
+    rails->name = GRINDRAIL_CONTROLLER_SIG;
+    MobyType* feet[2] = {level.AddType(&grindtest::kPlain, 1), level.AddType(&grindtest::kPlain, 1)};
+    feet[0]->name = SIG_CalcCaseInsensitiveSignature("ArmorLeftFoot");
+    feet[1]->name = SIG_CalcCaseInsensitiveSignature("ArmorRightFoot");
+    for (MobyType* t : feet) t->forms[0].name = grind;
+    MobyType* plain = level.AddType(&grindtest::kPlain, 2);
+    level.Install();
+    TestCurve c({{0, 0, 0}, {0, 0, 50}});
+    Moby* rail = &rails->instances[0];
+    MobyTestWorld::Place(rail, 0xC0);
+    auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
+    pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c.curve;
+    pv->grindrailSp = 0.1f;
+    pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+    heroObject = Player{};
+    heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
+    heroObject.heroMoby = &plain->instances[0];
+    heroObject.health = heroObject.maxHealth = 100.0f;
+    heroObject.weapon.current = 1;
+    Moby* own = &plain->instances[1];
+    if (wearsBoots) heroObject.armor[4] = own;
+    GRIND_Init(&heroObject);
+    GRIND_Reset(&heroObject);
+    GRIND_Block(&heroObject)->grindRail = rail;
+    heroObject.state = 55;
+    heroObject.heading.value = VEC4{0, 0, 1, 0};
+    GRIND_EnterState(&heroObject);
+    GRIND_UpdateState(&heroObject);
+    if (wearsBoots) {
+      EXPECT_EQ(heroObject.armor[4], own);
+      EXPECT_EQ(heroObject.armor[5], nullptr);
+    } else {
+      ASSERT_NE(heroObject.armor[4], nullptr);
+      ASSERT_NE(heroObject.armor[5], nullptr);
+      EXPECT_EQ(heroObject.armor[4]->type, feet[0]);
+      EXPECT_EQ(heroObject.armor[5]->type, feet[1]);
+      EXPECT_EQ(MOBY_GetForm(heroObject.armor[4])->name, grind);
+    }
+    heroObject = Player{};
+    CONTROLLER_SetEnabledMask(0);
   }
 }
 
