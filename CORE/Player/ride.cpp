@@ -351,6 +351,8 @@ void Land(Player* p, float floorY) {
   p->groundHeight.value = p->groundHeight.target = floorY;
   p->groundHeight.velocity = 0.0f;
   RIDE_SetSubMode(p, p->subState, RIDE_GROUND);
+  // A jump pressed shortly before touching down is taken as the board lands.
+  if (s_ride.jumpBuffer > 0.0f && s_ride.jumpCooldown <= 0.0f) Jump(p);
 }
 
 void Ground(Player* p, float lastY) {
@@ -470,6 +472,8 @@ void Thrown(Player* p) {
     FADE_Start(0xFF000000u, 32, 32, 3, 0);
     r.fading = 1;
   }
+  // The set-back waits under the black: until the fade is done, or its count has run out.
+  r.fadeTimer = std::fmax(r.fadeTimer - 1.0f, 0.0f);
   if (r.fadeTimer > 0.0f && !FADE_IsDone()) return;
   // The nearest point of the courses of this challenge.
   VEC3 at = r.crashPos;
@@ -522,7 +526,7 @@ void Thrown(Player* p) {
 
 void RideStep(Player* p) {
   RideState& r = s_ride;
-  for (float* t : {&r.boostTimer, &r.forcedTimer, &r.jumpCooldown, &r.jumpBuffer, &r.crashTimer, &r.fadeTimer,
+  for (float* t : {&r.boostTimer, &r.forcedTimer, &r.jumpCooldown, &r.jumpBuffer, &r.crashTimer,
                    &r.speedModifierFrames, &r.pushFrames})
     *t = std::fmax(*t - 1.0f, 0.0f);
   if (p->subState == RIDE_FLYING) r.airTime += 1.0f;
@@ -567,8 +571,7 @@ void RideStep(Player* p) {
   if (r.speedModifierFrames > 0.0f) target *= r.speedModifier;
   p->speed.target = Clamp(target, 0.0f, kSpeedCap);
   MOTION_Spring(&p->speed.value, &p->speed.velocity, p->speed.target, stiffness, p->speed.d, p->speed.maxSpeed);
-  r.radius = kRadiusMin + (kRadiusMax - kRadiusMin) *
-                              Clamp((p->speed.value - kGroundSet.baseSpeed) / (kSpeedCap - kGroundSet.baseSpeed), 0.0f, 1.0f);
+  r.radius = RIDE_RadiusForSpeed(p->speed.value);
   Move(p);
   p->groundHeight.value = p->matrix.row[3].y;
   if (Collide(p, before)) {
@@ -591,6 +594,11 @@ void RideStep(Player* p) {
 }  // namespace
 
 RideState& RIDE_State() { return s_ride; }
+
+float RIDE_RadiusForSpeed(float speed) {
+  return kRadiusMin + (kRadiusMax - kRadiusMin) *
+                          Clamp((speed - kGroundSet.baseSpeed) / (kSpeedCap - kGroundSet.baseSpeed), 0.0f, 1.0f);
+}
 
 void RIDE_Init(Player*) {
   RideState& r = s_ride;

@@ -72,6 +72,8 @@ struct RideState {
 };
 
 RideState& RIDE_State();
+// The rider's collision radius: 0.45 up to the base speed, growing to 0.9 at the speed cap.
+float RIDE_RadiusForSpeed(float speed);
 
 void RIDE_Init(Player* p);
 // The hero frame's start test: counts down an armed ride and requests state 13 when it runs out.
