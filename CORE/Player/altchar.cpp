@@ -183,10 +183,10 @@ void Death(Player* p) {
   if (!a.fading && p->currentAnim != 9) Anim(p, 9, 0.15f);
   if (!a.fading) {
     if (!PLAYER_IsAnimDone(p, 0)) return;
-    FADE_Start(0xFF000000u, 32, 32, 3, 0);
     a.fading = 1;
-    return;
   }
+  // Held at black by starting it again each step, until the screen is black.
+  FADE_Start(0xFF000000u, 32, 32, 3, 0);
   if (!FADE_IsDone()) return;
   a.fading = 0;
   p->requestedState = 33;

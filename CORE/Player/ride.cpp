@@ -468,10 +468,9 @@ void Thrown(Player* p) {
   r.crashPos = V3Sub(c, VEC3{0.0f, kSphereHeight, 0.0f});
   SetPos(p, r.crashPos);
   if (r.crashTimer > 0.0f) return;
-  if (!r.fading) {
-    FADE_Start(0xFF000000u, 32, 32, 3, 0);
-    r.fading = 1;
-  }
+  // Held at black by starting it again each step, until the screen is black.
+  FADE_Start(0xFF000000u, 32, 32, 3, 0);
+  r.fading = 1;
   // The set-back waits under the black: until the fade is done, or its count has run out.
   r.fadeTimer = std::fmax(r.fadeTimer - 1.0f, 0.0f);
   if (r.fadeTimer > 0.0f && !FADE_IsDone()) return;
