@@ -381,6 +381,7 @@ void ALTCHAR_StartDirect(Player* p) {
   if (m) {
     p->matrix = m->matrix;
     p->heading.value = p->heading.target = m->matrix.row[2];
+    s_alt.lastPos = p->matrix.row[3];
   }
   p->state = 33;
   p->requestedState = -1;

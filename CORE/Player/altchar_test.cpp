@@ -66,6 +66,29 @@ TEST_F(AltChar, EnteringMakesTheCharacterTheHeroMobyWithFourHealth) {
   EXPECT_EQ(PLAYER_InAltCharacterState(), 0) << "leaving no longer counts";
 }
 
+TEST_F(AltChar, AHeroWithoutAHeroMobyStartsAsTheCharacter) {
+  colw::Mesh m;
+  AddFlat(&m, 0.0f, -50, -50, 50, 50, herotest::kPlain);
+  UseWorld(m);
+  Player& p = Hero({0, 0, 0});
+  p.heroMoby = nullptr;
+  ANIM_InitMixer(&mixer_);
+  character_ = Moby{};
+  character_.mixer = &mixer_;
+  character_.matrix.row[0] = VEC4{0, 0, -1, 0};
+  character_.matrix.row[1] = VEC4{0, 1, 0, 0};
+  character_.matrix.row[2] = VEC4{1, 0, 0, 0};
+  character_.matrix.row[3] = VEC4{5, 0, 2, 1};
+  p.altCharacterMoby = &character_;
+  ALTCHAR_Init(&p);
+  Frame();
+  EXPECT_EQ(p.state, 33);
+  EXPECT_EQ(p.heroMoby, &character_);
+  EXPECT_NEAR(p.matrix.row[3].x, 5.0f, 1e-4f);
+  EXPECT_NEAR(p.matrix.row[3].z, 2.0f, 1e-4f);
+  EXPECT_NEAR(p.heading.value.x, 1.0f, 1e-4f) << "facing the way the character faces";
+}
+
 TEST_F(AltChar, CrossHeldThroughAJumpNeverHovers) {
   Player& p = Character();
   TakeOff(p, kCross);

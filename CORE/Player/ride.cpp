@@ -255,14 +255,10 @@ void Animate(Player* p) {
                  : r.boostButton == RIDE_BOOST_ON && r.boostTimer > 0.0f ? 44
                                                                           : 20;
   const int32_t cur = p->heroMoby ? MOBY_GetCurrentAnimId(p->heroMoby) : p->currentAnim;
-  const bool looping = want == 5 || want == 20 || want == 44 || want == 47 || want == 48;
-  if (cur == want && looping) {
-  } else if (cur != want && !(cur == 50 || cur == 61) ) {
+  // A one-shot (the crash throw, the trick landing) runs to its end before another takes over.
+  const bool oneShotPlaying = cur == 50 || cur == 61;
+  if (cur != want && (!oneShotPlaying || PLAYER_IsAnimDone(p, 0)))
     PLAYER_PlayAnim(p, want, 0, 1, want == 5 ? 0.125f : 0.2f, 0.0f);
-  } else if (cur != want && PLAYER_IsAnimDone(p, 0)) {
-    // A one-shot runs to its end before the wanted animation takes over.
-    PLAYER_PlayAnim(p, want, 0, 1, want == 5 ? 0.125f : 0.2f, 0.0f);
-  }
   const int32_t mode = p->subState == RIDE_FLYING ? 2 : r.boostTimer > 0.0f ? 1 : 0;
   if (r.hooks.boardAnim && r.board) r.hooks.boardAnim(r.board, mode);
 }
@@ -293,7 +289,6 @@ void SlopeStep(Player* p) {
 void Move(Player* p) {
   RideState& r = s_ride;
   VEC3 h = Xyz(p->heading.value);
-  if (p->subState != RIDE_FLYING) h = V3Scale(Level(h), Horizontal(h) > 1e-6f ? 1.0f : 1.0f);
   if (p->subState == RIDE_GROUND || p->subState == RIDE_JUMPING) {
     // Kept level: the floor bends the ground heading again below.
     h = Level(h);
