@@ -14,6 +14,7 @@
 #include "ENGINE/audio_stubs.h"
 #include "ENGINE/render_stubs.h"
 #include "SHARED/IO/qemio.h"
+#include "SHARED/error.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/mempool.h"
 #include "platform/display/display.h"
@@ -211,13 +212,20 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
       // The launcher ends the level in the third frame (after its second movie update).
       if (VID_GetPlayerState()->updates - movieUpdates == 2) block_->result = 0;
     };
-    recording_.onCall = [&](const std::string& name) {
-      if (name == "RIDE_Init") {  // at boot
-        leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);
-        lockedDuringBoot = block_->powerLockCount > 0;
-      }
-      eachCall();
+    // At boot: the hero's initialisation reports the first-person crosshair texture the test
+    // archives lack.
+    static std::function<void()> atHero;
+    int heroInits = 0;
+    atHero = [&]() {
+      if (++heroInits > 1) return;
+      leaked = qemIoOpen("leak.bin", IO_O_RDONLY, 0);
+      lockedDuringBoot = block_->powerLockCount > 0;
     };
+    ErrReportSink oldSink = ERR_SetReportSink([](int, const char* text) {
+      if (std::strstr(text, "Could not load texture 57 from asset bank 8")) atHero();
+      return 7;
+    });
+    recording_.onCall = [&](const std::string&) { eachCall(); };
     // Every shown picture, as the launcher watches the frames.
     static std::function<void()> shown;
     shown = eachCall;
@@ -225,6 +233,8 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
 
     Outcome out = Run(true);
     display::SetShownHook(nullptr, nullptr);
+    ERR_SetReportSink(oldSink);
+    atHero = nullptr;
     ASSERT_TRUE(out.exited);
     EXPECT_EQ(out.exitCode, LAUNCH_CODE_EXIT);
     EXPECT_EQ(out.exitValue, c.exitValue);
@@ -244,9 +254,9 @@ TEST_F(MainRunTest, FailedAndGoodBootsShutDownAndSayWhichTheyWere) {
     }
     EXPECT_GE(leaked, 0);
     EXPECT_EQ(plat::IoOpenHandleCount(), 0) << "the leaked file is closed";
+    EXPECT_EQ(heroInits, 1) << "booted once";
     EXPECT_EQ(plat::KernelObjectCount(), objectsBefore) << "the file layer's locks are deleted";
     EXPECT_EQ(MEM_GetPool()->base, nullptr) << "the memory manager is released";
-    EXPECT_EQ(shelltest::Count(recording_.calls, "RIDE_Init"), 1) << "booted once";
     EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker));
     EXPECT_TRUE(GS_IsValid()) << "the game state is attached at start-up";
     EXPECT_TRUE(GS_IsAuxValid());

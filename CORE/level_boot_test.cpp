@@ -135,33 +135,30 @@ TEST_F(LevelBootTest, StepsRunInOrderAroundTheHandshake) {
   uint32_t handshakeAtSkin = 99, handshakeAtHero = 99, listSizeAtHero = 0;
   bool poolAtSkin = false;
   // The skin's first step is its warning about skin -3, which the launcher's list lacks.
-  static uint32_t* s_handshake;
+  // The hero's initialisation shows in the first-person view's crosshair texture, which the
+  // test archive lacks.
+  static uint32_t *s_handshake, *s_handshakeAtHero, *s_listSizeAtHero;
   static bool* s_pool;
   s_handshake = &handshakeAtSkin;
   s_pool = &poolAtSkin;
+  s_handshakeAtHero = &handshakeAtHero;
+  s_listSizeAtHero = &listSizeAtHero;
   ErrReportSink oldSink = ERR_SetReportSink([](int, const char* text) {
     if (std::strstr(text, "Hero skin -3 is not in the skin list")) {
       *s_handshake = LAUNCH_GetHandshake();
       *s_pool = MEM_GetPool()->base != nullptr;
     }
+    if (std::strstr(text, "Could not load texture 57 from asset bank 8") && *s_handshakeAtHero == 99) {
+      *s_handshakeAtHero = LAUNCH_GetHandshake();
+      *s_listSizeAtHero = PSP_GetDisplayLists()->listSize;
+    }
     return 7;
   });
-  recording_.onCall = [&](const std::string& name) {
-    if (name == "RIDE_Init") {  // the first step of the hero's initialisation
-      handshakeAtHero = LAUNCH_GetHandshake();
-      listSizeAtHero = PSP_GetDisplayLists()->listSize;
-    }
-  };
   AtHandshake seen;
   EXPECT_EQ(Boot(&seen), 1);
   ERR_SetReportSink(oldSink);
 
-  const Calls boot = {
-      "RIDE_Init",
-  };
-  std::vector<std::string> names;
-  for (const std::string& c : boot) names.push_back(c.substr(0, c.find('(')));
-  EXPECT_EQ(Only(recording_.calls, names), boot);
+  EXPECT_EQ(recording_.calls, Calls{}) << "the boot calls no empty function";
   EXPECT_EQ(SAVE_GetWorkerRecord(), static_cast<void*>(block_->saveWorker)) << "the worker record is handed over";
   EXPECT_EQ(static_cast<void*>(BACKG_TEXTSTREAMER_GetRequestBlock()), static_cast<void*>(block_->streamer))
       << "so is the streamer's request block";

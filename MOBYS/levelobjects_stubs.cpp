@@ -2,4 +2,3 @@
 
 #include "CORE/stub_recorder.h"
 
-void RIDE_ForceKind5() { STUB_Call("RIDE_ForceKind5"); }

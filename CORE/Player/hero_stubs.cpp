@@ -8,20 +8,7 @@
 
 
 
-int8_t ALTCHAR_GetAnimEvent() { return int8_t(STUB_Call("ALTCHAR_GetAnimEvent")); }
 
-void ALTCHAR_TakeDamage(Player*) { STUB_Call("ALTCHAR_TakeDamage"); }
-void ALTCHAR_PlayDeathCry(Player*) { STUB_Call("ALTCHAR_PlayDeathCry"); }
-void RIDE_Init(Player*) { STUB_Call("RIDE_Init"); }
-void RIDE_Enter(Player*, int32_t) { STUB_Call("RIDE_Enter"); }
-void RIDE_Update(Player*) { STUB_Call("RIDE_Update"); }
-void RIDE_CheckStart(Player*) { STUB_Call("RIDE_CheckStart"); }
-void ALTCHAR_Init(Player*) { STUB_Call("ALTCHAR_Init"); }
-void ALTCHAR_Enter(Player*) { STUB_Call("ALTCHAR_Enter"); }
-void ALTCHAR_Update(Player*) { STUB_Call("ALTCHAR_Update"); }
-void ALTCHAR_CheckRequest(Player*) { STUB_Call("ALTCHAR_CheckRequest"); }
-void ALTCHAR_Takeover(Player*) { STUB_Call("ALTCHAR_Takeover"); }
-void ALTCHAR_Hide(Player*) { STUB_Call("ALTCHAR_Hide"); }
 
 
 

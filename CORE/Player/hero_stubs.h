@@ -20,31 +20,16 @@ struct GDE_Model;
 
 
 
-// What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6), the
-// robot-companion backpack moby it holds (null for none) and the alternate character's current
-// animation event value.
+// What the moby engine reads of the hero: the statistics record (u16 kill tally at byte 6) and the
+// robot-companion backpack moby it holds (null for none).
 struct Moby;
-int8_t ALTCHAR_GetAnimEvent();
 // True while the hero's grind-rail camera is frozen: the map reveal then rests.
 bool HUDMAP_IsSuspended();
 
 #include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/altchar.h"
 
-// Movement modes, combat, hurt and the other hero code whose states have table rows but no
-// behaviour yet: those states run only the default update meanwhile.
-// What the damage hands to the movement modes in which the hero was hit.
-void ALTCHAR_TakeDamage(Player* p);
-void ALTCHAR_PlayDeathCry(Player* p);
-void RIDE_Init(Player* p);
-void RIDE_Enter(Player* p, int32_t how);
-void RIDE_Update(Player* p);
-void RIDE_CheckStart(Player* p);
-void ALTCHAR_Init(Player* p);
-void ALTCHAR_Enter(Player* p);
-void ALTCHAR_Update(Player* p);
-void ALTCHAR_CheckRequest(Player* p);
-void ALTCHAR_Takeover(Player* p);
-void ALTCHAR_Hide(Player* p);
 #include "CORE/Player/hookshot.h"
 
 #include "CORE/Player/aim.h"

@@ -439,7 +439,6 @@ void PLAYER_DrawHeroScreenTint() {
 int32_t PLAYER_GetHeroLevel() { return heroObject.heroLevel; }
 Player* PLAYER_GetHero() { return &heroObject; }
 int32_t PLAYER_GetWeaponId(const Player* p) { return p ? p->weapon.current : 0; }
-int PLAYER_InAltCharacterState() { return heroObject.state == 33; }
 uint8_t* PLAYER_GetStatistics() { return heroObject.levelStats; }
 Moby* PLAYER_GetCogsyPack() { return heroObject.cogsyPack; }
 float PLAYER_GetGroundValue(const Player* p) { return p->groundHeight.value; }

@@ -127,10 +127,12 @@ struct PlayerFirstPerson {
   float tintAlpha, hitFlash;
 };
 
-// A joint manipulator record of the hero moby's mixer (head, torso, arm).
+// A joint manipulator record of the hero moby's mixer (head, torso, arm): room for the whole
+// manipulator, so that one's fader does not run into the next one's rotation.
 struct PlayerManipulator {
-  alignas(16) uint8_t bytes[64];
+  alignas(16) uint8_t bytes[sizeof(ANIM_Manipulator)];
 };
+static_assert(sizeof(PlayerManipulator) >= sizeof(ANIM_Manipulator));
 
 // Ground adaption of one leg: the settings block, then what the probe and the angles keep, and
 // the three joint overrides (thigh, shin, ankle) of the hero moby's mixer.

@@ -167,7 +167,7 @@ bool PLAYER_SetSubMobyHidden(Player* p, bool show) {
 
 void PLAYER_ShowHeroMoby(Player* p, bool show) {
   Show(p->heroMoby, show);
-  if (!show && p->state == 33) ALTCHAR_Hide(p);
+  if (!show && p->state == 33) ALTCHAR_StopHoverSound();
 }
 void PLAYER_ShowWeapon(Player* p, bool show) { WEAPON_Select(p, show); }
 void PLAYER_SetWeaponVisible(bool show) { PLAYER_ShowWeapon(&heroObject, show); }

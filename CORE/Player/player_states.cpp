@@ -674,10 +674,7 @@ void PLAYER_Update(Player* p, float step) {
   if (!p->heroMoby) {
     if (!p->altCharacterMoby) return;
     // The alternate character's takeover: the hero takes its place in state 33.
-    p->matrix = p->altCharacterMoby->matrix;
-    p->state = 33;
-    p->requestedState = -1;
-    ALTCHAR_Takeover(p);
+    ALTCHAR_StartDirect(p);
   }
   PLAYER_UpdateTimers(p, step);
   p->cameraOffset = p->platformMove;

@@ -4,7 +4,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/hero_target.h"
 #include "MOBYS/TriggerCollection/TriggerCollection.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "CORE/Player/ride.h"
 
 namespace {
 
