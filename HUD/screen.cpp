@@ -14,8 +14,10 @@
 #include "ENGINE/controller.h"
 #include "ENGINE/material.h"
 #include "ENGINE/sound/sound.h"
+#include "HUD/armorscreen.h"
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
+#include "HUD/gadgetscreen.h"
 #include "HUD/gamemenu.h"
 #include "HUD/hud.h"
 #include "HUD/hud_stubs.h"
@@ -71,6 +73,10 @@ void InstallScreens() {
   s_ops[VENDOR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
   s_ops[MODVENDOR_SCREEN] = {SCRNMODVENDOR_Enter, SCRNMODVENDOR_Exit, SCRNMODVENDOR_Update, SCRNMODVENDOR_Draw};
   s_ops[VENDOR_DEAR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
+  // The armor, armor-set and gadget screens.
+  s_ops[ARMOR_SCREEN] = {SCRNARMOR_Enter, SCRNARMOR_Exit, SCRNARMOR_Update, SCRNARMOR_Draw};
+  s_ops[ARMORSETS_SCREEN] = {SCRNARMORSETS_Enter, SCRNARMORSETS_Exit, SCRNARMORSETS_Update, SCRNARMORSETS_Draw};
+  s_ops[GADGET_SCREEN] = {SCRNGADGETS_Enter, SCRNGADGETS_Exit, SCRNGADGETS_Update, SCRNGADGETS_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }
