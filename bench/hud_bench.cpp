@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "CORE/game_main.h"
@@ -38,9 +41,16 @@
 #include "HUD/widgets.h"
 #include "HUD/hudtext.h"
 #include "HUD/w3d.h"
+#include "HUD/armorscreen.h"
 #include "HUD/modvendor.h"
 #include "HUD/vendor.h"
 #include "SHARED/mempool.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "bench/bench_data.h"
+#include "ENGINE/anim_channels.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/moby.h"
+#include "tools/animwriter/animwriter.h"
 #include "platform/memmap/memmap.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "platform/gu/gu.h"
@@ -503,5 +513,91 @@ void BM_VendorScreens(benchmark::State& st) {
   SCRNMODVENDOR_Exit();
 }
 BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
+
+// The gear screens' game side with their previews: the preview form is the demo hero (105 joints,
+// its standing animation) grown to 2,000 triangles with boxes on its root.
+struct GearForm {
+  MobyType type{};
+  MobyForm form{};
+  Moby moby{};
+  int triangles = 0;
+  bool Load() {
+    std::ifstream in(SourceDir() + "/tools/levels/demo/gadwick.char");
+    const std::string base((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto parse = [](const std::string& text, animw::Character* c) {
+      std::string error;
+      return animw::ParseCharacter(text, c, &error);
+    };
+    auto count = [](const animw::Character& c) {
+      int n = 0;
+      for (const animw::Strip& st : c.strips) n += std::max(0, int(st.vertices.size()) - 2);
+      return n;
+    };
+    // More boxes go where the hero's own are, before the animations.
+    const size_t at = base.find('\n', base.rfind("\nbox ") + 1);
+    if (at == std::string::npos) return false;
+    auto with = [&](int boxes) {
+      std::string text = base.substr(0, at);
+      for (int i = 0; i < boxes; ++i) text += "\nbox j0 -0.1 0 -0.1 0.1 0.2 0.1 material 0";
+      return text + base.substr(at);
+    };
+    animw::Character c, one;
+    if (!parse(base, &c) || !parse(with(1), &one)) return false;
+    const int perBox = count(one) - count(c);
+    if (perBox <= 0) return false;
+    animw::SkinFile skin;
+    animw::AnimFile anim;
+    std::string error;
+    if (!parse(with((2000 - count(c) + perBox - 1) / perBox), &c) || !animw::WriteSkin(c, &skin, &error) ||
+        !animw::WriteAnimSet(c, &anim, &error))
+      return false;
+    triangles = count(c);
+    GDE_SkinModel* model = nullptr;
+    LOAD_CHARACTER_SkinGdeFile(benchdata::PoolAsset(skin.bytes, "gearform.gde"), &model);
+    form.model = reinterpret_cast<GDE_Model*>(model);
+    form.animSet = LOAD_CHARACTER_Anim(benchdata::PoolAsset(anim.bytes, "gearform.anim"));
+    type.forms = &form;
+    type.formCount = 1;
+    moby.type = &type;
+    moby.uid = 0x6EA2F022u;
+    const uint32_t classes[] = {128, 4};
+    ANIM_InitCachePools(classes, 1);
+    ANIM_AllocFrameBuffers();
+    return model && form.animSet;
+  }
+};
+
+// Arg 0: an armor-screen frame, R held so that the hero turns. The weapons-screen frame (Arg 1)
+// joins here with its own preview.
+void BM_GearScreens(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static GearForm gear;
+  if (!gear.Load()) return st.SkipWithError("the preview form does not build");
+  alignas(16) static uint32_t displayList[1 << 17];
+  Moby* const kept = heroObject.levelHeroMoby;
+  heroObject.levelHeroMoby = &gear.moby;
+  CONTROLLER_SetEnabledMask(0x200);
+  if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0x200;
+  SCRNARMOR_ModuleReset();
+  SCRNARMOR_Enter();
+  BENCH_MeasureFrameShare(st, [] {
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    ANIM_EndFrame();
+    SCRNARMOR_Update();
+    SCRNARMOR_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["triangles"] = double(gear.triangles);
+  st.counters["animated"] = double(SCRNARMOR_Preview().animated);
+  SCRNARMOR_Exit();
+  if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0;
+  heroObject.levelHeroMoby = kept;
+}
+BENCHMARK(BM_GearScreens)->Arg(0)->ArgName("screen");
 
 }  // namespace
