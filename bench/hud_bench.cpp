@@ -44,6 +44,7 @@
 #include "HUD/armorscreen.h"
 #include "HUD/modvendor.h"
 #include "HUD/vendor.h"
+#include "CORE/Player/weapon.h"
 #include "SHARED/mempool.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "bench/bench_data.h"
@@ -456,64 +457,6 @@ void BM_PauseMenu(benchmark::State& st) {
 }
 BENCHMARK(BM_PauseMenu)->Arg(0)->Arg(1)->ArgName("map");
 
-// The game side of a vendor frame (Arg 0: the wheel of 64 items) and of a mod vendor frame (Arg 1:
-// a strip of 25 weapons with three mods each), the cursor kept moving.
-void BM_VendorScreens(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  static MapBench bench;
-  bench.Start(6, VEC4{0, 0, 0, 1});
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
-  alignas(16) static uint32_t displayList[1 << 17];
-  if (st.range(0) == 0) {
-    SCRNVENDOR_Enter();
-    static VendorItem items[VENDOR_MAX_ITEMS];
-    VendorList* list = SCRNVENDOR_List();
-    const VendorList keep = *list;
-    VENDORLIST_Init(list, items);
-    for (int i = 0; i < 64; ++i) VENDORLIST_Add(list, 1 + i % 4, i % 2 ? 12 : 0, 100 * i, 10, 2 + i % 12, i % 3);
-    VENDORLIST_Finish(list);
-    VENDORLIST_SetRects(list, keep.listRect, &keep.centreRect);
-    VENDORLIST_SetClip(list, keep.clip);
-    VENDORLIST_SetSpacing(list, 10);
-    VENDORLIST_SetSpeed(list, 8.0f);
-    BENCH_MeasureFrameShare(st, [] {
-      sceGuStart(GU_CALL, displayList, sizeof displayList);
-      SCRNVENDOR_Update();
-      VENDORLIST_Update(SCRNVENDOR_List(), 0x40);
-      SCRNVENDOR_Draw();
-      benchmark::DoNotOptimize(sceGuFinish());
-    });
-    st.counters["items"] = double(SCRNVENDOR_List()->count);
-    return;
-  }
-  SCRNMODVENDOR_Enter();
-  static ModStripItem items[32];
-  ModStrip* strip = SCRNMODVENDOR_Strip();
-  const ModStrip keep = *strip;
-  MODSTRIP_Init(strip, items);
-  for (int i = 0; i < 25; ++i)
-    MODSTRIP_Add(strip, 1 + i % 4, 59, 60, 61, 0xFFFFFFFFu, 0xFF00D8FFu, 0xFFFFAA78u, 0xFF03F1A2u, 2 + i % 12, 1,
-                 2, 3, 100, 200, 300);
-  MODSTRIP_Finish(strip);
-  MODSTRIP_SetRects(strip, keep.icon, keep.cell[0], keep.cell[1], keep.cell[2], keep.frame, keep.mark[0],
-                    keep.mark[1], keep.mark[2]);
-  MODSTRIP_SetClip(strip, keep.clip);
-  MODSTRIP_SetSizes(strip, keep.itemWidth, keep.gap);
-  MODSTRIP_SetSpeed(strip, 8.0f);
-  BENCH_MeasureFrameShare(st, [strip] {
-    sceGuStart(GU_CALL, displayList, sizeof displayList);
-    SCRNMODVENDOR_Update();
-    MODSTRIP_Update(strip, 0x20, 0);
-    SCRNMODVENDOR_Draw();
-    benchmark::DoNotOptimize(sceGuFinish());
-  });
-  st.counters["strip_items"] = double(strip->count);
-  SCRNMODVENDOR_Exit();
-}
-BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
-
 // The gear screens' game side with their previews: the preview form is the demo hero (105 joints,
 // its standing animation) grown to 2,000 triangles with boxes on its root.
 struct GearForm {
@@ -566,6 +509,88 @@ struct GearForm {
     return model && form.animSet;
   }
 };
+
+// The game side of a vendor frame (Arg 0: the wheel of 64 items, each weapon's model the 2,000-
+// triangle preview form) and of a mod vendor frame (Arg 1: a strip of 25 weapons with three mods
+// each), the cursor kept moving.
+void BM_VendorScreens(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  alignas(16) static uint32_t displayList[1 << 17];
+  if (st.range(0) == 0) {
+    static GearForm gear;
+    if (!gear.Load()) return st.SkipWithError("the preview form does not build");
+    // Every weapon's preview type and form in the level, all of them the preview form.
+    static MobyType types[WEAPON_COUNT];
+    static MobyForm forms[WEAPON_COUNT];
+    uint32_t count = 0;
+    for (uint32_t id = 1; id < WEAPON_COUNT; ++id) {
+      const WeaponLevel* l = WEAPON_GetLevelInfo(id, -1);
+      if (!l) continue;
+      const bool alternative = l->previewClass && l->previewForm;
+      forms[count] = gear.form;
+      forms[count].name = alternative ? l->previewForm : l->mobyForm;
+      types[count].name = alternative ? l->previewClass : l->mobyClass;
+      types[count].forms = &forms[count];
+      types[count].formCount = 1;
+      ++count;
+    }
+    MobyLevel level{};
+    level.types = types;
+    level.typeCount = count;
+    MOBY_SetLevel(&level);
+    SCRNVENDOR_Enter();
+    static VendorItem items[VENDOR_MAX_ITEMS];
+    VendorList* list = SCRNVENDOR_List();
+    const VendorList keep = *list;
+    VENDORLIST_Init(list, items);
+    for (int i = 0; i < 64; ++i) VENDORLIST_Add(list, 1 + i % 4, i % 2 ? 12 : 0, 100 * i, 10, 2 + i % 12, i % 3);
+    VENDORLIST_Finish(list);
+    VENDORLIST_SetRects(list, keep.listRect, &keep.centreRect);
+    VENDORLIST_SetClip(list, keep.clip);
+    VENDORLIST_SetSpacing(list, 10);
+    VENDORLIST_SetSpeed(list, 8.0f);
+    BENCH_MeasureFrameShare(st, [] {
+      sceGuStart(GU_CALL, displayList, sizeof displayList);
+      SCRNVENDOR_Update();
+      VENDORLIST_Update(SCRNVENDOR_List(), 0x40);
+      SCRNVENDOR_Draw();
+      benchmark::DoNotOptimize(sceGuFinish());
+    });
+    st.counters["items"] = double(SCRNVENDOR_List()->count);
+    st.counters["triangles"] = double(gear.triangles);
+    MOBY_SetLevel(nullptr);
+    return;
+  }
+  SCRNMODVENDOR_Enter();
+  static ModStripItem items[32];
+  ModStrip* strip = SCRNMODVENDOR_Strip();
+  const ModStrip keep = *strip;
+  MODSTRIP_Init(strip, items);
+  for (int i = 0; i < 25; ++i)
+    MODSTRIP_Add(strip, 1 + i % 4, 59, 60, 61, 0xFFFFFFFFu, 0xFF00D8FFu, 0xFFFFAA78u, 0xFF03F1A2u, 2 + i % 12, 1,
+                 2, 3, 100, 200, 300);
+  MODSTRIP_Finish(strip);
+  MODSTRIP_SetRects(strip, keep.icon, keep.cell[0], keep.cell[1], keep.cell[2], keep.frame, keep.mark[0],
+                    keep.mark[1], keep.mark[2]);
+  MODSTRIP_SetClip(strip, keep.clip);
+  MODSTRIP_SetSizes(strip, keep.itemWidth, keep.gap);
+  MODSTRIP_SetSpeed(strip, 8.0f);
+  BENCH_MeasureFrameShare(st, [strip] {
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    SCRNMODVENDOR_Update();
+    MODSTRIP_Update(strip, 0x20, 0);
+    SCRNMODVENDOR_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["strip_items"] = double(strip->count);
+  SCRNMODVENDOR_Exit();
+}
+BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
 
 // Arg 0: an armor-screen frame, R held so that the hero turns. The weapons-screen frame (Arg 1)
 // joins here with its own preview.
