@@ -222,10 +222,11 @@ void DrawGrid() {
   const HudRect clip = Rect(kElClip);
   HUD_SetClipRect(clip);
   HUD_DrawElement(kElStrip, W3D_DRAW_AT, 189 - s.scrollPixels, 138, kWhite, 1.0f, 1.0f, 0.0f, 0.0f);
+  // Once an arrow is on it stays on for the rest of the grid.
+  bool left = false, right = false;
   for (int32_t r = 0; r < ARMOR_GRID_ROWS; ++r) {
     const int32_t slot = ARMOR_MapSlot(r);
     const int32_t worn = ARMOR_GetWornSet(slot);
-    bool left = false, right = false;
     for (int32_t piece = 1; piece <= ARMOR_GRID_PIECES; ++piece) {
       HudRect cell = Rect(kElCell0 + r * ARMOR_GRID_PIECES + (piece - 1));
       cell.left -= s.scrollPixels, cell.right -= s.scrollPixels;

@@ -190,10 +190,12 @@ void SCRNGADGETS_DrawPreview() {
 void SCRNGADGETS_Enter() {
   g.equippedColumn = g.equippedRow = -1;
   const int32_t onLeave = SCREEN_WeaponOnLeave();
-  for (int32_t r = 0; r < GADGET_ROWS && onLeave; ++r)
-    for (int32_t c = 0; c < GADGET_COLUMNS; ++c)
-      if (GADGET_GRID[r][c] == onLeave) g.equippedColumn = c, g.equippedRow = r;
-  for (int32_t e = 0; e < GADGET_ROWS * GADGET_COLUMNS; ++e) HUD_SetElementVisible(kElEquipped0 + e, 0);
+  if (onLeave != 0) {
+    for (int32_t r = 0; r < GADGET_ROWS; ++r)
+      for (int32_t c = 0; c < GADGET_COLUMNS; ++c)
+        if (GADGET_GRID[r][c] == onLeave) g.equippedColumn = c, g.equippedRow = r;
+    for (int32_t e = 0; e < GADGET_ROWS * GADGET_COLUMNS; ++e) HUD_SetElementVisible(kElEquipped0 + e, 0);
+  }
   HUD_SetElementVisible(kElInfo, 0);
   g.infoBox = 0;
   SCRNGADGETS_ResetInfoBox();
