@@ -316,7 +316,6 @@ void SCRNARMOR_PreviewInit() {
   }
   ANIM_InitMixer(&v.mixer);
   ANIM_SetPrimaryTrack(&v.mixer, &v.tracks[0], 0.0f);
-  v.mixer.rate = 0.0f;
   v.animated = stand ? 1 : 0;
 }
 

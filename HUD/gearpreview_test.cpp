@@ -4,6 +4,7 @@
 // goes; and the three matrices come back as they were, in the display list's own words.
 #include "HUD/gearpreview.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,35 @@ TEST_F(HeroPreviewTest, MatricesComeBackAndDepthIsTestedGreaterThan) {
   float back[16];
   sceGumMatrixMode(GU_VIEW), sceGumStoreMatrix(back);
   EXPECT_EQ(std::vector<float>(back, back + 16), std::vector<float>(view, view + 16));
+}
+
+// Every value written to a matrix from `from` on, a block of floats per select word.
+std::vector<std::vector<float>> Matrices(const uint32_t* from, const uint32_t* end, uint32_t select) {
+  std::vector<std::vector<float>> out;
+  for (const uint32_t* w = from; w < end; ++w) {
+    if (*w >> 24 == select) out.emplace_back();
+    if (*w >> 24 == select + 1 && !out.empty()) out.back().push_back(ge::ArgFloat(*w & 0xFFFFFF));
+  }
+  return out;
+}
+
+TEST_F(HeroPreviewTest, HeroDrawnAtScaleSevenInFrontOfTheCameraAtFour) {
+  SCRNARMOR_PreviewInit();
+  SCRNARMOR_PreviewRefresh();
+  const uint32_t* mark = static_cast<const uint32_t*>(sceGuGetCursor());
+  SCRNARMOR_DrawPreview(0.0f, 0.0f);  // height 0 stands for -0.075
+  const uint32_t* end = static_cast<const uint32_t*>(sceGuGetCursor());
+  auto near = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  bool hero = false;
+  for (const std::vector<float>& m : Matrices(mark, end, ge::CMD_WORLD_SEL))
+    hero = hero || (m.size() == 12 && near(m[0], 7) && near(m[4], 7) && near(m[8], 7) && near(m[9], 0.18f) &&
+                    near(m[10], -0.075f) && near(m[11], -0.1f));
+  EXPECT_TRUE(hero) << "the hero's world matrix: turned by 0, scale 7, at (0.18, -0.075, -0.1)";
+  bool camera = false;
+  for (const std::vector<float>& m : Matrices(mark, end, ge::CMD_VIEW_SEL))
+    camera = camera || (m.size() == 12 && near(m[0], 1) && near(m[4], 1) && near(m[8], 1) && near(m[9], 0) &&
+                        near(m[10], 0) && near(m[11], -4));
+  EXPECT_TRUE(camera) << "the view from (0, 0, 4) at the origin";
 }
 
 }  // namespace
