@@ -246,6 +246,13 @@ void ANIM_TrackAcquireCache(ANIM_Track* track) {
   ANIM_TrackResetCache(track);
 }
 
+void ANIM_TrackReleaseCache(ANIM_Track* track) {
+  if (!track) return;
+  ANIM_CacheBlock* b = track->keyCache;
+  if (b && b->track == track) b->track = nullptr;
+  track->keyCache = nullptr;
+}
+
 uint32_t ANIM_TrackCacheEntries(const ANIM_Track* track, int32_t lod) {
   const ANIM_CacheBlock* b = track->keyCache;
   if (!b || !track->animation || lod < 0 || lod >= ANIM_LOD_COUNT) return 0;

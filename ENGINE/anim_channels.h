@@ -25,6 +25,9 @@ void ANIM_DecodeKey(const uint8_t* key, uint32_t components, ANIM_JointTransform
 int32_t ANIM_InitCachePools(const uint32_t* classes, uint32_t count);
 // Lends the track a block (the least recently used among the classes that fit).
 void ANIM_TrackAcquireCache(ANIM_Track* track);
+// Gives the track's key-cache block back: both pointers are cleared when they name each other, so
+// that a track whose storage ends leaves no block pointing at it. Null is accepted.
+void ANIM_TrackReleaseCache(ANIM_Track* track);
 // Acquires a block when the track has none, then invalidates the entries of its animation.
 void ANIM_TrackResetCache(ANIM_Track* track);
 // Decodes the track into the global pose from joint firstJoint and channel firstChannel; see

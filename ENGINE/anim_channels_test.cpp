@@ -183,6 +183,52 @@ TEST(KeyCaches, LendingAmongClassesAndTracks) {
   EXPECT_EQ(e.keyCache, nullptr);
 }
 
+// A track that ends (a preview's, with its screen) gives its block back first, by a rebind or by
+// the release; the next holder then never reads the ended track (the sanitizer build sees it).
+TEST(KeyCaches, AnEndedTrackLeavesNoBlockNamingIt) {
+  animtest::FreshPool();
+  MemSkeleton small(3);
+  ANIM_Animation anim = {};
+  anim.duration = 1.0f;
+  const uint32_t one[] = {13, 1};
+  ASSERT_EQ(ANIM_InitCachePools(one, 1), 1);
+  for (bool byRebind : {true, false}) {
+    auto* ended = new ANIM_Track{};
+    ended->skeletons = small.lods;
+    ended->animation = &anim;
+    ANIM_TrackAcquireCache(ended);
+    ANIM_CacheBlock* block = ended->keyCache;
+    ASSERT_NE(block, nullptr);
+    if (byRebind)
+      ANIM_SelectJointSet(nullptr, -1, small.lods, ended);
+    else
+      ANIM_TrackReleaseCache(ended);
+    EXPECT_EQ(ended->keyCache, nullptr) << byRebind;
+    EXPECT_EQ(block->track, nullptr) << byRebind;
+    delete ended;
+    GAME_FrameCounter++;
+    ANIM_Track next = {};
+    next.skeletons = small.lods;
+    next.animation = &anim;
+    ANIM_TrackAcquireCache(&next);
+    EXPECT_EQ(next.keyCache, block);
+    EXPECT_EQ(block->track, &next);
+    ANIM_TrackReleaseCache(&next);
+  }
+  // A track that was lent nothing, or whose block went on to another, releases nothing of it.
+  ANIM_Track holder = {}, stale = {};
+  holder.skeletons = stale.skeletons = small.lods;
+  holder.animation = stale.animation = &anim;
+  ANIM_TrackAcquireCache(&stale);
+  ANIM_CacheBlock* block = stale.keyCache;
+  block->track = &holder;
+  holder.keyCache = block;
+  ANIM_TrackReleaseCache(&stale);
+  EXPECT_EQ(block->track, &holder);
+  EXPECT_EQ(stale.keyCache, nullptr);
+  ANIM_TrackReleaseCache(nullptr);
+}
+
 TEST_F(World, BlendWeightsFromTheCutOffOnDecodeStraight) {
   LoadCharacter();
   ANIM_Track t = {};

@@ -71,7 +71,9 @@ int32_t ANIM_SelectJointSet(const ANIM_AnimationSet* animationSet, int32_t /*gro
                             ANIM_Skeleton* const* skeletons, ANIM_Track* track) {
   const bool fits = SetFitsSkeletons(animationSet, skeletons);
   track->skeletons = fits ? skeletons : nullptr;
-  track->keyCache = nullptr;
+  // The block is given back, not just forgotten: it would keep naming this track after the
+  // track's storage went.
+  ANIM_TrackReleaseCache(track);
   track->eventIndex = 0;
   ANIM_TrackSetAnim(nullptr, track);
   return fits ? 1 : 0;

@@ -15,8 +15,10 @@
 #include "ENGINE/material.h"
 #include "ENGINE/sound/sound.h"
 #include "HUD/actionmenus.h"
+#include "HUD/armorscreen.h"
 #include "HUD/dialog.h"
 #include "HUD/fade.h"
+#include "HUD/gadgetscreen.h"
 #include "HUD/gamemenu.h"
 #include "HUD/hud.h"
 #include "HUD/hud_stubs.h"
@@ -85,6 +87,10 @@ void InstallScreens() {
   s_ops[CONTROLOPTIONS_SCREEN] = {SCRNCONTROL_Enter, SCRNCONTROL_Exit, SCRNCONTROL_Update, SCRNCONTROL_Draw};
   s_ops[LANGUAGE_SCREEN] = {SCRNLANGUAGE_Enter, SCRNLANGUAGE_Exit, SCRNLANGUAGE_Update, SCRNLANGUAGE_Draw};
   s_ops[PLANETMENU_SCREEN] = {SCRNPLANET_Enter, SCRNPLANET_Exit, SCRNPLANET_Update, SCRNPLANET_Draw};
+  // The armor, armor-set and gadget screens.
+  s_ops[ARMOR_SCREEN] = {SCRNARMOR_Enter, SCRNARMOR_Exit, SCRNARMOR_Update, SCRNARMOR_Draw};
+  s_ops[ARMORSETS_SCREEN] = {SCRNARMORSETS_Enter, SCRNARMORSETS_Exit, SCRNARMORSETS_Update, SCRNARMORSETS_Draw};
+  s_ops[GADGET_SCREEN] = {SCRNGADGETS_Enter, SCRNGADGETS_Exit, SCRNGADGETS_Update, SCRNGADGETS_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }

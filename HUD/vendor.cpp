@@ -6,12 +6,21 @@
 
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
 #include "CORE/build_level.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/animation.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/light.h"
+#include "ENGINE/model_draw.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/moby_internal.h"
+#include "ENGINE/skinned_draw.h"
 #include "HUD/dialog.h"
+#include "HUD/gearpreview.h"
 #include "HUD/helpbox.h"
 #include "HUD/hudsound.h"
 #include "HUD/hudtext.h"
@@ -21,9 +30,12 @@
 #include "HUD/screen.h"
 #include "HUD/textformat.h"
 #include "HUD/w3d.h"
+#include "SHARED/WAD/loadGde.h"
 #include "HUD/widgets.h"
 #include "MOBYS/Placeholders/Placeholders.h"
 #include "SHARED/error.h"
+#include "platform/gu/gu.h"
+#include "platform/gum/gum.h"
 
 namespace {
 
@@ -34,6 +46,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu, kShort = 0xFF0000D0u, kDearColour = 0xF
 constexpr float kDearFactor = 5.0f, kSlideStep = 0.6f;
 constexpr int32_t kPanelTicks = 90, kPanelFrames = 45;
 constexpr int32_t kCrateCrusher = 24, kShieldCaster = 7;
+constexpr uint32_t kPreviewAmbient = 0xFF7F7F7Fu;
+constexpr float kPreviewDt = 1.0f / 30.0f, kSpinStep = 0.02f, kQuarterTurn = 1.5707964f;
 constexpr Signature kMaximiseType = 0x0B3B7040u, kMaximiseForm = 0x13AF245Fu;
 
 enum : int32_t {
@@ -44,6 +58,7 @@ enum : int32_t {
 };
 
 VendorState g;
+alignas(16) ANIM_Mixer s_restMixer;  // holds no animation: weapons keep their rest pose
 VendorList s_list;
 VendorItem s_items[VENDOR_MAX_ITEMS];
 HudBox s_box;
@@ -135,9 +150,12 @@ uint32_t ListedWeapons(const int32_t** ids) {
   return std::min<uint32_t>(b->vendorCount, GS_VENDOR_SLOTS);
 }
 
+void FindPreviewModel() { g.previewModel = GEARPREVIEW_FindForm(g.previewType, g.previewForm); }
+
 void ChoosePreview() {
   const VendorItem* it = VENDORLIST_Selected(&s_list);
   g.previewType = g.previewForm = 0;
+  g.previewModel = nullptr;
   if (!it) return;
   if (it->kind == VENDOR_ITEM_AMMO) {
     g.previewIsAmmo = 1;
@@ -147,6 +165,7 @@ void ChoosePreview() {
       g.previewType = SIG_CalcCaseInsensitiveSignature("PowerupAmmo");
       g.previewForm = level->ammoPickupForm;
     }
+    FindPreviewModel();
     return;
   }
   g.previewIsAmmo = 0;
@@ -156,6 +175,7 @@ void ChoosePreview() {
     else
       g.previewType = level->mobyClass, g.previewForm = level->mobyForm;
   }
+  FindPreviewModel();
 }
 
 void EquipOnLeave(int32_t weapon) {
@@ -464,6 +484,7 @@ void SCRNVENDOR_Enter() {
   g.bought = 0;
   g.phase = VENDOR_SLIDING_IN;
   g.slide = 0.0f;
+  ANIM_InitMixer(&s_restMixer);
   PlacePanel();
   ChoosePreview();
   const HudRect r = Rect(kElDescription);
@@ -508,6 +529,50 @@ void SCRNVENDOR_Update() {
   ChoosePreview();
 }
 
+void SCRNVENDOR_DrawModel() {
+  const VendorItem* it = VENDORLIST_Selected(&s_list);
+  const MobyForm* form = g.previewModel;
+  GDE_Model* model = form ? form->model : nullptr;
+  if (!it || !model || g.slide < 1.0f) return;
+  const VendorModelPlacement& at = SCRNVENDOR_Placement(*it);
+  const bool weapon = !g.previewIsAmmo;
+  const bool skinned = MODEL_IsSkinned(model);
+  if (weapon && skinned) {
+    ANIM_UpdateMixer(&s_restMixer, nullptr, nullptr, kPreviewDt);
+    ANIM_BeginFrame();
+    ANIM_SetSkeleton(model->skeletons[0]);
+    ANIM_BuildJointMatrices();
+  }
+  GEARPREVIEW_Begin();
+  sceGuColor(kWhite);
+  LIGHT_SetAmbient(kPreviewAmbient);
+  g.spin += kSpinStep;
+  // Lifted, rolled onto its side when the entry says so, spun, then moved to its place.
+  const float lift[3] = {0.0f, at.lift, 0.0f}, to[3] = {at.x, at.y, 0.0f};
+  sceGumMatrixMode(GU_MODEL);
+  sceGumLoadIdentity();
+  sceGumTranslate(to);
+  sceGumRotateY(g.spin);
+  if (at.roll && weapon) sceGumRotateZ(kQuarterTurn);
+  sceGumTranslate(lift);
+  LIGHT_Apply();
+  const float k = at.scale == 0.0f ? 1.0f : at.scale;
+  const float scale[3] = {k, k, k};
+  sceGumScale(scale);
+  if (weapon && skinned) {
+    uint16_t parts = 0;
+    if (at.weapon != 0) WEAPON_SetPartFlags(&parts, at.weapon, -1, -1);
+    MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), ANIM_CurrentBoneBlocks, 0, parts, true, 0, 0.0f,
+                      0.0f);
+  } else if (MODEL_Tag(model) == MODEL_TAG_TIE_MESH) {
+    MATRIX4 m;
+    sceGumStoreMatrix(m.m);
+    MODEL_DrawRigid(&m, model, 0, 0xFFFFu, true);
+  }
+  GEARPREVIEW_End();
+  HUD_Begin2D();
+}
+
 void SCRNVENDOR_Draw() {
   HUD_SetTextColor(kWhite);
   const HudRect from = Rect(kElSlideFrom);
@@ -516,6 +581,7 @@ void SCRNVENDOR_Draw() {
   const bool sliding = g.slide < 1.0f;
   if (sliding) ClipLeftOfPanel();
   HUD_DrawLayoutScreen(kLayoutScreen, kWhite, 0);
+  if (!sliding) SCRNVENDOR_DrawModel();
   const VendorItem* it = VENDORLIST_Selected(&s_list);
   if (!it) {
     const HudRect r = Rect(kElEmpty);

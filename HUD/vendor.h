@@ -8,6 +8,8 @@
 #include "HUD/vendorlist.h"
 #include "SHARED/signature.h"
 
+struct MobyForm;
+
 constexpr int32_t VENDOR_SCREEN = 9, VENDOR_DEAR_SCREEN = 18;
 enum : int32_t { VENDOR_ITEM_WEAPON = 0, VENDOR_ITEM_AMMO = 1, VENDOR_ITEM_NEXT_LEVEL = 2 };
 enum : int32_t { VENDOR_CLOSED = 0, VENDOR_SLIDING_IN = 1, VENDOR_OPEN = 2, VENDOR_SLIDING_OUT = 3 };
@@ -26,6 +28,7 @@ struct VendorState {
   Signature previewType, previewForm;
   uint8_t previewIsAmmo;
   float spin;
+  MobyForm* previewModel;  // the level's form of the preview signatures, null when not loaded
 };
 
 struct VendorModelPlacement {
@@ -40,6 +43,8 @@ void SCRNVENDOR_Exit();
 void SCRNVENDOR_Update();
 void SCRNVENDOR_Draw();
 void SCRNVENDOR_UpdateListData();
+// The spinning 3-D model of the selected item, drawn once the panel is in.
+void SCRNVENDOR_DrawModel();
 // The price rule the list is built with: screen 9's or 18's (entry takes the current screen's).
 void SCRNVENDOR_SetPriceScreen(int32_t screen);
 

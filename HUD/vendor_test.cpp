@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "HUD/panels.h"
 #include "HUD/vendor_test_support.h"
+#include "CORE/gamestate_accessors.h"
+#include "ENGINE/moby.h"
+#include "SHARED/error_capture.h"
 
 namespace {
+
+using hudwidgets::Cues;
 
 constexpr uint32_t kCross = 0x4000, kRight = 0x20, kUp = 0x10;
 
@@ -139,6 +145,170 @@ TEST(VendorPlacement, TablesByKind) {
       {{1, 5, 0, 0, 0, 19, VENDOR_ITEM_NEXT_LEVEL}, 7.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(SCRNVENDOR_Placement(c.item).scale, c.scale) << c.item.weapon;
+}
+
+TEST_F(Vendor, SlidesInOverTwoFramesAndLeavesWithThePanelsAndItsCue) {
+  SCRNVENDOR_Enter();
+  const float from = float(HUD_RectCenterX(ElementRect(630))), to = float(HUD_RectCenterX(ElementRect(631)));
+  EXPECT_EQ(SCRNVENDOR_State().panelX, from);
+  Frame();
+  const float s = 0.6f;
+  EXPECT_EQ(SCRNVENDOR_State().phase, VENDOR_SLIDING_IN);
+  EXPECT_FLOAT_EQ(SCRNVENDOR_State().panelX, from + (to - from) * (3 * s * s - 2 * s * s * s));
+  Frame();
+  EXPECT_EQ(SCRNVENDOR_State().phase, VENDOR_OPEN) << "open after two frames";
+  EXPECT_EQ(SCRNVENDOR_State().panelX, to);
+  Cues().clear();
+  SCRNVENDOR_Exit();
+  EXPECT_EQ(Cues(), std::vector<int32_t>{HUD_CUE_SCREEN_CLOSE});
+  for (int32_t panel : {HUD_PANEL_BOLTS, HUD_PANEL_WEAPON, HUD_PANEL_HEALTH})
+    EXPECT_EQ(HUD_GetPanel(panel).request, 2) << "panel " << panel << " asked to show";
+  EXPECT_EQ(HUD_PanelsView().boltsShown, GS_GetBlock()->bolts);
+}
+
+TEST_F(Vendor, PreviewChoiceAndPlacementByItemKind) {
+  GS_GetBlock()->bolts = 1000000;
+  GameStateBlock* b = GS_GetBlock();
+  // Every sellable weapon on offer, beside the ammunition.
+  b->vendorCount = 0;
+  for (uint32_t id = 2; id < WEAPON_COUNT && b->vendorCount < GS_VENDOR_SLOTS; ++id)
+    if (!WEAPON_IsOwned(id, -1) && WEAPON_GetLevelInfo(id, -1)) b->vendorList[b->vendorCount++] = int32_t(id);
+  SCRNVENDOR_SetSellWeapons(1);
+  SCRNVENDOR_Enter();
+  VendorList* l = SCRNVENDOR_List();
+  ASSERT_GT(l->count, 3);
+  int weapons = 0;
+  for (int32_t i = 0; i < l->count; ++i) {
+    VENDORLIST_Select(l, i);
+    Frame();
+    const VendorItem& it = l->items[i];
+    const VendorState& v = SCRNVENDOR_State();
+    const WeaponLevel* level = WEAPON_GetLevelInfo(uint32_t(it.weapon), -1);
+    if (it.icon == VENDOR_MAXIMISE_ICON && it.kind == VENDOR_ITEM_AMMO) {
+      EXPECT_EQ(v.previewType, 0x0B3B7040u);
+      EXPECT_EQ(v.previewForm, 0x13AF245Fu);
+    } else if (it.kind == VENDOR_ITEM_AMMO) {
+      EXPECT_EQ(v.previewType, SIG_CalcCaseInsensitiveSignature("PowerupAmmo")) << it.weapon;
+      EXPECT_EQ(v.previewForm, level->ammoPickupForm) << it.weapon;
+    } else {
+      ++weapons;
+      const bool alternative = level->previewClass && level->previewForm;
+      EXPECT_EQ(v.previewType, alternative ? level->previewClass : level->mobyClass) << it.weapon;
+      EXPECT_EQ(v.previewForm, alternative ? level->previewForm : level->mobyForm) << it.weapon;
+    }
+    EXPECT_EQ(v.previewIsAmmo, it.kind == VENDOR_ITEM_AMMO);
+    EXPECT_EQ(v.previewModel, nullptr) << "no level is loaded";
+    SCRNVENDOR_DrawModel();  // nothing to draw
+  }
+  EXPECT_GT(weapons, 0);
+  SCRNVENDOR_SetSellWeapons(0);
+
+  struct Case {
+    int32_t kind, icon, weapon;
+    float x, scale;
+  };
+  const Case cases[] = {
+      {VENDOR_ITEM_AMMO, VENDOR_MAXIMISE_ICON, 0, 0.45f, 0.7f}, {VENDOR_ITEM_AMMO, 1, 5, 0.27f, 1.2f},
+      {VENDOR_ITEM_WEAPON, 1, 7, 0.007f, 49.0f},                {VENDOR_ITEM_NEXT_LEVEL, 1, 7, 0.007f, 39.0f},
+      {VENDOR_ITEM_WEAPON, 1, 19, 0.025f, 12.5f},               {VENDOR_ITEM_NEXT_LEVEL, 1, 19, 0.13f, 7.0f},
+      {VENDOR_ITEM_AMMO, 1, 12, 0.13f, 7.0f},                   {VENDOR_ITEM_WEAPON, 1, 16, 0.13f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    VendorItem it{};
+    it.kind = c.kind, it.icon = c.icon, it.weapon = c.weapon;
+    const VendorModelPlacement& at = SCRNVENDOR_Placement(it);
+    EXPECT_FLOAT_EQ(at.x, c.x) << c.kind << " " << c.weapon;
+    EXPECT_FLOAT_EQ(at.scale, c.scale) << c.kind << " " << c.weapon;
+  }
+}
+
+TEST_F(Vendor, ThePreviewModelIsTheLevelsFormOfItsSignatures) {
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  SCRNVENDOR_Enter();
+  VENDORLIST_Select(SCRNVENDOR_List(), 1);  // an ammunition item
+  Frame();
+  const VendorState& v = SCRNVENDOR_State();
+  MobyForm forms[2] = {};
+  forms[0].name = v.previewForm ^ 1;
+  forms[1].name = v.previewForm;
+  MobyType types[2] = {};
+  types[0].name = v.previewType ^ 1;  // another type first
+  types[0].forms = forms;
+  types[0].formCount = 2;
+  types[1].name = v.previewType;
+  types[1].forms = forms;
+  types[1].formCount = 2;
+  MobyLevel level{};
+  level.types = types;
+  level.typeCount = 2;
+  MOBY_SetLevel(&level);
+  Frame();
+  EXPECT_EQ(v.previewModel, &forms[1]);
+  types[1].formCount = 1;  // the form is not among the type's
+  Frame();
+  EXPECT_EQ(v.previewModel, nullptr);
+  types[1].formCount = 2;
+  Frame();
+  SCRNVENDOR_DrawModel();  // a form without a model draws nothing
+  MOBY_SetLevel(nullptr);
+}
+
+TEST_F(Vendor, NewWeaponRulesAndNextLevelsInChallengeModeOnly) {
+  GameStateBlock* b = GS_GetBlock();
+  b->vendorCount = 0;
+  int32_t plain = 0;
+  for (uint32_t id : {17u, 18u, 20u, 22u}) b->vendorList[b->vendorCount++] = int32_t(id);
+  for (uint32_t id = 2; id < 15 && !plain; ++id)
+    if (!WEAPON_IsOwned(id, -1) && WEAPON_GetLevelInfo(id, -1)) plain = int32_t(id);
+  ASSERT_NE(plain, 0);
+  b->vendorList[b->vendorCount++] = plain;
+  int listed = 0;
+  for (uint32_t id : {17u, 18u, 20u, 22u}) listed += WEAPON_IsInVendorList(id) && WEAPON_GetLevelInfo(id, -1);
+  ASSERT_GT(listed, 0) << "some of 17, 18, 20 and 22 would be sold but for their rule";
+  SCRNVENDOR_SetSellWeapons(1);
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  SCRNVENDOR_UpdateListData();
+  std::vector<int32_t> sold;
+  const VendorList* l = SCRNVENDOR_List();
+  for (int32_t i = 0; i < l->count; ++i)
+    if (l->items[i].kind == VENDOR_ITEM_WEAPON) sold.push_back(l->items[i].weapon);
+  EXPECT_EQ(sold, std::vector<int32_t>{plain});
+  SCRNVENDOR_SetSellWeapons(0);
+
+  WEAPON_GetInfo(ammo_[0], -1)->level = 3;
+  auto nextLevels = [&] {
+    SCRNVENDOR_UpdateListData();
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < l->count; ++i)
+      if (l->items[i].kind == VENDOR_ITEM_NEXT_LEVEL) out.push_back(l->items[i].weapon);
+    return out;
+  };
+  EXPECT_TRUE(nextLevels().empty()) << "not in a normal game";
+  b->challengeMode = 1;
+  const std::vector<int32_t> challenge = nextLevels();
+  EXPECT_EQ(challenge, std::vector<int32_t>{int32_t(ammo_[0])});
+  SCRNVENDOR_SetPriceScreen(VENDOR_DEAR_SCREEN);
+  EXPECT_TRUE(nextLevels().empty()) << "screen 18 sells no levels";
+  b->challengeMode = 0;
+}
+
+TEST_F(Vendor, AWeaponWithoutDataIsReportedAndLeftOut) {
+  WeaponInfo* w = WEAPON_GetInfo(ammo_[1], -1);
+  w->level = 9;  // as a damaged saved game brings it: no level record
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  ErrCapture reports;
+  SCRNVENDOR_UpdateListData();
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < reports.size(); ++i)
+    if (reports.Text(i).rfind("WEAPON_GetLevelInfo", 0) != 0 && reports.Text(i).find("outside 0 to 7") == std::string::npos)
+      texts.push_back(reports.Text(i));
+  const std::string missing = "For some reason, there isn't a gadget data for a gadget id " +
+                              std::to_string(ammo_[1]) + " the player has in the vendor";
+  EXPECT_EQ(texts, (std::vector<std::string>{missing, "\t Inside loop to calculate maximize ammo."}));
+  const VendorList* l = SCRNVENDOR_List();
+  ASSERT_EQ(l->count, 2) << "the maximise item and the other weapon's ammunition";
+  EXPECT_EQ(l->items[1].weapon, int32_t(ammo_[0]));
+  EXPECT_EQ(l->items[0].price, 13 * WEAPON_GetLevelInfo(ammo_[0], -1)->ammoPrice);
 }
 
 }  // namespace

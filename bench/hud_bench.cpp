@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "CORE/game_main.h"
@@ -44,7 +47,15 @@
 #include "HUD/optionscreens.h"
 #include "HUD/planetmenu.h"
 #include "tools/hudtool/menupictures.h"
+#include "HUD/armorscreen.h"
+#include "CORE/Player/weapon.h"
 #include "SHARED/mempool.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "bench/bench_data.h"
+#include "ENGINE/anim_channels.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/moby.h"
+#include "tools/animwriter/animwriter.h"
 #include "platform/memmap/memmap.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "platform/gu/gu.h"
@@ -450,8 +461,62 @@ void BM_PauseMenu(benchmark::State& st) {
 }
 BENCHMARK(BM_PauseMenu)->Arg(0)->Arg(1)->ArgName("map");
 
-// The game side of a vendor frame (Arg 0: the wheel of 64 items) and of a mod vendor frame (Arg 1:
-// a strip of 25 weapons with three mods each), the cursor kept moving.
+// The gear screens' game side with their previews: the preview form is the demo hero (105 joints,
+// its standing animation) grown to 2,000 triangles with boxes on its root.
+struct GearForm {
+  MobyType type{};
+  MobyForm form{};
+  Moby moby{};
+  int triangles = 0;
+  bool Load() {
+    std::ifstream in(SourceDir() + "/tools/levels/demo/gadwick.char");
+    const std::string base((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto parse = [](const std::string& text, animw::Character* c) {
+      std::string error;
+      return animw::ParseCharacter(text, c, &error);
+    };
+    auto count = [](const animw::Character& c) {
+      int n = 0;
+      for (const animw::Strip& st : c.strips) n += std::max(0, int(st.vertices.size()) - 2);
+      return n;
+    };
+    // More boxes go where the hero's own are, before the animations.
+    const size_t at = base.find('\n', base.rfind("\nbox ") + 1);
+    if (at == std::string::npos) return false;
+    auto with = [&](int boxes) {
+      std::string text = base.substr(0, at);
+      for (int i = 0; i < boxes; ++i) text += "\nbox j0 -0.1 0 -0.1 0.1 0.2 0.1 material 0";
+      return text + base.substr(at);
+    };
+    animw::Character c, one;
+    if (!parse(base, &c) || !parse(with(1), &one)) return false;
+    const int perBox = count(one) - count(c);
+    if (perBox <= 0) return false;
+    animw::SkinFile skin;
+    animw::AnimFile anim;
+    std::string error;
+    if (!parse(with((2000 - count(c) + perBox - 1) / perBox), &c) || !animw::WriteSkin(c, &skin, &error) ||
+        !animw::WriteAnimSet(c, &anim, &error))
+      return false;
+    triangles = count(c);
+    GDE_SkinModel* model = nullptr;
+    LOAD_CHARACTER_SkinGdeFile(benchdata::PoolAsset(skin.bytes, "gearform.gde"), &model);
+    form.model = reinterpret_cast<GDE_Model*>(model);
+    form.animSet = LOAD_CHARACTER_Anim(benchdata::PoolAsset(anim.bytes, "gearform.anim"));
+    type.forms = &form;
+    type.formCount = 1;
+    moby.type = &type;
+    moby.uid = 0x6EA2F022u;
+    const uint32_t classes[] = {128, 4};
+    ANIM_InitCachePools(classes, 1);
+    ANIM_AllocFrameBuffers();
+    return model && form.animSet;
+  }
+};
+
+// The game side of a vendor frame (Arg 0: the wheel of 64 items, each weapon's model the 2,000-
+// triangle preview form) and of a mod vendor frame (Arg 1: a strip of 25 weapons with three mods
+// each), the cursor kept moving.
 void BM_VendorScreens(benchmark::State& st) {
   MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
   static MapBench bench;
@@ -461,6 +526,27 @@ void BM_VendorScreens(benchmark::State& st) {
   if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
   alignas(16) static uint32_t displayList[1 << 17];
   if (st.range(0) == 0) {
+    static GearForm gear;
+    if (!gear.Load()) return st.SkipWithError("the preview form does not build");
+    // Every weapon's preview type and form in the level, all of them the preview form.
+    static MobyType types[WEAPON_COUNT];
+    static MobyForm forms[WEAPON_COUNT];
+    uint32_t count = 0;
+    for (uint32_t id = 1; id < WEAPON_COUNT; ++id) {
+      const WeaponLevel* l = WEAPON_GetLevelInfo(id, -1);
+      if (!l) continue;
+      const bool alternative = l->previewClass && l->previewForm;
+      forms[count] = gear.form;
+      forms[count].name = alternative ? l->previewForm : l->mobyForm;
+      types[count].name = alternative ? l->previewClass : l->mobyClass;
+      types[count].forms = &forms[count];
+      types[count].formCount = 1;
+      ++count;
+    }
+    MobyLevel level{};
+    level.types = types;
+    level.typeCount = count;
+    MOBY_SetLevel(&level);
     SCRNVENDOR_Enter();
     static VendorItem items[VENDOR_MAX_ITEMS];
     VendorList* list = SCRNVENDOR_List();
@@ -480,6 +566,8 @@ void BM_VendorScreens(benchmark::State& st) {
       benchmark::DoNotOptimize(sceGuFinish());
     });
     st.counters["items"] = double(SCRNVENDOR_List()->count);
+    st.counters["triangles"] = double(gear.triangles);
+    MOBY_SetLevel(nullptr);
     return;
   }
   SCRNMODVENDOR_Enter();
@@ -568,5 +656,38 @@ void BM_TravelScreens(benchmark::State& st) {
   HUDMAP_Unlock();
 }
 BENCHMARK(BM_TravelScreens)->Arg(0)->Arg(1)->ArgName("sound");
+
+// Arg 0: an armor-screen frame, R held so that the hero turns. The weapons-screen frame (Arg 1)
+// joins here with its own preview.
+void BM_GearScreens(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  static MapBench bench;
+  bench.Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static GearForm gear;
+  if (!gear.Load()) return st.SkipWithError("the preview form does not build");
+  alignas(16) static uint32_t displayList[1 << 17];
+  Moby* const kept = heroObject.levelHeroMoby;
+  heroObject.levelHeroMoby = &gear.moby;
+  CONTROLLER_SetEnabledMask(0x200);
+  if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0x200;
+  SCRNARMOR_ModuleReset();
+  SCRNARMOR_Enter();
+  BENCH_MeasureFrameShare(st, [] {
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    ANIM_EndFrame();
+    SCRNARMOR_Update();
+    SCRNARMOR_Draw();
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["triangles"] = double(gear.triangles);
+  st.counters["animated"] = double(SCRNARMOR_Preview().animated);
+  SCRNARMOR_Exit();
+  if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0;
+  heroObject.levelHeroMoby = kept;
+}
+BENCHMARK(BM_GearScreens)->Arg(0)->ArgName("screen");
 
 }  // namespace

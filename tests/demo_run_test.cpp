@@ -165,6 +165,9 @@ const Show kShows[] = {
      "travelscreens_run_test, HUD_planetmenu_test"},
     {"--open-screen 21@30 lists the four challenges, only the first pickable, its prize \"???\"", kAway,
      "travelscreens_run_test, HUD_actionmenus_test"},
+    // The armor, armor-set and gadget screens
+    {"--open-screen 12@30: the armor screen, the hero turning under R; 20 and 5 the armor sets and gadgets", kAway,
+     "gearscreens_run_test"},
 };
 
 // One dump line of a placed moby.
