@@ -114,6 +114,7 @@ TEST(GearScreensData, TheDemoHoldsTheElementsScreensSpritesAndTextsTheScreensNam
   for (int i = 624; i <= 637; ++i) ids.insert(i);
   for (const lvlw::Json& language : texts.Get("languages")->items()) {
     const lvlw::Json* t = language.Get("texts");
+    if (!t) continue;  // "like": a copy of a language checked here already
     for (int id : ids) {
       const lvlw::Json* text = t->Get(std::to_string(id));
       EXPECT_NE(text, nullptr) << "text " << id;

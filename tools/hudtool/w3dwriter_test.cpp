@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "HUD/hud.h"
 #include "HUD/w3d.h"
 #include "tools/hudtool/fontwriter.h"
 #include "tools/levelwriter/json.h"
@@ -42,7 +43,8 @@ TEST(W3dWriter, DemoDescriptionsBuildAndFaultsAreNamed) {
       << error;
   Bytes file;
   ASSERT_TRUE(hudw::BuildW3d(desc, &file, &error)) << error;
-  alignas(16) static uint8_t buffer[0x8000];
+  // The demo layout must fit the buffer the HUD reads it into.
+  alignas(16) static uint8_t buffer[HUD_LAYOUT_BUFFER_BYTES];
   ASSERT_LE(file.size(), sizeof buffer);
   std::memcpy(buffer, file.data(), file.size());
   EXPECT_EQ(HUD_FixupLayout(buffer, uint32_t(file.size())), W3D_RESULT_FIXED | W3D_RESULT_ACCEPTED | W3D_RESULT_CRC_OK);
