@@ -27,6 +27,8 @@
 #include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
 #include "HUD/vendor.h"
+#include "HUD/weaponsscreen.h"
+#include "HUD/extras.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -71,6 +73,14 @@ void InstallScreens() {
   s_ops[VENDOR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
   s_ops[MODVENDOR_SCREEN] = {SCRNMODVENDOR_Enter, SCRNMODVENDOR_Exit, SCRNMODVENDOR_Update, SCRNMODVENDOR_Draw};
   s_ops[VENDOR_DEAR_SCREEN] = {SCRNVENDOR_Enter, SCRNVENDOR_Exit, SCRNVENDOR_Update, SCRNVENDOR_Draw};
+  // The weapons and companion challenge screens, the extras menu and its screens.
+  s_ops[WEAPONS_SCREEN] = {SCRNWEAPONS_Enter, SCRNWEAPONS_Exit, SCRNWEAPONS_Update, SCRNWEAPONS_Draw};
+  s_ops[CHALLENGE_SCREEN] = {SCRNCHALLENGE_Enter, SCRNCHALLENGE_Exit, SCRNCHALLENGE_Update, SCRNCHALLENGE_Draw};
+  s_ops[EXTRAS_SCREEN] = {SCRNEXTRAS_Enter, SCRNEXTRAS_Exit, SCRNEXTRAS_Update, SCRNEXTRAS_Draw};
+  s_ops[CHEATS_SCREEN] = {SCRNCHEATS_Enter, SCRNCHEATS_Exit, SCRNCHEATS_Update, SCRNCHEATS_Draw};
+  s_ops[SKINS_SCREEN] = {SCRNSKINS_Enter, SCRNSKINS_Exit, SCRNSKINS_Update, SCRNSKINS_Draw};
+  s_ops[SKILLS_SCREEN] = {SCRNSKILL_Enter, SCRNSKILL_Exit, SCRNSKILL_Update, SCRNSKILL_Draw};
+  s_ops[CINEMA_SCREEN] = {SCRNCINEMA_Enter, SCRNCINEMA_Exit, SCRNCINEMA_Update, SCRNCINEMA_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }

@@ -33,6 +33,7 @@ Moby* HOOKSHOT_FindTarget(Player*, int32_t mode) {
   return reinterpret_cast<Moby*>(uintptr_t(uint32_t(STUB_Call("HOOKSHOT_FindTarget", mode))));
 }
 bool HOOKSHOT_StartRope(Player*, Moby*) { return STUB_Call("HOOKSHOT_StartRope") != 0; }
+void PLAYER_SetDoubleStep(int32_t on) { STUB_Call("PLAYER_SetDoubleStep", on); }
 
 
 

@@ -56,6 +56,8 @@ void HOOKSHOT_Exit(Player* p);
 // The best hookshot anchor in front of the hero, or null (the recorder's answer is the pointer).
 Moby* HOOKSHOT_FindTarget(Player* p, int32_t mode);
 bool HOOKSHOT_StartRope(Player* p, Moby* anchor);
+// The hero's double step (the companion challenge screen's exit turns it on).
+void PLAYER_SetDoubleStep(int32_t on);
 
 #include "CORE/Player/aim.h"
 
