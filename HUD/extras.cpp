@@ -270,6 +270,10 @@ void SCRNCHEATS_RefreshColours() {
     for (uint32_t cell = 0; cell < 2; ++cell) MENULIST_SetCellColours(&s_cheats, i, cell, colour, colour, kGrey);
   }
 }
+int32_t SCRNCHEATS_Picture(uint32_t n) {
+  const CheatEntry& c = SCRNCHEATS_Entry(n);
+  return CheatUnlocked(c) ? c.picture : CHEAT_LOCKED_PICTURE;
+}
 void SCRNCHEATS_Enter() {
   BeginStreamedList(&s_cheats, kCheatsPak, 368, 370);
   SCRNCHEATS_BuildList();
@@ -283,7 +287,7 @@ void SCRNCHEATS_Exit() {
 void SCRNCHEATS_Update() {
   const int32_t n = SelectedIndex(s_cheats);
   if (n >= 0)
-    BACKG_TEXTSTREAMER_SetImage(0, CheatUnlocked(kCheats[n]) ? kCheats[n].picture : CHEAT_LOCKED_PICTURE);
+    BACKG_TEXTSTREAMER_SetImage(0, SCRNCHEATS_Picture(uint32_t(n)));
   if (HUD_DialogActive()) return;
   const uint32_t pressed = CONTROLLER_GetPressed(kMenuInput);
   if (CloseOrBack(pressed, false)) return;

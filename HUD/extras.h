@@ -49,6 +49,8 @@ void SCRNEXTRAS_Draw();
 MenuList* SCRNCHEATS_List();
 void SCRNCHEATS_BuildList();
 void SCRNCHEATS_RefreshColours();
+// The picture the cheat picture slot shows for entry n: its own, or the lock while it is locked.
+int32_t SCRNCHEATS_Picture(uint32_t n);
 void SCRNCHEATS_Enter();
 void SCRNCHEATS_Exit();
 void SCRNCHEATS_Update();

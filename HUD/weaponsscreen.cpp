@@ -134,16 +134,13 @@ void DrawCursorDetails(int32_t weapon) {
   WEAPON_GetText(PLAYER_GetHero(), text, weapon, uint32_t(levelNumber < 0 ? 0 : levelNumber), int32_t(sizeof text) - 1);
   LOCDBAS_ToTitleCase(reinterpret_cast<uint8_t*>(text), 64);
   const HudRect name = Rect(674);
-  if (levelNumber >= 4) {
-    const bool codes = HUD_ColorCodesEnabled();
-    HUD_EnableColorCodes(false);
-    HUD_SetTextColor(kLevelColour);
-    HUD_DrawTextScaled(name.left, name.bottom, text, 0.75f, 0.75f);
-    HUD_SetTextColor(kWhite);
-    HUD_EnableColorCodes(codes);
-  } else {
-    HUD_DrawText(name.left, name.bottom, text);
-  }
+  const WeaponNameStyle style = SCRNWEAPONS_NameStyle(weapon);
+  const bool codes = HUD_ColorCodesEnabled();
+  if (style.colour != kWhite) HUD_EnableColorCodes(false);
+  HUD_SetTextColor(style.colour);
+  HUD_DrawTextScaled(name.left, name.bottom, text, style.scale, style.scale);
+  HUD_SetTextColor(kWhite);
+  HUD_EnableColorCodes(codes);
   if (level->maxAmmo != 0) {
     const HudRect ammo = Rect(671);
     NumberLine(text, sizeof text, 235, info->ammo, level->maxAmmo);
@@ -168,14 +165,9 @@ void DrawCursorDetails(int32_t weapon) {
     s_box.text = LOCDBAS_GetString(level->descriptionText);
     HUD_DrawTextBox(&s_box);
   }
-  for (int32_t slot = 0; slot < 3; ++slot) {
-    const int32_t mod = WEAPON_GetSlotModId(weapon, slot);
-    if (!WEAPON_OffersMod(weapon, mod, -1)) continue;
-    const WeaponMod* record = WEAPON_GetMod(uint32_t(mod));
-    uint32_t colour = record ? record->colour : kWhite;
-    if (!WEAPON_HasMod(weapon, mod, -1)) colour &= 0x33FFFFFFu;
-    HUD_DrawSpriteInRect(59 + slot, Rect(663 + slot), colour);
-  }
+  for (int32_t slot = 0; slot < 3; ++slot)
+    if (const uint32_t colour = SCRNWEAPONS_ModIconColour(weapon, slot))
+      HUD_DrawSpriteInRect(59 + slot, Rect(663 + slot), colour);
 }
 
 // The form a moby type of the level offers under that name, or null.
@@ -212,6 +204,22 @@ const WeaponModelPlacement& SCRNWEAPONS_Placement(int32_t row, int32_t column, b
   static constexpr WeaponModelPlacement kNone{};
   if (row < 0 || row >= WEAPONS_ROWS || column < 0 || column >= WEAPONS_COLUMNS) return kNone;
   return kPlacements[row][column][upgraded ? 1 : 0];
+}
+
+void SCRNWEAPONS_SetCursor(int32_t row, int32_t column) { g.row = row, g.column = column; }
+
+WeaponNameStyle SCRNWEAPONS_NameStyle(int32_t weapon) {
+  if (WEAPON_GetLevel(uint32_t(weapon), -1) >= 4) return {0.75f, kLevelColour};
+  return {1.0f, kWhite};
+}
+
+uint32_t SCRNWEAPONS_ModIconColour(int32_t weapon, int32_t slot) {
+  const int32_t mod = WEAPON_GetSlotModId(weapon, slot);
+  if (!WEAPON_OffersMod(weapon, mod, -1)) return 0;
+  const WeaponMod* record = WEAPON_GetMod(uint32_t(mod));
+  uint32_t colour = record ? record->colour : kWhite;
+  if (!WEAPON_HasMod(weapon, mod, -1)) colour &= 0x33FFFFFFu;
+  return colour;
 }
 
 bool SCRNWEAPONS_FindForm(Signature type, Signature form) {
@@ -487,20 +495,29 @@ struct CountInit {
 
 int32_t FirstChallenge() { return GAME_LEVEL_NUMBER == 24 ? 2 : 0; }
 
+// Items are reachable once the list is finished: the greyed ones and the selection wait till then.
+constexpr uint32_t kMaxItems = 8 * 5;
+bool s_grey[kMaxItems];
+int32_t s_select;
+uint32_t s_added;
+
 void AddEntry(int32_t challenge, int32_t entry, int32_t selectable, int32_t sprite, bool grey) {
+  if (s_added >= kMaxItems) return;
   MENULIST_AddItem(&s_list, NULLHOOK_CogsyChallengeFirstEntry(challenge) + entry, entry, challenge, selectable, 0, 0,
                    sprite, -1);
-  if (grey) {
-    const uint32_t n = s_list.builtItems - 1;
-    MENULIST_SetCellColours(&s_list, n, 0, kGrey, kGrey, kGrey);
-    MENULIST_SetCellOwnColours(&s_list, n, 0, 1);
-  }
+  s_grey[s_added] = grey;
   if (NULLHOOK_CogsyChallengeScreenQuery(&s_record, NULLHOOK_CogsyChallengeKind(challenge), entry))
-    MENULIST_Select(&s_list, s_list.builtItems - 1);
+    s_select = int32_t(s_added);
+  ++s_added;
 }
 
 }  // namespace
 
+void SCRNCHALLENGE_SetChallenges(const int32_t* ids, int32_t count) {
+  s_record = {};
+  for (int32_t i = 0; i < count && i < 8; ++i) s_record.ids[i] = ids[i];
+  s_record.count = count < 0 ? 0 : count > 8 ? 8 : count;
+}
 void SCRNCHALLENGE_InitCount() { s_entryCount = GAME_LEVEL_NUMBER == 24 ? 4 : 5; }
 int32_t SCRNCHALLENGE_EntryCount() { return s_entryCount; }
 MenuList* SCRNCHALLENGE_List() { return &s_list; }
@@ -512,6 +529,7 @@ void SCRNCHALLENGE_BuildList() {
   MENULIST_SetDefaultRects(&s_list, 396, 395);
   MENULIST_SetColours(&s_list, kRowFill, kSelectedRowFill);
   MENULIST_SetDefaultFlags(&s_list, 1, 1);
+  s_added = 0, s_select = -1;
   const int32_t first = FirstChallenge(), count = s_record.count < 8 ? s_record.count : 8;
   for (int32_t entry = 0; entry < s_entryCount; ++entry)
     for (int32_t i = first; i < count; ++i) {
@@ -530,6 +548,12 @@ void SCRNCHALLENGE_BuildList() {
   }
   s_list.flags |= MENULIST_SELECTED_ROW_FILL;
   MENULIST_Finish(&s_list);
+  for (uint32_t n = 0; n < s_added && n < s_list.count; ++n)
+    if (s_grey[n]) {
+      MENULIST_SetCellColours(&s_list, n, 0, kGrey, kGrey, kGrey);
+      MENULIST_SetCellOwnColours(&s_list, n, 0, 1);
+    }
+  if (s_select >= 0) MENULIST_Select(&s_list, uint32_t(s_select));
 }
 
 void SCRNCHALLENGE_Enter() {

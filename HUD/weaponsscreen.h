@@ -43,6 +43,16 @@ const WeaponModelPlacement& SCRNWEAPONS_Placement(int32_t row, int32_t column, b
 // when the type is not loaded or has no such form.
 bool SCRNWEAPONS_FindForm(Signature type, Signature form);
 void SCRNWEAPONS_ResetInfoBox();
+void SCRNWEAPONS_SetCursor(int32_t row, int32_t column);
+// How the cursor weapon's name is drawn: smaller and in the level colour from level 4 on.
+struct WeaponNameStyle {
+  float scale;
+  uint32_t colour;
+};
+WeaponNameStyle SCRNWEAPONS_NameStyle(int32_t weapon);
+// The colour of mod slot 0 to 2's icon (sprites 59 to 61), its alpha cut while the mod is not
+// installed; 0 when the weapon does not offer the slot's mod.
+uint32_t SCRNWEAPONS_ModIconColour(int32_t weapon, int32_t slot);
 // The preview of `weapon`, or of the cursor cell's weapon for 0.
 void SCRNWEAPONS_RefreshPreview(int32_t weapon);
 void SCRNWEAPONS_DrawPreview();
@@ -63,6 +73,8 @@ const MobyForm* SCRNWEAPONS_SetupModel();
 void SCRNWEAPONS_DrawSetupModel();
 
 // ---- Companion challenges (11)
+// The challenge layer's screen record: the challenges the level offers, in its order.
+void SCRNCHALLENGE_SetChallenges(const int32_t* ids, int32_t count);
 void SCRNCHALLENGE_InitCount();
 int32_t SCRNCHALLENGE_EntryCount();
 void SCRNCHALLENGE_BuildList();
