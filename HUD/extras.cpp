@@ -35,6 +35,7 @@
 #include "HUD/textformat.h"
 #include "HUD/texturestreamer.h"
 #include "HUD/w3d.h"
+#include "HUD/weaponsscreen.h"
 #include "SHARED/WAD/loadGde.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -415,30 +416,7 @@ void SCRNSKINS_DrawPreview(float angle) {
   GDE_Model* model = p.form->model;
   if (!MODEL_IsSkinned(model)) return;
   Player* hero = PLAYER_GetHero();
-  sceGuDepthMask(0);
-  sceGuTexFilter(GU_LINEAR, GU_LINEAR);
-  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-  sceGuTexWrap(GU_REPEAT, GU_REPEAT);
-  sceGuEnable(GU_TEXTURE_2D);
-  sceGuEnable(GU_BLEND);
-  sceGuEnable(GU_ALPHA_TEST);
-  sceGuAlphaFunc(GU_GREATER, 0, 0xFF);
-  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
-  sceGuClearDepth(0);
-  sceGuClear(GU_DEPTH_BUFFER_BIT);
-  sceGuEnable(GU_DEPTH_TEST);
-  sceGuDepthFunc(GU_GREATER);
-  sceGuDisable(GU_CULL_FACE);
-  sceGumMatrixMode(GU_PROJECTION);
-  sceGumPushMatrix();
-  sceGumMatrixMode(GU_VIEW);
-  sceGumPushMatrix();
-  sceGumLoadIdentity();
-  const float eye[3] = {0.0f, 0.0f, 4.0f}, centre[3] = {0.0f, 0.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
-  sceGumLookAt(eye, centre, up);
-  sceGumMatrixMode(GU_MODEL);
-  sceGumPushMatrix();
-  sceGumLoadIdentity();
+  SCRNWEAPONS_BeginPreview();
   const float place[3] = {0.125f, -0.09f, 0.0f};
   sceGumTranslate(place);
   sceGumRotateY(angle);
@@ -465,14 +443,7 @@ void SCRNSKINS_DrawPreview(float angle) {
   }
   MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), ANIM_CurrentBoneBlocks, 0, armorMask, true, 0, 0.0f,
                     0.0f);
-  sceGuDisable(GU_LIGHTING);
-  sceGumMatrixMode(GU_MODEL);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_VIEW);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_PROJECTION);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_MODEL);
+  SCRNWEAPONS_EndPreview();
 }
 
 void SCRNSKINS_Enter() {

@@ -251,16 +251,8 @@ void SCRNWEAPONS_RefreshPreview(int32_t weapon) {
   if (!SCRNWEAPONS_FindForm(g.previewType, g.previewForm)) g.form = nullptr;
 }
 
-void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at, float spin, uint16_t hiddenParts) {
-  GDE_Model* model = form ? form->model : nullptr;
-  if (!model) return;
-  const bool skinned = MODEL_IsSkinned(model);
-  if (skinned) {
-    ANIM_BeginFrame();
-    ANIM_SetSkeleton(model->skeletons[0]);
-    ANIM_BuildJointMatrices();
-  }
-  // Render state: textured, blended over the menu, the depth buffer of its own.
+void SCRNWEAPONS_BeginPreview() {
+  // Textured, blended over the menu, on a depth buffer of its own.
   sceGuDepthMask(0);
   sceGuTexFilter(GU_LINEAR, GU_LINEAR);
   sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
@@ -275,7 +267,6 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
   sceGuEnable(GU_DEPTH_TEST);
   sceGuDepthFunc(GU_GREATER);
   sceGuDisable(GU_CULL_FACE);
-
   sceGumMatrixMode(GU_PROJECTION);
   sceGumPushMatrix();
   sceGumMatrixMode(GU_VIEW);
@@ -286,6 +277,29 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
   sceGumMatrixMode(GU_MODEL);
   sceGumPushMatrix();
   sceGumLoadIdentity();
+}
+
+void SCRNWEAPONS_EndPreview() {
+  sceGuDisable(GU_LIGHTING);
+  sceGumMatrixMode(GU_MODEL);
+  sceGumPopMatrix();
+  sceGumMatrixMode(GU_VIEW);
+  sceGumPopMatrix();
+  sceGumMatrixMode(GU_PROJECTION);
+  sceGumPopMatrix();
+  sceGumMatrixMode(GU_MODEL);
+}
+
+void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at, float spin, uint16_t hiddenParts) {
+  GDE_Model* model = form ? form->model : nullptr;
+  if (!model) return;
+  const bool skinned = MODEL_IsSkinned(model);
+  if (skinned) {
+    ANIM_BeginFrame();
+    ANIM_SetSkeleton(model->skeletons[0]);
+    ANIM_BuildJointMatrices();
+  }
+  SCRNWEAPONS_BeginPreview();
   // Applied to the model in this order: the pivot's raise, lying down, the spin, the place.
   const float place[3] = {at.x, at.y, 0.0f}, raise[3] = {0.0f, at.pivotHeight, 0.0f};
   sceGumTranslate(place);
@@ -306,14 +320,7 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
     sceGumStoreMatrix(m);
     MODEL_DrawRigid(m, model, 0, 0xFFFFFFFFu, true);
   }
-  sceGuDisable(GU_LIGHTING);
-  sceGumMatrixMode(GU_MODEL);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_VIEW);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_PROJECTION);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_MODEL);
+  SCRNWEAPONS_EndPreview();
 }
 
 void SCRNWEAPONS_DrawPreview() {

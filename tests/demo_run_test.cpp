@@ -146,6 +146,9 @@ const Show kShows[] = {
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
     {"the level's song and movies on the disc", kAway, "movie_run_test"},
     {"a parked Blaster level-up, the quick-select set-up, a damaged save", kAway, "levelup_run_test, launcher_save_test"},
+    // The weapons and extras screens
+    {"the weapons screen and the extras' screens: cheats, skins shop, skill points, cinematics", kAway,
+     "gearscreens_run_test"},
 };
 
 // One dump line of a placed moby.
