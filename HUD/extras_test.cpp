@@ -9,7 +9,12 @@
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "CORE/Player/player.h"
+#include "ENGINE/anim_types.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/moby.h"
+#include "ENGINE/moby_internal.h"
+#include "SHARED/WAD/loadGde.h"
 #include "ENGINE/rendereffect.h"
 #include "HUD/dialog.h"
 #include "HUD/hudmap.h"
@@ -172,6 +177,35 @@ TEST_F(Extras, TheSkinPreviewShrinksLoadsOnFrameFiveAndGrowsBack) {
   // Leaving puts the worn skin (entry 0's) back.
   SCRNSKINS_Exit();
   EXPECT_EQ(GS_GetBlock()->heroSkin, 0);
+}
+
+TEST_F(Extras, AHeroSetWithoutTheTurningAnimationKeepsTheRestPose) {
+  // The hero's form: a skinned model and an animation set of `count` animations.
+  GDE_Model model{};
+  model.meshType = MODEL_TAG_SKINNED;
+  std::vector<ANIM_Animation> animations(80);
+  ANIM_AnimationSet set{};
+  set.animations = animations.data();
+  MobyForm form{};
+  form.model = &model;
+  form.animSet = &set;
+  MobyType type{};
+  type.forms = &form;
+  type.formCount = 1;
+  Moby hero{};
+  hero.type = &type;
+  Moby* const keep = heroObject.heroMoby;
+  heroObject.heroMoby = &hero;
+  for (uint8_t count : {0, 2, 79}) {
+    set.count = count;
+    SCRNSKINS_PreviewInit();
+    EXPECT_TRUE(SCRNSKINS_PreviewHasForm()) << int(count);
+    EXPECT_FALSE(SCRNSKINS_PreviewAnimated()) << int(count) << " animations: animation 79 is not there";
+  }
+  heroObject.heroMoby = nullptr;
+  SCRNSKINS_PreviewInit();
+  EXPECT_FALSE(SCRNSKINS_PreviewHasForm());
+  heroObject.heroMoby = keep;
 }
 
 TEST_F(Extras, SkillPointPlacesDescriptionsAndPictures) {
