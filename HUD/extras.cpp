@@ -431,7 +431,8 @@ void SCRNSKINS_DrawPreview(float angle) {
   if (hero && p.moby && !skinOn) PLAYER_ApplyArmorAnims(hero, p.moby);
   ANIM_BuildJointMatrices();
   LIGHT_Apply();
-  const float scale[3] = {s_shop.scale, s_shop.scale, s_shop.scale};
+  const float s = s_shop.scale * MODEL_Scale(model);
+  const float scale[3] = {s, s, s};
   sceGumScale(scale);
   uint16_t armorMask = 0;
   if (!skinOn && hero && p.moby) {

@@ -307,7 +307,8 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
   if (at.lie) sceGumRotateZ(float(M_PI) / 2.0f);
   sceGumTranslate(raise);
   LIGHT_Apply();
-  const float s = at.scale == 0.0f ? 1.0f : at.scale;
+  // The mesh's own scale goes with it, as wherever it is drawn.
+  const float s = (at.scale == 0.0f ? 1.0f : at.scale) * MODEL_Scale(model);
   const float scale[3] = {s, s, s};
   sceGumScale(scale);
   const float texScale = MODEL_TextureScale(model);
