@@ -307,8 +307,9 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
   if (at.lie) sceGumRotateZ(float(M_PI) / 2.0f);
   sceGumTranslate(raise);
   LIGHT_Apply();
-  // The mesh's own scale goes with it, as wherever it is drawn.
-  const float s = (at.scale == 0.0f ? 1.0f : at.scale) * MODEL_Scale(model);
+  // A skinned mesh's own scale goes with it, as wherever it is drawn (a rigid one's drawer
+  // applies its own).
+  const float s = (at.scale == 0.0f ? 1.0f : at.scale) * (skinned ? MODEL_Scale(model) : 1.0f);
   const float scale[3] = {s, s, s};
   sceGumScale(scale);
   const float texScale = MODEL_TextureScale(model);
