@@ -86,17 +86,9 @@ struct Installed {
   Installed() { InstallScreens(); }
 } s_installed;
 
-HudRamp MakeRamp(uint32_t a, uint32_t b) {
-  HudRamp r{};
-  r.colourA = a, r.colourB = b;
-  r.minimum = 0.0f, r.maximum = 1.0f;
-  r.riseStep = 0.2f, r.fallStep = 0.05f;
-  r.rising = 1;
-  return r;
-}
 void InitRamps() {
-  s_ramps[0] = MakeRamp(0x60000000u, 0xFFA0A0A0u);
-  s_ramps[1] = MakeRamp(0xF0808080u, 0xFFFFFFFFu);
+  s_ramps[0] = SCREEN_MakeRamp(0x60000000u, 0xFFA0A0A0u);
+  s_ramps[1] = SCREEN_MakeRamp(0xF0808080u, 0xFFFFFFFFu);
 }
 
 const ScreenOps* OpsOf(int32_t id) {
@@ -159,6 +151,15 @@ bool CoversTheWorld(int32_t id) { return id == 2 || id == 12 || id == 20 || id =
 bool ShowsAPreview(int32_t id) { return id == 12 || id == 20 || id == 31 || id == 4 || id == 5; }
 
 }  // namespace
+
+HudRamp SCREEN_MakeRamp(uint32_t from, uint32_t to) {
+  HudRamp r{};
+  r.colourA = from, r.colourB = to;
+  r.minimum = 0.0f, r.maximum = 1.0f;
+  r.riseStep = 0.2f, r.fallStep = 0.05f;
+  r.rising = 1;
+  return r;
+}
 
 const ScreenManager& SCREEN_Manager() { return s_manager; }
 ScreenOps SCREEN_SetOps(int32_t id, const ScreenOps& ops) {

@@ -72,19 +72,11 @@ constexpr WeaponModelPlacement kPlacements[WEAPONS_ROWS][WEAPONS_COLUMNS][2] = {
 WeaponsScreenState g;
 HudBox s_box;
 
-HudRamp MakeRamp(uint32_t a, uint32_t b) {
-  HudRamp r{};
-  r.colourA = a, r.colourB = b;
-  r.minimum = 0.0f, r.maximum = 1.0f;
-  r.riseStep = 0.2f, r.fallStep = 0.05f;
-  r.rising = 1;
-  return r;
-}
 void InitState() {
   g = WeaponsScreenState{};
   g.equippedColumn = g.equippedRow = -1;
-  g.cursorRamp = MakeRamp(0xFF666666u, 0xFFFFFFFFu);
-  g.equippedRamp = MakeRamp(0x0009A5D0u, 0xFFFFFFFFu);
+  g.cursorRamp = SCREEN_MakeRamp(0xFF666666u, 0xFFFFFFFFu);
+  g.equippedRamp = SCREEN_MakeRamp(0x0009A5D0u, 0xFFFFFFFFu);
 }
 struct Init {
   Init() { InitState(); }
