@@ -158,7 +158,7 @@ alignas(16) uint8_t s_challengeStorage[MENULIST_FixedStorage(kChallenges)];
 bool s_challengeBuilt;
 char s_prizes[kChallenges][128];
 char s_prizeLine[256];
-uint8_t s_challengeSelected = SCRNCHALLENGE_NONE;
+uint8_t s_challengeSelected = SCRNCHALSELECT_NONE;
 HudBox s_box;
 const MenuListItem* s_boxItem;
 
@@ -234,14 +234,14 @@ void SCRNACTIONS24_Update() { UpdateActionMenu(ACTIONS24_SCREEN, SCRNACTIONS_Ans
 void SCRNACTIONS24_Draw() { MENULIST_Draw(SCRNACTIONS_List(ACTIONS24_SCREEN)); }
 
 // ---- Challenge select (21)
-MenuList* SCRNCHALLENGE_List() { return ChallengeList(); }
-uint8_t SCRNCHALLENGE_Selected() { return s_challengeSelected; }
-void SCRNCHALLENGE_FormatRecord(uint32_t frames, char* out, uint32_t size) {
+MenuList* SCRNCHALSELECT_List() { return ChallengeList(); }
+uint8_t SCRNCHALSELECT_Selected() { return s_challengeSelected; }
+void SCRNCHALSELECT_FormatRecord(uint32_t frames, char* out, uint32_t size) {
   const uint32_t seconds = frames / 30;
   std::snprintf(out, size, "%2d : %02d", int32_t(seconds / 60), int32_t(seconds % 60));
 }
 
-void SCRNCHALLENGE_Enter() {
+void SCRNCHALSELECT_Enter() {
   MenuList* list = ChallengeList();
   for (uint32_t n = 0; n < kChallenges; ++n) {
     const int32_t c = int32_t(n);
@@ -260,14 +260,14 @@ void SCRNCHALLENGE_Enter() {
   s_box.startHalfway = 0;
   s_boxItem = nullptr;
 }
-void SCRNCHALLENGE_Exit() { FADE_StartHeld(0xFF000000u, 32, 3); }
-void SCRNCHALLENGE_Update() {
+void SCRNCHALSELECT_Exit() { FADE_StartHeld(0xFF000000u, 32, 3); }
+void SCRNCHALSELECT_Update() {
   MenuList* list = ChallengeList();
   const uint32_t pressed = CONTROLLER_GetPressed(kMenuInput);
   if (pressed & (kStart | kTriangle)) {
     HUD_PlaySound(HUD_CUE_CANCEL), HUD_PlaySound(HUD_CUE_SCREEN_CLOSE);
     ToPlay();
-    s_challengeSelected = SCRNCHALLENGE_NONE;
+    s_challengeSelected = SCRNCHALSELECT_NONE;
   } else if (!(pressed & kCross)) {
     MENULIST_HandleInput(list, pressed);
   } else if (const MenuListItem* item = MENULIST_Selected(list); item && item->enabled) {
@@ -278,7 +278,7 @@ void SCRNCHALLENGE_Update() {
   }
   list->itemElementColour = HUD_LerpColour(*SCREEN_HighlightRamp(0));
 }
-void SCRNCHALLENGE_Draw() {
+void SCRNCHALSELECT_Draw() {
   MenuList* list = ChallengeList();
   HUD_FillRect(0, 0, 480, 272, 0xFF000000u);
   HUD_SetElementVisible(1158, 0);
@@ -316,7 +316,7 @@ void SCRNCHALLENGE_Draw() {
     const uint32_t record = uint32_t(list->items[i]->values[1]);
     if (record != 0) {
       char text[32];
-      SCRNCHALLENGE_FormatRecord(record, text, sizeof text);
+      SCRNCHALSELECT_FormatRecord(record, text, sizeof text);
       HUD_DrawTextCentered(HUD_RectCenterX(r), r.bottom, text);
     } else {
       HUD_DrawText(r.left, r.bottom, LOCDBAS_GetString(458));
@@ -372,7 +372,7 @@ void SCRNLEVELS_Draw() {
 void SCRNACTIONS_ModuleReset() {
   for (ActionMenu& m : s_menus) m.built = false, m.asked = 0;
   s_challengeBuilt = false;
-  s_challengeSelected = SCRNCHALLENGE_NONE;
+  s_challengeSelected = SCRNCHALSELECT_NONE;
   s_boxItem = nullptr;
   s_levels = MenuList{};
 }

@@ -11,7 +11,7 @@
 constexpr int32_t ACTIONS17_SCREEN = 17, LEVELSELECT_SCREEN = 19, CHALLENGESELECT_SCREEN = 21, ACTIONS22_SCREEN = 22,
                   ACTIONS24_SCREEN = 24;
 // The challenge select screen's answer when it was left without a choice.
-constexpr uint8_t SCRNCHALLENGE_NONE = 5;
+constexpr uint8_t SCRNCHALSELECT_NONE = 5;
 
 // The two-action menus' lists and the action each asked last (0 none, 1 first, 2 second).
 MenuList* SCRNACTIONS_List(int32_t screen);
@@ -23,11 +23,11 @@ void SCRNACTIONS_Answer17();
 void SCRNACTIONS_Answer22();
 void SCRNACTIONS_Answer24();
 
-MenuList* SCRNCHALLENGE_List();
-// 0 to 3, or SCRNCHALLENGE_NONE.
-uint8_t SCRNCHALLENGE_Selected();
+MenuList* SCRNCHALSELECT_List();
+// 0 to 3, or SCRNCHALSELECT_NONE.
+uint8_t SCRNCHALSELECT_Selected();
 // A record of frames as the screen shows it ("%2d : %02d" of minutes and seconds).
-void SCRNCHALLENGE_FormatRecord(uint32_t frames, char* out, uint32_t size);
+void SCRNCHALSELECT_FormatRecord(uint32_t frames, char* out, uint32_t size);
 
 MenuList* SCRNLEVELS_List();
 void SCRNLEVELS_BuildList();
@@ -44,10 +44,10 @@ void SCRNACTIONS24_Enter();
 void SCRNACTIONS24_Exit();
 void SCRNACTIONS24_Update();
 void SCRNACTIONS24_Draw();
-void SCRNCHALLENGE_Enter();
-void SCRNCHALLENGE_Exit();
-void SCRNCHALLENGE_Update();
-void SCRNCHALLENGE_Draw();
+void SCRNCHALSELECT_Enter();
+void SCRNCHALSELECT_Exit();
+void SCRNCHALSELECT_Update();
+void SCRNCHALSELECT_Draw();
 void SCRNLEVELS_Enter();
 void SCRNLEVELS_Exit();
 void SCRNLEVELS_Update();

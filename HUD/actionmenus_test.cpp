@@ -124,8 +124,8 @@ TEST_F(ActionMenus, GameMenuItemSetsTheReturnScreenAndStartLeaves) {
 
 TEST_F(ActionMenus, ChallengeSelectBeforeAnyWin) {
   static_assert(GAME_LEVEL_NUMBER == 6, "the prize texts below are the level-6 pair's");
-  SCRNCHALLENGE_Enter();
-  MenuList* list = SCRNCHALLENGE_List();
+  SCRNCHALSELECT_Enter();
+  MenuList* list = SCRNCHALSELECT_List();
   ASSERT_EQ(list->count, 4u);
   EXPECT_TRUE(list->items[0]->enabled);
   for (uint32_t n = 1; n < 4; ++n) EXPECT_FALSE(list->items[n]->enabled) << n;
@@ -135,33 +135,33 @@ TEST_F(ActionMenus, ChallengeSelectBeforeAnyWin) {
   EXPECT_EQ(prize(3), "Win Helmet and Boots");
   EXPECT_EQ(list->items[0]->cells[0].text, CHALLENGE_GetNameTextId(0, CHALLENGE_THIS_LEVEL));
   // Down cannot reach the closed challenges; CROSS picks the first.
-  Frame(SCRNCHALLENGE_Update, kDown);
+  Frame(SCRNCHALSELECT_Update, kDown);
   EXPECT_EQ(list->selected, 0);
-  Frame(SCRNCHALLENGE_Update, kCross);
-  EXPECT_EQ(SCRNCHALLENGE_Selected(), 0);
+  Frame(SCRNCHALSELECT_Update, kCross);
+  EXPECT_EQ(SCRNCHALSELECT_Selected(), 0);
   EXPECT_EQ(Requested(), GAME_STATE_PLAY);
   for (const uint32_t key : {kStart, kTriangle}) {
     GAME_StateModuleReset();
-    Frame(SCRNCHALLENGE_Update, key);
-    EXPECT_EQ(SCRNCHALLENGE_Selected(), SCRNCHALLENGE_NONE) << key;
+    Frame(SCRNCHALSELECT_Update, key);
+    EXPECT_EQ(SCRNCHALSELECT_Selected(), SCRNCHALSELECT_NONE) << key;
     EXPECT_EQ(Requested(), GAME_STATE_PLAY);
   }
-  SCRNCHALLENGE_Exit();
+  SCRNCHALSELECT_Exit();
   EXPECT_EQ(FADE_ScreenFader()->alpha, 255) << "the exit starts the held fade";
   EXPECT_EQ(FADE_ScreenFader()->hold, 3);
 }
 
 TEST_F(ActionMenus, ChallengeSelectAfterTheFirstWin) {
   GS_SetFlag(kWinsFlag6, 1, 0x03);  // challenge 0 won once
-  SCRNCHALLENGE_Enter();
-  MenuList* list = SCRNCHALLENGE_List();
+  SCRNCHALSELECT_Enter();
+  MenuList* list = SCRNCHALSELECT_List();
   EXPECT_TRUE(list->items[1]->enabled);
   EXPECT_FALSE(list->items[2]->enabled);
   const std::string first = reinterpret_cast<const char*>(uintptr_t(list->items[0]->values[2]));
   EXPECT_EQ(first, "Prize " + std::to_string(CHALLENGE_GetPrize(0, CHALLENGE_THIS_LEVEL, -1)));
-  Frame(SCRNCHALLENGE_Update, kDown), Frame(SCRNCHALLENGE_Update, kCross);
-  EXPECT_EQ(SCRNCHALLENGE_Selected(), 1);
-  SCRNCHALLENGE_Draw();
+  Frame(SCRNCHALSELECT_Update, kDown), Frame(SCRNCHALSELECT_Update, kCross);
+  EXPECT_EQ(SCRNCHALSELECT_Selected(), 1);
+  SCRNCHALSELECT_Draw();
 }
 
 TEST_F(ActionMenus, RecordsAsMinutesAndSeconds) {
@@ -171,7 +171,7 @@ TEST_F(ActionMenus, RecordsAsMinutesAndSeconds) {
   };
   for (const Case c : {Case{30 * 65, " 1 : 05"}, Case{29, " 0 : 00"}, Case{30 * 60 * 12 + 30 * 9 + 29, "12 : 09"}}) {
     char out[32];
-    SCRNCHALLENGE_FormatRecord(c.frames, out, sizeof out);
+    SCRNCHALSELECT_FormatRecord(c.frames, out, sizeof out);
     EXPECT_STREQ(out, c.text) << c.frames;
   }
 }

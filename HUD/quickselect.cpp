@@ -20,6 +20,7 @@
 #include "HUD/panels.h"
 #include "HUD/screen.h"
 #include "HUD/w3d.h"
+#include "HUD/weaponsscreen.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ void QUICKSELECT_SetupEnter() {
   for (int e = 956; e <= 974; e += 2) HUD_SetElementVisible(e, 0);
   HUD_SetElementVisible(993, 0);
   s_setupRamps[0] = s_setupRamps[1] = SetupRamp();
+  SCRNWEAPONS_FindSetupModel();
 }
 
 void QUICKSELECT_SetupExit() {
@@ -464,6 +466,7 @@ void QUICKSELECT_SetupDraw() {
   for (int32_t i = 0; i < 8; ++i)
     if (const WeaponLevel* level = s.slots[i] ? WEAPON_GetLevelInfo(uint32_t(s.slots[i]), -1) : nullptr)
       HUD_DrawSpriteInRect(level->icon, Rect(517 + 3 * i), 0xFFFFFFFFu);
+  SCRNWEAPONS_DrawSetupModel();
 }
 
 const QuickSelectSetup& QUICKSELECT_SetupState() { return s_setup; }

@@ -32,6 +32,8 @@
 #include "HUD/rootmenu.h"
 #include "HUD/texturestreamer.h"
 #include "HUD/vendor.h"
+#include "HUD/weaponsscreen.h"
+#include "HUD/extras.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -80,7 +82,7 @@ void InstallScreens() {
   s_ops[ACTIONS17_SCREEN] = {SCRNACTIONS17_Enter, SCRNACTIONS17_Exit, SCRNACTIONS17_Update, SCRNACTIONS17_Draw};
   s_ops[ACTIONS22_SCREEN] = {SCRNACTIONS22_Enter, SCRNACTIONS22_Exit, SCRNACTIONS22_Update, SCRNACTIONS22_Draw};
   s_ops[ACTIONS24_SCREEN] = {SCRNACTIONS24_Enter, SCRNACTIONS24_Exit, SCRNACTIONS24_Update, SCRNACTIONS24_Draw};
-  s_ops[CHALLENGESELECT_SCREEN] = {SCRNCHALLENGE_Enter, SCRNCHALLENGE_Exit, SCRNCHALLENGE_Update, SCRNCHALLENGE_Draw};
+  s_ops[CHALLENGESELECT_SCREEN] = {SCRNCHALSELECT_Enter, SCRNCHALSELECT_Exit, SCRNCHALSELECT_Update, SCRNCHALSELECT_Draw};
   s_ops[LEVELSELECT_SCREEN] = {SCRNLEVELS_Enter, SCRNLEVELS_Exit, SCRNLEVELS_Update, SCRNLEVELS_Draw};
   // The option screens and the language grid.
   s_ops[SOUNDOPTIONS_SCREEN] = {SCRNSOUND_Enter, SCRNSOUND_Exit, SCRNSOUND_Update, SCRNSOUND_Draw};
@@ -91,22 +93,22 @@ void InstallScreens() {
   s_ops[ARMOR_SCREEN] = {SCRNARMOR_Enter, SCRNARMOR_Exit, SCRNARMOR_Update, SCRNARMOR_Draw};
   s_ops[ARMORSETS_SCREEN] = {SCRNARMORSETS_Enter, SCRNARMORSETS_Exit, SCRNARMORSETS_Update, SCRNARMORSETS_Draw};
   s_ops[GADGET_SCREEN] = {SCRNGADGETS_Enter, SCRNGADGETS_Exit, SCRNGADGETS_Update, SCRNGADGETS_Draw};
+  // The weapons and companion challenge screens, the extras menu and its screens.
+  s_ops[WEAPONS_SCREEN] = {SCRNWEAPONS_Enter, SCRNWEAPONS_Exit, SCRNWEAPONS_Update, SCRNWEAPONS_Draw};
+  s_ops[CHALLENGE_SCREEN] = {SCRNCHALLENGE_Enter, SCRNCHALLENGE_Exit, SCRNCHALLENGE_Update, SCRNCHALLENGE_Draw};
+  s_ops[EXTRAS_SCREEN] = {SCRNEXTRAS_Enter, SCRNEXTRAS_Exit, SCRNEXTRAS_Update, SCRNEXTRAS_Draw};
+  s_ops[CHEATS_SCREEN] = {SCRNCHEATS_Enter, SCRNCHEATS_Exit, SCRNCHEATS_Update, SCRNCHEATS_Draw};
+  s_ops[SKINS_SCREEN] = {SCRNSKINS_Enter, SCRNSKINS_Exit, SCRNSKINS_Update, SCRNSKINS_Draw};
+  s_ops[SKILLS_SCREEN] = {SCRNSKILL_Enter, SCRNSKILL_Exit, SCRNSKILL_Update, SCRNSKILL_Draw};
+  s_ops[CINEMA_SCREEN] = {SCRNCINEMA_Enter, SCRNCINEMA_Exit, SCRNCINEMA_Update, SCRNCINEMA_Draw};
 }
 struct Installed {
   Installed() { InstallScreens(); }
 } s_installed;
 
-HudRamp MakeRamp(uint32_t a, uint32_t b) {
-  HudRamp r{};
-  r.colourA = a, r.colourB = b;
-  r.minimum = 0.0f, r.maximum = 1.0f;
-  r.riseStep = 0.2f, r.fallStep = 0.05f;
-  r.rising = 1;
-  return r;
-}
 void InitRamps() {
-  s_ramps[0] = MakeRamp(0x60000000u, 0xFFA0A0A0u);
-  s_ramps[1] = MakeRamp(0xF0808080u, 0xFFFFFFFFu);
+  s_ramps[0] = SCREEN_MakeRamp(0x60000000u, 0xFFA0A0A0u);
+  s_ramps[1] = SCREEN_MakeRamp(0xF0808080u, 0xFFFFFFFFu);
 }
 
 const ScreenOps* OpsOf(int32_t id) {
@@ -169,6 +171,15 @@ bool CoversTheWorld(int32_t id) { return id == 2 || id == 12 || id == 20 || id =
 bool ShowsAPreview(int32_t id) { return id == 12 || id == 20 || id == 31 || id == 4 || id == 5; }
 
 }  // namespace
+
+HudRamp SCREEN_MakeRamp(uint32_t from, uint32_t to) {
+  HudRamp r{};
+  r.colourA = from, r.colourB = to;
+  r.minimum = 0.0f, r.maximum = 1.0f;
+  r.riseStep = 0.2f, r.fallStep = 0.05f;
+  r.rising = 1;
+  return r;
+}
 
 const ScreenManager& SCREEN_Manager() { return s_manager; }
 ScreenOps SCREEN_SetOps(int32_t id, const ScreenOps& ops) {

@@ -71,6 +71,8 @@ int32_t SCREEN_WeaponOnLeave();
 void SCREEN_SetWeaponOnLeave(int32_t weapon);
 // The hero at menu entry: position x and z, then the facing vector.
 const float* SCREEN_HeroSnapshot();
+// A highlight ramp from one colour to another over 0 to 1, rising 0.2 and falling 0.05 an update.
+HudRamp SCREEN_MakeRamp(uint32_t from, uint32_t to);
 // Highlight ramp 0 (A: the selected item's colour of most list screens) and 1 (B).
 HudRamp* SCREEN_HighlightRamp(int32_t which);
 // The selection pulse of quick select.

@@ -59,6 +59,14 @@
 #include "platform/memmap/memmap.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "platform/gu/gu.h"
+#include "CORE/Player/weapon.h"
+#include "ENGINE/anim_channels.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/moby.h"
+#include "HUD/weaponsscreen.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "bench/bench_data.h"
+#include "tools/animwriter/animwriter.h"
 
 namespace {
 
@@ -689,5 +697,81 @@ void BM_GearScreens(benchmark::State& st) {
   heroObject.levelHeroMoby = kept;
 }
 BENCHMARK(BM_GearScreens)->Arg(0)->ArgName("screen");
+
+}  // namespace
+
+// ---- The gear screens: the game side of the weapons screen's frame with its preview, the model
+// a test form of 2,000 triangles on one joint, the cursor walking the grid of owned weapons.
+namespace {
+
+// A hardware-skinned character of one joint whose one strip makes 2,000 triangles.
+GDE_SkinModel* GearPreviewModel() {
+  std::string text = "character gearbench hardware\njoint root - trans 0 0 0\nmaterial 1 tex gearbench_skin\nlod 0\n"
+                     "part 0\nstrip root material 0\n";
+  for (int i = 0; i < 2002; ++i) {
+    const float x = float(i / 2) * 0.001f, y = float(i % 2) * 0.05f;
+    text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0  0 0 1  " + std::to_string(i % 256) + " " +
+            std::to_string((i % 2) * 255) + "\n";
+  }
+  animw::Character c;
+  animw::SkinFile skin;
+  std::string error;
+  if (!animw::ParseCharacter(text, &c, &error) || !animw::WriteSkin(c, &skin, &error)) return nullptr;
+  GDE_SkinModel* model = nullptr;
+  LOAD_CHARACTER_SkinGdeFile(benchdata::PoolAsset(skin.bytes, "gearbench.gde"), &model);
+  return model;
+}
+
+void BM_GearScreensWeapons(benchmark::State& st) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  SCREEN_ModuleReset();
+  SCRNWEAPONS_ModuleReset();
+  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static GameStateBlock game;
+  std::memset(&game, 0, sizeof game);
+  GS_Attach(&game, 0);
+  GDE_SkinModel* model = GearPreviewModel();
+  if (!model) return st.SkipWithError("the test form does not build");
+  const uint32_t classes[] = {16, 4};
+  ANIM_InitCachePools(classes, 1);
+  ANIM_AllocFrameBuffers();
+  // Every grid weapon owned, each previewed by the one test form.
+  static MobyForm form{};
+  static MobyType type{};
+  static MobyLevel level{};
+  form.model = reinterpret_cast<GDE_Model*>(model);
+  for (int32_t row = 0; row < 3; ++row)
+    for (int32_t column = 0; column < 5; ++column)
+      if (const int32_t w = SCRNWEAPONS_GridWeapon(row, column)) WEAPON_GetInfo(uint32_t(w), -1)->owned = 1;
+  const WeaponLevel* record = WEAPON_GetLevelInfo(2, -1);
+  if (!record) return st.SkipWithError("weapon 2 has no level record");
+  type.name = record->previewClass ? record->previewClass : record->mobyClass;
+  form.name = record->previewClass ? record->previewForm : record->mobyForm;
+  type.forms = &form, type.formCount = 1;
+  level.types = &type, level.typeCount = 1;
+  MOBY_SetLevel(&level);
+  SCRNWEAPONS_Enter();
+  alignas(16) static uint32_t displayList[1 << 18];
+  int32_t drawn = 0;
+  BENCH_MeasureFrameShare(st, [&drawn] {
+    ANIM_EndFrame();
+    sceGuStart(GU_CALL, displayList, sizeof displayList);
+    // Only the weapon whose record names the test form shows a model: stay on it.
+    SCRNWEAPONS_SetCursor(0, 0);
+    SCRNWEAPONS_Update();
+    HUD_RampUpdate(*SCREEN_HighlightRamp(0));
+    SCRNWEAPONS_Draw();
+    drawn += SCRNWEAPONS_State().form != nullptr;
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["previews"] = double(drawn) / double(st.iterations() ? st.iterations() : 1);
+  MOBY_SetLevel(nullptr);
+  GS_Attach(nullptr, 1);
+  HUD_FrameModuleReset();
+  LAUNCH_SetBlock(nullptr);
+}
+BENCHMARK(BM_GearScreensWeapons)->Name("BM_GearScreens/weapons");
 
 }  // namespace

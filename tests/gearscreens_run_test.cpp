@@ -1,6 +1,10 @@
-// test-labels: gearscreens
-// The demo run's armor (12), armor-set (20) and gadget (5) screens, opened with --open-screen: the
-// two armor screens cover the world with their own page, the gadget screen draws over it.
+// test-labels: gearscreens menus
+// The gear and extras screens played through the launcher: START opens the root menu, the pad
+// walks to each screen and back, and a frame of each is compared with play before the menu: each
+// screen draws its own page over (or in place of) the dimmed world, no screen shows the
+// placeholder page, and the cheats screen streams its picture of a locked cheat. The armor (12),
+// armor-set (20) and gadget (5) screens are opened with --open-screen: the two armor screens cover
+// the world with their own page, the gadget screen draws over it.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,31 +23,91 @@
 namespace {
 
 using picturetest::At;
+using picturetest::Differing;
+using picturetest::Near;
+using picturetest::ReadFrame;
 using picturetest::Rgb;
 using picturetest::SourceDir;
 
-pngread::Picture ReadFrame(const std::string& dir, int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, "/frame%05d.png", n);
-  pngread::Picture p;
-  std::string error;
-  size_t size = 0;
-  EXPECT_TRUE(pngread::ReadFile(dir + name, &p, &error, &size)) << error;
-  return p;
-}
+class GearScreensRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dpx_gear_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    lvlw::LevelBuild level;
+    std::string error, wad;
+    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
+    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
+  }
+  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
+  pngread::Picture Frame(int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
+    pngread::Picture p;
+    std::string error;
+    size_t size = 0;
+    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error << " frame " << n;
+    return p;
+  }
+  std::string root_;
+};
 
-// Pixels of b that differ from a by more than 40 in some channel.
-int Differing(const pngread::Picture& a, const pngread::Picture& b) {
+// Pixels of the placeholder page's sprite 7 (a ring in (255, 208, 64) round (240, 84)).
+int PlaceholderRing(const pngread::Picture& p) {
   int n = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 480; ++x) {
-      const Rgb p = At(a, x, y), q = At(b, x, y);
-      n += std::abs(p.r - q.r) > 40 || std::abs(p.g - q.g) > 40 || std::abs(p.b - q.b) > 40;
-    }
+  for (int y = 68; y <= 100; ++y)
+    for (int x = 224; x <= 256; ++x) n += Near(At(p, x, y), {0xFF, 0xD0, 0x40}, 40);
   return n;
 }
 
-TEST(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
+// The walk: each screen is entered a few frames before its checked frame and left after it.
+struct Stop {
+  int frame;
+  const char* screen;
+  int least;  // pixels that must differ from play
+};
+const Stop kStops[] = {
+    {45, "weapons (4)", 2000},       {100, "extras (29)", 2000},   {125, "cheats (30)", 2000},
+    {160, "skins shop (31)", 20000}, {200, "skill points (32)", 2000}, {240, "cinematics (33)", 2000},
+};
+
+TEST_F(GearScreensRun, FromTheRootMenuThroughWeaponsAndTheExtrasScreens) {
+  {
+    std::ofstream pad(root_ + "/walk.pad");
+    pad << "20 START\n30 DOWN\n35 CROSS\n50 TRIANGLE\n"  // root menu, down to weapons, in and back
+           "60 DOWN\n65 DOWN\n70 DOWN\n75 DOWN\n80 DOWN\n90 CROSS\n"  // down to extras, in
+           "110 CROSS\n130 TRIANGLE\n"                             // cheats and back
+           "140 DOWN\n145 CROSS\n170 TRIANGLE\n"                   // skins shop and back
+           "180 DOWN\n185 CROSS\n210 TRIANGLE\n"                   // skill points and back
+           "220 DOWN\n225 CROSS\n250 TRIANGLE\n"                   // cinematics and back
+           "270 START\n";
+  }
+  const RunResult r = RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " +
+                                  root_ + "/png --png-every 5 --frames 281 --pad-script " + root_ + "/walk.pad");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("state changes: 1 4 6 4 7"), std::string::npos) << "one menu visit: " << r.output;
+  EXPECT_NE(r.output.find("reports: 0 warnings"), std::string::npos) << r.output;
+
+  const pngread::Picture play = Frame(15);
+  const pngread::Picture* previous = nullptr;
+  std::vector<pngread::Picture> frames;
+  frames.reserve(std::size(kStops));
+  for (const Stop& s : kStops) {
+    frames.push_back(Frame(s.frame));
+    const pngread::Picture& p = frames.back();
+    EXPECT_GE(Differing(play, p), s.least) << s.screen;
+    EXPECT_LT(PlaceholderRing(p), 40) << s.screen << " shows the placeholder page";
+    if (previous) {
+      EXPECT_GT(Differing(*previous, p), 500) << s.screen << " looks like the screen before it";
+    }
+    previous = &p;
+  }
+  // The demo's new game has no skill points: the first cheat is locked, its picture the padlock.
+  EXPECT_TRUE(Near(At(frames[2], 343, 123), {0x90, 0x90, 0x90}, 30)) << "the locked cheat's picture";
+  EXPECT_FALSE(Near(At(Frame(270), 343, 123), {0x90, 0x90, 0x90}, 30)) << "gone with the screen";
+}
+
+TEST(GearScreensOpened, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
   char tmpl[] = "/tmp/dpx_gearscreens_XXXXXX";
   const std::string root = mkdtemp(tmpl);
   lvlw::LevelBuild level;
@@ -70,7 +134,7 @@ TEST(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
   std::system(("rm -rf " + root).c_str());
 }
 
-// What the armor, armor-set and gadget screens name, from the demo's own descriptions.
+// What these screens name, from the demo's own descriptions.
 lvlw::Json Read(const std::string& name) {
   std::ifstream in(SourceDir() + "/tools/levels/demo/hud/" + name);
   std::stringstream text;
@@ -80,13 +144,48 @@ lvlw::Json Read(const std::string& name) {
   EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
   return j;
 }
+
+TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensName) {
+  const lvlw::Json layout = Read("layout.json"), sprites = Read("sprites.json"), texts = Read("texts.json");
+  std::set<int> elements, want = {993, 662, 1264};
+  for (const lvlw::Json& e : layout.Get("elements")->items()) elements.insert(int(e.Get("n")->number()));
+  for (auto [first, last] : {std::pair{647, 659}, {663, 672}, {674, 675}, {996, 1008}, {1012, 1024}, {977, 986},
+                             {566, 570}, {366, 374}, {375, 380}, {381, 381}, {386, 392}, {394, 396}, {545, 560},
+                             {562, 565}})
+    for (int n = first; n <= last; ++n) want.insert(n);
+  for (int n : want) EXPECT_TRUE(elements.count(n)) << "element " << n;
+  const lvlw::Json& screens = *layout.Get("screens");
+  for (int s : {41, 42, 43, 58, 59, 66}) {
+    ASSERT_LT(size_t(s), screens.size());
+    const lvlw::Json& list = *screens[size_t(s)].Get("elements");
+    EXPECT_GT(list.size(), 0u) << "screen " << s;
+    for (const lvlw::Json& e : list.items()) EXPECT_TRUE(elements.count(int(e.number()))) << "screen " << s;
+  }
+  std::set<int> have;
+  for (const lvlw::Json& e : sprites.Get("sprites")->items()) have.insert(int(e.Get("n")->number()));
+  for (int n : {7, 14, 59, 60, 61}) EXPECT_TRUE(have.count(n)) << "sprite " << n;
+  // The cheats, skins, skill points (names and descriptions) and movies, and screen 10's slots.
+  std::set<int> ids = {280, 4061};
+  for (int i = 4001; i <= 4015; ++i) ids.insert(i);
+  for (int i = 4018; i <= 4022; ++i) ids.insert(i);
+  for (int i = 4025; i <= 4048; ++i) ids.insert(i), ids.insert(i + 26);
+  for (int i : {4077, 4078, 4079, 4085, 4087, 4089, 4096, 4106, 4110, 4114, 4122}) ids.insert(i);
+  for (const lvlw::Json& language : texts.Get("languages")->items()) {
+    const lvlw::Json* t = language.Get("texts");
+    if (!t) continue;  // "like": a copy of a language checked here already
+    for (int id : ids) EXPECT_NE(t->Get(std::to_string(id)), nullptr) << "text " << id;
+    EXPECT_EQ(t->Get("280")->str().find("UNDEF"), std::string::npos);
+    EXPECT_NE(t->Get("4061")->str().find("%d"), std::string::npos) << "the skill point's amount";
+  }
+}
+
 std::set<int> Numbers(const lvlw::Json& list) {
   std::set<int> out;
   for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
   return out;
 }
 
-TEST(GearScreensData, TheDemoHoldsTheElementsScreensSpritesAndTextsTheScreensName) {
+TEST(GearScreensData, TheDemoHoldsWhatTheArmorAndGadgetScreensName) {
   const lvlw::Json layout = Read("layout.json"), sprites = Read("sprites.json"), texts = Read("texts.json");
   const std::set<int> elements = Numbers(*layout.Get("elements"));
   std::set<int> want = {408, 410, 411, 412, 413, 414, 416, 662, 865, 1193, 1166};

@@ -506,6 +506,9 @@ void PLAYER_FrameUpdate(float step);
 // press pad bit 0x10 for the hero: its next frame reads the bit in its button word, as if held.
 // The argument is not read.
 void PLAYER_InjectPadBit(uint32_t bit);
+// The hero's two update passes a frame on (non-zero) or off, as the menus leave the hero: the
+// update-enabled bit of the hero's flags.
+void PLAYER_SetDoubleStep(int32_t on);
 void PLAYER_Update(Player* p, float step);
 // One update pass of the state machine (the hero frame runs two, with the weapons after each).
 void PLAYER_UpdatePass(Player* p, float step);

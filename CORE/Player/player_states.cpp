@@ -725,6 +725,8 @@ constexpr uint32_t kInjectedButton = 0x10;
 
 void PLAYER_InjectPadBit(uint32_t) { s_InjectedButtons |= kInjectedButton; }
 
+void PLAYER_SetDoubleStep(int32_t on) { PLAYER_SetUpdateEnabled(&heroObject, on != 0); }
+
 void PLAYER_FrameUpdate(float step) {
   Player* p = &heroObject;
   p->moveDir = VEC4{0, 0, 0, 0};

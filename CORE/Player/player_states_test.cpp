@@ -179,6 +179,20 @@ TEST_F(HeroStates, AnInjectedPadBitIsHeldForTheNextFrameOnly) {
   EXPECT_EQ(p.padHeld, 0u);
 }
 
+TEST_F(HeroStates, DoubleStepSwitchesTheHerosUpdatePasses) {
+  Player& p = OnPlain();
+  Frame();
+  const float idle = p.stateTime;
+  PLAYER_SetDoubleStep(0);
+  EXPECT_FALSE(p.flags & PF_UPDATE_ENABLED);
+  Frame();
+  EXPECT_EQ(p.stateTime, idle) << "no pass ran";
+  PLAYER_SetDoubleStep(1);
+  EXPECT_TRUE(p.flags & PF_UPDATE_ENABLED);
+  Frame();
+  EXPECT_EQ(p.stateTime, idle + 2.0f) << "two passes";
+}
+
 TEST_F(HeroStates, ImmunityCountsDownOncePerPass) {
   Player& p = OnPlain();
   PLAYER_SetInvulnerableTime(&p, 180.0f);

@@ -106,12 +106,51 @@ bool BuildMenuPictures(uint32_t languages, const std::vector<uint8_t>& font, std
     d.shapes.push_back(Circle(6, 6, 2, 0xFFFFFFFFu));
     planet.push_back(d);
   }
+  // The extras screens' pictures: a cheat each (entry 13 the lock), a skill point each, a movie
+  // each, and the companion challenges' pictures.
+  std::vector<SpriteDesc> cheats, skills, movies, challenges;
+  for (uint32_t c = 1; c <= MENUPIC_CHEATS; ++c) {
+    const bool lock = c == MENUPIC_CHEAT_LOCKED;
+    SpriteDesc d = Framed(128, 96, lock ? 0xFF202020u : 0xFF402030u, lock ? 0xFF808080u : 0xFF60A0FFu,
+                          lock ? "LOCKED" : "CHEAT " + std::to_string(c));
+    if (lock) {
+      d.shapes.push_back(Rect(48, 40, 79, 68, 0xFF909090u));  // the padlock
+      d.shapes.push_back(Circle(64, 36, 10, 0xFF909090u));
+      d.shapes.push_back(Circle(64, 36, 5, 0xFF202020u));
+    } else {
+      d.shapes.push_back(Circle(64, 40, 8 + int32_t(c), 0xFF000000u | (0x0Fu * c) << 8 | 0xC0u));
+    }
+    cheats.push_back(d);
+  }
+  for (uint32_t p = 1; p <= MENUPIC_SKILLS; ++p) {
+    SpriteDesc d = Framed(128, 64, 0xFF103040u, 0xFF40E0E0u, "SKILL " + std::to_string(p));
+    d.shapes.push_back(Circle(100, 22, 4 + int32_t(p % 9), 0xFF40FFFFu));
+    d.shapes.push_back(Rect(8, 8, 8 + 4 * int32_t(p), 11, 0xFF40FFFFu));  // as long as its number
+    skills.push_back(d);
+  }
+  for (uint32_t m = 1; m <= MENUPIC_MOVIES; ++m) {
+    SpriteDesc d = Framed(128, 96, 0xFF101010u, 0xFFC0C0C0u, "MOVIE " + std::to_string(m));
+    d.shapes.push_back(Rect(8, 8, 119, 11, 0xFF606060u));  // the film strip
+    d.shapes.push_back(Rect(8, 60, 119, 63, 0xFF606060u));
+    d.shapes.push_back(Circle(64, 36, 6 + int32_t(m % 12), 0xFF2080E0u));
+    d.shapes.push_back(Rect(8, 14, 8 + 2 * int32_t(m), 17, 0xFF2080E0u));
+    movies.push_back(d);
+  }
+  for (uint32_t c = 1; c <= MENUPIC_CHALLENGES; ++c) {
+    SpriteDesc d = Framed(128, 64, 0xFF302010u, 0xFFE0A040u, "CHALLENGE " + std::to_string(c));
+    d.shapes.push_back(Rect(8, 8, 8 + 3 * int32_t(c), 11, 0xFFE0A040u));
+    challenges.push_back(d);
+  }
   return Package("CODE\\HUD\\DATA\\HELPCONTROLS.PAK", controls, font, out, error) &&
          Package("CODE\\HUD\\DATA\\HELPMOVES.PAK", moves, font, out, error) &&
          Package("CODE\\HUD\\DATA\\MISSIONS.PAK", missions, font, out, error) &&
          Package("ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK", banners, font, out, error) &&
          Package("CODE\\HUD\\DATA\\MODVENDOR.PAK", mods, font, out, error) &&
-         Package("ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK", planet, font, out, error);
+         Package("ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK", planet, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\CHEATS.PAK", cheats, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\SKILLPOINTS.PAK", skills, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\CINEMATICS.PAK", movies, font, out, error) &&
+         Package("CODE\\HUD\\DATA\\COGSYCHALLENGE.PAK", challenges, font, out, error);
 }
 
 }  // namespace hudw

@@ -6,6 +6,10 @@
 //   CODE\HUD\DATA\MISSIONS.PAK      mission pictures 1 to 8
 //   ART\HUD\DATA\MAINGAME\GM_BANNER.PAK  one banner per level, entries 1 to 10
 //   ART\HUD\DATA\MAINGAME\GM_PLANET.PAK  the star map (entry 1) and the level pictures, entries 2 to 12
+//   CODE\HUD\DATA\CHEATS.PAK        a picture per cheat, 1 to 16 (13: a locked cheat)
+//   CODE\HUD\DATA\SKILLPOINTS.PAK   a picture per skill point, 1 to 25
+//   CODE\HUD\DATA\CINEMATICS.PAK    a picture per movie, 1 to 43
+//   CODE\HUD\DATA\COGSYCHALLENGE.PAK  the companion challenges' pictures, 1 to 31
 // Every picture stays below the target buffer the screens stream it into.
 #pragma once
 #include <cstdint>
@@ -27,6 +31,10 @@ constexpr uint32_t MENUPIC_BANNERS = 10;
 constexpr uint32_t MENUPIC_MODS = 41;
 // The planet package's entries: the star map and the pictures the planet menu's level records name.
 constexpr uint32_t MENUPIC_PLANET_ENTRIES = 12;
+constexpr uint32_t MENUPIC_CHEATS = 16, MENUPIC_CHEAT_LOCKED = 13;
+constexpr uint32_t MENUPIC_SKILLS = 25;
+constexpr uint32_t MENUPIC_MOVIES = 43;
+constexpr uint32_t MENUPIC_CHALLENGES = 31;
 
 // `languages` pictures of the controls page (at least 1); `font` is font 0's 256 x 256 glyph
 // picture for the labels (empty: no labels).

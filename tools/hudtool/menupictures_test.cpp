@@ -33,7 +33,11 @@ TEST(MenuPictures, PackagesOfPicturesThatFitTheirBuffers) {
                                    {"CODE\\HUD\\DATA\\MODVENDOR.PAK", hudw::MENUPIC_MODS, kMapBuffer, 96},
                                    // The star map, then the level pictures, all in the two buffers.
                                    {"ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK", hudw::MENUPIC_PLANET_ENTRIES,
-                                    kMapBuffer / 12, 16, 64}};
+                                    kMapBuffer / 12, 16, 64},
+                                   {"CODE\\HUD\\DATA\\CHEATS.PAK", 16, kMapBuffer, 128},
+                                   {"CODE\\HUD\\DATA\\SKILLPOINTS.PAK", 25, kMapBuffer, 128},
+                                   {"CODE\\HUD\\DATA\\CINEMATICS.PAK", 43, kMapBuffer, 128},
+                                   {"CODE\\HUD\\DATA\\COGSYCHALLENGE.PAK", 31, 0x10000, 128}};
   ASSERT_EQ(packages.size(), wants.size());
   TEX_Reset();
   for (size_t i = 0; i < wants.size(); ++i) {
@@ -65,7 +69,9 @@ TEST(MenuPictures, MkdiscPutsThemWhereTheScreensOpenThem) {
   for (const auto& [path, bytes] : level.discFiles) files[path] = &bytes;
   for (const char* path : {"CODE\\HUD\\DATA\\HELPCONTROLS.PAK", "CODE\\HUD\\DATA\\HELPMOVES.PAK",
                            "CODE\\HUD\\DATA\\MISSIONS.PAK", "ART\\HUD\\DATA\\MAINGAME\\GM_BANNER.PAK",
-                           "ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK"}) {
+                           "ART\\HUD\\DATA\\MAINGAME\\GM_PLANET.PAK",
+                           "CODE\\HUD\\DATA\\CHEATS.PAK", "CODE\\HUD\\DATA\\SKILLPOINTS.PAK",
+                           "CODE\\HUD\\DATA\\CINEMATICS.PAK", "CODE\\HUD\\DATA\\COGSYCHALLENGE.PAK"}) {
     ASSERT_TRUE(files.count(path)) << path;
     EXPECT_TRUE(PAKK_IsValid(files[path]->data())) << path;
   }

@@ -116,8 +116,8 @@ TEST(HudTool, WritesPackagesAndViewsADemoScreen) {
   const Bytes s0 = ReadAll(root + "/s0.png"), s1 = ReadAll(root + "/s1.png");
   EXPECT_GT(s0.size(), 480u * 272u * 3u);
   EXPECT_NE(s0, s1) << "two screens, two pictures";
-  // The demo layout has screens 0 to 65: screen 66 is refused.
-  EXPECT_NE(std::system((tool + " view " + root + "/disc " + root + "/s66.png --screen 66 2>/dev/null").c_str()), 0);
+  // The demo layout has screens 0 to 66: screen 67 is refused.
+  EXPECT_NE(std::system((tool + " view " + root + "/disc " + root + "/s67.png --screen 67 2>/dev/null").c_str()), 0);
   ASSERT_EQ(std::system((tool + " sprites " DPX_SOURCE_DIR "/tools/levels/demo/hud/sprites.json " + root + "/s.pak").c_str()), 0);
   ASSERT_EQ(std::system((tool + " w3d " DPX_SOURCE_DIR "/tools/levels/demo/hud/layout.json " + root + "/l.w3d").c_str()), 0);
   ASSERT_EQ(std::system((tool + " pakk --extra " + root + "/p.pak " + root + "/s.pak " + root + "/l.w3d").c_str()), 0);

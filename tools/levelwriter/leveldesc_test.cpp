@@ -690,7 +690,9 @@ TEST(LevelDescription, HudMemberAndAssetsBySignature) {
                                              "CODE\\HUD\\DATA\\FONT0.GLY", "CODE\\HUD\\DATA\\FONT1.GLY",
                                              "CODE\\HUD\\DATA\\MainHud.w3d", "CODE\\HUD\\DATA\\HELPCONTROLS.PAK",
                                              "CODE\\HUD\\DATA\\HELPMOVES.PAK", "CODE\\HUD\\DATA\\MISSIONS.PAK",
-                                             "CODE\\HUD\\DATA\\MODVENDOR.PAK"}));
+                                             "CODE\\HUD\\DATA\\MODVENDOR.PAK", "CODE\\HUD\\DATA\\CHEATS.PAK",
+                                             "CODE\\HUD\\DATA\\SKILLPOINTS.PAK", "CODE\\HUD\\DATA\\CINEMATICS.PAK",
+                                             "CODE\\HUD\\DATA\\COGSYCHALLENGE.PAK"}));
   for (const char* map : {"Obscure.gim", "Reveal.gim", "ctrlfile.4bt"}) {
     size_t size = 0;
     for (const auto& f : level.discFiles)
