@@ -167,6 +167,7 @@ const Show kShows[] = {
      "travelscreens_run_test, HUD_actionmenus_test"},
     // The armor, armor-set and gadget screens
     {"--open-screen 12@30: the armor screen, the hero turning under R; 20 and 5 the armor sets and gadgets", kAway,
+     "gearscreens_run_test"},
     // The weapons and extras screens
     {"the weapons screen and the extras' screens: cheats, skins shop, skill points, cinematics", kAway,
      "gearscreens_run_test"},
