@@ -74,6 +74,7 @@ const MobyClass LevelMusic_Class = [] {
   c.privateSize = sizeof(LevelMusicState);
   c.flags = 0x381;
   c.typeFrame = LevelMusic_Frame;
+  c.typeLoad = LevelMusic_TypeLoad;
   return c;
 }();
 
@@ -91,9 +92,13 @@ int32_t LevelMusic_Init(Moby* m) {
   if (MOBY_IsLevelInit()) {
     s->failed = 0;
     s->stream = nullptr;
-    char name[16];
-    LevelMusic_SongName(name, pv->levelNumber == -1 ? GAME_LEVEL_NUMBER : pv->levelNumber, pv->songNumber);
-    s->file = s_Audio->open(name);
+    // A restart of the level initialises its songs again: the file opened at the first start is
+    // still open (nothing destroyed the song) and is kept, not opened a second time.
+    if (s->file <= 0) {
+      char name[16];
+      LevelMusic_SongName(name, pv->levelNumber == -1 ? GAME_LEVEL_NUMBER : pv->levelNumber, pv->songNumber);
+      s->file = s_Audio->open(name);
+    }
     if (s->file <= 0) {
       s->file = 0;
       s->failed = 1;
@@ -105,6 +110,26 @@ int32_t LevelMusic_Init(Moby* m) {
   s_SelectDelay = LEVELMUSIC_SELECT_DELAY;
   MOBY_FixTriggerLink(&pv->trigger);
   return 1;
+}
+
+void LevelMusic_TypeLoad(MobyType* type) {
+  // No song has a file yet; the reserved ones never get to Init.
+  for (uint32_t i = 0; type && type->instances && i < type->instanceCount; ++i)
+    if (LevelMusicState* s = St(&type->instances[i])) *s = LevelMusicState{};
+}
+
+void LevelMusic_CloseFiles() {
+  const MobyLevel* level = MOBY_GetLevel();
+  for (uint32_t t = 0; level && t < level->typeCount; ++t) {
+    MobyType* type = &level->types[t];
+    if (type->mobyClass != &LevelMusic_Class) continue;
+    for (uint32_t i = 0; type->instances && i < type->instanceCount; ++i) {
+      LevelMusicState* s = St(&type->instances[i]);
+      if (!s || s->file <= 0) continue;
+      s_Audio->close(s->file);
+      s->file = 0;
+    }
+  }
 }
 
 void LevelMusic_Destroy(Moby* m) {

@@ -21,6 +21,7 @@
 namespace {
 
 std::vector<std::string> g_opened, g_played;
+std::vector<int32_t> g_closed;
 std::set<std::string> g_missing;
 std::vector<SND_StreamSlot*> g_slots;
 int32_t g_nextFile = 10;
@@ -29,7 +30,7 @@ int32_t Open(const char* name) {
   g_opened.push_back(name);
   return g_missing.count(name) ? 0 : g_nextFile++;
 }
-void Close(int32_t) {}
+void Close(int32_t file) { g_closed.push_back(file); }
 SND_StreamSlot* Play(const char* name, int32_t file, bool speech, float volume) {
   g_played.push_back(name ? name : "#" + std::to_string(file));
   auto* s = new SND_StreamSlot{};
@@ -47,6 +48,7 @@ class Music : public FreshGameState {
     FreshGameState::SetUp();
     g_opened.clear();
     g_played.clear();
+    g_closed.clear();
     g_missing.clear();
     LevelMusic_Reset();
     LevelMusic_UseAudio(&kFake);
@@ -98,6 +100,23 @@ TEST_F(Music, StreamNamesAndAMissingSongRefusesItsMoby) {
   EXPECT_FALSE(Nth(1)->flags & MOBY_FLAG_ACTIVE) << "no file: the moby is refused";
   EXPECT_TRUE(St(1)->failed);
   EXPECT_FALSE(LevelMusic_IsActive(Nth(1)));
+}
+
+// A restart initialises the placed songs again: each keeps the file its first start opened, and
+// the shut-down closes each file once.
+TEST_F(Music, ARestartKeepsTheSongFilesAndTheShutDownClosesThem) {
+  Load({{0, -1, -1, -1, 1}, {1, -1, -1, -1, 0}});
+  const int32_t first = St(0)->file, second = St(1)->file;
+  ErrCapture quiet;
+  MOBY_InitMobys();
+  MOBY_InitMobys();
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"06A", "06B"}));
+  EXPECT_EQ(St(0)->file, first);
+  EXPECT_EQ(St(1)->file, second);
+  EXPECT_TRUE(g_closed.empty());
+  LevelMusic_CloseFiles();
+  LevelMusic_CloseFiles();
+  EXPECT_EQ(g_closed, (std::vector<int32_t>{first, second}));
 }
 
 TEST_F(Music, ActivityByTypeStateTriggerAndContinuePoint) {
