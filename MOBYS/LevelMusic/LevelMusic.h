@@ -36,7 +36,7 @@ constexpr float LEVELMUSIC_CROSSFADE = 5.0f;
 constexpr float LEVELMUSIC_DUCK_TIME = 1.0f, LEVELMUSIC_DUCK_LEVEL = 0.1f;
 constexpr uint32_t LEVELMUSIC_SPEECH_DELAY = 5;  // frames from the request to the start
 
-// Clears the songs' private blocks (no file open).
+// A new level's songs: the table of their open files, none open yet.
 void LevelMusic_TypeLoad(MobyType* type);
 int32_t LevelMusic_Init(Moby* song);
 void LevelMusic_Destroy(Moby* song);

@@ -17,6 +17,8 @@
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/error_capture.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ class Music : public FreshGameState {
  protected:
   void SetUp() override {
     FreshGameState::SetUp();
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
     g_opened.clear();
     g_played.clear();
     g_closed.clear();
@@ -56,6 +59,7 @@ class Music : public FreshGameState {
     lotest::PlaceHero(0, 0, 0);
   }
   void TearDown() override {
+    LevelMusic_CloseFiles();
     LevelMusic_Reset();
     LevelMusic_UseAudio(nullptr);
     MOBY_SetLevel(nullptr);
@@ -80,6 +84,7 @@ class Music : public FreshGameState {
       ++i;
     }
     world_.Install();
+    LevelMusic_TypeLoad(type_);
     ErrCapture quiet;
     MOBY_InitMobys();
   }
