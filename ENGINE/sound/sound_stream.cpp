@@ -238,6 +238,11 @@ SND_StreamSlot* SND_PlayATRAC(const char* name, int32_t handle, bool speech, flo
     return nullptr;
   }
   chosen->startFailed = 0;
+  // Headless the clock moves only with the frames, and the sound thread's passes with it: the pass
+  // that first plays the stream must not depend on how fast the loader runs, so the caller lets it
+  // finish here (bounded, should it never run). On the console it loads while play goes on.
+  if (plat::KernelVirtualClock())
+    for (int waited = 0; chosen->loading && waited < 20000; ++waited) sceKernelDelayThread(100);
   return chosen;
 }
 

@@ -344,6 +344,12 @@ TEST_F(Streams, AStopThatTheSoundThreadCannotReachIsFinishedByTheCallerThatWaits
       ASSERT_GT(audio::BlocksOutput(), before);
     }
     SND_StreamSlot* old = SND_PlayATRAC("06A", 0, false, 1.0f);
+    ASSERT_NE(old, nullptr);
+    // Headless, the start returns with the stream loaded: its first pass is the next one, however
+    // fast the loader ran.
+    if (thread) {
+      EXPECT_TRUE(!old->loading && old->openHandle != 0) << "still loading";
+    }
     ASSERT_TRUE(Loaded(old));
     SND_StreamRequestStop(old);
     // Run on a thread of its own, so that a call that never returns fails here.
