@@ -30,6 +30,7 @@
 #include "ENGINE/moby_dump.h"
 #include "HUD/hud2d.h"
 #include "HUD/hud_stubs.h"
+#include "MOBYS/LevelMusic/LevelMusic.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
@@ -153,6 +154,7 @@ void GAME_Startup() {
 void GAME_Shutdown() {
   VID_Stop();
   SND_Shutdown();
+  LevelMusic_CloseFiles();  // after the streams that read them have stopped
   PSP_ShutdownGraphics();
   LAUNCH_RemoveCallbacks();
   qemIoCloseAll();

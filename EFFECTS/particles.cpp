@@ -445,6 +445,13 @@ void FX_InitEffectType(int32_t type) {
   s_runtime[type].built = 1;
 }
 
+void FX_ModuleReset() {
+  for (Built& b : s_runtime) b.built = 0;
+  for (Built1& b : s_runtime2) b.built = 0;
+  for (Built1& b : s_runtime3) b.built = 0;
+  for (int32_t& n : s_spawnCount) n = 0;
+}
+
 void FX_InitEffectType2(int32_t type) {
   if (!Valid(type, FX_EFFECT_TYPES2) || s_runtime2[type].built) return;
   const FX_EffectType& t = s_types2[type];

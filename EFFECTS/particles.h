@@ -107,6 +107,9 @@ static_assert(sizeof(FX_SegmentEffect) == 20);
 void FX_InitEffectType(int32_t type);
 void FX_InitEffectType2(int32_t type);
 void FX_InitEffectType3(int32_t type);
+// Forgets every built type, as a new run of the module starts (for programs that run the module
+// more than once in one process).
+void FX_ModuleReset();
 // One instance at a position; nothing when the type is unbuilt or the actor pool is full.
 void FX_SpawnEffect(int32_t type, const VEC3* position);
 // The directed variant: sprites and streaks in a cone of minimum cosine value about direction.

@@ -96,6 +96,7 @@
 // Stream and beam weapons.
 #include "MOBYS/Bovinator/Bovinator.h"
 #include "MOBYS/Flamethrower/Flamethrower.h"
+#include "MOBYS/FlyingCarLightweightDirectional/FlyingCarLightweightDirectional.h"
 #include "MOBYS/Polarizer/Polarizer.h"
 #include "MOBYS/Spitfire/Spitfire.h"
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
@@ -180,6 +181,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(EnemyWave_Class),
     Entry(ExplosiveBee_Class),
     Entry(Flamethrower_Class),
+    Entry(FlyingCarLightweightDirectional_Class),
     Entry(Gadwick_Class),
     Entry(GadwickDecoyInner_Class),
     Entry(GadwickDecoyOuter_Class),

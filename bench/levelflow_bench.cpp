@@ -22,6 +22,8 @@
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
 #include "CORE/level_boot.h"
+#include "EFFECTS/particles.h"
+#include "ENGINE/par.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
@@ -117,6 +119,10 @@ bool RunOnce(Run* run) {
   LEVEL_DrawGroupsModuleReset();
   // The HUD keeps its window file's buffer, which the next run's memory no longer holds.
   HUD_FrameModuleReset();
+  // The particle memory is taken once a run, from a pool the next run gives out again; the
+  // effect types built on its classes go with it.
+  PAR_Shutdown();
+  FX_ModuleReset();
   LOADER_Reset();
   BOG_Reset();
   MODEL_Reset();

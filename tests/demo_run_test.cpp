@@ -171,6 +171,20 @@ const Show kShows[] = {
     // The weapons and extras screens
     {"the weapons screen and the extras' screens: cheats, skins shop, skill points, cinematics", kAway,
      "gearscreens_run_test"},
+    // Level media, sky traffic, the vendor and the placeholders
+    {"the yard's song (06A) while the hero is in the music zone", kMoby, "song yard", "LevelMusic", {0}},
+    {"the calm song (06B) once the road leaves the zone", kMoby, "song calm", "LevelMusic", {0}},
+    {"the song ducked under the continue point's speech line (LANG00/mt_continue_point)", kAway,
+     "MOBYS_LevelMusic_LevelMusic_test"},
+    {"the intro movie waits for an entry from level 5: a new game does not create it", kMoby, "intro movie",
+     "IntroMovie", {1}},
+    {"the south-west room's movie trigger (movie 06e)", kMoby, "movie trigger", "MovieTrigger", {4}},
+    {"the south-west room's looping hum", kMoby, "room hum", "PositionalSound", {0}},
+    {"the car lane aloft: four flying cars emitted once, the lane itself hidden", kMoby, "car lane",
+     "FlyingCarLightweightDirectional", {0}},
+    {"the vendor 5 units behind the start", kMoby, "vendor", "vendor", {0}},
+    {"the matrix marker and the crate crusher", kMoby, "crate crusher", "CrateCrusher", {0}},
+    {"the flying cars' lanes, wrap and fade", kAway, "MOBYS_FlyingCarLightweightDirectional_FlyingCarLightweightDirectional_test"},
 };
 
 // One dump line of a placed moby.

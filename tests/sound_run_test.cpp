@@ -1,14 +1,18 @@
 // test-labels: sound
 // Whole-program runs of the demo level with its sound written to a WAV file: the chime creature
-// rings about once a second from the listener's left, and two runs write the same file.
+// rings about once a second from the listener's left, and two runs write the same file. The
+// level's songs are left off that disc, so that the chime is heard alone.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/run_launcher.h"
+#include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
 
 namespace {
@@ -16,9 +20,21 @@ namespace {
 TEST(SoundRun, DemoChimesAboutTenTimesFromTheLeftAndReplaysByteForByte) {
   char tmpl[] = "/tmp/dpx_sound_XXXXXX";
   const std::string root = mkdtemp(tmpl);
+  // The songs' streams under other names: their music objects are refused and no song plays.
+  const std::string dir = SourceRoot() + "/tools/levels/demo";
+  std::stringstream text;
+  text << std::ifstream(dir + "/level.json").rdbuf();
+  std::string json = text.str();
+  for (const char* song : {"\"name\": \"06A\"", "\"name\": \"06B\""}) {
+    const size_t at = json.find(song);
+    ASSERT_NE(at, std::string::npos) << song;
+    json.replace(at + 9, 1, "X");
+  }
+  lvlw::Json root_json;
   lvlw::LevelBuild level;
   std::string wad, error;
-  ASSERT_TRUE(lvlw::BuildLevelFile(SourceRoot() + "/tools/levels/demo/level.json", &level, &error)) << error;
+  ASSERT_TRUE(lvlw::Json::Parse(json, &root_json, &error)) << error;
+  ASSERT_TRUE(lvlw::BuildLevel(root_json, dir, &level, &error)) << error;
   ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
   const std::string args = "--disc " + root + "/disc --save-dir " + root + "/save --frames 300 --watchdog 60 --wav ";
   RunResult a = RunLauncher(args + root + "/a.wav");

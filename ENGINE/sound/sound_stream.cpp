@@ -40,6 +40,23 @@ void Release(SND_StreamSlot* s) {
   s->stopRequest = 0;
 }
 
+// Finishes a requested stop on the calling thread, under the lock the sound thread's stream pass
+// holds. The caller waits for that stop, and the sound thread may never come round to it while the
+// caller waits: when it is stopped, or when it is held at its output until the next vertical
+// blank, which only the caller's frame can give (headless, the clock stands while the caller
+// waits). A loader just started may not have run yet: it finishes loading first (bounded, should
+// it never run).
+void FinishStop(SND_StreamSlot* s) {
+  snd::Lock();
+  if (s->stopRequest) {
+    for (int waited = 0; s->loading && waited < 20000; ++waited) sceKernelDelayThread(100);
+    WaitLoader(s);
+    if (s->openHandle != 0) Release(s);
+    s->stopRequest = 0;
+  }
+  snd::Unlock();
+}
+
 bool Fail(SND_StreamSlot* s, int32_t file) {
   if (s->atracId >= 0) sceAtracReleaseAtracID(s->atracId);
   s->atracId = -1;
@@ -177,9 +194,9 @@ int32_t SND_OpenStreamFile(const char* name) {
 }
 
 SND_StreamSlot* SND_PlayATRAC(const char* name, int32_t handle, bool speech, float volume) {
-  for (SND_StreamSlot& s : s_Slots) {
-    while (SND_StreamIsBusy(&s) && s.stopRequest) sceKernelDelayThread(100);
-  }
+  // A stopping slot finishes first.
+  for (SND_StreamSlot& s : s_Slots)
+    if (SND_StreamIsBusy(&s) && s.stopRequest) FinishStop(&s);
   SND_StreamSlot* chosen = nullptr;
   for (SND_StreamSlot& s : s_Slots) {
     if (SND_StreamIsBusy(&s)) {
@@ -221,24 +238,17 @@ SND_StreamSlot* SND_PlayATRAC(const char* name, int32_t handle, bool speech, flo
     return nullptr;
   }
   chosen->startFailed = 0;
+  // Headless the clock moves only with the frames, and the sound thread's passes with it: the pass
+  // that first plays the stream must not depend on how fast the loader runs, so the caller lets it
+  // finish here (bounded, should it never run). On the console it loads while play goes on.
+  if (plat::KernelVirtualClock())
+    for (int waited = 0; chosen->loading && waited < 20000; ++waited) sceKernelDelayThread(100);
   return chosen;
 }
 
 void SND_StopAllStreams() {
   for (SND_StreamSlot& s : s_Slots) SND_StreamRequestStop(&s);
-  for (SND_StreamSlot& s : s_Slots) {
-    if (!snd::ThreadRunning()) {
-      // Nobody else would release the slot: let its loader finish and release it here. A loader
-      // just started may not have run yet, and waiting for its end would return at once: wait
-      // until it has finished loading first (bounded, should it never run).
-      for (int waited = 0; s.loading && waited < 20000; ++waited) sceKernelDelayThread(100);
-      WaitLoader(&s);
-      if (s.openHandle != 0) Release(&s);
-      s.stopRequest = 0;
-      continue;
-    }
-    while (s.stopRequest) sceKernelDelayThread(100);
-  }
+  for (SND_StreamSlot& s : s_Slots) FinishStop(&s);
 }
 
 int32_t SND_UpdateATRAC(SND_StreamSlot* s) {

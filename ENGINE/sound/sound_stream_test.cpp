@@ -9,13 +9,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ENGINE/sound/sound.h"
 #include "SHARED/IO/wobfile.h"
 #include "SHARED/error_capture.h"
 #include "platform/atrac/atrac.h"
+#include "platform/audio/audio.h"
 #include "platform/io/io.h"
+#include "platform/kernel/kernel.h"
 #include "platform/sas/sas.h"
 #include "tools/avwriter/avwriter.h"
 
@@ -320,6 +323,60 @@ TEST_F(Streams, StopAllWithoutTheSoundThreadReleasesTheSlots) {
   EXPECT_FALSE(SND_StreamIsBusy(b));
   EXPECT_EQ(a->stopRequest, 0);
   EXPECT_EQ(plat::AtracIdsInUse(), 0);
+}
+
+// A new stream waits for a stopping one; nobody but the caller can finish that stop when the sound
+// thread is not running, or when it runs held at its output until a blank only the caller gives
+// (the headless clock stands still while the caller waits). Either way the call returns with the
+// stopped slot closed, and the level start's stop of every stream does too.
+TEST_F(Streams, AStopThatTheSoundThreadCannotReachIsFinishedByTheCallerThatWaitsForIt) {
+  Write("06A", avw::WriteStreamWav(Ramp(44100), 2, true));
+  Write("06B", avw::WriteStreamWav(Ramp(44100), 2, true));
+  for (bool thread : {false, true}) {
+    SCOPED_TRACE(thread ? "the thread held at its output" : "no sound thread");
+    if (thread) {
+      plat::KernelUseVirtualClock(true);
+      ASSERT_EQ(sceAudioOutput2Reserve(1024), 0);
+      const uint64_t before = audio::BlocksOutput();
+      ASSERT_EQ(SND_StartSoundThread(), 1);
+      // Its first block goes at once; it then waits for the clock to reach the second.
+      for (int i = 0; i < 2000 && audio::BlocksOutput() == before; ++i) sceKernelDelayThread(500);
+      ASSERT_GT(audio::BlocksOutput(), before);
+    }
+    SND_StreamSlot* old = SND_PlayATRAC("06A", 0, false, 1.0f);
+    ASSERT_NE(old, nullptr);
+    // Headless, the start returns with the stream loaded: its first pass is the next one, however
+    // fast the loader ran.
+    if (thread) {
+      EXPECT_TRUE(!old->loading && old->openHandle != 0) << "still loading";
+    }
+    ASSERT_TRUE(Loaded(old));
+    SND_StreamRequestStop(old);
+    // Run on a thread of its own, so that a call that never returns fails here.
+    auto done = std::make_shared<std::promise<SND_StreamSlot*>>();
+    std::future<SND_StreamSlot*> started = done->get_future();
+    std::thread([done] { done->set_value(SND_PlayATRAC("06B", 0, false, 1.0f)); }).detach();
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the start never returned";
+    SND_StreamSlot* next = started.get();
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->name, "06B");
+    EXPECT_EQ(SND_StreamIsBusy(SND_GetStreamSlot(0)) + SND_StreamIsBusy(SND_GetStreamSlot(1)), 1)
+        << "the stopped stream's slot was closed first";
+    ASSERT_TRUE(Loaded(next));
+    auto all = std::make_shared<std::promise<void>>();
+    std::future<void> stopped = all->get_future();
+    std::thread([all] {
+      SND_StopAllStreams();
+      all->set_value();
+    }).detach();
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stop never returned";
+    EXPECT_FALSE(SND_StreamIsBusy(next));
+    if (thread) {
+      SND_StopSoundThread();
+      EXPECT_EQ(sceAudioOutput2Release(), 0);
+      plat::KernelUseVirtualClock(false);
+    }
+  }
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ void SND_RunPass(int16_t* block) {
   }
   SND_UpdateEnvelopes();
   for (uint32_t i = 0; i < snd::PoolCount(); ++i) SND_StepPositional(&snd::Pool()[i]);
-  snd::Unlock();
+  // The streams stay locked until their blocks have moved on: a waiting caller may finish a stop
+  // itself (sound_stream.cpp), never in the middle of this pass.
   SND_StreamSlot* mix[SND_STREAM_SLOTS];
   int streams = SND_ServiceStreams(mix);
   if (SAS_Core(block) != 0) SND_REPORT(ERR_FATAL, "SND_SoundThread", "sas is crapping out");
@@ -100,6 +101,7 @@ void SND_RunPass(int16_t* block) {
   }
   // The block is output after this; the play blocks move on with it.
   SND_AdvanceStreamBlocks();
+  snd::Unlock();
 }
 
 int32_t SND_StartSoundThread() {

@@ -12,6 +12,7 @@
 #include "ENGINE/sound/sound.h"
 #include "ENGINE/trigger.h"
 #include "SHARED/IO/wobfile.h"
+#include "SHARED/mempool.h"
 
 namespace {
 
@@ -25,6 +26,17 @@ SND_StreamSlot* s_Speech = nullptr;
 char s_PendingSpeech[96] = "";
 uint32_t s_SpeechFrame = 0;
 int32_t s_SelectDelay = 0;
+
+// The song files of the loaded level by instance (from its type load; null without one).
+MobyType* s_SongType = nullptr;
+int32_t* s_SongFiles = nullptr;
+constexpr const char* kPath = "MOBYS/LevelMusic/LevelMusic";
+
+int32_t* KeptFile(const Moby* m) {
+  if (!s_SongType || !s_SongFiles || m->type != s_SongType) return nullptr;
+  const ptrdiff_t i = m - s_SongType->instances;
+  return i >= 0 && uint32_t(i) < s_SongType->instanceCount ? &s_SongFiles[i] : nullptr;
+}
 
 LevelMusicPvars* Pv(Moby* m) { return static_cast<LevelMusicPvars*>(m->pvars); }
 LevelMusicState* St(Moby* m) { return static_cast<LevelMusicState*>(m->privateData); }
@@ -74,6 +86,7 @@ const MobyClass LevelMusic_Class = [] {
   c.privateSize = sizeof(LevelMusicState);
   c.flags = 0x381;
   c.typeFrame = LevelMusic_Frame;
+  c.typeLoad = LevelMusic_TypeLoad;
   return c;
 }();
 
@@ -91,9 +104,16 @@ int32_t LevelMusic_Init(Moby* m) {
   if (MOBY_IsLevelInit()) {
     s->failed = 0;
     s->stream = nullptr;
-    char name[16];
-    LevelMusic_SongName(name, pv->levelNumber == -1 ? GAME_LEVEL_NUMBER : pv->levelNumber, pv->songNumber);
-    s->file = s_Audio->open(name);
+    // A restart of the level initialises its songs again: the file opened at the first start is
+    // still open (nothing destroyed the song) and is kept, not opened a second time.
+    int32_t* kept = KeptFile(m);
+    s->file = kept ? *kept : 0;
+    if (s->file <= 0) {
+      char name[16];
+      LevelMusic_SongName(name, pv->levelNumber == -1 ? GAME_LEVEL_NUMBER : pv->levelNumber, pv->songNumber);
+      s->file = s_Audio->open(name);
+      if (kept) *kept = s->file > 0 ? s->file : 0;
+    }
     if (s->file <= 0) {
       s->file = 0;
       s->failed = 1;
@@ -107,11 +127,31 @@ int32_t LevelMusic_Init(Moby* m) {
   return 1;
 }
 
+void LevelMusic_TypeLoad(MobyType* type) {
+  // A new level: the files of the last one were closed at its shut-down, and no song is current.
+  LevelMusic_Reset();
+  s_SongType = type;
+  s_SongFiles = type && type->instanceCount
+                    ? static_cast<int32_t*>(MEM_AllocZeroed(type->instanceCount, sizeof(int32_t), 0, kPath, __LINE__))
+                    : nullptr;
+}
+
+void LevelMusic_CloseFiles() {
+  for (uint32_t i = 0; s_SongType && s_SongFiles && i < s_SongType->instanceCount; ++i) {
+    if (s_SongFiles[i] > 0) s_Audio->close(s_SongFiles[i]);
+    s_SongFiles[i] = 0;
+    if (LevelMusicState* s = St(&s_SongType->instances[i])) s->file = 0;
+  }
+  s_SongType = nullptr;
+  s_SongFiles = nullptr;
+}
+
 void LevelMusic_Destroy(Moby* m) {
   LevelMusicState* s = St(m);
   if (!s) return;
   if (s->file > 0) s_Audio->close(s->file);
   s->file = 0;
+  if (int32_t* kept = KeptFile(m)) *kept = 0;
   SND_StreamRequestStop(s->stream);
   s->stream = nullptr;
   if (s_Current == m) s_Current = nullptr;

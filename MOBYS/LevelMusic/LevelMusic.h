@@ -36,6 +36,8 @@ constexpr float LEVELMUSIC_CROSSFADE = 5.0f;
 constexpr float LEVELMUSIC_DUCK_TIME = 1.0f, LEVELMUSIC_DUCK_LEVEL = 0.1f;
 constexpr uint32_t LEVELMUSIC_SPEECH_DELAY = 5;  // frames from the request to the start
 
+// A new level's songs: the table of their open files, none open yet.
+void LevelMusic_TypeLoad(MobyType* type);
 int32_t LevelMusic_Init(Moby* song);
 void LevelMusic_Destroy(Moby* song);
 void LevelMusic_Frame(MobyType* type);
@@ -52,6 +54,9 @@ void LevelMusic_SongName(char out[16], int32_t level, uint32_t song);
 Moby* LevelMusic_Current();
 const char* LevelMusic_PendingSpeech();  // empty when none
 void LevelMusic_Reset();                 // forgets the current song, the speech and the delay
+// Closes the song files of the loaded level, when the game shuts down (its mobys are not
+// destroyed, and a file left open would be reported as leaked).
+void LevelMusic_CloseFiles();
 
 // The stream operations the songs use; a test puts its own in their place (null: the audio layer's).
 struct LevelMusicAudio {

@@ -17,10 +17,13 @@
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/levelobject_test_world.h"
 #include "SHARED/error_capture.h"
+#include "SHARED/mempool.h"
+#include "platform/memmap/memmap.h"
 
 namespace {
 
 std::vector<std::string> g_opened, g_played;
+std::vector<int32_t> g_closed;
 std::set<std::string> g_missing;
 std::vector<SND_StreamSlot*> g_slots;
 int32_t g_nextFile = 10;
@@ -29,7 +32,7 @@ int32_t Open(const char* name) {
   g_opened.push_back(name);
   return g_missing.count(name) ? 0 : g_nextFile++;
 }
-void Close(int32_t) {}
+void Close(int32_t file) { g_closed.push_back(file); }
 SND_StreamSlot* Play(const char* name, int32_t file, bool speech, float volume) {
   g_played.push_back(name ? name : "#" + std::to_string(file));
   auto* s = new SND_StreamSlot{};
@@ -45,8 +48,10 @@ class Music : public FreshGameState {
  protected:
   void SetUp() override {
     FreshGameState::SetUp();
+    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x800000u), 0x400000);
     g_opened.clear();
     g_played.clear();
+    g_closed.clear();
     g_missing.clear();
     LevelMusic_Reset();
     LevelMusic_UseAudio(&kFake);
@@ -54,6 +59,7 @@ class Music : public FreshGameState {
     lotest::PlaceHero(0, 0, 0);
   }
   void TearDown() override {
+    LevelMusic_CloseFiles();
     LevelMusic_Reset();
     LevelMusic_UseAudio(nullptr);
     MOBY_SetLevel(nullptr);
@@ -78,6 +84,7 @@ class Music : public FreshGameState {
       ++i;
     }
     world_.Install();
+    LevelMusic_TypeLoad(type_);
     ErrCapture quiet;
     MOBY_InitMobys();
   }
@@ -98,6 +105,23 @@ TEST_F(Music, StreamNamesAndAMissingSongRefusesItsMoby) {
   EXPECT_FALSE(Nth(1)->flags & MOBY_FLAG_ACTIVE) << "no file: the moby is refused";
   EXPECT_TRUE(St(1)->failed);
   EXPECT_FALSE(LevelMusic_IsActive(Nth(1)));
+}
+
+// A restart initialises the placed songs again: each keeps the file its first start opened, and
+// the shut-down closes each file once.
+TEST_F(Music, ARestartKeepsTheSongFilesAndTheShutDownClosesThem) {
+  Load({{0, -1, -1, -1, 1}, {1, -1, -1, -1, 0}});
+  const int32_t first = St(0)->file, second = St(1)->file;
+  ErrCapture quiet;
+  MOBY_InitMobys();
+  MOBY_InitMobys();
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"06A", "06B"}));
+  EXPECT_EQ(St(0)->file, first);
+  EXPECT_EQ(St(1)->file, second);
+  EXPECT_TRUE(g_closed.empty());
+  LevelMusic_CloseFiles();
+  LevelMusic_CloseFiles();
+  EXPECT_EQ(g_closed, (std::vector<int32_t>{first, second}));
 }
 
 TEST_F(Music, ActivityByTypeStateTriggerAndContinuePoint) {
