@@ -3,9 +3,12 @@
 // written beside the disc) with its own pad script.
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +40,115 @@ class Tour : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + root).c_str()); }
 
-  // Plays the tour from a fresh copy of its save (the game saves over the copy on the road).
-  RunResult Play(const std::string& options) {
-    std::system(("rm -rf " + root + "/save && mkdir -p " + root + "/save && cp " + root + "/disc-tour/dpx1.sav " +
-                 root + "/save/")
-                    .c_str());
-    return RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 " + options);
+  // Plays the tour from a fresh copy of its save (the game saves over the copy on the road), in a
+  // save folder of the play's own so that two plays can run at once.
+  RunResult Play(const std::string& options, const std::string& save = "save") {
+    const std::string dir = root + "/" + save;
+    std::system(("rm -rf " + dir + " && mkdir -p " + dir + " && cp " + root + "/disc-tour/dpx1.sav " + dir).c_str());
+    return RunLauncher("--disc " + root + "/disc --save-dir " + dir + " --watchdog 60 " + options);
   }
 
   std::string root;
 };
+
+// How a show of the tour is proven:
+//  kLine: a line of the run matches the pattern;
+//  kHero: the hero line's states hold the given states in this order (others between them);
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of frame 30.
+enum Kind { kLine, kHero, kOut };
+
+struct Show {
+  const char* show;
+  Kind kind;
+  const char* what;              // pattern (kLine), moby name (kOut)
+  std::vector<int> states = {};  // kHero: states in order
+};
+
+// The README's tour list, one row a show; a change to the list changes this table.
+const Show kShows[] = {
+    // The tour's saved game
+    {"every weapon kept: the hero owns weapons 1 to 24", kLine,
+     "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
+    {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
+    // Menu screens
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, nine times in all", kLine,
+     "launcher: run 1: 23 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    // Hero modes
+    {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
+    {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
+    {"the ledge hang and climb, the swim, the gripboots wedge", kHero, "", {24, 27, 31}},
+    // Weapons through the quick-select ring, each fired
+    {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
+    {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
+    {"the acid glove and its bombs", kLine, "spawned: [^\n]*Acidglove [0-9]+, Zevidazi [1-9]"},
+    {"the shock rocket, its rockets, balls and blasts", kLine,
+     "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
+    {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
+    {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
+    {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1[0-9][0-9] "},
+    {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
+    {"the vacuum cannon taken out", kLine, "spawned: [^\n]*VacuumCannonManager [0-9]+, VacuumCannon [0-9]+"},
+    // The run
+    {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
+    {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
+};
+
+// True when `want` appears in `states` in this order.
+bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
+  size_t k = 0;
+  for (int s : states)
+    if (k < want.size() && s == want[k]) ++k;
+  return k == want.size();
+}
+
+// Whether the placed moby of that name is active at the first moby dump.
+bool ActiveAtDump(const std::string& output, const std::string& name, bool* found) {
+  char uid[16];
+  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
+  std::smatch m;
+  *found = std::regex_search(output, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
+  return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
+}
+
+TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
+  const std::string args = "--frames 1900 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+                           "/tools/levels/demo/tour.pad";
+  // The second play runs beside the first: the same frames and sound.
+  auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
+  const RunResult a = Play(args);
+  const RunResult b = second.get();
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) << a.output;
+  std::vector<int> hero;
+  {
+    std::istringstream in(m[1].str());
+    std::string n;
+    while (std::getline(in, n, ',')) hero.push_back(std::atoi(n.c_str()));
+  }
+  for (const Show& s : kShows) {
+    SCOPED_TRACE(s.show);
+    switch (s.kind) {
+      case kLine:
+        EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
+        break;
+      case kHero:
+        EXPECT_TRUE(InOrder(hero, s.states)) << m[1].str();
+        break;
+      case kOut: {
+        bool found = false;
+        EXPECT_FALSE(ActiveAtDump(a.output, s.what, &found)) << s.what;
+        EXPECT_TRUE(found) << s.what << " is in no dump";
+        break;
+      }
+    }
+  }
+  const std::regex hash("launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames");
+  std::smatch ha, hb;
+  ASSERT_TRUE(std::regex_search(a.output, ha, hash));
+  ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
+  EXPECT_EQ(ha.str(), hb.str()) << "two tours differ";
+}
 
 TEST_F(Tour, TheSaveBesideTheDiscOwnsEveryWeaponAtLevelZeroWithFullAmmunition) {
   auto block = std::make_unique<LauncherBlock>();
