@@ -3,6 +3,7 @@
 // written beside the disc) with its own pad script.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <regex>
@@ -71,8 +72,8 @@ const Show kShows[] = {
      "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
     {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
     // Menu screens
-    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, nine times in all", kLine,
-     "launcher: run 1: 23 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, seventeen times in all", kLine,
+     "launcher: run 1: 43 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
     // Hero modes
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
@@ -85,9 +86,19 @@ const Show kShows[] = {
      "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
     {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
     {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
-    {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1[0-9][0-9] "},
+    {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1?[0-9]?[0-9] "},
     {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
     {"the vacuum cannon taken out", kLine, "spawned: [^\n]*VacuumCannonManager [0-9]+, VacuumCannon [0-9]+"},
+    // The pause menu's game menu and the quick-select set-up: a second ring, each weapon fired
+    {"the game menu's quick-select set-up closed with START, the save and the first save's notice", kLine,
+     "save worker: request 2 code 1 done, result 0x00000000"},
+    {"the Vozudirozizu", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
+    {"the Polarizer", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
+    {"the hive mine glove, its mine, swarm and bees", kLine,
+     "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
+    {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
+    {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
+    {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -111,7 +122,7 @@ bool ActiveAtDump(const std::string& output, const std::string& name, bool* foun
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 1900 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 2820 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
@@ -148,6 +159,41 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
   ASSERT_TRUE(std::regex_search(a.output, ha, hash));
   ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
   EXPECT_EQ(ha.str(), hb.str()) << "two tours differ";
+}
+
+// Weapons that the tour first took out with a report from the demo's data: each put into the
+// ring's first slot through the quick-select set-up, taken out and fired, in a short run of its
+// own. The set-up's grid starts on the Blaster (row 0, column 0).
+struct TakenOut {
+  const char* weapon;
+  const char* gridMoves;  // pad lines that move the grid's cursor onto the weapon, from frame 90
+  const char* type;       // the class its hand spawns
+};
+const TakenOut kTakenOut[] = {
+    // Its hand shared the acid glove's character, whose throw ticks are sound events without a
+    // sound: six reports of a missing sound.
+    {"the hive mine glove", "90 DOWN\n95 RIGHT\n100 RIGHT\n", "HiveMineGlove"},
+    // Its stream's picture (56 in bank 8) was missing from the demo's data.
+    {"the Vozudirozizu", "90 RIGHT\n95 RIGHT\n100 RIGHT\n105 RIGHT\n", "Vozudirozizu"},
+};
+
+TEST_F(Tour, WeaponsTakenOutAndFiredWithoutAReport) {
+  for (const TakenOut& t : kTakenOut) {
+    SCOPED_TRACE(t.weapon);
+    const std::string pad = root + "/takeout.pad";
+    {
+      std::ofstream out(pad);
+      // As the tour: START, five times DOWN and CROSS open the game menu, twice DOWN and CROSS
+      // the set-up. CROSS sets the slot, START closes the set-up and saves, CROSS closes the
+      // first save's notice; the ring's slot 0 is to the right.
+      out << "20 START\n30 DOWN\n35 DOWN\n40 DOWN\n45 DOWN\n50 DOWN\n55 CROSS\n65 DOWN\n70 DOWN\n75 CROSS\n"
+          << t.gridMoves << "120 CROSS\n130 START\n190 CROSS\n210-229 TRIANGLE\n210-232 stick 255 128\n240-290 CIRCLE\n";
+    }
+    const RunResult r = Play("--frames 300 --pad-script " + pad);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex(std::string("spawned: [^\n]*") + t.type + " 1"))) << r.output;
+    EXPECT_NE(r.output.find("reports: 0 warnings, 0 fatal"), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(Tour, TheSaveBesideTheDiscOwnsEveryWeaponAtLevelZeroWithFullAmmunition) {
