@@ -94,6 +94,8 @@ const Show kShows[] = {
      "save worker: request 2 code 1 done, result 0x00000000"},
     {"the Vozudirozizu", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
     {"the Polarizer", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
+    {"the shield caster, which spends a charge", kLine, "spawned: [^\n]*ShieldCaster [0-9]+"},
+    {"the shield caster's charge spent", kLine, "; ammo [^\n]* 7:4 "},
     {"the hive mine glove, its mine, swarm and bees", kLine,
      "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
     {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
