@@ -2,6 +2,9 @@
 # Builds everything, writes the demo disc and plays the demo level headless.
 # Shown frames are written to build/frames as PNG files, the sound to build/audio.wav. Extra arguments go to the launcher
 # (for example --frames 600, or --window to play in a window with the keyboard or a game pad).
+# ./run.sh --tour plays the second road instead: from the tour's saved game (every weapon owned,
+# written by mkdisc to build/disc-tour) with tools/levels/demo/tour.pad; frames to build/tour, the
+# sound to build/tour.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -12,6 +15,20 @@ if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
   "$bin/mkdisc" tools/levels/demo/level.json build/disc
 fi
 mkdir -p build/disc build/host
+tour=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--tour" ]; then tour=1; else args+=("$a"); fi
+done
+if [ "$tour" = 1 ]; then
+  # The tour starts from its own saved game every time (a copy: the game saves over it on the road).
+  rm -rf build/tour-save build/tour
+  mkdir -p build/tour-save build/tour
+  cp build/disc-tour/dpx1.sav build/tour-save/
+  exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/tour-save --frames 2820 \
+    --png-dir build/tour --png-every 60 --wav build/tour.wav --pad-script tools/levels/demo/tour.pad \
+    ${args[@]+"${args[@]}"}
+fi
 # The demo starts from a new game every time: the save the last run left would start it elsewhere,
 # and its pad script would no longer reach the exit. A player keeps a save with --save-dir. The
 # last run's pictures go too, so build/frames holds this run's only.
@@ -20,4 +37,4 @@ mkdir -p build/demo-save
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
 exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/demo-save --frames 2800 \
-  --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" "$@"
+  --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" ${args[@]+"${args[@]}"}

@@ -22,7 +22,8 @@ extern uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2];
 extern uint32_t GAME_HostMobyDumpCount;
 // What a run did, for the host launcher, which reads it through the module's symbols once the
 // run has ended.
-enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 16 };
+// The spawn table holds every moby type a level can bring (the run summary lists them all).
+enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256 };
 struct GAME_HostRun {
   char archive[40];                       // the level archive the boot loaded; empty when it did not load
   uint32_t stateChanges;                  // game-state changes applied

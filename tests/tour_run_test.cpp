@@ -1,0 +1,241 @@
+// test-labels: tour
+// The tour: the demo level's second road, played from the tour's saved game (every weapon owned,
+// written beside the disc) with its own pad script.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CORE/Player/weapon.h"
+#include "CORE/gamestate_block.h"
+#include "CORE/launch.h"
+#include "MOBYS/Lvl06Controller/Lvl06Controller.h"
+#include "launcher/save.h"
+#include "tests/run_launcher.h"
+#include "tools/levelwriter/leveldesc.h"
+#include "tools/levelwriter/toursave.h"
+#include "tools/wadtool/wadwriter.h"
+
+namespace {
+
+// The demo disc and the tour's save built as mkdisc builds them, in a folder of the test's own.
+class Tour : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dpx_tour_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    lvlw::LevelBuild level;
+    std::string error, wad;
+    ASSERT_TRUE(lvlw::BuildLevelFile(SourceRoot() + "/tools/levels/demo/level.json", &level, &error) &&
+                lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error))
+        << error;
+    ASSERT_TRUE(lvlw::WriteTourSave(lvlw::TourSaveDir(root + "/disc"), &error)) << error;
+  }
+  void TearDown() override { std::system(("rm -rf " + root).c_str()); }
+
+  // Plays the tour from a fresh copy of its save (the game saves over the copy on the road), in a
+  // save folder of the play's own so that two plays can run at once.
+  RunResult Play(const std::string& options, const std::string& save = "save") {
+    const std::string dir = root + "/" + save;
+    std::system(("rm -rf " + dir + " && mkdir -p " + dir + " && cp " + root + "/disc-tour/dpx1.sav " + dir).c_str());
+    return RunLauncher("--disc " + root + "/disc --save-dir " + dir + " --watchdog 60 " + options);
+  }
+
+  std::string root;
+};
+
+// How a show of the tour is proven:
+//  kLine: a line of the run matches the pattern;
+//  kHero: the hero line's states hold the given states in this order (others between them);
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of frame 30.
+enum Kind { kLine, kHero, kOut };
+
+struct Show {
+  const char* show;
+  Kind kind;
+  const char* what;              // pattern (kLine), moby name (kOut)
+  std::vector<int> states = {};  // kHero: states in order
+};
+
+// The README's tour list, one row a show; a change to the list changes this table.
+const Show kShows[] = {
+    // The tour's saved game
+    {"every weapon kept: the hero owns weapons 1 to 24", kLine,
+     "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
+    {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
+    // Menu screens
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, seventeen times in all", kLine,
+     "launcher: run 1: 43 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    // Hero modes
+    {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
+    {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
+    {"the ledge hang and climb, the swim, the gripboots wedge", kHero, "", {24, 27, 31}},
+    // Weapons through the quick-select ring, each fired
+    {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
+    {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
+    {"the acid glove and its bombs", kLine, "spawned: [^\n]*Acidglove [0-9]+, Zevidazi [1-9]"},
+    {"the shock rocket, its rockets, balls and blasts", kLine,
+     "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
+    {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
+    {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
+    {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1?[0-9]?[0-9] "},
+    {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
+    {"the vacuum cannon taken out", kLine, "spawned: [^\n]*VacuumCannonManager [0-9]+, VacuumCannon [0-9]+"},
+    // The pause menu's game menu and the quick-select set-up: a second ring, each weapon fired
+    {"the game menu's quick-select set-up closed with START, the save and the first save's notice", kLine,
+     "save worker: request 2 code 1 done, result 0x00000000"},
+    {"the Vozudirozizu", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
+    {"the Polarizer", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
+    {"the shield caster, which spends a charge", kLine, "spawned: [^\n]*ShieldCaster [0-9]+"},
+    {"the shield caster's charge spent", kLine, "; ammo [^\n]* 7:4 "},
+    {"the hive mine glove, its mine, swarm and bees", kLine,
+     "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
+    {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
+    {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
+    {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
+    // The run
+    {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
+    {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
+};
+
+// True when `want` appears in `states` in this order.
+bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
+  size_t k = 0;
+  for (int s : states)
+    if (k < want.size() && s == want[k]) ++k;
+  return k == want.size();
+}
+
+// Whether the placed moby of that name is active at the first moby dump.
+bool ActiveAtDump(const std::string& output, const std::string& name, bool* found) {
+  char uid[16];
+  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
+  std::smatch m;
+  *found = std::regex_search(output, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
+  return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
+}
+
+TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
+  const std::string args = "--frames 2820 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+                           "/tools/levels/demo/tour.pad";
+  // The second play runs beside the first: the same frames and sound.
+  auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
+  const RunResult a = Play(args);
+  const RunResult b = second.get();
+  ASSERT_EQ(a.status, 0) << a.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) << a.output;
+  std::vector<int> hero;
+  {
+    std::istringstream in(m[1].str());
+    std::string n;
+    while (std::getline(in, n, ',')) hero.push_back(std::atoi(n.c_str()));
+  }
+  for (const Show& s : kShows) {
+    SCOPED_TRACE(s.show);
+    switch (s.kind) {
+      case kLine:
+        EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
+        break;
+      case kHero:
+        EXPECT_TRUE(InOrder(hero, s.states)) << m[1].str();
+        break;
+      case kOut: {
+        bool found = false;
+        EXPECT_FALSE(ActiveAtDump(a.output, s.what, &found)) << s.what;
+        EXPECT_TRUE(found) << s.what << " is in no dump";
+        break;
+      }
+    }
+  }
+  const std::regex hash("launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames");
+  std::smatch ha, hb;
+  ASSERT_TRUE(std::regex_search(a.output, ha, hash));
+  ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
+  EXPECT_EQ(ha.str(), hb.str()) << "two tours differ";
+}
+
+// Weapons that the tour first took out with a report from the demo's data: each put into the
+// ring's first slot through the quick-select set-up, taken out and fired, in a short run of its
+// own. The set-up's grid starts on the Blaster (row 0, column 0).
+struct TakenOut {
+  const char* weapon;
+  const char* gridMoves;  // pad lines that move the grid's cursor onto the weapon, from frame 90
+  const char* type;       // the class its hand spawns
+};
+const TakenOut kTakenOut[] = {
+    // Its hand shared the acid glove's character, whose throw ticks are sound events without a
+    // sound: six reports of a missing sound.
+    {"the hive mine glove", "90 DOWN\n95 RIGHT\n100 RIGHT\n", "HiveMineGlove"},
+    // Its stream's picture (56 in bank 8) was missing from the demo's data.
+    {"the Vozudirozizu", "90 RIGHT\n95 RIGHT\n100 RIGHT\n105 RIGHT\n", "Vozudirozizu"},
+};
+
+TEST_F(Tour, WeaponsTakenOutAndFiredWithoutAReport) {
+  for (const TakenOut& t : kTakenOut) {
+    SCOPED_TRACE(t.weapon);
+    const std::string pad = root + "/takeout.pad";
+    {
+      std::ofstream out(pad);
+      // As the tour: START, five times DOWN and CROSS open the game menu, twice DOWN and CROSS
+      // the set-up. CROSS sets the slot, START closes the set-up and saves, CROSS closes the
+      // first save's notice; the ring's slot 0 is to the right.
+      out << "20 START\n30 DOWN\n35 DOWN\n40 DOWN\n45 DOWN\n50 DOWN\n55 CROSS\n65 DOWN\n70 DOWN\n75 CROSS\n"
+          << t.gridMoves << "120 CROSS\n130 START\n190 CROSS\n210-229 TRIANGLE\n210-232 stick 255 128\n240-290 CIRCLE\n";
+    }
+    const RunResult r = Play("--frames 300 --pad-script " + pad);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex(std::string("spawned: [^\n]*") + t.type + " 1"))) << r.output;
+    EXPECT_NE(r.output.find("reports: 0 warnings, 0 fatal"), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(Tour, TheSaveBesideTheDiscOwnsEveryWeaponAtLevelZeroWithFullAmmunition) {
+  auto block = std::make_unique<LauncherBlock>();
+  std::string message;
+  ASSERT_EQ(LSAVE_Load(root + "/disc-tour", block.get(), &message), LSAVE_LOADED) << message;
+  const auto* gs = reinterpret_cast<const GameStateBlock*>(block->gameState);
+  EXPECT_EQ(gs->valid, 1);
+  EXPECT_EQ(gs->flags[LVL06_CONTINUE_FLAG], 3) << "the level script would take the weapons";
+  for (uint32_t id = 1; id < WEAPON_COUNT; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(gs->weaponStates[id].owned, 1);
+    EXPECT_EQ(gs->weaponStates[id].level, 0);
+    EXPECT_EQ(gs->weaponStates[id].ammo, WEAPON_GetLevelStats(id, 0, -1)->maxAmmo);
+  }
+  for (uint32_t i = 0; i < GS_QUICK_SELECT_SLOTS; ++i) EXPECT_EQ(gs->quickSelect[i], lvlw::kTourQuickSelect[i]);
+}
+
+TEST_F(Tour, TheLauncherLoadsTheSaveAndTheHeroKeepsEveryWeapon) {
+  const RunResult r = Play("--frames 60 --moby-dump 30");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("launcher: loaded the saved game "), std::string::npos) << r.output;
+  std::string owned = "; owned", ammo = "; ammo";
+  for (uint32_t id = 1; id < WEAPON_COUNT; ++id) {
+    owned += " " + std::to_string(id);
+    // The level empties the vacuum cannon on arrival: it fills by what it sucks in.
+    const int32_t expected = id == 12 ? 0 : WEAPON_GetLevelStats(id, 0, -1)->maxAmmo;
+    ammo += " " + std::to_string(id) + ":" + std::to_string(expected);
+  }
+  EXPECT_NE(r.output.find(owned + ammo + "\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("reports: 0 warnings, 0 fatal"), std::string::npos) << r.output;
+  // Withheld weapons (owned 2, as the level script leaves them for a new arrival) are listed as
+  // owned too; the script keeps them only for a player it lets keep them, and then it has no use
+  // for the regain pickup, which it removes.
+  char uid[16];
+  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature("regain pickup"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex(std::string("moby ") + uid + " WeaponPickup [^\n]* flags 0x([0-9A-F]{8})")))
+      << r.output;
+  EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16) & 1u, 0u) << "the regain pickup is still in play: the weapons were taken";
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The tour's saved game: a game that owns every weapon of the weapon table at level 0 with full
+// ammunition, written by mkdisc beside the disc so that a second road through the demo level can
+// play every weapon (docs/formats/save.md; run.sh --tour).
+#pragma once
+#include <string>
+
+namespace lvlw {
+
+// The folder beside a disc folder that holds the tour's save: "DISC-tour" (a trailing slash of
+// the disc folder's name is dropped first).
+std::string TourSaveDir(const std::string& discDir);
+// The weapons the tour's save owns, in quick-select order of its eight slots first.
+extern const int kTourQuickSelect[8];
+// Writes the tour's saved game (dpx1.sav) into `dir`, which is created when missing. False with
+// *error when it could not.
+bool WriteTourSave(const std::string& dir, std::string* error);
+
+}  // namespace lvlw
