@@ -22,7 +22,8 @@ extern uint32_t GAME_HostMobyDumpRanges[GAME_HOST_DUMP_RANGES][2];
 extern uint32_t GAME_HostMobyDumpCount;
 // What a run did, for the host launcher, which reads it through the module's symbols once the
 // run has ended.
-// The spawn table holds every moby type a level can bring (the run summary lists them all).
+// The spawn table holds a row for every moby type of the game's table (the moby registry checks
+// it is large enough), so the run summary names every type a run spawned.
 enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256 };
 struct GAME_HostRun {
   char archive[40];                       // the level archive the boot loaded; empty when it did not load
@@ -30,8 +31,7 @@ struct GAME_HostRun {
   int32_t states[GAME_HOST_STATE_TRAIL];  // the first states entered, in order
   uint32_t reports[3];                    // reports delivered: [1] warnings, [2] fatal, [0] others
   int32_t actorBlocks, actorBlockSize;    // the actor pool the level built (0, 0: none)
-  // The mobys spawned during the run, by class name in order of the first spawn (types beyond the
-  // table are not counted).
+  // The mobys spawned during the run, by class name in order of the first spawn.
   struct Spawns {
     char name[24];
     uint32_t count;

@@ -301,3 +301,18 @@ TEST(ArgumentBlock, SplitsIntoAtMostTwentyWords) {
 }
 
 }  // namespace
+
+// The run summary names every type a run spawned: a long run spawns far more than a handful.
+TEST(HostRunRecord, CountsEverySpawnedTypeInOrderOfTheFirstSpawn) {
+  GAME_MainModuleReset();
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("Type" + std::to_string(i));
+  for (const std::string& n : names) GAME_HostCountSpawn(n.c_str());
+  GAME_HostCountSpawn("Type3");
+  const GAME_HostRun& run = GAME_HostRunRecord;
+  ASSERT_EQ(run.spawnTypes, 40u);
+  EXPECT_STREQ(run.spawns[39].name, "Type39");
+  EXPECT_EQ(run.spawns[3].count, 2u);
+  EXPECT_EQ(run.spawns[39].count, 1u);
+  GAME_MainModuleReset();
+}

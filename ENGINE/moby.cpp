@@ -269,6 +269,7 @@ const MobyTableEntry kBuiltInTable[] = {
     Entry(ZuvevuZodezi_Class),
 };
 constexpr uint32_t kBuiltInCount = sizeof kBuiltInTable / sizeof kBuiltInTable[0];
+static_assert(kBuiltInCount <= GAME_HOST_SPAWN_TYPES, "the run record's spawn table must hold every moby type");
 MobyTableView s_Table = {kBuiltInTable, kBuiltInCount};
 
 inline uint32_t Countdown(const Moby* moby) { return (moby->flags & MOBY_FLAG_DYING) >> MOBY_FLAG_DYING_SHIFT; }
