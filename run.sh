@@ -36,5 +36,5 @@ rm -rf build/demo-save build/frames
 mkdir -p build/demo-save
 pad=()
 if [ -f tools/levels/demo/demo.pad ]; then pad=(--pad-script tools/levels/demo/demo.pad); fi
-exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/demo-save --frames 2800 \
+exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/demo-save --frames 3000 \
   --png-dir build/frames --png-every 60 --wav build/audio.wav "${pad[@]}" ${args[@]+"${args[@]}"}

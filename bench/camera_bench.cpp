@@ -61,7 +61,9 @@ void BM_FollowCamera(benchmark::State& state) {
     if (frame % 90 == 0) CAM_ShakeAddSource(&target, 4.0f, 400.0f, 0.2f, 0.0f, 0.5f, 1.0f);
     CAM_Update();
     CAM_ShakeUpdate();
-    benchmark::DoNotOptimize(CAM_GetViewCamera()->m[12]);
+    // A copy: handed the camera's own word, the barrier may write a register back into it.
+    float x = CAM_GetViewCamera()->m[12];
+    benchmark::DoNotOptimize(x);
     ++frame;
   }
   CountFrameShare(state);
@@ -161,7 +163,9 @@ void BM_FollowCameraObstacles(benchmark::State& state) {
     CAM_SetTargetFacing(&facing);
     CAM_Update();
     CAM_ShakeUpdate();
-    benchmark::DoNotOptimize(CAM_GetViewCamera()->m[12]);
+    // A copy: handed the camera's own word, the barrier may write a register back into it.
+    float x = CAM_GetViewCamera()->m[12];
+    benchmark::DoNotOptimize(x);
     ++frame;
   }
   CountFrameShare(state);

@@ -317,15 +317,26 @@ void BM_Gripboots(benchmark::State& state) {
   state.counters["on_surface"] = held;
 }
 BENCHMARK(BM_Gripboots);
-// "FirstPerson": the hero's frame in the first-person view, looking down at the slope so that the
-// held weapon is placed and pushed back out of the ground each pass, the stick turning the view.
+// "FirstPerson": the hero's frame in the first-person view, standing 0.8 in front of the ledge
+// block's face and looking at it, so that the held weapon is placed and pushed back out of the wall
+// each pass, the stick turning the view a little to either side. "pushed" counts the frames whose
+// push-back holds the weapon more than 0.1 off the wall.
+// The spring's state is read, never handed to DoNotOptimize: its register form writes the value
+// back, and on this 32-bit build that write clobbered the push-back the next frame steps from.
 void BM_FirstPerson(benchmark::State& state) {
   Bench& b = Get();
   Player& p = heroObject;
   static Moby weapon;
   static MATRIX4 camera;
+  // Whatever the cases before left him in, he starts from standing, facing the wall (+x).
+  p.health = p.maxHealth;
+  const float x = kLedgeX - 0.8f, z = 40.0f;
+  Place(p, b, x, 0.0f, z, 0);
   camera = p.matrix;
-  camera.row[3].y += 2.0f;
+  camera.row[0] = VEC4{0.0f, 0.0f, -1.0f, 0.0f};
+  camera.row[1] = VEC4{0.0f, 1.0f, 0.0f, 0.0f};
+  camera.row[2] = VEC4{1.0f, 0.0f, 0.0f, 0.0f};
+  camera.row[3] = VEC4{x, 1.1f, z, 1.0f};
   CAM_SetBaseMode(0, CAM_FixedMode, &camera);
   CAM_Update();
   p.heldWeapon = &weapon;
@@ -333,19 +344,22 @@ void BM_FirstPerson(benchmark::State& state) {
   PLAYER_SetWeaponHold(&p, &hold, &aim, 1, 1.5f, 0.1f, 10.0f);
   p.requestedState = 35;
   PLAYER_ChangeStates(&p);
-  uint32_t frame = 0;
+  uint32_t frame = 0, pushed = 0;
   const float dt = 1.0f / 30.0f;
   BENCH_MeasureFrameShare(state, [&] {
     ++GAME_FrameCounter;
     p.padHeld = 0;
     p.moveAmount = 0.0f;
-    p.stickX = (frame++ / 60) % 2 ? 0.5f : -0.5f;
-    p.stickY = -1.0f;  // down, to the pitch limit: the weapon meets the ground
+    // Half a second each way: the view swings about 20 degrees to either side of the wall's normal.
+    p.stickX = (frame++ / 15) % 2 ? 0.5f : -0.5f;
+    p.stickY = 0.0f;
     HeroFrame(b, p, dt);
-    benchmark::DoNotOptimize(p.firstPerson.pushBack);
+    pushed += p.state == 35 && p.firstPerson.pushBack > 0.1f;
+    benchmark::DoNotOptimize(weapon.matrix);
   });
   state.counters["state"] = p.state;
   state.counters["push_back"] = p.firstPerson.pushBack;
+  state.counters["pushed"] = pushed;
   p.heldWeapon = nullptr;
   PLAYER_ExitFirstPerson(&p, 1);
   p.requestedState = 0;

@@ -1,5 +1,5 @@
 // test-labels: demo
-// The demo as the README's demo list tells it: the demo level played headless for 2800 frames with
+// The demo as the README's demo list tells it: the demo level played headless for 3000 frames with
 // its pad script, each show of the list checked from the run's summary, its moby dumps and its frame
 // hashes; the run leaves for level 23 without a warning, and a second run shows the same pictures.
 #include <algorithm>
@@ -70,8 +70,6 @@ const Show kShows[] = {
     {"the combo strikes the crate below the ledge, which breaks", kMoby, "crate below the ledge", "Crate", {2}},
     {"staggers at each touch of the hazard patch, dies, and the level restarts (game state 8)", kHero, "", nullptr,
      {11, 66, 66, 66, 66, 43}},
-    {"on the hazard patch the hero opens the first-person view, turns it and closes it before he dies", kHero, "",
-     nullptr, {66, 35, 0, 43}},
     {"footsteps leave dust", kAway, "levelflow_run_test: PadScriptWalksTheHeroOverTheStep"},
     {"a step in the shallow water throws water splashes", kLine, "spawned: [^\n]*Splash [1-9]"},
     // The road to the exit
@@ -152,6 +150,8 @@ const Show kShows[] = {
      "MOBYS_GrindrailController_GrindrailController_test"},
     {"on the road the hero grabs the rail, jumps, hops onto the rail beside it, rides off its end and lands",
      kHero, "", nullptr, {43, 20, 55, 5}},
+    {"by the hut door, after the landing, the hero opens the first-person view, turns it and closes it", kHero, "",
+     nullptr, {55, 5, 35, 0}},
     {"the grind-rail lock's ride (the demo hero owns no shrink ray)", kAway, "CORE_Player_grind_test"},
     // The HUD, streams and movies, the command line
     {"the HUD: bolt counter and health panel, the level exit's fade", kAway, "hudpanels_run_test"},
@@ -227,7 +227,7 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   // A dump every 100 frames, and every frame while the combo meets the crate.
   std::string dumps = "850-900";
   for (int f = 100; f <= 2700; f += 100) dumps += "," + std::to_string(f);
-  const std::string args = "--frames 2800 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  const std::string args = "--frames 3000 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
                            "/tools/levels/demo/demo.pad";
   const RunResult a = RunDemoDisc(args);
   ASSERT_EQ(a.status, 0) << a.output;

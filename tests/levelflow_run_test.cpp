@@ -219,8 +219,6 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
   // there until the death
   EXPECT_NE(states.find("9, 10, 11, 0, 2, 3, 4, 24, "), std::string::npos) << states;
   EXPECT_NE(states.find(", 31, 4, 5, 2, 0, 2, 66, 0, 2, 0, 66, 0, 66"), std::string::npos) << states;
-  // After the last stagger he looks round in the first-person view and leaves it before he dies.
-  EXPECT_NE(states.find(", 66, 0, 35, 0, 43"), std::string::npos) << states;
   EXPECT_EQ(states.size() >= 4 ? states.substr(states.size() - 4) : states, ", 43") << states;
 }
 
@@ -230,11 +228,12 @@ TEST_F(DemoRunTest, PadScriptSwingsTheWrenchAndDiesOnTheHazardPatch) {
 // level, whose exit leads to level 23. On the way the regain pickup plays the computer cutscene
 // (it exists after the restart only), and a cut camera and a camera volume frame the road. Past the
 // continue point the hero grabs the rail lying along the road (55), jumps on it, hops onto the rail
-// beside it, rides off that one's end and lands (5) before the hut door.
+// beside it, rides off that one's end and lands (5) before the hut door, where he opens the first-person
+// view (35), turns it, closes it (0) and walks on.
 TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   std::string dumps;
-  for (int f = 100; f <= 2800; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
-  const std::string args = WriteDisc() + " --frames 2800 --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  for (int f = 100; f <= 3000; f += 100) dumps += (dumps.empty() ? "" : ",") + std::to_string(f);
+  const std::string args = WriteDisc() + " --frames 3000 --moby-dump " + dumps + " --pad-script " + SourceDir() +
                            "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args);
   ASSERT_EQ(a.status, 0) << a.output;
@@ -244,8 +243,9 @@ TEST_F(DemoRunTest, PadScriptWalksTheRoadToTheExit) {
   EXPECT_EQ(a.output.find("Unable to create moby"), std::string::npos) << a.output;
   std::smatch hero;
   ASSERT_TRUE(std::regex_search(a.output, hero, std::regex("hero: [^\n]*; states ([^;\n]*);"))) << a.output;
-  EXPECT_NE(hero[1].str().find(", 20, 0, 2, 0, 2, 55, 5, "), std::string::npos)
-      << "the knock, then the ride and the landing: " << hero[1].str();
+  EXPECT_NE(hero[1].str().find(", 20, 0, 2, 0, 2, 55, 5, 35, 0, 2"), std::string::npos)
+      << "the knock, then the ride and the landing, the first-person view by the hut door and the walk on: "
+      << hero[1].str();
   // The type state of a placed moby at each dump.
   auto statesOf = [&a](const char* name, const char* type) {
     char uid[16];

@@ -39,7 +39,7 @@ TEST(MovieLockstepRun, EndMoviesPlayInStepWithTheRunAndReplayByteForByte) {
   std::string wad, error;
   ASSERT_TRUE(lvlw::BuildLevelFile(SourceRoot() + "/tools/levels/demo/level.json", &level, &error)) << error;
   ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
-  const std::string args = "--disc " + root + "/disc --frames 2800 --frame-hash --watchdog 60 --pad-script " +
+  const std::string args = "--disc " + root + "/disc --frames 3000 --frame-hash --watchdog 60 --pad-script " +
                            SourceRoot() + "/tools/levels/demo/demo.pad";
   RunResult a = RunLauncher(args + " --save-dir " + root + "/save-a --wav " + root + "/a.wav");
   ASSERT_EQ(a.status, 0) << a.output;
