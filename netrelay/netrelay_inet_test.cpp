@@ -58,7 +58,8 @@ class TcpPeer {
   void Run() {
     int c = accept(fd_, nullptr, nullptr);
     if (c < 0) return;
-    timeval tv{5, 0};
+    // Long enough for a loaded machine: the peer leaves on its own only when a test has failed.
+    timeval tv{30, 0};
     setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     int one = 1;  // echo small pieces at once, not behind the far end's delayed acknowledgement
     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -55,10 +55,17 @@ inline NetInitParams NetrelayTestParams(uint32_t poolBytes = 65536) { return Net
 
 // Calls f until it answers something else than 0: a queue operation answers 0 while the update
 // thread holds the lock, so a test that expects an error asks again (bounded).
+// The bound is time, not a count of tries: on a loaded machine the update thread can hold the
+// lock, descheduled, for longer than any number of quick tries.
 template <class F>
 int32_t NetrelayAnswer(F f) {
   int32_t r = 0;
-  for (int i = 0; i < 100000 && (r = f()) == 0; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; (r = f()) == 0; ++i) {
+    if (i >= 1000) {
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::yield();
+    }
   }
   return r;
 }
@@ -67,8 +74,13 @@ int32_t NetrelayAnswer(F f) {
 template <class F>
 int32_t NetrelayQueued(const uint32_t& sent, F f) {
   int32_t r = 0;
-  for (int i = 0; i < 100000; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0;; ++i) {
     if ((r = f()) != 0 || sent != 0) break;
+    if (i >= 1000) {
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::yield();
+    }
   }
   return r;
 }
