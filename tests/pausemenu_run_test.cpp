@@ -16,6 +16,7 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -29,28 +30,7 @@ using picturetest::SourceDir;
 
 constexpr Rgb kLit{0xD0, 0xA5, 0x09};  // the menus' element colour on the selected item
 
-class PauseMenuRun : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_pause_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
-  pngread::Picture Frame(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
-    pngread::Picture p;
-    std::string error;
-    size_t size = 0;
-    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error;
-    return p;
-  }
-  std::string root_;
-};
+class PauseMenuRun : public DemoDiscRun {};
 
 TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
   {
@@ -58,7 +38,7 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
     pad << "20 START\n30 CROSS\n40 TRIANGLE\n50 DOWN\n55 DOWN\n60 DOWN\n65 DOWN\n70 DOWN\n80 CROSS\n90 CROSS\n"
            "200 CROSS\n220 START\n";
   }
-  const RunResult r = RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " +
+  const RunResult r = RunOnDisc("--png-dir " +
                                   root_ + "/png --png-every 1 --frames 241 --pad-script " + root_ + "/walk.pad");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("state changes: 1 4 6 4 7"), std::string::npos) << "one menu visit: " << r.output;

@@ -15,6 +15,7 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
 #include "tests/run_launcher.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
@@ -26,31 +27,12 @@ using picturetest::Differing;
 using picturetest::ReadFrame;
 using picturetest::SourceDir;
 
-class TravelScreensRun : public testing::Test {
+class TravelScreensRun : public DemoDiscRun {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_travel_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
   // Runs 101 frames with the screen opened at frame 30; answers the folder of the pictures.
   std::string Run(const std::string& open, const std::string& pad = "") {
-    const std::string png = root_ + "/png" + std::to_string(runs_++);
-    std::string args = "--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " + png +
-                       " --png-every 5 --frames 101 --open-screen " + open;
-    if (!pad.empty()) args += " --pad-script " + SourceDir() + "/tools/levels/demo/" + pad;
-    const RunResult r = RunLauncher(args);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("state changes: 1 4 6 7"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("reports: 0 warnings"), std::string::npos) << r.output;
-    return png;
+    return RunOpenScreen(open, 101, pad.empty() ? "" : "--pad-script " + SourceDir() + "/tools/levels/demo/" + pad);
   }
-  std::string root_;
-  int runs_ = 0;
 };
 
 TEST_F(TravelScreensRun, EachScreenDrawsOverThePlayFrame) {
