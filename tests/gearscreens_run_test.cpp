@@ -17,6 +17,7 @@
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
 #include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -28,6 +29,8 @@ using picturetest::Differing;
 using picturetest::Near;
 using picturetest::ReadFrame;
 using picturetest::Rgb;
+using demohud::Numbers;
+using demohud::Read;
 using picturetest::SourceDir;
 
 class GearScreensRun : public DemoDiscRun {};
@@ -109,17 +112,6 @@ TEST_F(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
   EXPECT_GT(Differing(shown[0], shown[1]), 200) << "the armor grid and the armor-set list are different pages";
 }
 
-// What these screens name, from the demo's own descriptions.
-lvlw::Json Read(const std::string& name) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json j;
-  std::string error;
-  EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
-  return j;
-}
-
 TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensName) {
   const lvlw::Json layout = Read("layout.json"), sprites = Read("sprites.json"), texts = Read("texts.json");
   std::set<int> elements, want = {993, 662, 1264};
@@ -152,12 +144,6 @@ TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensNam
     EXPECT_EQ(t->Get("280")->str().find("UNDEF"), std::string::npos);
     EXPECT_NE(t->Get("4061")->str().find("%d"), std::string::npos) << "the skill point's amount";
   }
-}
-
-std::set<int> Numbers(const lvlw::Json& list) {
-  std::set<int> out;
-  for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
-  return out;
 }
 
 TEST(GearScreensData, TheDemoHoldsWhatTheArmorAndGadgetScreensName) {

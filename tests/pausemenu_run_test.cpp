@@ -17,6 +17,7 @@
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
 #include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -26,6 +27,8 @@ namespace {
 using picturetest::At;
 using picturetest::Near;
 using picturetest::Rgb;
+using demohud::Numbers;
+using demohud::Read;
 using picturetest::SourceDir;
 
 constexpr Rgb kLit{0xD0, 0xA5, 0x09};  // the menus' element colour on the selected item
@@ -89,22 +92,6 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
     for (int x = 100; x < 380; ++x) moved += !Near(At(early, x, y), At(late, x, y), 8);
   EXPECT_EQ(moved, 0) << "the notice stands, waiting";
   EXPECT_TRUE(Near(At(Frame(210), 146, 58), kLit, 40)) << "back on the game menu";
-}
-
-// What the pause-menu screens name, from the demo's own descriptions.
-lvlw::Json Read(const std::string& name) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json j;
-  std::string error;
-  EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
-  return j;
-}
-std::set<int> Numbers(const lvlw::Json& list) {
-  std::set<int> out;
-  for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
-  return out;
 }
 
 TEST(PauseMenuData, TheDemoHoldsTheElementsScreensSpritesAndTextsThePauseMenuNames) {

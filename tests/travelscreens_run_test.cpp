@@ -16,6 +16,7 @@
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
 #include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
@@ -66,12 +67,8 @@ const int kTexts[] = {226, 232, 240, 241, 242, 243, 244, 245, 246, 249, 250, 254
                       149, 157, 347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357};
 
 TEST(TravelScreensTexts, EveryLanguageOfTheDemoHoldsTheScreensTexts) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/texts.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json json;
+  const lvlw::Json json = demohud::Read("texts.json");
   std::string error;
-  ASSERT_TRUE(lvlw::Json::Parse(text.str(), &json, &error)) << error;
   hudw::LocDesc desc;
   ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
   ASSERT_EQ(desc.languages.size(), 11u) << "a section for every language code of the grid";
