@@ -4,7 +4,8 @@
 // screen draws its own page over (or in place of) the dimmed world, no screen shows the
 // placeholder page, and the cheats screen streams its picture of a locked cheat. The armor (12),
 // armor-set (20) and gadget (5) screens are opened with --open-screen: the two armor screens cover
-// the world with their own page, the gadget screen draws over it.
+// the world with their own page, the gadget screen draws over it, and R held turns the armor
+// screen's hero.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -110,6 +111,13 @@ TEST_F(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
     EXPECT_GT(Differing(ReadFrame(png, 25), shown[i]), cases[i].drawn) << "screen " << cases[i].screen;
   }
   EXPECT_GT(Differing(shown[0], shown[1]), 200) << "the armor grid and the armor-set list are different pages";
+  // R held from frame 40 turns the hero: frame 60 against the same frame of the still run.
+  {
+    std::ofstream pad(root_ + "/turn.pad");
+    pad << "40-60 R\n";
+  }
+  const pngread::Picture turned = ReadFrame(RunOpenScreen("12@30", 61, "--pad-script " + root_ + "/turn.pad"), 60);
+  EXPECT_GT(Differing(shown[0], turned), 500) << "the hero turns under R";
 }
 
 TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensName) {
