@@ -39,7 +39,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kBackground = 0xF
                    kSelectedRowFill = 0xFFB07050u, kBarLeft = 0xFF09A5D0u, kBarRight = 0xFF1C35FFu;
 constexpr float kStep = 1.0f / 6.0f, kTurn = 0.1f, kPercentScale = 0.8f, kCursorXScale = 1.05f;
 constexpr float kPreviewScale = 7.0f, kDefaultHeight = -0.075f, kSetsHeight = -0.09f;
-constexpr float kDt = 1.0f / 30.0f, kPi = 3.14159265f;
+constexpr float kPi = 3.14159265f;
 constexpr uint32_t kArmorSetsFlag = 130;
 constexpr int32_t kSetCount = 13;
 constexpr int32_t kUnwornIcon = 5, kLockedIcon = 71;
@@ -294,30 +294,7 @@ struct ModuleStart {
 
 // ---- The hero preview ----
 
-void SCRNARMOR_PreviewInit() {
-  HeroPreview& v = s_preview;
-  GEARPREVIEW_ReleaseTracks(v.tracks, 2);
-  Player* p = Hero();
-  v.moby = p->levelHeroMoby ? p->levelHeroMoby : p->heroMoby;
-  MobyType* type = v.moby ? v.moby->type : nullptr;
-  v.form = type && type->forms && type->formCount ? &type->forms[0] : nullptr;
-  v.animated = 0;
-  GDE_Model* model = v.form ? v.form->model : nullptr;
-  if (!model || !MODEL_IsSkinned(model)) {
-    v.form = nullptr;
-    return;
-  }
-  const ANIM_AnimationSet* set = v.form->animSet;
-  // A set without the standing animation keeps the rest pose rather than reading past its end.
-  ANIM_Animation* stand = GEARPREVIEW_Animation(set, GEARPREVIEW_HERO_ANIM);
-  for (ANIM_Track& t : v.tracks) {
-    ANIM_SelectJointSet(set, -1, model->skeletons, &t);
-    ANIM_TrackSetAnim(stand, &t);
-  }
-  ANIM_InitMixer(&v.mixer);
-  ANIM_SetPrimaryTrack(&v.mixer, &v.tracks[0], 0.0f);
-  v.animated = stand ? 1 : 0;
-}
+void SCRNARMOR_PreviewInit() { GEARPREVIEW_HeroInit(&s_preview, GEARPREVIEW_HeroMoby(Hero())); }
 
 void SCRNARMOR_PreviewRefresh() {
   s_preview.uid = s_preview.moby ? s_preview.moby->uid : 0;
@@ -327,53 +304,9 @@ void SCRNARMOR_PreviewRefresh() {
 void SCRNARMOR_DrawPreview(float angle, float height) {
   HeroPreview& v = s_preview;
   if (!v.form || (v.uid == 0 && v.formByte == 0)) return;
-  GDE_Model* model = v.form->model;
-  Player* p = Hero();
-  GEARPREVIEW_Begin();
-  // Turned about the vertical axis, then moved in front of the camera.
-  const float c = std::cos(angle), sn = std::sin(angle);
-  MATRIX4 m = {};
-  m.m[0] = c, m.m[2] = -sn, m.m[5] = 1.0f, m.m[8] = sn, m.m[10] = c;
-  m.m[12] = 0.18f, m.m[13] = height == 0.0f ? kDefaultHeight : height, m.m[14] = -0.1f, m.m[15] = 1.0f;
-  sceGumMatrixMode(GU_MODEL);
-  sceGumLoadMatrix(m.m);
-
-  ANIM_BeginFrame();
-  ANIM_UpdateMixer(&v.mixer, nullptr, nullptr, kDt);
-  ANIM_EvaluatePose(&v.mixer);
-  if (v.moby) PLAYER_ApplyArmorAnims(p, v.moby);
-  ANIM_BuildJointMatrices();
-  const uint32_t* heroBones = ANIM_CurrentBoneBlocks;
-  PLAYER_PlaceArmor(p, nullptr, &m);
-  const uint32_t* slotBones[6] = {};
-  for (int32_t slot = 0; slot < 6; ++slot) {
-    if (!p->armor[slot]) continue;
-    PLAYER_GetArmorBoneMatrix(p->armor[slot], uint32_t(reinterpret_cast<uintptr_t>(p)), nullptr);
-    slotBones[slot] = ANIM_CurrentBoneBlocks;
-  }
-
-  LIGHT_Apply();
-  const float scale[3] = {kPreviewScale, kPreviewScale, kPreviewScale};
-  sceGumScale(scale);
-  const float ts = MODEL_TextureScale(model);
-  sceGuTexScale(ts, ts);
   const uint16_t mask = v.moby ? uint16_t(v.moby->drawWord & 0xFFFFu) : 0;
-  MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), heroBones, 0, mask, true, 0, 0.0f, 0.0f);
-
-  for (int32_t slot = 0; slot < 6; ++slot) {
-    Moby* sub = p->armor[slot];
-    if (!sub || !sub->type || !sub->type->forms || !slotBones[slot]) continue;
-    const Signature want = ARMOR_GetWornForm(uint8_t(ARMOR_GetWornSet(slot)), slot);
-    const MobyForm* piece = nullptr;
-    for (uint32_t k = 0; k < sub->type->formCount && k < 8 && !piece; ++k)
-      if (sub->type->forms[k].name == want) piece = &sub->type->forms[k];
-    if (!piece || !piece->model || !MODEL_IsSkinned(piece->model)) continue;
-    sceGumMatrixMode(GU_MODEL);
-    sceGumLoadMatrix(sub->matrix.m);
-    MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(piece->model), slotBones[slot], 0, 0, true, 0, 0.0f,
-                      0.0f);
-  }
-  GEARPREVIEW_End();
+  GEARPREVIEW_DrawHero(&v, Hero(), {angle, {0.18f, height == 0.0f ? kDefaultHeight : height, -0.1f}, kPreviewScale,
+                                    mask, true});
 }
 
 // ---- Screen 12: the armor grid ----

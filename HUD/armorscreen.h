@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ENGINE/anim_types.h"
+#include "HUD/gearpreview.h"
 #include "HUD/menulist.h"
 #include "SHARED/signature.h"
 
@@ -34,17 +35,6 @@ struct ArmorSetsState {
   int32_t shownItem;  // the item whose description the box shows, -1 none
   int32_t protection;
   float angle;
-};
-
-// The hero model drawn on both screens, posed by a mixer of its own.
-struct alignas(16) HeroPreview {
-  ANIM_Mixer mixer;
-  ANIM_Track tracks[2];
-  Moby* moby;
-  MobyForm* form;
-  Signature uid;
-  uint8_t formByte;
-  uint8_t animated;  // the form's set has the standing animation; else the rest pose
 };
 
 void SCRNARMOR_Enter();

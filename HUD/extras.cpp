@@ -25,6 +25,7 @@
 #include "ENGINE/skinned_draw.h"
 #include "ENGINE/video.h"
 #include "HUD/dialog.h"
+#include "HUD/gearpreview.h"
 #include "HUD/hud.h"
 #include "HUD/hudmap.h"
 #include "HUD/hudsound.h"
@@ -35,7 +36,6 @@
 #include "HUD/textformat.h"
 #include "HUD/texturestreamer.h"
 #include "HUD/w3d.h"
-#include "HUD/weaponsscreen.h"
 #include "SHARED/WAD/loadGde.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -192,15 +192,8 @@ float ScaleAt(float t, float base) {
   return base * (1.0f - Smooth(t));
 }
 
-// The hero preview: the hero's moby, its first form, a mixer and two tracks of its own.
-struct HeroPreview {
-  Moby* moby;
-  MobyForm* form;
-  alignas(16) ANIM_Mixer mixer;
-  ANIM_Track tracks[2];
-  bool animated;
-} s_preview;
-constexpr int32_t kPreviewAnimation = 79;
+// The hero preview, with a mixer and two tracks of its own.
+HeroPreview s_preview;
 constexpr float kPreviewScaleBase = 8.0f, kTurnStep = 0.1f, kShrinkStep = 1.0f / 6.0f;
 constexpr int32_t kLoadFrame = 5, kDoneFrame = 10;
 constexpr uint32_t kFreeControl = 0x40000;
@@ -340,26 +333,10 @@ void SCRNSKINS_RefreshColours() {
   }
 }
 
-void SCRNSKINS_PreviewInit() {
-  HeroPreview& p = s_preview;
-  p.moby = PLAYER_GetHero() ? PLAYER_GetHero()->heroMoby : nullptr;
-  p.form = p.moby && p.moby->type && p.moby->type->forms ? &p.moby->type->forms[0] : nullptr;
-  p.animated = false;
-  if (!p.form || !p.form->model || !MODEL_IsSkinned(p.form->model)) return;
-  const ANIM_AnimationSet* set = p.form->animSet;
-  ANIM_InitMixer(&p.mixer);
-  // A hero set that stops short of its turning animation leaves the preview in its rest pose.
-  if (!set || set->count <= kPreviewAnimation || !set->animations) return;
-  for (ANIM_Track& t : p.tracks) {
-    ANIM_SelectJointSet(set, -1, p.form->model->skeletons, &t);
-    ANIM_TrackSetAnim(&set->animations[kPreviewAnimation], &t);
-  }
-  ANIM_InitMixer(&p.mixer);
-  ANIM_SetPrimaryTrack(&p.mixer, &p.tracks[0], 0.0f);
-  p.animated = true;
-}
+void SCRNSKINS_PreviewInit() { GEARPREVIEW_HeroInit(&s_preview, GEARPREVIEW_HeroMoby(PLAYER_GetHero())); }
+const HeroPreview& SCRNSKINS_Preview() { return s_preview; }
 bool SCRNSKINS_PreviewHasForm() { return s_preview.form != nullptr; }
-bool SCRNSKINS_PreviewAnimated() { return s_preview.animated; }
+bool SCRNSKINS_PreviewAnimated() { return s_preview.animated != 0; }
 
 void SCRNSKINS_PreviewStep() {
   SkinsShopState& s = s_shop;
@@ -414,37 +391,17 @@ void SCRNSKINS_DrawPreview(float angle) {
   HeroPreview& p = s_preview;
   if (!p.form || !p.form->model || s_shop.previewState == SKINS_PREVIEW_LOADING) return;
   GDE_Model* model = p.form->model;
-  if (!MODEL_IsSkinned(model)) return;
   Player* hero = PLAYER_GetHero();
-  SCRNWEAPONS_BeginPreview();
-  const float place[3] = {0.125f, -0.09f, 0.0f};
-  sceGumTranslate(place);
-  sceGumRotateY(angle);
-  ANIM_BeginFrame();
-  if (p.animated) {
-    ANIM_UpdateMixer(&p.mixer, nullptr, nullptr, 1.0f / 30.0f);
-    ANIM_EvaluatePose(&p.mixer);
-  } else {
-    ANIM_SetSkeleton(model->skeletons[0]);
-  }
-  const bool skinOn = LoadedSkin() != 0;
-  if (hero && p.moby && !skinOn) PLAYER_ApplyArmorAnims(hero, p.moby);
-  ANIM_BuildJointMatrices();
-  LIGHT_Apply();
-  const float s = s_shop.scale * MODEL_Scale(model);
-  const float scale[3] = {s, s, s};
-  sceGumScale(scale);
+  // A loaded skin is drawn bare; otherwise the hero wears the armor it has on.
+  const bool armor = LoadedSkin() == 0 && hero && p.moby;
   uint16_t armorMask = 0;
-  if (!skinOn && hero && p.moby) {
-    // The hero is drawn without the armor it has not put on in this preview.
+  if (armor) {
     hero->flags &= ~kFreeControl;
     armorMask = hero->armorDrawFlags;
     p.moby->groupMask = armorMask;
     PLAYER_SetArmorHidden(true);
   }
-  MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), ANIM_CurrentBoneBlocks, 0, armorMask, true, 0, 0.0f,
-                    0.0f);
-  SCRNWEAPONS_EndPreview();
+  GEARPREVIEW_DrawHero(&p, hero, {angle, {0.125f, -0.09f, 0.0f}, s_shop.scale * MODEL_Scale(model), armorMask, armor});
 }
 
 void SCRNSKINS_Enter() {
@@ -468,6 +425,8 @@ void SCRNSKINS_Enter() {
 void SCRNSKINS_Exit() {
   HUD_PlaySound(HUD_CUE_SCREEN_CLOSE);
   CONTROLLER_SetEnabledMask(0x200);
+  // The preview's tracks stay with this screen: their key caches go back now.
+  GEARPREVIEW_ReleaseTracks(s_preview.tracks, 2);
   for (const SkinEntry& e : kSkins) {
     if (e.bit != WornBit()) continue;
     if (e.skin != LoadedSkin()) LoadSkin(e.skin);
@@ -705,9 +664,10 @@ void SCRNCINEMA_Draw() {
 void SCRNEXTRAS_ModuleReset() {
   s_shop = SkinsShopState{};
   SCRNSKINS_ResetScale();
+  GEARPREVIEW_ReleaseTracks(s_preview.tracks, 2);
   s_preview.moby = nullptr;
   s_preview.form = nullptr;
-  s_preview.animated = false;
+  s_preview.animated = 0;
   s_boxItem = nullptr;
   s_shownSkillPoints = 0;
 }

@@ -80,6 +80,8 @@ void SCRNSKINS_ResetScale();
 // Whether the preview has the hero form and an animation (false: the rest pose).
 bool SCRNSKINS_PreviewHasForm();
 bool SCRNSKINS_PreviewAnimated();
+struct HeroPreview;
+const HeroPreview& SCRNSKINS_Preview();
 void SCRNSKINS_Enter();
 void SCRNSKINS_Exit();
 void SCRNSKINS_Update();

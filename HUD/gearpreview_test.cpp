@@ -1,18 +1,26 @@
 // test-labels: gearscreens
 // The hero preview with a real skinned hero: a set without the standing animation keeps the rest
 // pose, one with it plays it; the preview's tracks give their key caches back when the screen
-// goes; and the three matrices come back as they were, in the display list's own words.
+// goes (the armor screens' and the skins shop's); the three matrices come back as they were, in
+// the display list's own words; and the skins shop dresses the hero in its worn armor pieces as
+// the armor screen does, but not a hero in a skin.
 #include "HUD/gearpreview.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CORE/Player/armor.h"
 #include "CORE/Player/player.h"
+#include "CORE/gamestate_block.h"
+#include "CORE/launch.h"
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/moby.h"
 #include "HUD/armorscreen.h"
+#include "HUD/extras.h"
 #include "platform/ge/ge_cmd.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -33,12 +41,19 @@ class HeroPreviewTest : public animtest::World {
     moby_.uid = 0x1234;
     saved_ = heroObject.levelHeroMoby;
     heroObject.levelHeroMoby = &moby_;
+    std::memset(block_.get(), 0, sizeof(GameStateBlock));
+    GS_Attach(block_.get(), 0);
+    LAUNCH_SetBlock(&launch_);
     SCRNARMOR_ModuleReset();
+    SCRNEXTRAS_ModuleReset();
     sceGuStart(GU_CALL, list_, sizeof list_);
   }
   void TearDown() override {
     sceGuFinish();
     SCRNARMOR_ModuleReset();
+    SCRNEXTRAS_ModuleReset();
+    LAUNCH_SetBlock(nullptr);
+    GS_Attach(nullptr, 1);
     heroObject.levelHeroMoby = saved_;
     World::TearDown();
   }
@@ -57,6 +72,8 @@ class HeroPreviewTest : public animtest::World {
   Moby* saved_ = nullptr;
   std::vector<ANIM_Animation> long_;
   ANIM_AnimationSet longSet_{};
+  std::unique_ptr<GameStateBlock> block_ = std::make_unique<GameStateBlock>();
+  LauncherBlock launch_{};  // no skin loaded
   alignas(16) static inline uint32_t list_[0x8000];
 };
 
@@ -161,6 +178,61 @@ TEST_F(HeroPreviewTest, HeroDrawnAtScaleSevenInFrontOfTheCameraAtFour) {
     camera = camera || (m.size() == 12 && near(m[0], 1) && near(m[4], 1) && near(m[8], 1) && near(m[9], 0) &&
                         near(m[10], 0) && near(m[11], -4));
   EXPECT_TRUE(camera) << "the view from (0, 0, 4) at the origin";
+}
+
+TEST_F(HeroPreviewTest, TheSkinsShopGivesItsTracksKeyCachesBackOnLeaving) {
+  LongSet();
+  SCRNEXTRAS_ModuleReset();
+  SCRNSKINS_PreviewInit();
+  ASSERT_TRUE(SCRNSKINS_PreviewAnimated());
+  SCRNSKINS_DrawPreview(0.0f);
+  const HeroPreview& v = SCRNSKINS_Preview();
+  ANIM_CacheBlock* block = v.tracks[0].keyCache;
+  ASSERT_NE(block, nullptr) << "the pose was evaluated with a key cache";
+  ASSERT_EQ(block->track, &v.tracks[0]);
+  SCRNSKINS_Exit();
+  EXPECT_EQ(v.tracks[0].keyCache, nullptr);
+  EXPECT_EQ(block->track, nullptr);
+}
+
+// The primitives one hero preview draw sends.
+template <typename Draw>
+int Prims(Draw draw) {
+  const uint32_t* mark = static_cast<const uint32_t*>(sceGuGetCursor());
+  draw();
+  int n = 0;
+  for (const uint32_t* w = mark; w < static_cast<const uint32_t*>(sceGuGetCursor()); ++w) n += *w >> 24 == ge::CMD_PRIM;
+  return n;
+}
+
+TEST_F(HeroPreviewTest, TheSkinsShopDrawsTheWornArmorPiecesAsTheArmorScreenDoes) {
+  // A helmet piece of the worn set 3, its forms the example character's mesh.
+  MobyForm pieceForms[2] = {form_, form_};
+  pieceForms[0].name = ARMOR_GetWornForm(6, 1);
+  pieceForms[1].name = ARMOR_GetWornForm(3, 1);
+  ASSERT_NE(pieceForms[1].name, 0u);
+  MobyType pieceType{};
+  pieceType.forms = pieceForms;
+  pieceType.formCount = 2;
+  Moby piece{};
+  piece.type = &pieceType;
+  block_->wornArmor[1] = 3;
+  SCRNARMOR_PreviewInit();
+  SCRNARMOR_PreviewRefresh();
+  SCRNSKINS_PreviewInit();
+  auto armor = [] { SCRNARMOR_DrawPreview(0.0f, 0.0f); };
+  auto skins = [] { SCRNSKINS_DrawPreview(0.0f); };
+
+  const int armorBare = Prims(armor), skinsBare = Prims(skins);
+  heroObject.armor[1] = &piece;
+  const int armorDressed = Prims(armor), skinsDressed = Prims(skins);
+  launch_.loadedSkin = 2;
+  const int skinsInASkin = Prims(skins);
+  heroObject.armor[1] = nullptr;
+
+  EXPECT_GT(armorDressed, armorBare) << "the armor screen draws the helmet";
+  EXPECT_EQ(skinsDressed - skinsBare, armorDressed - armorBare) << "the skins shop draws the same helmet";
+  EXPECT_EQ(skinsInASkin, skinsBare) << "a hero in a skin wears no armor pieces";
 }
 
 }  // namespace

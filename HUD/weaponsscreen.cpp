@@ -20,6 +20,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/skinned_draw.h"
+#include "HUD/gearpreview.h"
 #include "HUD/hud.h"
 #include "HUD/hudmap.h"
 #include "HUD/hudsound.h"
@@ -163,20 +164,6 @@ void DrawCursorDetails(int32_t weapon) {
 }
 
 // The form a moby type of the level offers under that name, or null.
-MobyForm* FindForm(Signature typeName, Signature formName) {
-  if (typeName == 0) return nullptr;
-  const MobyLevel* level = MOBY_GetLevel();
-  for (uint32_t i = 0; level && i < level->typeCount; ++i) {
-    const MobyType& t = level->types[i];
-    if (t.name != typeName) continue;
-    if (!t.forms) return nullptr;
-    for (uint32_t f = 0; f < t.formCount; ++f)
-      if (t.forms[f].name == formName) return &t.forms[f];
-    return nullptr;
-  }
-  return nullptr;
-}
-
 // The setup screen's model: the placed moby of weapon 4's record and its form.
 MobyForm* s_setupForm;
 float s_setupSpin;
@@ -215,7 +202,7 @@ uint32_t SCRNWEAPONS_ModIconColour(int32_t weapon, int32_t slot) {
 }
 
 bool SCRNWEAPONS_FindForm(Signature type, Signature form) {
-  g.form = FindForm(type, form);
+  g.form = GEARPREVIEW_FindForm(type, form);
   return g.form != nullptr;
 }
 
@@ -243,45 +230,6 @@ void SCRNWEAPONS_RefreshPreview(int32_t weapon) {
   if (!SCRNWEAPONS_FindForm(g.previewType, g.previewForm)) g.form = nullptr;
 }
 
-void SCRNWEAPONS_BeginPreview() {
-  // Textured, blended over the menu, on a depth buffer of its own.
-  sceGuDepthMask(0);
-  sceGuTexFilter(GU_LINEAR, GU_LINEAR);
-  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-  sceGuTexWrap(GU_REPEAT, GU_REPEAT);
-  sceGuEnable(GU_TEXTURE_2D);
-  sceGuEnable(GU_BLEND);
-  sceGuEnable(GU_ALPHA_TEST);
-  sceGuAlphaFunc(GU_GREATER, 0, 0xFF);
-  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
-  sceGuClearDepth(0);
-  sceGuClear(GU_DEPTH_BUFFER_BIT);
-  sceGuEnable(GU_DEPTH_TEST);
-  sceGuDepthFunc(GU_GREATER);
-  sceGuDisable(GU_CULL_FACE);
-  sceGumMatrixMode(GU_PROJECTION);
-  sceGumPushMatrix();
-  sceGumMatrixMode(GU_VIEW);
-  sceGumPushMatrix();
-  sceGumLoadIdentity();
-  const float eye[3] = {0.0f, 0.0f, 4.0f}, centre[3] = {0.0f, 0.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
-  sceGumLookAt(eye, centre, up);
-  sceGumMatrixMode(GU_MODEL);
-  sceGumPushMatrix();
-  sceGumLoadIdentity();
-}
-
-void SCRNWEAPONS_EndPreview() {
-  sceGuDisable(GU_LIGHTING);
-  sceGumMatrixMode(GU_MODEL);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_VIEW);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_PROJECTION);
-  sceGumPopMatrix();
-  sceGumMatrixMode(GU_MODEL);
-}
-
 void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at, float spin, uint16_t hiddenParts) {
   GDE_Model* model = form ? form->model : nullptr;
   if (!model) return;
@@ -291,7 +239,7 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
     ANIM_SetSkeleton(model->skeletons[0]);
     ANIM_BuildJointMatrices();
   }
-  SCRNWEAPONS_BeginPreview();
+  GEARPREVIEW_Begin();
   // Applied to the model in this order: the pivot's raise, lying down, the spin, the place.
   const float place[3] = {at.x, at.y, 0.0f}, raise[3] = {0.0f, at.pivotHeight, 0.0f};
   sceGumTranslate(place);
@@ -314,7 +262,7 @@ void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at,
     sceGumStoreMatrix(m);
     MODEL_DrawRigid(m, model, 0, 0xFFFFFFFFu, true);
   }
-  SCRNWEAPONS_EndPreview();
+  GEARPREVIEW_End();
 }
 
 void SCRNWEAPONS_DrawPreview() {

@@ -64,10 +64,6 @@ void SCRNWEAPONS_Draw();
 // A model turned by `spin` at a placement, with the menu's preview render state and view, its
 // part mask given; the matrices are put back afterwards. A null form, or one without a model,
 // draws nothing.
-// The menu previews' render state and view (from (0, 0, 4) at the origin), with the three
-// matrices kept; the end switches lighting off and puts them back.
-void SCRNWEAPONS_BeginPreview();
-void SCRNWEAPONS_EndPreview();
 void SCRNWEAPONS_DrawModel(const MobyForm* form, const WeaponModelPlacement& at, float spin, uint16_t hiddenParts);
 
 // Quick-select setup's model: the placed moby named by weapon 4's current level record and its

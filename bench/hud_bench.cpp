@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "CORE/game_main.h"
@@ -387,17 +388,26 @@ void BM_MapShownImage(benchmark::State& st) {
 BENCHMARK(BM_MapShownImage);
 
 
+// What the menu-screen frames start from: the user memory, a map bench of their own on level 6,
+// the bench fonts and the demo's layout; false, the benchmark skipped, when the layout does not load.
+bool StartMenuBench(benchmark::State& st, std::unique_ptr<MapBench>& bench) {
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
+  if (!bench) bench = std::make_unique<MapBench>();
+  bench->Start(6, VEC4{0, 0, 0, 1});
+  UseBenchFonts();
+  HUD_FrameModuleReset();
+  if (LoadDemoLayout()) return true;
+  st.SkipWithError("the demo layout does not load");
+  return false;
+}
+
 // The pause menu's two heaviest frames, game side: the missions screen with every main mission of
 // the game in its list (walked down a row a frame), its two picture slots and the streamer copying
 // one 0x6000-byte piece of a large entry into slot 0 (the reader's part left out: a status that
 // stays 0 reads as a finished read); and the map screen with 20 mission markers and the hero arrow.
 void BM_PauseMenu(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  static MapBench bench;
-  bench.Start(6, VEC4{0, 0, 0, 1});
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static std::unique_ptr<MapBench> bench;
+  if (!StartMenuBench(st, bench)) return;
   alignas(16) static uint32_t displayList[1 << 17];
   const bool map = st.range(0) == 1;
   if (map) {
@@ -436,7 +446,7 @@ void BM_PauseMenu(benchmark::State& st) {
   MISSIONS_FillList(16);
   static const char kPackage[] = "ART/HUD/TEXTURES/MAPS/MENU.PAK";
   const std::vector<uint8_t> big(0x18000, 0x5A), small(0x4000, 0xA5);
-  bench.disc.Write(kPackage, hudw::BuildPakk({big, small, big}));
+  bench->disc.Write(kPackage, hudw::BuildPakk({big, small, big}));
   static LauncherBlock reader;
   reader.streamerMutex = uint32_t(sceKernelCreateMutex("streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
   BACKG_TEXTSTREAMER_SetRequestBlock(reader.streamer);
@@ -526,12 +536,8 @@ struct GearForm {
 // triangle preview form) and of a mod vendor frame (Arg 1: a strip of 25 weapons with three mods
 // each), the cursor kept moving.
 void BM_VendorScreens(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  static MapBench bench;
-  bench.Start(6, VEC4{0, 0, 0, 1});
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static std::unique_ptr<MapBench> bench;
+  if (!StartMenuBench(st, bench)) return;
   alignas(16) static uint32_t displayList[1 << 17];
   if (st.range(0) == 0) {
     static GearForm gear;
@@ -608,12 +614,8 @@ BENCHMARK(BM_VendorScreens)->Arg(0)->Arg(1)->ArgName("mod");
 // under its fan, the selection moving every frame) and of a sound options frame (Arg 1: LEFT held
 // on the music volume).
 void BM_TravelScreens(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  static MapBench bench;
-  bench.Start(6, VEC4{0, 0, 0, 1});
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static std::unique_ptr<MapBench> bench;
+  if (!StartMenuBench(st, bench)) return;
   alignas(16) static uint32_t displayList[1 << 17];
   CONTROLLER_SetEnabledMask(0x200);
   if (st.range(0) == 1) {
@@ -635,11 +637,11 @@ void BM_TravelScreens(benchmark::State& st) {
   std::vector<hudw::MenuPicturePackage> packages;
   std::string error;
   if (!hudw::BuildMenuPictures(1, {}, &packages, &error)) return st.SkipWithError(error.c_str());
-  std::system(("mkdir -p '" + bench.disc.usr + "/ART/HUD/DATA/MAINGAME'").c_str());
+  std::system(("mkdir -p '" + bench->disc.usr + "/ART/HUD/DATA/MAINGAME'").c_str());
   for (const hudw::MenuPicturePackage& p : packages) {
     std::string path = p.discPath;
     for (char& c : path) c = c == '\\' ? '/' : c;
-    if (path.rfind("ART/HUD/DATA/MAINGAME/", 0) == 0) bench.disc.Write(path, p.bytes);
+    if (path.rfind("ART/HUD/DATA/MAINGAME/", 0) == 0) bench->disc.Write(path, p.bytes);
   }
   for (const uint32_t level : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 10u}) GS_SetLevelDone(level, 1);
   SCRNPLANET_ModuleReset();
@@ -665,21 +667,54 @@ void BM_TravelScreens(benchmark::State& st) {
 }
 BENCHMARK(BM_TravelScreens)->Arg(0)->Arg(1)->ArgName("sound");
 
-// Arg 0: an armor-screen frame, R held so that the hero turns. The weapons-screen frame (Arg 1)
-// joins here with its own preview.
+// The weapons screen's frame: every grid weapon owned, weapon 2's record naming the preview form,
+// the cursor kept on it so that its model is drawn every frame.
+void GearScreensWeaponsFrame(benchmark::State& st, const GearForm& gear, uint32_t* displayList, size_t size) {
+  SCREEN_ModuleReset();
+  SCRNWEAPONS_ModuleReset();
+  static MobyForm form{};
+  static MobyType type{};
+  static MobyLevel level{};
+  form = gear.form;
+  for (int32_t row = 0; row < 3; ++row)
+    for (int32_t column = 0; column < 5; ++column)
+      if (const int32_t w = SCRNWEAPONS_GridWeapon(row, column)) WEAPON_GetInfo(uint32_t(w), -1)->owned = 1;
+  const WeaponLevel* record = WEAPON_GetLevelInfo(2, -1);
+  if (!record) return st.SkipWithError("weapon 2 has no level record");
+  type.name = record->previewClass ? record->previewClass : record->mobyClass;
+  form.name = record->previewClass ? record->previewForm : record->mobyForm;
+  type.forms = &form, type.formCount = 1;
+  level.types = &type, level.typeCount = 1;
+  MOBY_SetLevel(&level);
+  SCRNWEAPONS_Enter();
+  int32_t drawn = 0;
+  BENCH_MeasureFrameShare(st, [&drawn, displayList, size] {
+    ANIM_EndFrame();
+    sceGuStart(GU_CALL, displayList, int(size));
+    SCRNWEAPONS_SetCursor(0, 0);
+    SCRNWEAPONS_Update();
+    HUD_RampUpdate(*SCREEN_HighlightRamp(0));
+    SCRNWEAPONS_Draw();
+    drawn += SCRNWEAPONS_State().form != nullptr;
+    benchmark::DoNotOptimize(sceGuFinish());
+  });
+  st.counters["triangles"] = double(gear.triangles);
+  st.counters["previews"] = double(drawn) / double(st.iterations() ? st.iterations() : 1);
+  MOBY_SetLevel(nullptr);
+}
+
+// The gear screens' frames, game side, each with its preview of the 2,000-triangle test form: Arg 0
+// an armor-screen frame, R held so that the hero turns; Arg 1 a weapons-screen frame.
 void BM_GearScreens(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  static MapBench bench;
-  bench.Start(6, VEC4{0, 0, 0, 1});
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
+  static std::unique_ptr<MapBench> bench;
+  if (!StartMenuBench(st, bench)) return;
   static GearForm gear;
   if (!gear.Load()) return st.SkipWithError("the preview form does not build");
-  alignas(16) static uint32_t displayList[1 << 17];
+  alignas(16) static uint32_t displayList[1 << 18];
+  CONTROLLER_SetEnabledMask(0x200);
+  if (st.range(0) == 1) return GearScreensWeaponsFrame(st, gear, displayList, sizeof displayList);
   Moby* const kept = heroObject.levelHeroMoby;
   heroObject.levelHeroMoby = &gear.moby;
-  CONTROLLER_SetEnabledMask(0x200);
   if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0x200;
   SCRNARMOR_ModuleReset();
   SCRNARMOR_Enter();
@@ -696,82 +731,6 @@ void BM_GearScreens(benchmark::State& st) {
   if (PadState* pad = CONTROLLER_GetPadState(0x6B10)) pad->buttons = 0;
   heroObject.levelHeroMoby = kept;
 }
-BENCHMARK(BM_GearScreens)->Arg(0)->ArgName("screen");
-
-}  // namespace
-
-// ---- The gear screens: the game side of the weapons screen's frame with its preview, the model
-// a test form of 2,000 triangles on one joint, the cursor walking the grid of owned weapons.
-namespace {
-
-// A hardware-skinned character of one joint whose one strip makes 2,000 triangles.
-GDE_SkinModel* GearPreviewModel() {
-  std::string text = "character gearbench hardware\njoint root - trans 0 0 0\nmaterial 1 tex gearbench_skin\nlod 0\n"
-                     "part 0\nstrip root material 0\n";
-  for (int i = 0; i < 2002; ++i) {
-    const float x = float(i / 2) * 0.001f, y = float(i % 2) * 0.05f;
-    text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0  0 0 1  " + std::to_string(i % 256) + " " +
-            std::to_string((i % 2) * 255) + "\n";
-  }
-  animw::Character c;
-  animw::SkinFile skin;
-  std::string error;
-  if (!animw::ParseCharacter(text, &c, &error) || !animw::WriteSkin(c, &skin, &error)) return nullptr;
-  GDE_SkinModel* model = nullptr;
-  LOAD_CHARACTER_SkinGdeFile(benchdata::PoolAsset(skin.bytes, "gearbench.gde"), &model);
-  return model;
-}
-
-void BM_GearScreensWeapons(benchmark::State& st) {
-  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), plat::kUserMemSize);
-  UseBenchFonts();
-  HUD_FrameModuleReset();
-  SCREEN_ModuleReset();
-  SCRNWEAPONS_ModuleReset();
-  if (!LoadDemoLayout()) return st.SkipWithError("the demo layout does not load");
-  static GameStateBlock game;
-  std::memset(&game, 0, sizeof game);
-  GS_Attach(&game, 0);
-  GDE_SkinModel* model = GearPreviewModel();
-  if (!model) return st.SkipWithError("the test form does not build");
-  const uint32_t classes[] = {16, 4};
-  ANIM_InitCachePools(classes, 1);
-  ANIM_AllocFrameBuffers();
-  // Every grid weapon owned, each previewed by the one test form.
-  static MobyForm form{};
-  static MobyType type{};
-  static MobyLevel level{};
-  form.model = reinterpret_cast<GDE_Model*>(model);
-  for (int32_t row = 0; row < 3; ++row)
-    for (int32_t column = 0; column < 5; ++column)
-      if (const int32_t w = SCRNWEAPONS_GridWeapon(row, column)) WEAPON_GetInfo(uint32_t(w), -1)->owned = 1;
-  const WeaponLevel* record = WEAPON_GetLevelInfo(2, -1);
-  if (!record) return st.SkipWithError("weapon 2 has no level record");
-  type.name = record->previewClass ? record->previewClass : record->mobyClass;
-  form.name = record->previewClass ? record->previewForm : record->mobyForm;
-  type.forms = &form, type.formCount = 1;
-  level.types = &type, level.typeCount = 1;
-  MOBY_SetLevel(&level);
-  SCRNWEAPONS_Enter();
-  alignas(16) static uint32_t displayList[1 << 18];
-  int32_t drawn = 0;
-  BENCH_MeasureFrameShare(st, [&drawn] {
-    ANIM_EndFrame();
-    sceGuStart(GU_CALL, displayList, sizeof displayList);
-    // Only the weapon whose record names the test form shows a model: stay on it.
-    SCRNWEAPONS_SetCursor(0, 0);
-    SCRNWEAPONS_Update();
-    HUD_RampUpdate(*SCREEN_HighlightRamp(0));
-    SCRNWEAPONS_Draw();
-    drawn += SCRNWEAPONS_State().form != nullptr;
-    benchmark::DoNotOptimize(sceGuFinish());
-  });
-  st.counters["previews"] = double(drawn) / double(st.iterations() ? st.iterations() : 1);
-  MOBY_SetLevel(nullptr);
-  GS_Attach(nullptr, 1);
-  HUD_FrameModuleReset();
-  LAUNCH_SetBlock(nullptr);
-}
-BENCHMARK(BM_GearScreensWeapons)->Name("BM_GearScreens/weapons");
+BENCHMARK(BM_GearScreens)->Arg(0)->Arg(1)->ArgName("screen");
 
 }  // namespace

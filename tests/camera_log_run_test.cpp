@@ -13,15 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/demo_disc.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
 
 namespace {
-
-std::string SourceDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/"));
-}
 
 struct CameraLine {
   float pos[3], fwd[3], target[3];
@@ -45,25 +41,11 @@ bool ReadLog(const std::string& path, std::map<int, CameraLine>* out) {
   return !out->empty();
 }
 
-class CameraLogRun : public testing::Test {
+class CameraLogRun : public DemoDiscRun {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_camlog_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
-
   RunResult Run(const std::string& log, const std::string& pad) {
-    std::string args = "--disc " + root_ + "/disc --save-dir " + root_ + "/save --frames 200 --watchdog 60 " +
-                       "--camera-log " + log;
-    if (!pad.empty()) args += " --pad-script " + pad;
-    return RunLauncher(args);
+    return RunOnDisc("--frames 200 --camera-log " + log + (pad.empty() ? "" : " --pad-script " + pad));
   }
-  std::string root_;
 };
 
 TEST_F(CameraLogRun, DemoTurnTakesTheCameraToTheFarSide) {

@@ -4,7 +4,8 @@
 // screen draws its own page over (or in place of) the dimmed world, no screen shows the
 // placeholder page, and the cheats screen streams its picture of a locked cheat. The armor (12),
 // armor-set (20) and gadget (5) screens are opened with --open-screen: the two armor screens cover
-// the world with their own page, the gadget screen draws over it.
+// the world with their own page, the gadget screen draws over it, and R held turns the armor
+// screen's hero.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,8 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -27,30 +30,11 @@ using picturetest::Differing;
 using picturetest::Near;
 using picturetest::ReadFrame;
 using picturetest::Rgb;
+using demohud::Numbers;
+using demohud::Read;
 using picturetest::SourceDir;
 
-class GearScreensRun : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_gear_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
-  pngread::Picture Frame(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
-    pngread::Picture p;
-    std::string error;
-    size_t size = 0;
-    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error << " frame " << n;
-    return p;
-  }
-  std::string root_;
-};
+class GearScreensRun : public DemoDiscRun {};
 
 // Pixels of the placeholder page's sprite 7 (a ring in (255, 208, 64) round (240, 84)).
 int PlaceholderRing(const pngread::Picture& p) {
@@ -60,32 +44,40 @@ int PlaceholderRing(const pngread::Picture& p) {
   return n;
 }
 
-// The walk: each screen is entered a few frames before its checked frame and left after it.
+// The walk, one screen a row: the presses that take it there from the screen before, the frame
+// compared with play, the presses that leave it. The root menu lists map, weapons, gadgets, armor,
+// ...; the extras menu cheats, skins, skill points, cinematics and armor sets. Both armor screens
+// go back to play, so the armor grid is reached from a second visit to the root menu (which opens
+// on its first item).
 struct Stop {
+  const char* in;
   int frame;
+  const char* out;
   const char* screen;
   int least;  // pixels that must differ from play
 };
 const Stop kStops[] = {
-    {45, "weapons (4)", 2000},       {100, "extras (29)", 2000},   {125, "cheats (30)", 2000},
-    {160, "skins shop (31)", 20000}, {200, "skill points (32)", 2000}, {240, "cinematics (33)", 2000},
+    {"20 START\n25 DOWN\n30 CROSS\n", 40, "45 TRIANGLE\n", "weapons (4)", 2000},
+    {"50 DOWN\n55 CROSS\n", 65, "70 TRIANGLE\n", "gadgets (5)", 2000},
+    {"75 DOWN\n80 DOWN\n85 DOWN\n90 DOWN\n95 CROSS\n", 105, "", "extras (29)", 2000},
+    {"110 CROSS\n", 125, "130 TRIANGLE\n", "cheats (30)", 2000},
+    {"135 DOWN\n140 CROSS\n", 155, "160 TRIANGLE\n", "skins shop (31)", 20000},
+    {"165 DOWN\n170 CROSS\n", 185, "190 TRIANGLE\n", "skill points (32)", 2000},
+    {"195 DOWN\n200 CROSS\n", 215, "220 TRIANGLE\n", "cinematics (33)", 2000},
+    {"225 DOWN\n230 CROSS\n", 245, "250 TRIANGLE\n", "armor sets (20)", 20000},
+    {"260 START\n265 DOWN\n270 DOWN\n275 DOWN\n280 CROSS\n", 295, "300 TRIANGLE\n", "armor (12)", 20000},
 };
+constexpr int kCheats = 3, kAfterCheats = 135, kFrames = 311;
 
 TEST_F(GearScreensRun, FromTheRootMenuThroughWeaponsAndTheExtrasScreens) {
   {
     std::ofstream pad(root_ + "/walk.pad");
-    pad << "20 START\n30 DOWN\n35 CROSS\n50 TRIANGLE\n"  // root menu, down to weapons, in and back
-           "60 DOWN\n65 DOWN\n70 DOWN\n75 DOWN\n80 DOWN\n90 CROSS\n"  // down to extras, in
-           "110 CROSS\n130 TRIANGLE\n"                             // cheats and back
-           "140 DOWN\n145 CROSS\n170 TRIANGLE\n"                   // skins shop and back
-           "180 DOWN\n185 CROSS\n210 TRIANGLE\n"                   // skill points and back
-           "220 DOWN\n225 CROSS\n250 TRIANGLE\n"                   // cinematics and back
-           "270 START\n";
+    for (const Stop& s : kStops) pad << s.in << s.out;
   }
-  const RunResult r = RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " +
-                                  root_ + "/png --png-every 5 --frames 281 --pad-script " + root_ + "/walk.pad");
+  const RunResult r = RunOnDisc("--png-dir " + root_ + "/png --png-every 5 --frames " + std::to_string(kFrames) +
+                                " --pad-script " + root_ + "/walk.pad");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("state changes: 1 4 6 4 7"), std::string::npos) << "one menu visit: " << r.output;
+  EXPECT_NE(r.output.find("state changes: 1 4 6 4 6 4 7"), std::string::npos) << "two menu visits: " << r.output;
   EXPECT_NE(r.output.find("reports: 0 warnings"), std::string::npos) << r.output;
 
   const pngread::Picture play = Frame(15);
@@ -103,46 +95,29 @@ TEST_F(GearScreensRun, FromTheRootMenuThroughWeaponsAndTheExtrasScreens) {
     previous = &p;
   }
   // The demo's new game has no skill points: the first cheat is locked, its picture the padlock.
-  EXPECT_TRUE(Near(At(frames[2], 343, 123), {0x90, 0x90, 0x90}, 30)) << "the locked cheat's picture";
-  EXPECT_FALSE(Near(At(Frame(270), 343, 123), {0x90, 0x90, 0x90}, 30)) << "gone with the screen";
+  EXPECT_TRUE(Near(At(frames[kCheats], 343, 123), {0x90, 0x90, 0x90}, 30)) << "the locked cheat's picture";
+  EXPECT_FALSE(Near(At(Frame(kAfterCheats), 343, 123), {0x90, 0x90, 0x90}, 30)) << "gone with the screen";
 }
 
-TEST(GearScreensOpened, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
-  char tmpl[] = "/tmp/dpx_gearscreens_XXXXXX";
-  const std::string root = mkdtemp(tmpl);
-  lvlw::LevelBuild level;
-  std::string error, wad;
-  ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-  ASSERT_TRUE(lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) << error;
+TEST_F(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
   struct Case {
     int screen, drawn;
   };
   const Case cases[] = {{12, 20000}, {20, 20000}, {5, 2000}};
   pngread::Picture shown[3];
   for (int i = 0; i < 3; ++i) {
-    const std::string png = root + "/png" + std::to_string(cases[i].screen);
-    const RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 60 --png-dir " +
-                                    png + " --png-every 5 --frames 61 --open-screen " +
-                                    std::to_string(cases[i].screen) + "@30");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("state changes: 1 4 6 7"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("reports: 0 warnings"), std::string::npos) << r.output;
+    const std::string png = RunOpenScreen(std::to_string(cases[i].screen) + "@30", 61);
     shown[i] = ReadFrame(png, 60);
     EXPECT_GT(Differing(ReadFrame(png, 25), shown[i]), cases[i].drawn) << "screen " << cases[i].screen;
   }
   EXPECT_GT(Differing(shown[0], shown[1]), 200) << "the armor grid and the armor-set list are different pages";
-  std::system(("rm -rf " + root).c_str());
-}
-
-// What these screens name, from the demo's own descriptions.
-lvlw::Json Read(const std::string& name) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json j;
-  std::string error;
-  EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
-  return j;
+  // R held from frame 40 turns the hero: frame 60 against the same frame of the still run.
+  {
+    std::ofstream pad(root_ + "/turn.pad");
+    pad << "40-60 R\n";
+  }
+  const pngread::Picture turned = ReadFrame(RunOpenScreen("12@30", 61, "--pad-script " + root_ + "/turn.pad"), 60);
+  EXPECT_GT(Differing(shown[0], turned), 500) << "the hero turns under R";
 }
 
 TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensName) {
@@ -177,12 +152,6 @@ TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensNam
     EXPECT_EQ(t->Get("280")->str().find("UNDEF"), std::string::npos);
     EXPECT_NE(t->Get("4061")->str().find("%d"), std::string::npos) << "the skill point's amount";
   }
-}
-
-std::set<int> Numbers(const lvlw::Json& list) {
-  std::set<int> out;
-  for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
-  return out;
 }
 
 TEST(GearScreensData, TheDemoHoldsWhatTheArmorAndGadgetScreensName) {

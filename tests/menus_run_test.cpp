@@ -11,6 +11,7 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/leveldesc.h"
 
@@ -33,31 +34,11 @@ double Brightness(const pngread::Picture& p) {
   return sum / n;
 }
 
-class MenusRun : public testing::Test {
+class MenusRun : public DemoDiscRun {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_menus_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
   RunResult Run(const std::string& options) {
-    return RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " + root_ +
-                       "/png --png-every 5 " + options);
+    return RunOnDisc("--png-dir " + root_ + "/png --png-every 5 " + options);
   }
-  pngread::Picture Frame(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
-    pngread::Picture p;
-    std::string error;
-    size_t size = 0;
-    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error;
-    return p;
-  }
-  std::string root_;
 };
 
 TEST_F(MenusRun, ThePadScriptPausesAndOpensTheRing) {

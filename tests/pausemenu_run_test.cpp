@@ -16,6 +16,8 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
@@ -25,32 +27,13 @@ namespace {
 using picturetest::At;
 using picturetest::Near;
 using picturetest::Rgb;
+using demohud::Numbers;
+using demohud::Read;
 using picturetest::SourceDir;
 
 constexpr Rgb kLit{0xD0, 0xA5, 0x09};  // the menus' element colour on the selected item
 
-class PauseMenuRun : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_pause_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
-  pngread::Picture Frame(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%05d.png", n);
-    pngread::Picture p;
-    std::string error;
-    size_t size = 0;
-    EXPECT_TRUE(pngread::ReadFile(root_ + name, &p, &error, &size)) << error;
-    return p;
-  }
-  std::string root_;
-};
+class PauseMenuRun : public DemoDiscRun {};
 
 TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
   {
@@ -58,7 +41,7 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
     pad << "20 START\n30 CROSS\n40 TRIANGLE\n50 DOWN\n55 DOWN\n60 DOWN\n65 DOWN\n70 DOWN\n80 CROSS\n90 CROSS\n"
            "200 CROSS\n220 START\n";
   }
-  const RunResult r = RunLauncher("--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " +
+  const RunResult r = RunOnDisc("--png-dir " +
                                   root_ + "/png --png-every 1 --frames 241 --pad-script " + root_ + "/walk.pad");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("state changes: 1 4 6 4 7"), std::string::npos) << "one menu visit: " << r.output;
@@ -109,22 +92,6 @@ TEST_F(PauseMenuRun, RootMenuMapGameMenuAndASaveWithItsNotice) {
     for (int x = 100; x < 380; ++x) moved += !Near(At(early, x, y), At(late, x, y), 8);
   EXPECT_EQ(moved, 0) << "the notice stands, waiting";
   EXPECT_TRUE(Near(At(Frame(210), 146, 58), kLit, 40)) << "back on the game menu";
-}
-
-// What the pause-menu screens name, from the demo's own descriptions.
-lvlw::Json Read(const std::string& name) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json j;
-  std::string error;
-  EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
-  return j;
-}
-std::set<int> Numbers(const lvlw::Json& list) {
-  std::set<int> out;
-  for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
-  return out;
 }
 
 TEST(PauseMenuData, TheDemoHoldsTheElementsScreensSpritesAndTextsThePauseMenuNames) {

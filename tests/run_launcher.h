@@ -42,17 +42,21 @@ inline RunResult RunLauncher(const std::string& args, const std::string& env = "
   return r;
 }
 
+// The demo level (tools/levels/demo) built into the disc folder `disc`; false with the error.
+inline bool BuildDemoDisc(const std::string& disc, std::string* error) {
+  lvlw::LevelBuild level;
+  std::string wad;
+  return lvlw::BuildLevelFile(SourceRoot() + "/tools/levels/demo/level.json", &level, error) &&
+         lvlw::WriteLevelDisc(level, disc, &wad, error);
+}
+
 // The demo level (tools/levels/demo) built into a disc of its own and run with a neutral pad.
 inline RunResult RunDemoDisc(const std::string& options) {
-  const std::string here = __FILE__;
-  const std::string source = here.substr(0, here.rfind("/tests/"));
   char tmpl[] = "/tmp/dpx_demo_XXXXXX";
   const std::string root = mkdtemp(tmpl);
-  lvlw::LevelBuild level;
-  std::string error, wad;
+  std::string error;
   RunResult r;
-  if (!lvlw::BuildLevelFile(source + "/tools/levels/demo/level.json", &level, &error) ||
-      !lvlw::WriteLevelDisc(level, root + "/disc", &wad, &error)) {
+  if (!BuildDemoDisc(root + "/disc", &error)) {
     r.status = -1;
     r.output = error;
   } else {

@@ -15,6 +15,8 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
+#include "tests/demo_disc.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
@@ -26,31 +28,12 @@ using picturetest::Differing;
 using picturetest::ReadFrame;
 using picturetest::SourceDir;
 
-class TravelScreensRun : public testing::Test {
+class TravelScreensRun : public DemoDiscRun {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dpx_travel_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    lvlw::LevelBuild level;
-    std::string error, wad;
-    ASSERT_TRUE(lvlw::BuildLevelFile(SourceDir() + "/tools/levels/demo/level.json", &level, &error)) << error;
-    ASSERT_TRUE(lvlw::WriteLevelDisc(level, root_ + "/disc", &wad, &error)) << error;
-  }
-  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
   // Runs 101 frames with the screen opened at frame 30; answers the folder of the pictures.
   std::string Run(const std::string& open, const std::string& pad = "") {
-    const std::string png = root_ + "/png" + std::to_string(runs_++);
-    std::string args = "--disc " + root_ + "/disc --save-dir " + root_ + "/save --watchdog 60 --png-dir " + png +
-                       " --png-every 5 --frames 101 --open-screen " + open;
-    if (!pad.empty()) args += " --pad-script " + SourceDir() + "/tools/levels/demo/" + pad;
-    const RunResult r = RunLauncher(args);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("state changes: 1 4 6 7"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("reports: 0 warnings"), std::string::npos) << r.output;
-    return png;
+    return RunOpenScreen(open, 101, pad.empty() ? "" : "--pad-script " + SourceDir() + "/tools/levels/demo/" + pad);
   }
-  std::string root_;
-  int runs_ = 0;
 };
 
 TEST_F(TravelScreensRun, EachScreenDrawsOverThePlayFrame) {
@@ -84,12 +67,8 @@ const int kTexts[] = {226, 232, 240, 241, 242, 243, 244, 245, 246, 249, 250, 254
                       149, 157, 347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357};
 
 TEST(TravelScreensTexts, EveryLanguageOfTheDemoHoldsTheScreensTexts) {
-  std::ifstream in(SourceDir() + "/tools/levels/demo/hud/texts.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  lvlw::Json json;
+  const lvlw::Json json = demohud::Read("texts.json");
   std::string error;
-  ASSERT_TRUE(lvlw::Json::Parse(text.str(), &json, &error)) << error;
   hudw::LocDesc desc;
   ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
   ASSERT_EQ(desc.languages.size(), 11u) << "a section for every language code of the grid";

@@ -1,0 +1,34 @@
+// For the whole-program tests that check what the demo's HUD descriptions hold
+// (tools/levels/demo/hud): one description read whole, and the numbers of a list's entries.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/picture_support.h"
+#include "tools/levelwriter/json.h"
+
+namespace demohud {
+
+// The demo's HUD description `name` (e.g. "layout.json"); a parse failure fails the test.
+inline lvlw::Json Read(const std::string& name) {
+  std::ifstream in(picturetest::SourceDir() + "/tools/levels/demo/hud/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  lvlw::Json j;
+  std::string error;
+  EXPECT_TRUE(lvlw::Json::Parse(text.str(), &j, &error)) << name << ": " << error;
+  return j;
+}
+
+// The "n" of every entry of a list (elements, sprites).
+inline std::set<int> Numbers(const lvlw::Json& list) {
+  std::set<int> out;
+  for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
+  return out;
+}
+
+}  // namespace demohud
