@@ -266,7 +266,9 @@ void SND_UpdateBasicSoundServices() {
   for (int i = 0; i < SAS_VOICES; ++i) {
     SND_VoiceSlot& s = s_Slots[i];
     uint32_t bit = 1u << i;
-    if (s.sound && !SND_IsLooping(s.sound) && s.failsafe != 0 && --s.failsafe == 0) {
+    // A paused voice (a menu holds the game's sounds) cannot report its end: its failsafe rests
+    // until play goes on, or a menu left open kills every sound that was playing.
+    if (s.sound && !SND_IsLooping(s.sound) && !s.paused && s.failsafe != 0 && --s.failsafe == 0) {
       s.stopRequest = 2;
       SND_REPORT(ERR_WARNING, "SND_UpdateBasicSoundServices", "Failsafe Tripped on Sound '%s', voice %i. It was killed.",
                  SND_GetSoundName(s.sound->signature), i);

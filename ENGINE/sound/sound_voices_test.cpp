@@ -226,5 +226,22 @@ TEST_F(VoiceTest, HousekeepingGraceFailsafeAndStopRequests) {
   EXPECT_FALSE(SND_VoiceRefStop(&quick, 1));
 }
 
+TEST_F(VoiceTest, APausedVoiceKeepsItsFailsafeUntilPlayGoesOn) {
+  ErrCapture reports;
+  SND_VoiceRef ref;
+  SND_VoiceRefInit(&ref);
+  ASSERT_TRUE(Play(Fix("full"), &ref));
+  for (int i = 0; i < 100; ++i) SND_UpdateBasicSoundServices();
+  SND_VoiceRefPause(&ref, 1);
+  for (int i = 0; i < 1000; ++i) SND_UpdateBasicSoundServices();
+  EXPECT_TRUE(reports.empty()) << "a menu left open kills nothing";
+  EXPECT_EQ(ref.noVoice, 0);
+  SND_VoiceRefPause(&ref, 0);
+  for (int i = 0; i < 114; ++i) SND_UpdateBasicSoundServices();
+  EXPECT_TRUE(reports.empty());
+  SND_UpdateBasicSoundServices();
+  EXPECT_EQ(reports.size(), 1u) << "the failsafe goes on counting where it stood";
+}
+
 }  // namespace
 }  // namespace soundtest
