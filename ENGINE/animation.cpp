@@ -57,6 +57,8 @@ void ANIM_InitMixer(ANIM_Mixer* mixer) {
     ERR_Report("ANIM_InitMixer - Mixer at address 0x%x is not quadword aligned!! Brace for a crash!",
                uint32_t(reinterpret_cast<uintptr_t>(mixer)));
   }
+  // The tracks hold no key-cache block yet: whatever the memory held before is not a block.
+  for (ANIM_Track& t : mixer->trackSlots) t.keyCache = nullptr;
   mixer->primary = nullptr;
   mixer->blend = nullptr;
   mixer->secondaryCount = 0;

@@ -1,5 +1,7 @@
 // test-labels: herospecial
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,9 @@ class AltCharAttack : public ::testing::Test {
  protected:
   void SetUp() override {
     g_hits.clear();
+    // The hero's set-up reads the game state: this test's own, not a block an earlier test freed.
+    std::memset(block_.get(), 0, sizeof(GameStateBlock));
+    GS_Attach(block_.get(), 0);
     PLAYER_Init(&heroObject);
     ALTCHAR_Init(&heroObject);
     heroObject.heading.value = VEC4{0, 0, 1, 0};
@@ -217,6 +222,7 @@ class AltCharAttack : public ::testing::Test {
     }
     return out;
   }
+  std::unique_ptr<GameStateBlock> block_ = std::make_unique<GameStateBlock>();
   colltest::World world_{32};
 };
 
