@@ -1,6 +1,7 @@
 // test-labels: vendors
-// The vendor screens: the list build by screen, the price of the selected item, purchases with
-// exactly the bolts, the amount chooser, the saved game's weapon list count and the exit.
+// The vendor screens: the list build by screen (weapon 7 left out of the dear one), the price of
+// the selected item, purchases with exactly the bolts, the amount chooser, the saved game's weapon
+// list count, the crate crusher's help, and the exit with its save after a purchase.
 #include "HUD/vendor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include "HUD/vendor_test_support.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_test_world.h"
+#include "HUD/saverequest.h"
+#include "MOBYS/Placeholders/Placeholders.h"
 #include "SHARED/error_capture.h"
 
 namespace {
@@ -312,3 +316,103 @@ TEST_F(Vendor, AWeaponWithoutDataIsReportedAndLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Buys the selected weapon: CROSS, the dialog's frames, then SQUARE on it.
+void BuyThroughTheDialog() {
+  for (uint32_t pressed : {kCross, 0u, 0u, 0u, 0x8000u, 0u}) {
+    HUD_DialogUpdate(pressed);
+    CONTROLLER_SetPressed(0x6B10, pressed);
+    SCRNVENDOR_Update();
+  }
+}
+
+}  // namespace
+
+// The crate crusher bought starts its help object, where the level has the type; another weapon
+// bought does not.
+TEST_F(Vendor, TheCrateCrusherBoughtStartsItsHelp) {
+  ASSERT_NE(WEAPON_GetLevelInfo(24, -1), nullptr);
+  MobyTestWorld world(2, 2);
+  MobyType* help = world.AddType(&CrateCrusherHelp_Class, 1);
+  help->name = CRATECRUSHERHELP_NAME;
+  world.Install();
+  GameStateBlock* b = GS_GetBlock();
+  b->bolts = 100000000;
+  for (int32_t weapon : {int32_t(ammo_[0] == 3 ? 4 : 3), 24}) {
+    SCOPED_TRACE(weapon);
+    WEAPON_GetInfo(uint32_t(weapon), -1)->owned = 0;
+    ASSERT_NE(WEAPON_GetLevelInfo(uint32_t(weapon), -1), nullptr);
+    b->vendorList[0] = weapon;
+    b->vendorCount = 1;
+    SCRNVENDOR_SetSellWeapons(1);
+    SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    VendorList* l = SCRNVENDOR_List();
+    int32_t at = -1;
+    for (int32_t i = 0; i < l->count; ++i)
+      if (l->items[i].kind == VENDOR_ITEM_WEAPON && l->items[i].weapon == weapon) at = i;
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(VENDORLIST_Select(l, at), 1);
+    Frame();
+    BuyThroughTheDialog();
+    EXPECT_TRUE(WEAPON_IsOwned(uint32_t(weapon), -1));
+    EXPECT_EQ(bool(help->instances[0].flags & MOBY_FLAG_ACTIVE), weapon == 24);
+    SCRNVENDOR_Exit();
+  }
+  SCRNVENDOR_SetSellWeapons(0);
+}
+
+// Leaving saves only after a purchase. The save worker is blocked,
+// so that a save asked for is kept as pending where the test can see it.
+TEST_F(Vendor, LeavingSavesOnlyAfterAPurchase) {
+  SAVE_ModuleReset();
+  ASSERT_EQ(SAVE_Block(), 1);
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  SCRNVENDOR_Enter();
+  Frame();
+  Frame();
+  SCRNVENDOR_Exit();
+  EXPECT_FALSE(SAVE_IsPending()) << "nothing bought";
+
+  GS_GetBlock()->bolts = Level(ammo_[0]).ammoPrice;
+  SCRNVENDOR_Enter();
+  Frame();
+  Frame();
+  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+  Frame(kCross);
+  Frame();
+  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  Frame(kCross);
+  ASSERT_TRUE(SCRNVENDOR_State().bought);
+  SCRNVENDOR_Exit();
+  EXPECT_TRUE(SAVE_IsPending()) << "a save after the purchase";
+  SAVE_ModuleReset();
+}
+
+// Screen 18 sells no ammunition for weapon 7, neither as an item nor in the maximise total.
+TEST_F(Vendor, TheDearScreenLeavesOutWeaponSeven) {
+  const WeaponLevel* seven = WEAPON_GetLevelInfo(7, -1);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_TRUE(WEAPON_HasAmmoPrice(7));
+  ASSERT_GT(seven->maxAmmo, 1);
+  WeaponInfo* w = WEAPON_GetInfo(7, -1);
+  w->owned = 1;
+  w->ammo = seven->maxAmmo - 1;
+  for (int32_t screen : {VENDOR_SCREEN, VENDOR_DEAR_SCREEN}) {
+    SCOPED_TRACE(screen);
+    SCRNVENDOR_SetPriceScreen(screen);
+    SCRNVENDOR_UpdateListData();
+    const VendorList* l = SCRNVENDOR_List();
+    bool listed = false;
+    for (int32_t i = 0; i < l->count; ++i) listed |= l->items[i].kind == VENDOR_ITEM_AMMO && l->items[i].weapon == 7;
+    EXPECT_EQ(listed, screen == VENDOR_SCREEN);
+    const float factor = screen == VENDOR_DEAR_SCREEN ? 5.0f : 1.0f;
+    float total = screen == VENDOR_SCREEN ? float(seven->ammoPrice) : 0.0f;
+    for (uint32_t id : ammo_) total += 13.0f * float(Level(id).ammoPrice) * factor;
+    EXPECT_EQ(l->items[0].price, int32_t(uint32_t(total)));
+  }
+}
