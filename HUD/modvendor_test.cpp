@@ -14,12 +14,16 @@
 
 #include "HUD/hudmap.h"
 #include "HUD/hudmap_test_disc.h"
+#include "HUD/hudsound.h"
+#include "HUD/panels.h"
 #include "HUD/saverequest.h"
 #include "HUD/streamer_test_rig.h"
 #include "tools/hudtool/w3dwriter.h"
 #include "HUD/vendor_test_support.h"
 
 namespace {
+
+using hudwidgets::Cues;
 
 constexpr uint32_t kCross = 0x4000, kSquare = 0x8000;
 
@@ -213,7 +217,8 @@ TEST_F(ModVendorPicture, NotSwitchedWhileScrolling) {
   SCRNMODVENDOR_Exit();
 }
 
-// Leaving saves only after a purchase (the worker blocked, so that the asked save stays pending).
+// Leaving saves only after a purchase (the worker blocked, so that the asked save stays pending),
+// shows the panels for 90 ticks and plays its cue.
 TEST_F(ModVendor, LeavingSavesOnlyAfterAPurchase) {
   SAVE_ModuleReset();
   ASSERT_EQ(SAVE_Block(), 1);
@@ -226,7 +231,13 @@ TEST_F(ModVendor, LeavingSavesOnlyAfterAPurchase) {
   Frame();
   BuySelected();
   ASSERT_TRUE(SCRNMODVENDOR_State().bought);
+  Cues().clear();
   SCRNMODVENDOR_Exit();
   EXPECT_TRUE(SAVE_IsPending());
+  EXPECT_EQ(Cues(), std::vector<int32_t>{HUD_CUE_SCREEN_CLOSE});
+  for (int32_t panel : {HUD_PANEL_BOLTS, HUD_PANEL_WEAPON, HUD_PANEL_HEALTH}) {
+    EXPECT_EQ(HUD_GetPanel(panel).request, 2) << "panel " << panel << " asked to show";
+    EXPECT_EQ(HUD_GetPanel(panel).timer, HUD_TicksToFrames(90)) << "for 90 ticks";
+  }
   SAVE_ModuleReset();
 }

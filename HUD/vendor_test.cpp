@@ -166,7 +166,10 @@ TEST_F(Vendor, SlidesInOverTwoFramesAndLeavesWithThePanelsAndItsCue) {
   SCRNVENDOR_Exit();
   EXPECT_EQ(Cues(), std::vector<int32_t>{HUD_CUE_SCREEN_CLOSE});
   for (int32_t panel : {HUD_PANEL_BOLTS, HUD_PANEL_WEAPON, HUD_PANEL_HEALTH})
+  {
     EXPECT_EQ(HUD_GetPanel(panel).request, 2) << "panel " << panel << " asked to show";
+    EXPECT_EQ(HUD_GetPanel(panel).timer, HUD_TicksToFrames(90)) << "for 90 ticks";
+  }
   EXPECT_EQ(HUD_PanelsView().boltsShown, GS_GetBlock()->bolts);
 }
 
@@ -415,4 +418,33 @@ TEST_F(Vendor, TheDearScreenLeavesOutWeaponSeven) {
     for (uint32_t id : ammo_) total += 13.0f * float(Level(id).ammoPrice) * factor;
     EXPECT_EQ(l->items[0].price, int32_t(uint32_t(total)));
   }
+}
+
+// The amount chooser: RIGHT and LEFT step by 1, UP and DOWN by 10, within 0 and what fits into the
+// weapon (13 here, the bolts paying for more); CROSS buys the amount chosen.
+TEST_F(Vendor, AmountStepsByOneAndTenWithinTheRoom) {
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  const int32_t unit = Level(ammo_[0]).ammoPrice;
+  GS_GetBlock()->bolts = unit * 100;
+  SCRNVENDOR_Enter();
+  Frame();
+  Frame();
+  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+  Frame(kCross);
+  Frame();
+  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  EXPECT_EQ(SCRNVENDOR_State().amount, 13) << "starts at what fits";
+  struct Step {
+    uint32_t button;
+    int32_t amount;
+  } steps[] = {{0x40, 3}, {0x40, 0}, {0x80, 0}, {kUp, 10}, {kRight, 11}, {kUp, 13}, {kRight, 13}, {0x80, 12}};
+  for (const Step& s : steps) {
+    Frame(s.button);
+    EXPECT_EQ(SCRNVENDOR_State().amount, s.amount) << std::hex << s.button;
+  }
+  const int32_t ammo = WEAPON_GetInfo(ammo_[0], -1)->ammo;
+  Frame(kCross);
+  EXPECT_EQ(GS_GetBlock()->bolts, unit * 88);
+  EXPECT_EQ(WEAPON_GetInfo(ammo_[0], -1)->ammo, ammo + 12);
+  SCRNVENDOR_Exit();
 }
