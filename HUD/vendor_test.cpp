@@ -44,6 +44,16 @@ class Vendor : public vendortest::VendorScreenTest {
     SCRNVENDOR_Update();
   }
   const WeaponLevel& Level(uint32_t id) { return *WEAPON_GetLevelInfo(id, -1); }
+  // Opens the vendor and takes the first weapon's ammunition to the amount chooser.
+  void ChooseTheFirstWeaponsAmmunition() {
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+    Frame(kCross);
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  }
   std::vector<uint32_t> ammo_;
 };
 
@@ -115,13 +125,7 @@ TEST_F(Vendor, AmountStaysWithinRoomAndBoltsAndZeroStillCounts) {
   SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
   const int32_t unit = Level(ammo_[0]).ammoPrice;
   GS_GetBlock()->bolts = unit * 5 + 1;
-  SCRNVENDOR_Enter();
-  Frame();
-  Frame();
-  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
-  Frame(kCross);
-  Frame();
-  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
   EXPECT_EQ(SCRNVENDOR_State().amount, 5) << "what the bolts pay for";
   Frame(kUp);
   Frame(kRight);
@@ -382,13 +386,7 @@ TEST_F(Vendor, LeavingSavesOnlyAfterAPurchase) {
   EXPECT_FALSE(SAVE_IsPending()) << "nothing bought";
 
   GS_GetBlock()->bolts = Level(ammo_[0]).ammoPrice;
-  SCRNVENDOR_Enter();
-  Frame();
-  Frame();
-  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
-  Frame(kCross);
-  Frame();
-  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
   Frame(kCross);
   ASSERT_TRUE(SCRNVENDOR_State().bought);
   SCRNVENDOR_Exit();
@@ -426,13 +424,7 @@ TEST_F(Vendor, AmountStepsByOneAndTenWithinTheRoom) {
   SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
   const int32_t unit = Level(ammo_[0]).ammoPrice;
   GS_GetBlock()->bolts = unit * 100;
-  SCRNVENDOR_Enter();
-  Frame();
-  Frame();
-  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
-  Frame(kCross);
-  Frame();
-  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
   EXPECT_EQ(SCRNVENDOR_State().amount, 13) << "starts at what fits";
   struct Step {
     uint32_t button;
