@@ -241,3 +241,27 @@ TEST_F(ModVendor, LeavingSavesOnlyAfterAPurchase) {
   }
   SAVE_ModuleReset();
 }
+
+// Of a weapon's slots, only those whose mod is available are on offer.
+TEST_F(ModVendor, OnlyAvailableModsAreOffered) {
+  std::vector<int32_t> offered;  // the mod of each of weapon 2's slots, 0 for none
+  for (int32_t s = 0; s < 3; ++s) {
+    int32_t found = 0;
+    for (int32_t mod = 1; mod < int32_t(WEAPON_MOD_COUNT) && !found; ++mod)
+      if (WEAPON_ModInSlot(2, mod, s, -1)) found = mod;
+    offered.push_back(found);
+  }
+  ASSERT_GE(std::count_if(offered.begin(), offered.end(), [](int32_t m) { return m != 0; }), 2);
+  const int32_t first = offered[0] ? 0 : 1;
+  for (int32_t mod : offered)
+    if (mod) WEAPON_SetModMark(2, mod, 0, -1);
+  ModStrip* strip = SCRNMODVENDOR_Strip();
+  SCRNMODVENDOR_Enter();
+  EXPECT_EQ(strip->count, 0) << "none available";
+  SCRNMODVENDOR_Exit();
+  WEAPON_SetModMark(2, offered[size_t(first)], 1, -1);
+  SCRNMODVENDOR_Enter();
+  ASSERT_EQ(strip->count, 1) << "one available";
+  for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(strip->items[0].mod[s], s == first ? offered[size_t(first)] : 0) << s;
+  SCRNMODVENDOR_Exit();
+}
