@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "HUD/hud_list_walk.h"
 #include "HUD/panels.h"
 #include "HUD/vendor_test_support.h"
 #include "CORE/gamestate_accessors.h"
@@ -44,6 +47,16 @@ class Vendor : public vendortest::VendorScreenTest {
     SCRNVENDOR_Update();
   }
   const WeaponLevel& Level(uint32_t id) { return *WEAPON_GetLevelInfo(id, -1); }
+  // The colours of the textured draws (glyphs and sprites) of one vendor frame's draw.
+  std::vector<uint32_t> DrawnColours() {
+    Restart();
+    SCRNVENDOR_Draw();
+    const hudtest::Walk w = hudtest::WalkList(list_, static_cast<const uint32_t*>(sceGuGetCursor()));
+    std::vector<uint32_t> out;
+    for (const hudtest::Draw& d : w.draws)
+      if (d.type & 3u) out.push_back(reinterpret_cast<const hudtest::TexturedVertex*>(d.vertices)[0].colour);
+    return out;
+  }
   // Opens the vendor and takes the first weapon's ammunition to the amount chooser.
   void ChooseTheFirstWeaponsAmmunition() {
     SCRNVENDOR_Enter();
@@ -439,4 +452,27 @@ TEST_F(Vendor, AmountStepsByOneAndTenWithinTheRoom) {
   EXPECT_EQ(GS_GetBlock()->bolts, unit * 88);
   EXPECT_EQ(WEAPON_GetInfo(ammo_[0], -1)->ammo, ammo + 12);
   SCRNVENDOR_Exit();
+}
+
+// With exactly the selected item's price in bolts, nothing is drawn in the colour of a shortage;
+// one bolt less, and the shortage is shown.
+TEST_F(Vendor, ExactlyThePriceInBoltsKeepsTheBoltLineWhite) {
+  Texts({{268, "Price"}, {274, "Bolts"}, {233, "Buy"}, {214, "Cannot"}, {234, "afford"}, {275, "Vendor"}}, {});
+  constexpr uint32_t kShort = 0xFF0000D0u;
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  const int32_t unit = Level(ammo_[0]).ammoPrice;
+  for (int32_t bolts : {unit, unit - 1}) {
+    SCOPED_TRACE(bolts);
+    GS_GetBlock()->bolts = bolts;
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_State().selectedPrice, unit);
+    const std::vector<uint32_t> colours = DrawnColours();
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), kShort) != 0, bolts < unit);
+    SCRNVENDOR_Exit();
+  }
 }
