@@ -94,16 +94,10 @@ TEST_F(Strip, HeldRightStepsOneScrollAtATime) {
 
 namespace {
 
-// Textured draws (glyphs and sprites) whose top-left corner lies in the band of the element's rows.
+// Textured draws (glyphs and sprites) starting in the rows of the element's text.
 int32_t DrawsInRows(const uint32_t* list, const HudRect& r) {
   const hudtest::Walk w = hudtest::WalkList(list, static_cast<const uint32_t*>(sceGuGetCursor()));
-  int32_t n = 0;
-  for (const hudtest::Draw& d : w.draws) {
-    if (!(d.type & 3u)) continue;
-    const auto* v = reinterpret_cast<const hudtest::TexturedVertex*>(d.vertices);
-    n += v[0].y >= r.top - 12 && v[0].y <= r.bottom && v[0].x >= r.left - 120 && v[0].x <= r.right + 120;
-  }
-  return n;
+  return hudtest::TexturedDrawsWithin(w, r.left - 120, r.top - 12, r.right + 120, r.bottom);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HUD/hudmap.h"
+#include "HUD/hud_list_walk.h"
 #include "HUD/hudmap_test_disc.h"
 #include "HUD/hudsound.h"
 #include "HUD/panels.h"
@@ -264,4 +265,21 @@ TEST_F(ModVendor, OnlyAvailableModsAreOffered) {
   ASSERT_EQ(strip->count, 1) << "one available";
   for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(strip->items[0].mod[s], s == first ? offered[size_t(first)] : 0) << s;
   SCRNMODVENDOR_Exit();
+}
+
+// With no mods to sell, string 301 stands where the strip would be.
+TEST_F(ModVendor, NoModsShowsStringThreeHundredAndOne) {
+  auto drawn = [&](const char* text) {
+    Texts({{301, text}}, {});
+    return DrawnNear(486, SCRNMODVENDOR_Draw);
+  };
+  for (bool owned : {false, true}) {
+    SCOPED_TRACE(owned);
+    WEAPON_GetInfo(2, -1)->owned = owned;
+    SCRNMODVENDOR_Enter();
+    Frame();
+    ASSERT_EQ(SCRNMODVENDOR_Strip()->count, owned ? 1 : 0);
+    EXPECT_EQ(drawn("NNNNNNNN") - drawn("N"), owned ? 0 : 7);
+    SCRNMODVENDOR_Exit();
+  }
 }

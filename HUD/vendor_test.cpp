@@ -476,3 +476,23 @@ TEST_F(Vendor, ExactlyThePriceInBoltsKeepsTheBoltLineWhite) {
     SCRNVENDOR_Exit();
   }
 }
+
+// With every weapon full, string 301 stands where the list would be.
+TEST_F(Vendor, EveryWeaponFullShowsStringThreeHundredAndOne) {
+  auto drawn = [&](const char* text) {
+    Texts({{301, text}}, {});
+    return DrawnNear(629, SCRNVENDOR_Draw);
+  };
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    if (full)
+      for (uint32_t id : ammo_) WEAPON_GetInfo(id, -1)->ammo = Level(id).maxAmmo;
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_List()->count, full ? 0 : 3);
+    EXPECT_EQ(drawn("NNNNNNNN") - drawn("N"), full ? 7 : 0);
+    SCRNVENDOR_Exit();
+  }
+}
