@@ -300,6 +300,10 @@ TEST_F(Vendor, NewWeaponRulesAndNextLevelsInChallengeModeOnly) {
   SCRNVENDOR_SetSellWeapons(0);
 
   WEAPON_GetInfo(ammo_[0], -1)->level = 3;
+  for (uint32_t id : {1u, 15u}) {  // at level 3 too, but outside 2 to 14
+    WEAPON_GetInfo(id, -1)->owned = 1;
+    WEAPON_GetInfo(id, -1)->level = 3;
+  }
   auto nextLevels = [&] {
     SCRNVENDOR_UpdateListData();
     std::vector<int32_t> out;
