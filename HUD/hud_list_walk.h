@@ -40,4 +40,15 @@ struct TexturedVertex {
   int16_t x, y, z, pad;
 };
 
+// The textured draws (glyphs, sprites) whose first corner lies within the bounds, edges included.
+inline int TexturedDrawsWithin(const Walk& w, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (const Draw& d : w.draws) {
+    if (!(d.type & 3u)) continue;
+    const auto* v = reinterpret_cast<const TexturedVertex*>(d.vertices);
+    n += v[0].x >= left && v[0].x <= right && v[0].y >= top && v[0].y <= bottom;
+  }
+  return n;
+}
+
 }  // namespace hudtest

@@ -1,11 +1,15 @@
 // test-labels: vendors
 // The mod vendor's strip: the cursor inside one item, the stops at the ends of a short strip,
-// wrapping on a long one, and a held button stepping one scroll at a time.
+// wrapping on a long one, a held button stepping one scroll at a time, and the selected cell's
+// price and name.
 #include "HUD/modstrip.h"
 
 #include <gtest/gtest.h>
 
+#include "CORE/Player/weapon.h"
+#include "HUD/hud_list_walk.h"
 #include "HUD/hud_widget_fixture.h"
+#include "platform/gu/gu.h"
 
 namespace {
 
@@ -87,3 +91,44 @@ TEST_F(Strip, HeldRightStepsOneScrollAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Textured draws (glyphs and sprites) starting in the rows of the element's text.
+int32_t DrawsInRows(const uint32_t* list, const HudRect& r) {
+  const hudtest::Walk w = hudtest::WalkList(list, static_cast<const uint32_t*>(sceGuGetCursor()));
+  return hudtest::TexturedDrawsWithin(w, r.left - 120, r.top - 12, r.right + 120, r.bottom);
+}
+
+}  // namespace
+
+// The selected cell's price and its mod's name are drawn, the name not while the strip scrolls.
+TEST_F(Strip, PriceAndNameOfTheSelectedCell) {
+  const WeaponMod* mods[3] = {WEAPON_GetMod(1), WEAPON_GetMod(2), WEAPON_GetMod(4)};
+  for (const WeaponMod* m : mods) ASSERT_NE(m, nullptr);
+  Texts({{268, "P"}, {mods[0]->nameText, "A"}, {mods[1]->nameText, "BB"}, {mods[2]->nameText, "CCC"}}, {});
+  ASSERT_EQ(MODSTRIP_Init(&strip_, items_), 1);
+  MODSTRIP_Add(&strip_, 1, 59, 60, 61, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 2, 1, 2, 4, 5, 20, 300);
+  MODSTRIP_Finish(&strip_);
+  MODSTRIP_SetSpeed(&strip_, 8.0f);
+  const HudRect price = ElementRect(474), name = ElementRect(477);
+  int32_t prices[3], names[3];
+  for (int32_t c = 0; c < 3; ++c) {
+    if (c) {
+      ASSERT_TRUE(Step(RIGHT));
+    }
+    ASSERT_EQ(strip_.column, c);
+    Restart();
+    MODSTRIP_Draw(&strip_);
+    prices[c] = DrawsInRows(list_, price), names[c] = DrawsInRows(list_, name);
+  }
+  EXPECT_EQ(prices[1] - prices[0], 1) << "20 against 5";
+  EXPECT_EQ(prices[2] - prices[0], 2) << "300 against 5";
+  EXPECT_EQ(names[1] - names[0], 1) << "BB against A";
+  EXPECT_EQ(names[2] - names[0], 2) << "CCC against A";
+  MODSTRIP_Update(&strip_, LEFT, 0);
+  ASSERT_TRUE(MODSTRIP_IsScrolling(&strip_));
+  Restart();
+  MODSTRIP_Draw(&strip_);
+  EXPECT_EQ(DrawsInRows(list_, name), names[0] - 1) << "no name while scrolling";
+}

@@ -9,16 +9,15 @@
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/missions.h"
-#include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/controller.h"
 #include "HUD/dialog.h"
 #include "HUD/gamemenu.h"
 #include "HUD/helpbox.h"
 #include "HUD/hud_widget_fixture.h"
 #include "HUD/hudmap.h"
+#include "HUD/hudmap_test_disc.h"
 #include "HUD/screen.h"
 #include "SHARED/IO/test_disc.h"
-#include "tools/hudtool/mapwriter.h"
 
 namespace {
 
@@ -122,22 +121,9 @@ TEST_F(PauseMenu, StartOpensOnTheMapItemOnlyWithAMap) {
   ROOTMENU_PresetSelection();
   EXPECT_EQ(list->selected, 5) << "no map: the item selected last";
 
-  VRAM_Init();
   TestDisc disc;
   ASSERT_TRUE(disc.Make({"ART/HUD/TEXTURES/MAPS"}));
-  hudw::MapDesc d;
-  d.name = HUDMAP_GetMapName(4, 0);
-  d.regions = {{1, {0, 0, 511, 511}, 3}};
-  hudw::MapFiles f;
-  std::string error;
-  ASSERT_TRUE(hudw::BuildMap(d, &f, &error)) << error;
-  const std::string base = "ART/HUD/TEXTURES/MAPS/" + d.name;
-  ASSERT_TRUE(disc.Write(base + "_ctrlfile.4bt", f.control));
-  ASSERT_TRUE(disc.Write(base + "_Obscure.gim", f.obscure));
-  ASSERT_TRUE(disc.Write(base + "_Reveal.gim", f.reveal));
-  VEC4 pos{10, 0, 10, 1};
-  ASSERT_EQ(HUDMAP_InitForLevel(4, &pos), 1);
-  HUDMAP_LoadCurrentImages();
+  ASSERT_EQ(hudmaptest::LoadLevelMap(disc), "");
   ASSERT_TRUE(HUDMAP_IsActive());
   ROOTMENU_PresetSelection();
   EXPECT_EQ(list->selected, 0) << "the map item";

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "CORE/game_main.h"
-#include "CORE/launch.h"
 #include "ENGINE/texture.h"
 #include "HUD/hud_list_walk.h"
+#include "HUD/streamer_test_rig.h"
 #include "SHARED/IO/test_disc.h"
 #include "SHARED/error_capture.h"
 #include "platform/gu/gu.h"
-#include "platform/kernel/kernel.h"
 #include "tools/gimwriter/gimwriter.h"
 #include "tools/hudtool/w3dwriter.h"
 
@@ -46,21 +45,14 @@ class Streamer : public testing::Test {
     ASSERT_TRUE(disc_.Make({"ART"}));
     package_ = hudw::BuildPakk(kEntries);
     ASSERT_TRUE(disc_.Write(kPackage, package_));
-    launch_ = LauncherBlock{};
-    launch_.streamerMutex = uint32_t(sceKernelCreateMutex("streamer", KERNEL_MUTEX_ATTR_RECURSIVE, 0, nullptr));
-    ASSERT_EQ(BACKG_TEXTSTREAMER_SetRequestBlock(launch_.streamer), 1);
-    ASSERT_EQ(BACKG_TEXTSTREAMER_Start(), 1);
+    ASSERT_TRUE(rig_.Start());
     for (auto& t : targets_) std::memset(t, 0xEE, sizeof t);
   }
   void TearDown() override {
-    BACKG_TEXTSTREAMER_Stop();
-    Block().status = 0;
-    BACKG_TEXTSTREAMER_Update();
-    BACKG_TEXTSTREAMER_SetRequestBlock(nullptr);
-    sceKernelDeleteMutex(int32_t(launch_.streamerMutex));
+    rig_.Stop();
     EXPECT_TRUE(disc_.Remove());
   }
-  StreamRequestBlock& Block() { return *reinterpret_cast<StreamRequestBlock*>(launch_.streamer); }
+  StreamRequestBlock& Block() { return rig_.Block(); }
 
   // The reader's two steps: take a request written since the last one, then finish it (the bytes
   // of the package at the offset, as many as there are, into the buffer).
@@ -96,7 +88,7 @@ class Streamer : public testing::Test {
 
   TestDisc disc_;
   Bytes package_;
-  LauncherBlock launch_{};
+  StreamerRig rig_;
   std::vector<uint32_t> reads_, offsets_;
   alignas(16) static inline uint8_t targets_[BACKG_TEXTSTREAMER_SLOTS][kTargetBytes + 16];
 };
@@ -318,7 +310,7 @@ TEST_F(Streamer, StopWaitsForTheReaderAndStartNeedsSixTextures) {
   // A new level whose texture table has room for five more.
   TEX_Reset();
   while (TEX_SlotCount() < TEX_MAX_SLOTS - 5) TEX_ReserveSlot();
-  ASSERT_EQ(BACKG_TEXTSTREAMER_SetRequestBlock(launch_.streamer), 1);
+  ASSERT_EQ(BACKG_TEXTSTREAMER_SetRequestBlock(rig_.launch.streamer), 1);
   EXPECT_EQ(BACKG_TEXTSTREAMER_Start(), 0);
   EXPECT_TRUE(BACKG_TEXTSTREAMER_IsStopped());
   EXPECT_EQ(BACKG_TEXTSTREAMER_ReserveTextures(), 0);

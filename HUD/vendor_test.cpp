@@ -1,14 +1,21 @@
 // test-labels: vendors
-// The vendor screens: the list build by screen, the price of the selected item, purchases with
-// exactly the bolts, the amount chooser, the saved game's weapon list count and the exit.
+// The vendor screens: the list build by screen (weapon 7 left out of the dear one), the price of
+// the selected item, purchases with exactly the bolts, the amount chooser, the saved game's weapon
+// list count, the crate crusher's help, and the exit with its save after a purchase.
 #include "HUD/vendor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "HUD/hud_list_walk.h"
 #include "HUD/panels.h"
 #include "HUD/vendor_test_support.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_test_world.h"
+#include "HUD/saverequest.h"
+#include "MOBYS/Placeholders/Placeholders.h"
 #include "SHARED/error_capture.h"
 
 namespace {
@@ -40,6 +47,26 @@ class Vendor : public vendortest::VendorScreenTest {
     SCRNVENDOR_Update();
   }
   const WeaponLevel& Level(uint32_t id) { return *WEAPON_GetLevelInfo(id, -1); }
+  // The colours of the textured draws (glyphs and sprites) of one vendor frame's draw.
+  std::vector<uint32_t> DrawnColours() {
+    Restart();
+    SCRNVENDOR_Draw();
+    const hudtest::Walk w = hudtest::WalkList(list_, static_cast<const uint32_t*>(sceGuGetCursor()));
+    std::vector<uint32_t> out;
+    for (const hudtest::Draw& d : w.draws)
+      if (d.type & 3u) out.push_back(reinterpret_cast<const hudtest::TexturedVertex*>(d.vertices)[0].colour);
+    return out;
+  }
+  // Opens the vendor and takes the first weapon's ammunition to the amount chooser.
+  void ChooseTheFirstWeaponsAmmunition() {
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+    Frame(kCross);
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  }
   std::vector<uint32_t> ammo_;
 };
 
@@ -111,13 +138,7 @@ TEST_F(Vendor, AmountStaysWithinRoomAndBoltsAndZeroStillCounts) {
   SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
   const int32_t unit = Level(ammo_[0]).ammoPrice;
   GS_GetBlock()->bolts = unit * 5 + 1;
-  SCRNVENDOR_Enter();
-  Frame();
-  Frame();
-  ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
-  Frame(kCross);
-  Frame();
-  ASSERT_EQ(SCRNVENDOR_State().step, VENDOR_AMOUNT);
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
   EXPECT_EQ(SCRNVENDOR_State().amount, 5) << "what the bolts pay for";
   Frame(kUp);
   Frame(kRight);
@@ -162,7 +183,10 @@ TEST_F(Vendor, SlidesInOverTwoFramesAndLeavesWithThePanelsAndItsCue) {
   SCRNVENDOR_Exit();
   EXPECT_EQ(Cues(), std::vector<int32_t>{HUD_CUE_SCREEN_CLOSE});
   for (int32_t panel : {HUD_PANEL_BOLTS, HUD_PANEL_WEAPON, HUD_PANEL_HEALTH})
+  {
     EXPECT_EQ(HUD_GetPanel(panel).request, 2) << "panel " << panel << " asked to show";
+    EXPECT_EQ(HUD_GetPanel(panel).timer, HUD_TicksToFrames(90)) << "for 90 ticks";
+  }
   EXPECT_EQ(HUD_PanelsView().boltsShown, GS_GetBlock()->bolts);
 }
 
@@ -276,6 +300,10 @@ TEST_F(Vendor, NewWeaponRulesAndNextLevelsInChallengeModeOnly) {
   SCRNVENDOR_SetSellWeapons(0);
 
   WEAPON_GetInfo(ammo_[0], -1)->level = 3;
+  for (uint32_t id : {1u, 15u}) {  // at level 3 too, but outside 2 to 14
+    WEAPON_GetInfo(id, -1)->owned = 1;
+    WEAPON_GetInfo(id, -1)->level = 3;
+  }
   auto nextLevels = [&] {
     SCRNVENDOR_UpdateListData();
     std::vector<int32_t> out;
@@ -312,3 +340,163 @@ TEST_F(Vendor, AWeaponWithoutDataIsReportedAndLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Buys the selected weapon: CROSS, the dialog's frames, then SQUARE on it.
+void BuyThroughTheDialog() {
+  for (uint32_t pressed : {kCross, 0u, 0u, 0u, 0x8000u, 0u}) {
+    HUD_DialogUpdate(pressed);
+    CONTROLLER_SetPressed(0x6B10, pressed);
+    SCRNVENDOR_Update();
+  }
+}
+
+}  // namespace
+
+// The crate crusher bought starts its help object, where the level has the type; another weapon
+// bought does not.
+TEST_F(Vendor, TheCrateCrusherBoughtStartsItsHelp) {
+  ASSERT_NE(WEAPON_GetLevelInfo(24, -1), nullptr);
+  MobyTestWorld world(2, 2);
+  MobyType* help = world.AddType(&CrateCrusherHelp_Class, 1);
+  help->name = CRATECRUSHERHELP_NAME;
+  world.Install();
+  GameStateBlock* b = GS_GetBlock();
+  b->bolts = 100000000;
+  for (int32_t weapon : {int32_t(ammo_[0] == 3 ? 4 : 3), 24}) {
+    SCOPED_TRACE(weapon);
+    WEAPON_GetInfo(uint32_t(weapon), -1)->owned = 0;
+    ASSERT_NE(WEAPON_GetLevelInfo(uint32_t(weapon), -1), nullptr);
+    b->vendorList[0] = weapon;
+    b->vendorCount = 1;
+    SCRNVENDOR_SetSellWeapons(1);
+    SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    VendorList* l = SCRNVENDOR_List();
+    int32_t at = -1;
+    for (int32_t i = 0; i < l->count; ++i)
+      if (l->items[i].kind == VENDOR_ITEM_WEAPON && l->items[i].weapon == weapon) at = i;
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(VENDORLIST_Select(l, at), 1);
+    Frame();
+    BuyThroughTheDialog();
+    EXPECT_TRUE(WEAPON_IsOwned(uint32_t(weapon), -1));
+    EXPECT_EQ(bool(help->instances[0].flags & MOBY_FLAG_ACTIVE), weapon == 24);
+    SCRNVENDOR_Exit();
+  }
+  SCRNVENDOR_SetSellWeapons(0);
+}
+
+// Leaving saves only after a purchase. The save worker is blocked,
+// so that a save asked for is kept as pending where the test can see it.
+TEST_F(Vendor, LeavingSavesOnlyAfterAPurchase) {
+  SAVE_ModuleReset();
+  ASSERT_EQ(SAVE_Block(), 1);
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  SCRNVENDOR_Enter();
+  Frame();
+  Frame();
+  SCRNVENDOR_Exit();
+  EXPECT_FALSE(SAVE_IsPending()) << "nothing bought";
+
+  GS_GetBlock()->bolts = Level(ammo_[0]).ammoPrice;
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
+  Frame(kCross);
+  ASSERT_TRUE(SCRNVENDOR_State().bought);
+  SCRNVENDOR_Exit();
+  EXPECT_TRUE(SAVE_IsPending()) << "a save after the purchase";
+  SAVE_ModuleReset();
+}
+
+// Screen 18 sells no ammunition for weapon 7, neither as an item nor in the maximise total.
+TEST_F(Vendor, TheDearScreenLeavesOutWeaponSeven) {
+  const WeaponLevel* seven = WEAPON_GetLevelInfo(7, -1);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_TRUE(WEAPON_HasAmmoPrice(7));
+  ASSERT_GT(seven->maxAmmo, 1);
+  WeaponInfo* w = WEAPON_GetInfo(7, -1);
+  w->owned = 1;
+  w->ammo = seven->maxAmmo - 1;
+  for (int32_t screen : {VENDOR_SCREEN, VENDOR_DEAR_SCREEN}) {
+    SCOPED_TRACE(screen);
+    SCRNVENDOR_SetPriceScreen(screen);
+    SCRNVENDOR_UpdateListData();
+    const VendorList* l = SCRNVENDOR_List();
+    bool listed = false;
+    for (int32_t i = 0; i < l->count; ++i) listed |= l->items[i].kind == VENDOR_ITEM_AMMO && l->items[i].weapon == 7;
+    EXPECT_EQ(listed, screen == VENDOR_SCREEN);
+    const float factor = screen == VENDOR_DEAR_SCREEN ? 5.0f : 1.0f;
+    float total = screen == VENDOR_SCREEN ? float(seven->ammoPrice) : 0.0f;
+    for (uint32_t id : ammo_) total += 13.0f * float(Level(id).ammoPrice) * factor;
+    EXPECT_EQ(l->items[0].price, int32_t(uint32_t(total)));
+  }
+}
+
+// The amount chooser: RIGHT and LEFT step by 1, UP and DOWN by 10, within 0 and what fits into the
+// weapon (13 here, the bolts paying for more); CROSS buys the amount chosen.
+TEST_F(Vendor, AmountStepsByOneAndTenWithinTheRoom) {
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  const int32_t unit = Level(ammo_[0]).ammoPrice;
+  GS_GetBlock()->bolts = unit * 100;
+  ASSERT_NO_FATAL_FAILURE(ChooseTheFirstWeaponsAmmunition());
+  EXPECT_EQ(SCRNVENDOR_State().amount, 13) << "starts at what fits";
+  struct Step {
+    uint32_t button;
+    int32_t amount;
+  } steps[] = {{0x40, 3}, {0x40, 0}, {0x80, 0}, {kUp, 10}, {kRight, 11}, {kUp, 13}, {kRight, 13}, {0x80, 12}};
+  for (const Step& s : steps) {
+    Frame(s.button);
+    EXPECT_EQ(SCRNVENDOR_State().amount, s.amount) << std::hex << s.button;
+  }
+  const int32_t ammo = WEAPON_GetInfo(ammo_[0], -1)->ammo;
+  Frame(kCross);
+  EXPECT_EQ(GS_GetBlock()->bolts, unit * 88);
+  EXPECT_EQ(WEAPON_GetInfo(ammo_[0], -1)->ammo, ammo + 12);
+  SCRNVENDOR_Exit();
+}
+
+// With exactly the selected item's price in bolts, nothing is drawn in the colour of a shortage;
+// one bolt less, and the shortage is shown.
+TEST_F(Vendor, ExactlyThePriceInBoltsKeepsTheBoltLineWhite) {
+  Texts({{268, "Price"}, {274, "Bolts"}, {233, "Buy"}, {214, "Cannot"}, {234, "afford"}, {275, "Vendor"}}, {});
+  constexpr uint32_t kShort = 0xFF0000D0u;
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  const int32_t unit = Level(ammo_[0]).ammoPrice;
+  for (int32_t bolts : {unit, unit - 1}) {
+    SCOPED_TRACE(bolts);
+    GS_GetBlock()->bolts = bolts;
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(VENDORLIST_Select(SCRNVENDOR_List(), 1), 1);
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_State().selectedPrice, unit);
+    const std::vector<uint32_t> colours = DrawnColours();
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), kShort) != 0, bolts < unit);
+    SCRNVENDOR_Exit();
+  }
+}
+
+// With every weapon full, string 301 stands where the list would be.
+TEST_F(Vendor, EveryWeaponFullShowsStringThreeHundredAndOne) {
+  auto drawn = [&](const char* text) {
+    Texts({{301, text}}, {});
+    return DrawnNear(629, SCRNVENDOR_Draw);
+  };
+  SCRNVENDOR_SetPriceScreen(VENDOR_SCREEN);
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    if (full)
+      for (uint32_t id : ammo_) WEAPON_GetInfo(id, -1)->ammo = Level(id).maxAmmo;
+    SCRNVENDOR_Enter();
+    Frame();
+    Frame();
+    ASSERT_EQ(SCRNVENDOR_List()->count, full ? 0 : 3);
+    EXPECT_EQ(drawn("NNNNNNNN") - drawn("N"), full ? 7 : 0);
+    SCRNVENDOR_Exit();
+  }
+}

@@ -1,13 +1,18 @@
 // test-labels: vendors
 // The vendor wheel: its refusals, the scroll's length and cue, wrapping, disabled items and the
-// slots a short list takes.
+// slots a short list takes, and the grey of a disabled item.
 #include "HUD/vendorlist.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
+#include "ENGINE/texture.h"
+#include "HUD/hud2d.h"
+#include "HUD/hud_list_walk.h"
 #include "HUD/hudsound.h"
+#include "platform/gu/gu.h"
 
 namespace {
 
@@ -123,3 +128,44 @@ TEST(VendorList, ShortListsStayCentredAndSlotsStackByHeightAndSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of each item's icon as the wheel draws it, by item.
+std::map<int32_t, uint32_t> IconColours(Wheel& w) {
+  alignas(16) static uint32_t list[0x4000];
+  static uint8_t junk[64];
+  TEX_Reset();
+  for (int32_t i = 0; i < w.list.count; ++i) HUD_SpriteTable[20 + i] = TEX_RegisterData(junk, 16, false, false, false);
+  HUD_ResetDrawState();
+  TEX_ResetBinding();
+  VENDORLIST_SetRects(&w.list, HudRect{200, 100, 231, 131}, nullptr);
+  VENDORLIST_SetClip(&w.list, HudRect{0, 0, 479, 271});
+  sceGuStart(GU_CALL, list, sizeof list);
+  VENDORLIST_Draw(&w.list);
+  const hudtest::Walk walk = hudtest::WalkList(list, static_cast<const uint32_t*>(sceGuGetCursor()));
+  sceGuFinish();
+  // The icons in the order of the visible range (no overlays here).
+  int32_t slot, item, last;
+  VENDORLIST_VisibleRange(&w.list, &slot, &item, &last);
+  std::map<int32_t, uint32_t> out;
+  for (const hudtest::Draw& d : walk.draws) {
+    if (!(d.type & 3u)) continue;
+    out[item] = reinterpret_cast<const hudtest::TexturedVertex*>(d.vertices)[0].colour;
+    item = (item + 1) % w.list.count;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A disabled item is drawn grey, the enabled ones are not.
+TEST(VendorList, DisabledItemsAreDrawnGrey) {
+  Wheel w(3);
+  w.items[2].enabled = 0;
+  const std::map<int32_t, uint32_t> colours = IconColours(w);
+  ASSERT_EQ(colours.size(), 3u) << "every item drawn";
+  EXPECT_EQ(colours.at(2), 0xFF808080u);
+  EXPECT_NE(colours.at(0), 0xFF808080u);
+  EXPECT_NE(colours.at(1), 0xFF808080u);
+}
