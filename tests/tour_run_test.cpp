@@ -72,8 +72,8 @@ const Show kShows[] = {
      "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
     {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
     // Menu screens
-    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, seventeen times in all", kLine,
-     "launcher: run 1: 43 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-one times in all", kLine,
+     "launcher: run 1: 47 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
     // Hero modes
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
@@ -101,6 +101,16 @@ const Show kShows[] = {
     {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
     {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
+    // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
+    // as it opens, 0 back in play)
+    {"the map and from it the missions, back to the map and the root menu", kLine, "screen changes: [^\n]* 3 2 15 2 3 "},
+    {"the weapons screen, back to the root menu", kLine, "screen changes: [^\n]* 3 4 3 "},
+    {"the gadgets screen, back to the root menu", kLine, "screen changes: [^\n]* 3 5 3 "},
+    {"the armor screen, closed to play", kLine, "screen changes: [^\n]* 3 12 0 "},
+    {"the help menu and its topics, controls and moves pages", kLine, "screen changes: [^\n]* 3 26 27 26 13 26 28 26 3 "},
+    {"the game menu and its control and sound options", kLine, "screen changes: [^\n]* 3 6 8 6 7 6 3 "},
+    {"the extras and its cheats, skins, skills, cinema and armor sets (closed to play)", kLine,
+     "screen changes: [^\n]* 3 29 30 29 31 29 32 29 33 29 20 0"},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -124,7 +134,7 @@ bool ActiveAtDump(const std::string& output, const std::string& name, bool* foun
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 2820 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 3560 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
