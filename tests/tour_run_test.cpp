@@ -78,6 +78,7 @@ const Show kShows[] = {
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
     {"the ledge hang and climb, the swim, the gripboots wedge", kHero, "", {24, 27, 31}},
+    {"the first-person view: SELECT opens it, the stick turns it, SELECT closes it", kHero, "", {35, 0}},
     // Weapons through the quick-select ring, each fired
     {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
     {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
@@ -134,7 +135,7 @@ bool ActiveAtDump(const std::string& output, const std::string& name, bool* foun
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 3560 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 3660 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
