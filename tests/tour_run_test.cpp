@@ -55,7 +55,7 @@ class Tour : public ::testing::Test {
 // How a show of the tour is proven:
 //  kLine: a line of the run matches the pattern;
 //  kHero: the hero line's states hold the given states in this order (others between them);
-//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of frame 30.
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame.
 enum Kind { kLine, kHero, kOut };
 
 struct Show {
@@ -63,6 +63,7 @@ struct Show {
   Kind kind;
   const char* what;              // pattern (kLine), moby name (kOut)
   std::vector<int> states = {};  // kHero: states in order
+  int dumpFrame = 30;            // kOut: the moby dump read
 };
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -81,6 +82,8 @@ const Show kShows[] = {
     {"the first-person view: SELECT opens it, the stick turns it, SELECT closes it", kHero, "", {35, 0}},
     // Weapons through the quick-select ring, each fired
     {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
+    {"the Blaster's shots break the first target crate in their line of fire", kOut, "tour target crate 1", {}, 1300},
+    {"and the second behind it", kOut, "tour target crate 2", {}, 1300},
     {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
     {"the acid glove and its bombs", kLine, "spawned: [^\n]*Acidglove [0-9]+, Zevidazi [1-9]"},
     {"the shock rocket, its rockets, balls and blasts", kLine,
@@ -125,17 +128,21 @@ bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
   return k == want.size();
 }
 
-// Whether the placed moby of that name is active at the first moby dump.
-bool ActiveAtDump(const std::string& output, const std::string& name, bool* found) {
+// Whether the placed moby of that name is active at the moby dump of that frame.
+bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found) {
   char uid[16];
   std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
   std::smatch m;
-  *found = std::regex_search(output, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
+  const size_t at = output.find("moby-dump frame " + std::to_string(frame) + " ");
+  *found = at != std::string::npos;
+  if (!*found) return false;
+  const std::string rest = output.substr(at, output.find("moby-dump frame", at + 1) - at);
+  *found = std::regex_search(rest, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
   return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 3660 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 3660 --frame-hash --moby-dump 30,1300 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
@@ -161,7 +168,7 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         break;
       case kOut: {
         bool found = false;
-        EXPECT_FALSE(ActiveAtDump(a.output, s.what, &found)) << s.what;
+        EXPECT_FALSE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found)) << s.what;
         EXPECT_TRUE(found) << s.what << " is in no dump";
         break;
       }
