@@ -391,6 +391,12 @@ void GAME_HostCountSpawn(const char* className) {
   s.count = 1;
 }
 
+void GAME_HostCountScreen(int32_t screen) {
+  GAME_HostRun& run = GAME_HostRunRecord;
+  if (run.screenChanges < GAME_HOST_SCREEN_TRAIL) run.screens[run.screenChanges] = screen;
+  ++run.screenChanges;
+}
+
 void GAME_MainModuleReset() {
   GAME_FrameCounter = 0;
   GAME_HostRunRecord = {};

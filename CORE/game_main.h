@@ -24,7 +24,7 @@ extern uint32_t GAME_HostMobyDumpCount;
 // run has ended.
 // The spawn table holds a row for every moby type of the game's table (the moby registry checks
 // it is large enough), so the run summary names every type a run spawned.
-enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256 };
+enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256, GAME_HOST_SCREEN_TRAIL = 128 };
 struct GAME_HostRun {
   char archive[40];                       // the level archive the boot loaded; empty when it did not load
   uint32_t stateChanges;                  // game-state changes applied
@@ -39,10 +39,16 @@ struct GAME_HostRun {
   uint32_t spawnTypes;
   int32_t particleBlocks;   // the particle memory the level start allocated, in 4096-byte blocks
   int32_t particleClasses;  // particle classes registered by the end of the run
+  // The menu screens shown, in order: each screen id as it opens, 0 when menu mode ends (back to
+  // play). screenChanges counts them all, the trail keeps the first.
+  uint32_t screenChanges;
+  int32_t screens[GAME_HOST_SCREEN_TRAIL];
 };
 extern GAME_HostRun GAME_HostRunRecord;
 // Counts one spawn of the named class in the run record.
 void GAME_HostCountSpawn(const char* className);
+// Adds a screen to the run record's screen trail (0: menu mode ended).
+void GAME_HostCountScreen(int32_t screen);
 // The camera of the latest frame of play, for the host launcher, which reads it once a frame: the
 // view camera after the shake, its forward row and the follow camera's target. frame is the frame
 // number (0 until a frame has been played).

@@ -117,6 +117,7 @@ const ScreenOps* OpsOf(int32_t id) {
   return o.enter || o.exit || o.update || o.draw ? &o : nullptr;
 }
 void Enter(int32_t id) {
+  GAME_HostCountScreen(id);
   if (id == 2) {
     MAPSCREEN_SetHeroPosition(s_heroSnapshot[0], s_heroSnapshot[1]);
     MAPSCREEN_SetHeroFacing(&s_heroSnapshot[2]);
@@ -300,6 +301,7 @@ void SCREEN_LeaveMenuMode() {
   WEAPON_RequestSwitch(PLAYER_GetHero(), s_weaponOnLeave);
   Exit(s_manager.current);
   CommitChange();
+  GAME_HostCountScreen(0);
   SND_PauseAll(0);
   SND_SetStreamsPaused(0);
   CONTROLLER_SetEnabledMask(uint32_t(s_manager.savedControllerMask));

@@ -536,6 +536,9 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   std::printf("launcher: run %d: %u state changes:", runIndex, unsigned(run.stateChanges));
   for (uint32_t i = 0; i < run.stateChanges && i < GAME_HOST_STATE_TRAIL; ++i) std::printf(" %d", int(run.states[i]));
   std::printf("%s\n", run.stateChanges > GAME_HOST_STATE_TRAIL ? " ..." : "");
+  std::printf("launcher: run %d: %u screen changes:", runIndex, unsigned(run.screenChanges));
+  for (uint32_t i = 0; i < run.screenChanges && i < GAME_HOST_SCREEN_TRAIL; ++i) std::printf(" %d", int(run.screens[i]));
+  std::printf("%s\n", run.screenChanges > GAME_HOST_SCREEN_TRAIL ? " ..." : "");
   const HeroRunRecord& h = r.hero;
   if (h.bound) {
     std::printf("launcher: run %d: hero: start (%.2f, %.2f, %.2f) end (%.2f, %.2f, %.2f) walked %.2f highest y %.2f; states",

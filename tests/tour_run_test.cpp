@@ -55,7 +55,7 @@ class Tour : public ::testing::Test {
 // How a show of the tour is proven:
 //  kLine: a line of the run matches the pattern;
 //  kHero: the hero line's states hold the given states in this order (others between them);
-//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of frame 30.
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame.
 enum Kind { kLine, kHero, kOut };
 
 struct Show {
@@ -63,6 +63,7 @@ struct Show {
   Kind kind;
   const char* what;              // pattern (kLine), moby name (kOut)
   std::vector<int> states = {};  // kHero: states in order
+  int dumpFrame = 30;            // kOut: the moby dump read
 };
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -72,14 +73,17 @@ const Show kShows[] = {
      "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
     {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
     // Menu screens
-    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, seventeen times in all", kLine,
-     "launcher: run 1: 43 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-one times in all", kLine,
+     "launcher: run 1: 47 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
     // Hero modes
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
     {"the ledge hang and climb, the swim, the gripboots wedge", kHero, "", {24, 27, 31}},
+    {"the first-person view: SELECT opens it, the stick turns it, SELECT closes it", kHero, "", {35, 0}},
     // Weapons through the quick-select ring, each fired
     {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
+    {"the Blaster's shots break the first target crate in their line of fire", kOut, "tour target crate 1", {}, 1300},
+    {"and the second behind it", kOut, "tour target crate 2", {}, 1300},
     {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
     {"the acid glove and its bombs", kLine, "spawned: [^\n]*Acidglove [0-9]+, Zevidazi [1-9]"},
     {"the shock rocket, its rockets, balls and blasts", kLine,
@@ -101,6 +105,16 @@ const Show kShows[] = {
     {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
     {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
+    // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
+    // as it opens, 0 back in play)
+    {"the map and from it the missions, back to the map and the root menu", kLine, "screen changes: [^\n]* 3 2 15 2 3 "},
+    {"the weapons screen, back to the root menu", kLine, "screen changes: [^\n]* 3 4 3 "},
+    {"the gadgets screen, back to the root menu", kLine, "screen changes: [^\n]* 3 5 3 "},
+    {"the armor screen, closed to play", kLine, "screen changes: [^\n]* 3 12 0 "},
+    {"the help menu and its topics, controls and moves pages", kLine, "screen changes: [^\n]* 3 26 27 26 13 26 28 26 3 "},
+    {"the game menu and its control and sound options", kLine, "screen changes: [^\n]* 3 6 8 6 7 6 3 "},
+    {"the extras and its cheats, skins, skills, cinema and armor sets (closed to play)", kLine,
+     "screen changes: [^\n]* 3 29 30 29 31 29 32 29 33 29 20 0"},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -114,17 +128,21 @@ bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
   return k == want.size();
 }
 
-// Whether the placed moby of that name is active at the first moby dump.
-bool ActiveAtDump(const std::string& output, const std::string& name, bool* found) {
+// Whether the placed moby of that name is active at the moby dump of that frame.
+bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found) {
   char uid[16];
   std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
   std::smatch m;
-  *found = std::regex_search(output, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
+  const size_t at = output.find("moby-dump frame " + std::to_string(frame) + " ");
+  *found = at != std::string::npos;
+  if (!*found) return false;
+  const std::string rest = output.substr(at, output.find("moby-dump frame", at + 1) - at);
+  *found = std::regex_search(rest, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
   return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 2820 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 3660 --frame-hash --moby-dump 30,1300 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
@@ -150,7 +168,7 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         break;
       case kOut: {
         bool found = false;
-        EXPECT_FALSE(ActiveAtDump(a.output, s.what, &found)) << s.what;
+        EXPECT_FALSE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found)) << s.what;
         EXPECT_TRUE(found) << s.what << " is in no dump";
         break;
       }
