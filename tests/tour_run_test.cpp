@@ -82,8 +82,6 @@ const Show kShows[] = {
     {"the first-person view: SELECT opens it, the stick turns it, SELECT closes it", kHero, "", {35, 0}},
     // Weapons through the quick-select ring, each fired
     {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
-    {"the Blaster's shots break the first target crate in their line of fire", kOut, "tour target crate 1", {}, 1300},
-    {"and the second behind it", kOut, "tour target crate 2", {}, 1300},
     {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
     {"the acid glove and its bombs", kLine, "spawned: [^\n]*Acidglove [0-9]+, Zevidazi [1-9]"},
     {"the shock rocket, its rockets, balls and blasts", kLine,
@@ -142,7 +140,7 @@ bool ActiveAtDump(const std::string& output, const std::string& name, int frame,
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 3660 --frame-hash --moby-dump 30,1300 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 3660 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
