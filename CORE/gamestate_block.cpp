@@ -119,6 +119,7 @@ void GS_Attach(GameStateBlock* block, int force) {
 
 void GS_AttachAux(GameStateAuxBlock* aux, int force) {
   s_aux = aux;
+  if (!aux) return;  // detached
   uint8_t* validFlag = &aux->slots[0].owner0[0];
   if (!*validFlag || force) *validFlag = 1;
 }

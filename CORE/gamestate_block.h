@@ -140,6 +140,7 @@ static_assert(GS_LAUNCHER_BLOCK_OFFSET + GS_BLOCK_SIZE == GS_LAUNCHER_AUX_OFFSET
 // becomes -1 in every case.
 void GS_Attach(GameStateBlock* block, int force);
 // Attaches the auxiliary block; sets its valid flag when it was not valid or when forced.
+// Null detaches it.
 void GS_AttachAux(GameStateAuxBlock* aux, int force);
 int GS_IsValid();
 int GS_IsAuxValid();

@@ -54,7 +54,8 @@ bool WriteTourSave(const std::string& dir, std::string* error) {
     GS_Attach(wasBlock, 0);
     GS_LoadWeaponState();
   }
-  if (wasAux) GS_AttachAux(wasAux, 0);
+  // Never left naming this function's own blocks, which go when it returns.
+  GS_AttachAux(wasAux, 0);
   return ok;
 }
 
