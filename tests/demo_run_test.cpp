@@ -215,14 +215,6 @@ std::vector<Dumped> DumpsOf(const std::string& output, const std::string& name) 
   return out;
 }
 
-// True when `want` appears in `states` in this order.
-bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
-  size_t k = 0;
-  for (int s : states)
-    if (k < want.size() && s == want[k]) ++k;
-  return k == want.size();
-}
-
 TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   // A dump every 100 frames, and every frame while the combo meets the crate.
   std::string dumps = "850-900";
@@ -231,14 +223,9 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
                            "/tools/levels/demo/demo.pad";
   const RunResult a = RunDemoDisc(args);
   ASSERT_EQ(a.status, 0) << a.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   std::vector<int> hero;
-  {
-    std::istringstream in(m[1].str());
-    std::string n;
-    while (std::getline(in, n, ',')) hero.push_back(std::atoi(n.c_str()));
-  }
+  std::string trail;
+  ASSERT_TRUE(HeroStates(a.output, &hero, &trail)) << a.output;
   for (const Show& s : kShows) {
     SCOPED_TRACE(s.show);
     switch (s.kind) {
@@ -246,7 +233,7 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
         EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
         break;
       case kHero:
-        EXPECT_TRUE(InOrder(hero, s.states)) << m[1].str();
+        EXPECT_TRUE(InOrder(hero, s.states)) << trail;
         break;
       case kMoby: {
         const std::vector<Dumped> d = DumpsOf(a.output, s.what);
@@ -262,8 +249,8 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
     }
   }
   // The hero line's own order, the level's exit, and no warning from the demo's own data.
-  EXPECT_TRUE(InOrder(hero, {3, 6, 15})) << m[1].str();
-  EXPECT_TRUE(InOrder(hero, {9, 10, 11, 66, 43})) << m[1].str();
+  EXPECT_TRUE(InOrder(hero, {3, 6, 15})) << trail;
+  EXPECT_TRUE(InOrder(hero, {9, 10, 11, 66, 43})) << trail;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("launcher: run 1: reports: 0 warnings, 0 fatal, 0 other"), std::string::npos) << a.output;
   EXPECT_EQ(a.output.find("warning:"), std::string::npos) << a.output;

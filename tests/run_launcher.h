@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,4 +66,25 @@ inline RunResult RunDemoDisc(const std::string& options) {
   }
   std::system(("rm -rf " + root).c_str());
   return r;
+}
+
+// The hero's state trail of a run's summary ("hero: ...; states 2, 0, 23;") into *states, the
+// trail's text into *text; false when the run printed none.
+inline bool HeroStates(const std::string& output, std::vector<int>* states, std::string* text) {
+  std::smatch m;
+  if (!std::regex_search(output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) return false;
+  *text = m[1].str();
+  states->clear();
+  std::istringstream in(*text);
+  std::string n;
+  while (std::getline(in, n, ',')) states->push_back(std::atoi(n.c_str()));
+  return true;
+}
+
+// True when `want` appears in `states` in this order.
+inline bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
+  size_t k = 0;
+  for (int s : states)
+    if (k < want.size() && s == want[k]) ++k;
+  return k == want.size();
 }

@@ -118,14 +118,6 @@ const Show kShows[] = {
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
 };
 
-// True when `want` appears in `states` in this order.
-bool InOrder(const std::vector<int>& states, const std::vector<int>& want) {
-  size_t k = 0;
-  for (int s : states)
-    if (k < want.size() && s == want[k]) ++k;
-  return k == want.size();
-}
-
 // Whether the placed moby of that name is active at the moby dump of that frame.
 bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found) {
   char uid[16];
@@ -147,14 +139,9 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
   const RunResult a = Play(args);
   const RunResult b = second.get();
   ASSERT_EQ(a.status, 0) << a.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(a.output, m, std::regex("launcher: run 1: hero: [^\n]*; states ([^;\n]*);"))) << a.output;
   std::vector<int> hero;
-  {
-    std::istringstream in(m[1].str());
-    std::string n;
-    while (std::getline(in, n, ',')) hero.push_back(std::atoi(n.c_str()));
-  }
+  std::string trail;
+  ASSERT_TRUE(HeroStates(a.output, &hero, &trail)) << a.output;
   for (const Show& s : kShows) {
     SCOPED_TRACE(s.show);
     switch (s.kind) {
@@ -162,7 +149,7 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
         break;
       case kHero:
-        EXPECT_TRUE(InOrder(hero, s.states)) << m[1].str();
+        EXPECT_TRUE(InOrder(hero, s.states)) << trail;
         break;
       case kOut: {
         bool found = false;
