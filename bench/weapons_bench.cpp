@@ -460,15 +460,9 @@ struct GunsScene {
     DYNAGRID_Init(38.0f);
     field.EnterGrid();
     handles.resize(targets->instanceCount);
-    for (uint32_t i = 0; i < targets->instanceCount; ++i) {
-      Moby* m = &targets->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      // The grid flags of a placed moby with both primitive sets, as the guns' gathers ask.
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 0x1C1);
-    }
+    // The grid flags of a placed moby with both primitive sets, as the guns' gathers ask.
+    for (uint32_t i = 0; i < targets->instanceCount; ++i)
+      benchdata::EnterInGrid(&handles[i], &targets->instances[i], 0x1C1);
     PAR_Shutdown();
     PAR_ClearMemoryRequest();
     PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
@@ -843,14 +837,8 @@ struct GlovesScene {
     field.gridFlags = 0x101;
     field.EnterGrid();
     handles.resize(around->instanceCount);
-    for (uint32_t i = 0; i < around->instanceCount; ++i) {
-      Moby* m = &around->instances[i];
-      VEC3 lo, hi;
-      if (!MOBY_GetGridBounds(&lo, &hi, m)) continue;
-      const uint8_t g = DYNAGRID_GridFor(&lo, &hi);
-      handles[i] = GridHandle{GRID_NO_SLOT, OBJ_KIND_MOBY, g, m};
-      GRID_InsertBox(&DynaGrid.grids[g], &handles[i], &lo, &hi, 0x101);
-    }
+    for (uint32_t i = 0; i < around->instanceCount; ++i)
+      benchdata::EnterInGrid(&handles[i], &around->instances[i], 0x101);
     PAR_Shutdown();
     PAR_ClearMemoryRequest();
     PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
