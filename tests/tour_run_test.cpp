@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/Player/weapon.h"
+#include "CORE/build_level.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
@@ -208,6 +209,10 @@ TEST_F(Tour, TheSaveBesideTheDiscOwnsEveryWeaponAtLevelZeroWithFullAmmunition) {
   const auto* gs = reinterpret_cast<const GameStateBlock*>(block->gameState);
   EXPECT_EQ(gs->valid, 1);
   EXPECT_EQ(gs->flags[LVL06_CONTINUE_FLAG], 3) << "the level script would take the weapons";
+  bool tourSwitch = false;
+  for (const GS_LevelSwitch& rec : gs->levelSwitches[GAME_LEVEL_NUMBER])
+    tourSwitch |= rec.key == lvlw::kTourSwitchKey && rec.value == 1;
+  EXPECT_TRUE(tourSwitch) << "the tour's own mobys would not be created";
   for (uint32_t id = 1; id < WEAPON_COUNT; ++id) {
     SCOPED_TRACE(id);
     EXPECT_EQ(gs->weaponStates[id].owned, 1);

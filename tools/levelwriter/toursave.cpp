@@ -46,8 +46,10 @@ bool WriteTourSave(const std::string& dir, std::string* error) {
   // The level script takes a new arrival's weapons until the third continue point has been
   // reached; a player who reached it on an earlier visit keeps them.
   GS_SetFlag(LVL06_CONTINUE_FLAG, 3, 0xFF);
+  const bool switched = GS_SetLevelSwitch(uint32_t(GAME_LEVEL_NUMBER), kTourSwitchKey, 1) != 0;
+  if (!switched && error) *error = "the tour's level switch could not be set";
 
-  const bool ok = LSAVE_Store(dir, block.get(), error);
+  const bool ok = switched && LSAVE_Store(dir, block.get(), error);
   // Leave the process's game state as it was (mkdisc and the tests go on with their own).
   GS_Attach(nullptr, 0);
   if (wasBlock) {

@@ -11,6 +11,10 @@ namespace lvlw {
 std::string TourSaveDir(const std::string& discDir);
 // The weapons the tour's save owns, in quick-select order of its eight slots first.
 extern const int kTourQuickSelect[8];
+// The demo level's switch that the tour's save turns on: the mobys placed for the tour (targets,
+// the tour's own level objects) carry it as their switch key with "exists when on", so a new game
+// (the demo's first road) never creates them and plays exactly as without them.
+constexpr unsigned kTourSwitchKey = 0x70757254u;  // "Trup" read as a little-endian word
 // Writes the tour's saved game (dpx1.sav) into `dir`, which is created when missing. False with
 // *error when it could not.
 bool WriteTourSave(const std::string& dir, std::string* error);
