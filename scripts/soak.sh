@@ -15,6 +15,8 @@
 #   DPX_SOAK_FROM   a frame: the pad script (DPX_SOAK_PAD, or the demo's when unset) is cut after it,
 #                   so the random pad takes over from that frame of the scripted run
 #   DPX_SOAK_HOLD   the longest random press, in frames (default: the launcher's)
+#   DPX_SOAK_SAVE   a saved game each run starts from: a dpx1.sav file, or "tour" for the tour's
+#                   save that mkdisc writes beside the disc (default: a new game)
 #   DPX_SOAK_OUT    where each run's output is kept (default: a new folder under /tmp)
 #   DPX_SOAK_TIME   seconds one run may take before it counts as hung (default 600 + FRAMES / 5)
 # Exit status: 0 when every run was clean, 1 when one was not, 2 on bad usage.
@@ -93,6 +95,12 @@ if ! "$bin/mkdisc" "$here/tools/levels/demo/level.json" "$disc" >"$out/mkdisc.lo
   cat "$out/mkdisc.log" >&2
   exit 2
 fi
+start_save=${DPX_SOAK_SAVE:-}
+if [ "$start_save" = tour ]; then start_save=$disc-tour/dpx1.sav; fi
+if [ -n "$start_save" ] && [ ! -f "$start_save" ]; then
+  echo "soak: the saved game $start_save is not a file" >&2
+  exit 2
+fi
 # Leaks are not findings here: the launcher keeps its archives for the whole process.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
@@ -102,6 +110,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 soak_one() {
   local seed=$1 log=$out/$1.log save=$out/$1.save status last fatal why=""
   rm -rf "$save"
+  if [ -n "$start_save" ]; then mkdir -p "$save" && cp "$start_save" "$save/dpx1.sav"; fi
   timeout -k 10 "$limit" "$bin/launcher" --disc "$disc" --save-dir "$save" --watchdog 60 --frames "$frames" \
     --runs 1000 --save-at-exit --frame-hash --ge fast:2 "${pad[@]}" --pad-random "$seed$random_hold" >"$log" 2>&1
   status=$?
@@ -132,7 +141,9 @@ soak_one() {
       why="the save left by the soak does not load (status $status): $(grep -a -m 1 'saved game' "$log.next" | cut -c 1-200)"
     fi
   fi
-  local replay="$bin/launcher --disc $disc --save-dir EMPTY_FOLDER --frames $((last + 1))${pad[*]:+ ${pad[*]}} --pad-random $seed$random_hold"
+  local from="EMPTY_FOLDER"
+  if [ -n "$start_save" ]; then from="A_FOLDER_WITH_A_COPY_OF_$start_save"; fi
+  local replay="$bin/launcher --disc $disc --save-dir $from --frames $((last + 1))${pad[*]:+ ${pad[*]}} --pad-random $seed$random_hold"
   if [ -n "$why" ]; then
     echo "FAULT seed $seed frame $last: $why; replay: $replay; log: $log" >"$out/$seed.result"
   else
@@ -165,5 +176,5 @@ if [ "$faults" -gt 0 ]; then
   grep -h '^FAULT' "$out"/*.result
   exit 1
 fi
-rm -rf "$disc"
+rm -rf "$disc" "$disc-tour"
 exit 0

@@ -182,4 +182,42 @@ TEST(Soak, AScriptCutAtAFrameHandsOverToTheRandomPad) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// DPX_SOAK_SAVE: every run starts from a copy of the given save ("tour": the one mkdisc writes
+// beside the disc), and a save that is not a file is bad usage.
+TEST(Soak, EachRunStartsFromACopyOfTheGivenSave) {
+  const std::string dir = FakeBuild(
+      "#!/bin/bash\n"
+      "args=\"$*\"; save=''\n"
+      "while [ $# -gt 0 ]; do case $1 in --save-dir) save=$2; shift;; esac; shift; done\n"
+      "case $args in *--pad-random*) ;; *) echo \"launcher: loaded the saved game $save/x\"; exit 0;; esac\n"
+      "echo \"started from: $(cat \"$save/dpx1.sav\" 2>/dev/null)\"\n"
+      "echo 'tampered' >\"$save/dpx1.sav\"\n"
+      "echo 'launcher: shown 1 frame 1 hash 0123456789abcdef'\n"
+      "echo 'launcher: run 1: reports: 0 warnings, 0 fatal, 0 other'\n"
+      "echo \"launcher: game saved to $save/x\"\n");
+  std::ofstream(dir + "/bin/mkdisc") << "#!/bin/sh\nmkdir -p \"$2\" \"$2-tour\"\necho tour-save >\"$2-tour/dpx1.sav\"\n";
+  std::ofstream(dir + "/mine.sav") << "my-save\n";
+  for (const char* which : {"tour", "mine"}) {
+    SCOPED_TRACE(which);
+    const std::string save = std::string(which) == "tour" ? "tour" : dir + "/mine.sav";
+    const std::string out = dir + "/out-" + which;
+    RunResult r = Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_SAVE=" + save + " DPX_SOAK_OUT=" + out + " " +
+                        SourceDir() + "/scripts/soak.sh 1-2 50");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* seed : {"1", "2"}) {
+      std::ifstream log(out + "/" + seed + ".log");
+      std::string played((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      EXPECT_NE(played.find(std::string("started from: ") + (save == "tour" ? "tour-save" : "my-save")),
+                std::string::npos)
+          << played;
+    }
+  }
+  std::ifstream mine(dir + "/mine.sav");
+  std::string kept((std::istreambuf_iterator<char>(mine)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "my-save\n") << "the soak wrote over the save it starts from";
+  EXPECT_EQ(Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_SAVE=" + dir + "/none.sav " + SourceDir() +
+                  "/scripts/soak.sh 1 50").status, 2);
+  std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
