@@ -95,6 +95,7 @@ const Show kShows[] = {
     // The pause menu's game menu and the quick-select set-up: a second ring, each weapon fired
     {"the game menu's quick-select set-up closed with START, the save and the first save's notice", kLine,
      "save worker: request 2 code 1 done, result 0x00000000"},
+    {"the Tethershot taken out", kLine, "spawned: [^\n]*Tethershot [1-9]"},
     {"the Vozudirozizu", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
     {"the Polarizer", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
     {"the shield caster, which spends a charge", kLine, "spawned: [^\n]*ShieldCaster [0-9]+"},

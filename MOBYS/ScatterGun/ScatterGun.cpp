@@ -35,6 +35,7 @@ constexpr uint32_t kFireAbility = 0x20;
 constexpr uint32_t kLockOnAbility = 0x100000;
 constexpr int32_t kModWideCone = 4, kModCharge = 5, kModLockOn = 6;
 constexpr VEC4 kMuzzle{0.13f, -1.1f, 0.0f, 1.0f};
+constexpr float kWallOffset = 0.02f;
 constexpr float kReachFactor[8] = {1.0f, 1.0f, 1.25f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f};
 constexpr float kReach = 12.0f;
 constexpr float kCone = 6.0f, kWideCone = 10.5f;
@@ -66,8 +67,11 @@ VEC4 Point(const VEC3& v) { return VEC4{v.x, v.y, v.z, 1.0f}; }
 VEC4 Dir(const VEC3& v) { return VEC4{v.x, v.y, v.z, 0.0f}; }
 
 // The muzzle through the gun's matrix with its rotation rows made unit length, so that a scaled
-// model does not move the muzzle.
-VEC4 MuzzleOf(const Moby* m) {
+// model does not move the muzzle. With the gun pushed against a wall the volley starts just off
+// the wall's face, never inside or beyond it.
+VEC4 MuzzleOf(const Moby* m, const Player* owner) {
+  if (owner && owner->weaponWallContact)
+    return Point(V3MulAdd(owner->weaponWallPoint, owner->weaponWallNormal, kWallOffset));
   VEC3 r[3];
   for (int i = 0; i < 3; ++i) r[i] = WEAPON_UnitOrSelf(WEAPON_Row(m->matrix, i));
   VEC3 p = Pos(m);
@@ -187,7 +191,7 @@ void ScatterGun_Update(Moby* moby, float dt) {
   if (!p) return;
   const int32_t level = WEAPON_GetLevel(SCATTER_GUN_WEAPON, Slot(p)) & 7;
   const MATRIX4* look = PLAYER_GetLookMatrix(p);
-  const VEC4 muzzle = MuzzleOf(moby);
+  const VEC4 muzzle = MuzzleOf(moby, p);
   VEC4 aim = look->row[2];
 
   g->refireDelay -= dt;
@@ -268,7 +272,7 @@ void ScatterGun_TypeLoad(MobyType*) {
 void ScatterGun_AnimEvent(Moby* moby) {
   ScatterGunPrivate* g = Priv(moby);
   if (g->charge == 0.0f) return;
-  const VEC3 m = Xyz(MuzzleOf(moby));
+  const VEC3 m = Xyz(MuzzleOf(moby, g->owner));
   const float s = g->charge * 0.1f + WEAPON_Rand01() * 0.1f;
   DRAW_AllocQuadEx(&m, s_glowKeys[0], 0x800040FF, 0, s + 0.4f, s + 0.4f, std::cos(s_glowAngle), std::sin(s_glowAngle));
   DRAW_AllocQuadEx(&m, s_glowKeys[1], 0xFFFFFFFF, 0, s, s, std::cos(-s_glowAngle), std::sin(-s_glowAngle));

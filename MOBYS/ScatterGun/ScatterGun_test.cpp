@@ -171,6 +171,29 @@ TEST_F(ScatterGunTest, TracersToVictimsAndTheFan) {
   EXPECT_EQ(Active(shotType_), 0);
 }
 
+// Pushed against a wall, the gun's volley and its tracers start just off the wall's face (the
+// hero's wall contact), not at the model's muzzle inside the wall.
+TEST_F(ScatterGunTest, AgainstAWallTheVolleyStartsOffItsFace) {
+  wallZ_ = 0.5f;
+  Ready(0);
+  Take();
+  hero().weaponWallContact = 1;
+  hero().weaponWallPoint = VEC3{0.0f, kMuzzleY, 0.5f};
+  hero().weaponWallNormal = VEC3{0.0f, 0.0f, -1.0f};
+  hero().padHeld = kFire;
+  Step(1);
+  hero().padHeld = 0;
+  Step(6);
+  ASSERT_GT(Active(shotType_), 0);
+  for (uint32_t i = 0; i < shotType_->instanceCount; ++i) {
+    const Moby& t = shotType_->instances[i];
+    if (!(t.flags & MOBY_FLAG_ACTIVE)) continue;
+    EXPECT_NEAR(t.matrix.m[12], 0.0f, 1e-5f);
+    EXPECT_NEAR(t.matrix.m[13], kMuzzleY, 1e-5f);
+    EXPECT_NEAR(t.matrix.m[14], 0.48f, 1e-5f);
+  }
+}
+
 TEST_F(ScatterGunTest, WithoutTracersTheVolleyStillDamages) {
   Ready(0, {}, 0);
   Moby* v = Victim(0, 1.5f);
