@@ -181,6 +181,9 @@ const TakenOut kTakenOut[] = {
     {"the hive mine glove", "90 DOWN\n95 RIGHT\n100 RIGHT\n", "HiveMineGlove"},
     // Its stream's picture (56 in bank 8) was missing from the demo's data.
     {"the Vozudirozizu", "90 RIGHT\n95 RIGHT\n100 RIGHT\n105 RIGHT\n", "Vozudirozizu"},
+    // The demo's data gave its type no reserve to create the held moby in: "Could not create
+    // selected weapon!". Its fire button opens the black market, which stays open to the end.
+    {"the PDA", "90 DOWN\n95 DOWN\n100 RIGHT\n105 RIGHT\n110 RIGHT\n115 RIGHT\n", "PDA"},
 };
 
 TEST_F(Tour, WeaponsTakenOutAndFiredWithoutAReport) {
