@@ -56,15 +56,17 @@ class Tour : public ::testing::Test {
 // How a show of the tour is proven:
 //  kLine: a line of the run matches the pattern;
 //  kHero: the hero line's states hold the given states in this order (others between them);
-//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame.
-enum Kind { kLine, kHero, kOut };
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame;
+//  kStay: the hero stands at the moby dump of the row's last frame where he stood at its frame.
+enum Kind { kLine, kHero, kOut, kStay };
 
 struct Show {
   const char* show;
   Kind kind;
   const char* what;              // pattern (kLine), moby name (kOut)
   std::vector<int> states = {};  // kHero: states in order
-  int dumpFrame = 30;            // kOut: the moby dump read
+  int dumpFrame = 30;            // kOut, kStay: the moby dump read
+  int lastFrame = 0;             // kStay: the moby dump compared with it
 };
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -74,8 +76,9 @@ const Show kShows[] = {
      "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
     {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
     // Menu screens
-    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-one times in all", kLine,
-     "launcher: run 1: 47 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-two times in all, and the two "
+     "vendors open and close", kLine,
+     "launcher: run 1: 53 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
     // Hero modes
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
@@ -115,6 +118,15 @@ const Show kShows[] = {
     {"the game menu and its control and sound options", kLine, "screen changes: [^\n]* 3 6 8 6 7 6 3 "},
     {"the extras and its cheats, skins, skills, cinema and armor sets (closed to play)", kLine,
      "screen changes: [^\n]* 3 29 30 29 31 29 32 29 33 29 20 0"},
+    // The vendors, the hero staying on his spot
+    {"the tour's vendor, opened by TRIANGLE at the top of a jump in place, closed to play", kLine,
+     "screen changes: [^\n]* 0 9 0 "},
+    {"the Blaster's ammunition bought there (it lacked 2)", kLine, "; ammo 1:0 2:60 "},
+    {"leaving the vendor after the purchase saves", kLine, "save worker: request 3 code 1 done, result 0x00000000"},
+    {"the gadgets screen equips the PDA, closed to play", kLine, "screen changes: [^\n]* 0 3 5 0 "},
+    {"the hero takes the PDA out", kLine, "spawned: [^\n]*PDA [1-9]"},
+    {"the PDA's fire button opens the black market, TRIANGLE closes it", kLine, "screen changes: [^\n]* 0 18 0"},
+    {"the hero stands at 4300 where he stood at 3640", kStay, "", {}, 3640, 4300},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -133,8 +145,15 @@ bool ActiveAtDump(const std::string& output, const std::string& name, int frame,
   return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
 }
 
+// The hero's position at the moby dump of that frame ("x y z"), empty when the run has no such dump.
+std::string HeroAtDump(const std::string& output, int frame) {
+  std::smatch m;
+  const std::regex line("moby-dump frame " + std::to_string(frame) + " hero ([-0-9.]+ [-0-9.]+ [-0-9.]+)");
+  return std::regex_search(output, m, line) ? m[1].str() : std::string();
+}
+
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 3660 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 4400 --frame-hash --moby-dump 30,3640,4300 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
@@ -157,6 +176,12 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         bool found = false;
         EXPECT_FALSE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found)) << s.what;
         EXPECT_TRUE(found) << s.what << " is in no dump";
+        break;
+      }
+      case kStay: {
+        const std::string from = HeroAtDump(a.output, s.dumpFrame), to = HeroAtDump(a.output, s.lastFrame);
+        EXPECT_FALSE(from.empty()) << "no hero line at the dump of frame " << s.dumpFrame;
+        EXPECT_EQ(from, to) << "the hero at frames " << s.dumpFrame << " and " << s.lastFrame;
         break;
       }
     }
@@ -182,6 +207,9 @@ const TakenOut kTakenOut[] = {
     {"the hive mine glove", "90 DOWN\n95 RIGHT\n100 RIGHT\n", "HiveMineGlove"},
     // Its stream's picture (56 in bank 8) was missing from the demo's data.
     {"the Vozudirozizu", "90 RIGHT\n95 RIGHT\n100 RIGHT\n105 RIGHT\n", "Vozudirozizu"},
+    // The demo's data gave its type no reserve to create the held moby in: "Could not create
+    // selected weapon!". Its fire button opens the black market, which stays open to the end.
+    {"the PDA", "90 DOWN\n95 DOWN\n100 RIGHT\n105 RIGHT\n110 RIGHT\n115 RIGHT\n", "PDA"},
 };
 
 TEST_F(Tour, WeaponsTakenOutAndFiredWithoutAReport) {

@@ -1,15 +1,19 @@
 // test-labels: vendors
 // The demo run's vendors, opened with --open-screen: the vendor (9), its dear twin (18) and the mod
-// vendor (14) each draw their layouts over the dimmed world in place of the placeholder page.
+// vendor (14) each draw their layouts over the dimmed world in place of the placeholder page. And
+// the demo's texts hold every text the vendor and its prompt read, in each of the languages.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/display/png_reader.h"
+#include "tests/demo_hud_data.h"
 #include "tests/picture_support.h"
 #include "tests/run_launcher.h"
+#include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/leveldesc.h"
 
 namespace {
@@ -40,6 +44,25 @@ TEST(VendorsRun, EachVendorScreenDrawsOverThePlayFrame) {
   }
   EXPECT_GT(Differing(shown[0], shown[2]), 200) << "the vendor and the mod vendor are different screens";
   std::system(("rm -rf " + root).c_str());
+}
+
+// The texts of the vendor moby's prompt (276, shown within its reach: the tour's vendor showed
+// "UNDEF_BAD" there) and of the vendor screens: titles, item and price lines, the amount step and
+// the confirmation with its answers.
+const int kVendorTexts[] = {276, 275, 427, 214, 219, 233, 234, 268, 274, 277, 298, 299, 301, 310, 338, 340, 549};
+
+TEST(VendorTexts, EveryLanguageOfTheDemoHoldsTheVendorsTexts) {
+  const lvlw::Json json = demohud::Read("texts.json");
+  std::string error;
+  hudw::LocDesc desc;
+  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
+  ASSERT_FALSE(desc.languages.empty());
+  for (size_t l = 0; l < desc.languages.size(); ++l) {
+    std::set<int> ids;
+    for (const hudw::LocEntry& e : desc.languages[l].entries)
+      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
+    for (const int id : kVendorTexts) EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
+  }
 }
 
 }  // namespace
