@@ -17,6 +17,7 @@
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/light.h"
+#include "ENGINE/material.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/shadow.h"
@@ -385,9 +386,10 @@ struct ShadowReceiver {
 ShadowReceiver s_Receivers[MOBY_CALLBACK_LIMIT];
 uint32_t s_ReceiverCount = 0;
 
-// The drawer globals that MOBY_DrawList hands the draw word and colour to.
+// The drawer global that MOBY_DrawList hands the draw word to; the colour goes to the material
+// colour that MATERIAL_Bind writes with each skinned material (else a skinned moby would draw with the
+// colour and alpha of whatever model was bound last).
 uint32_t s_DrawWord = 0;
-uint32_t s_DrawColour = 0xFFFFFFFFu;
 
 void SetListState() {
   sceGuTexFilter(GU_LINEAR, GU_LINEAR);
@@ -428,7 +430,7 @@ void MOBY_DrawTranslucent() {
 void MOBY_DrawList(Moby* head, uint8_t opaque) {
   const MobyLevel* level = MOBY_GetLevel();
   const uint32_t ambient = level ? level->ambient : 0xFF7F7F7Fu;
-  const uint32_t savedWord = s_DrawWord, savedColour = s_DrawColour;
+  const uint32_t savedWord = s_DrawWord, savedColour = MATERIAL_Colour;
   bool depthOff = false, additive = false;
   VEC3 reference = ReferencePoint();
   for (Moby* moby = head; moby; moby = moby->drawNext) {
@@ -461,7 +463,7 @@ void MOBY_DrawList(Moby* head, uint8_t opaque) {
       float ts = MODEL_TextureScale(model);
       sceGuTexScale(ts, ts);
       s_DrawWord = moby->drawWord;
-      s_DrawColour = colour;
+      MATERIAL_Colour = colour;
       MODEL_DrawSkinned(reinterpret_cast<const GDE_SkinModel*>(model), static_cast<const uint32_t*>(moby->palette),
                         moby->mixer->lod, moby->groupMask, true, moby->material, moby->texOffsetU / 256.0f,
                         moby->texOffsetV / 256.0f);
@@ -486,7 +488,7 @@ void MOBY_DrawList(Moby* head, uint8_t opaque) {
       s_Receivers[s_ReceiverCount++] = ShadowReceiver{moby, model, groups};
   }
   s_DrawWord = savedWord;
-  s_DrawColour = savedColour;
+  MATERIAL_Colour = savedColour;
   if (depthOff) sceGuDepthMask(0);
   if (additive) sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
 }

@@ -12,6 +12,8 @@
 #include "ENGINE/moby_internal.h"
 #include "CORE/Player/player.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
+#include "ENGINE/animation.h"
+#include "ENGINE/material.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/shadow.h"
@@ -156,6 +158,48 @@ TEST_F(SkinScale, HeroShadowPassNeedsTheSwitchAndAShadowSize) {
     EXPECT_FLOAT_EQ(ShadowTargetHeightAndProjectionKept(), c.projected ? 2.6f : -5.0f) << c.size << " " << int(c.on);
   }
   RENDEREFFECT_HeroShadow = 0;
+}
+
+// A skinned moby of the draw lists binds its materials with its own colour: white, or its colour
+// word when it fades. The material colour was left by whatever model was bound before, so a
+// skinned hero drew with the alpha of a faded model drawn earlier and showed translucent.
+TEST_F(SkinScale, ASkinnedMobyBindsItsMaterialsWithItsOwnColour) {
+  alignas(16) static uint32_t list[16384];
+  alignas(16) static uint32_t bones[64 * ANIM_BONE_BLOCK_WORDS];
+  struct Case {
+    const char* what;
+    uint32_t flags, colour, ambient, alpha;
+  } cases[] = {
+      {"no fade: white", MOBY_FLAG_ACTIVE, 0x40112233u, 0xFFFFFFu, 0xFFu},
+      {"fading: its colour word", MOBY_FLAG_ACTIVE | MOBY_FLAG_FADE, 0x80604020u, 0x604020u, 0x80u},
+  };
+  constexpr uint32_t kLeftBefore = 0x9A123456u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneFormMoby one(Write(""), 0.0f);
+    alignas(16) static ANIM_Mixer mixer;
+    ANIM_InitMixer(&mixer);
+    one.moby.mixer = &mixer;
+    one.moby.palette = bones;
+    one.moby.flags = c.flags;
+    one.moby.colour = c.colour;
+    MATERIAL_Colour = kLeftBefore;
+    sceGuStart(GU_CALL, list, sizeof list);
+    MOBY_DrawList(&one.moby, 1);
+    const auto* end = static_cast<const uint32_t*>(sceGuGetCursor());
+    sceGuFinish();
+    EXPECT_EQ(MATERIAL_Colour, kLeftBefore) << "the caller's material colour comes back";
+    // The last material ambient (0x55) and material alpha (0x58) words: the material's binding,
+    // which follows the lighting block's own.
+    const uint32_t *ambient = nullptr, *alpha = nullptr;
+    for (const uint32_t* w = list; w < end; ++w) {
+      if (*w >> 24 == 0x55) ambient = w;
+      if (*w >> 24 == 0x58) alpha = w;
+    }
+    ASSERT_TRUE(ambient && alpha) << "no material was bound with colours";
+    EXPECT_EQ(*ambient & 0xFFFFFFu, c.ambient);
+    EXPECT_EQ(*alpha & 0xFFu, c.alpha);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ const Show kShows[] = {
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
     {"the ledge hang and climb, the swim, the gripboots wedge", kHero, "", {24, 27, 31}},
     {"the first-person view: SELECT opens it, the stick turns it, SELECT closes it", kHero, "", {35, 0}},
+    {"the slide: its detect area starts it, the run-out ends it standing", kHero, "", {35, 26, 0}},
+    {"the grind rail: its grab box takes the hero, he rides off its end and lands", kHero, "", {35, 26, 55, 5}},
     // Weapons through the quick-select ring, each fired
     {"the Blaster and its shots", kLine, "spawned: [^\n]*Blaster [0-9]+, BlasterShot [1-9]"},
     {"the scatter gun and its shots", kLine, "spawned: [^\n]*ScatterGun [0-9]+, ScatterGunShot [1-9]"},
@@ -153,7 +155,7 @@ std::string HeroAtDump(const std::string& output, int frame) {
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 4400 --frame-hash --moby-dump 30,3640,4300 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 4720 --frame-hash --moby-dump 30,3640,4300 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
