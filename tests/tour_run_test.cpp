@@ -56,16 +56,22 @@ class Tour : public ::testing::Test {
 // How a show of the tour is proven:
 //  kLine: a line of the run matches the pattern;
 //  kHero: the hero line's states hold the given states in this order (others between them);
-//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame.
-enum Kind { kLine, kHero, kOut };
+//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame;
+//  kState: the placed moby (by name) is in play and in the given state at that dump (a torso's 14
+//         is its flinch, which a hit starts: the weapon fired then reached it).
+enum Kind { kLine, kHero, kOut, kState };
 
 struct Show {
   const char* show;
   Kind kind;
-  const char* what;              // pattern (kLine), moby name (kOut)
-  std::vector<int> states = {};  // kHero: states in order
-  int dumpFrame = 30;            // kOut: the moby dump read
+  const char* what;              // pattern (kLine), moby name (kOut, kState)
+  std::vector<int> states = {};  // kHero: states in order; kState: the one state
+  int dumpFrame = 30;            // kOut, kState: the moby dump read
 };
+
+// The tour's moby dumps: the start, and the frames at which the tour's targets show the hits.
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2670,2770";
+constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
 const Show kShows[] = {
@@ -88,6 +94,13 @@ const Show kShows[] = {
     {"the shock rocket, its rockets, balls and blasts", kLine,
      "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
     {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
+    // The shots reach the tour's targets ahead of the hero: torso 1 at five units, torso 2 at ten
+    {"the Blaster's shots make torso 1 flinch", kState, "tour target torso 1", {kFlinch}, 1256},
+    {"the scatter gun's blast reaches torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1334},
+    {"the acid glove's bomb bursts on torso 1, which flinches", kState, "tour target torso 1", {kFlinch}, 1432},
+    {"the crossbow's bolts finish torso 1", kOut, "tour target torso 1", {}, 1540},
+    {"the shock rocket's rockets fly on to torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1590},
+    {"a torso broken up throws its shrapnel", kLine, "spawned: [^\n]*HeavyTorsoShrapnel [1-9]"},
     {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
     {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1?[0-9]?[0-9] "},
     {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
@@ -103,7 +116,14 @@ const Show kShows[] = {
      "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
     {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
     {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
+    {"the Bovinator turns torso 3 into a cow", kLine, "spawned: [^\n]*Bovinator [0-9]+, MutantCow [1-9]"},
+    {"torso 3, turned into the cow, is out of play", kOut, "tour target torso 3", {}, 2340},
+    {"the vacuum cannon, taken back out by a tap of TRIANGLE, sucks the cow in", kLine,
+     "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [1-9]"},
+    {"the vacuum cannon holds the cow it sucked in", kLine, "; ammo [^\n]* 12:1 "},
+    {"the hive mine's bees make torso 4 flinch", kState, "tour target torso 4", {kFlinch}, 2670},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
+    {"the Barrage's rockets finish torso 4", kOut, "tour target torso 4", {}, 2770},
     // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
     // as it opens, 0 back in play)
     {"the map and from it the missions, back to the map and the root menu", kLine, "screen changes: [^\n]* 3 2 15 2 3 "},
@@ -119,8 +139,8 @@ const Show kShows[] = {
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
 };
 
-// Whether the placed moby of that name is active at the moby dump of that frame.
-bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found) {
+// Whether the placed moby of that name is active at the moby dump of that frame, and its state.
+bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found, int* state = nullptr) {
   char uid[16];
   std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
   std::smatch m;
@@ -128,13 +148,15 @@ bool ActiveAtDump(const std::string& output, const std::string& name, int frame,
   *found = at != std::string::npos;
   if (!*found) return false;
   const std::string rest = output.substr(at, output.find("moby-dump frame", at + 1) - at);
-  *found = std::regex_search(rest, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
-  return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
+  *found = std::regex_search(rest, m,
+                             std::regex(std::string("moby ") + uid + " \\S+ state ([0-9]+) [^\n]* flags 0x([0-9A-F]{8})"));
+  if (*found && state) *state = std::stoi(m[1].str());
+  return *found && (std::stoul(m[2].str(), nullptr, 16) & 1u) != 0;
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 3660 --frame-hash --moby-dump 30 --pad-script " + SourceRoot() +
-                           "/tools/levels/demo/tour.pad";
+  const std::string args = std::string("--frames 3660 --frame-hash --moby-dump ") + kDumpFrames + " --pad-script " +
+                           SourceRoot() + "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
   const RunResult a = Play(args);
@@ -156,6 +178,14 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         bool found = false;
         EXPECT_FALSE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found)) << s.what;
         EXPECT_TRUE(found) << s.what << " is in no dump";
+        break;
+      }
+      case kState: {
+        bool found = false;
+        int state = -1;
+        EXPECT_TRUE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found, &state)) << s.what << " is out of play";
+        EXPECT_TRUE(found) << s.what << " is in no dump";
+        EXPECT_EQ(state, s.states.at(0)) << s.what << " at frame " << s.dumpFrame;
         break;
       }
     }
