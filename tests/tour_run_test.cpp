@@ -70,7 +70,7 @@ struct Show {
 };
 
 // The tour's moby dumps: the start, and the frames at which the tour's targets show the hits.
-constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2670,2770";
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2410,2670,2770";
 constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -120,8 +120,10 @@ const Show kShows[] = {
     {"torso 3, turned into the cow, is out of play", kOut, "tour target torso 3", {}, 2340},
     {"the vacuum cannon, taken back out by a tap of TRIANGLE, sucks the cow in", kLine,
      "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [1-9]"},
-    {"the vacuum cannon holds the cow it sucked in", kLine, "; ammo [^\n]* 12:1 "},
-    {"the hive mine's bees make torso 4 flinch", kState, "tour target torso 4", {kFlinch}, 2670},
+    {"the vacuum cannon fires the cow back out (a second comet)", kLine,
+     "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [2-9]"},
+    {"the cow's comet reaches torso 4, which flinches", kState, "tour target torso 4", {kFlinch}, 2410},
+    {"the hive mine's bees make torso 4 flinch again", kState, "tour target torso 4", {kFlinch}, 2670},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
     {"the Barrage's rockets finish torso 4", kOut, "tour target torso 4", {}, 2770},
     // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
