@@ -1,6 +1,7 @@
 // test-labels: tour
 // The tour: the demo level's second road, played from the tour's saved game (every weapon owned,
 // written beside the disc) with its own pad script.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,17 +58,25 @@ class Tour : public ::testing::Test {
 //  kLine: a line of the run matches the pattern;
 //  kHero: the hero line's states hold the given states in this order (others between them);
 //  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame;
-//  kStay: the hero stands at the moby dump of the row's last frame where he stood at its frame.
-enum Kind { kLine, kHero, kOut, kStay };
+//  kStay: the hero stands at the moby dump of the row's last frame where he stood at its frame
+//         (within 0.2 units: a jump in place lands a little off where it took off);
+//  kState: the placed moby (by name) is in play and in the given state at that dump (a torso's 14
+//         is its flinch, which a hit starts: the weapon fired then reached it).
+enum Kind { kLine, kHero, kOut, kStay, kState };
 
 struct Show {
   const char* show;
   Kind kind;
-  const char* what;              // pattern (kLine), moby name (kOut)
-  std::vector<int> states = {};  // kHero: states in order
-  int dumpFrame = 30;            // kOut, kStay: the moby dump read
+  const char* what;              // pattern (kLine), moby name (kOut, kState)
+  std::vector<int> states = {};  // kHero: states in order; kState: the one state
+  int dumpFrame = 30;            // kOut, kStay, kState: the moby dump read
   int lastFrame = 0;             // kStay: the moby dump compared with it
 };
+
+// The tour's moby dumps: the start, the frames at which the tour's targets show the hits, and the
+// vendors' section's start and end.
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2410,2670,2770,3640,4300";
+constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
 const Show kShows[] = {
@@ -76,9 +85,9 @@ const Show kShows[] = {
      "; owned 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; ammo "},
     {"the level script removes the regain pickup it has no use for", kOut, "regain pickup"},
     // Menu screens
-    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-two times in all, and the two "
+    {"START opens and closes the pause menu, TRIANGLE the quick-select ring, twenty-three times in all, and the two "
      "vendors open and close", kLine,
-     "launcher: run 1: 53 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
+     "launcher: run 1: 55 state changes: 1 4 6 4 6 4 6 4 6 4 6 4 6 4 6 4 "},
     // Hero modes
     {"jump, double jump and the Rotorpack's hover", kHero, "", {3, 4, 15}},
     {"the wrench's three-hit combo", kHero, "", {9, 10, 11}},
@@ -93,6 +102,13 @@ const Show kShows[] = {
     {"the shock rocket, its rockets, balls and blasts", kLine,
      "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
     {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
+    // The shots reach the tour's targets ahead of the hero: torso 1 at five units, torso 2 at ten
+    {"the Blaster's shots make torso 1 flinch", kState, "tour target torso 1", {kFlinch}, 1256},
+    {"the scatter gun's blast reaches torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1334},
+    {"the acid glove's bomb bursts on torso 1, which flinches", kState, "tour target torso 1", {kFlinch}, 1432},
+    {"the crossbow's bolts finish torso 1", kOut, "tour target torso 1", {}, 1540},
+    {"the shock rocket's rockets fly on to torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1590},
+    {"a torso broken up throws its shrapnel", kLine, "spawned: [^\n]*HeavyTorsoShrapnel [1-9]"},
     {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
     {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1?[0-9]?[0-9] "},
     {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
@@ -109,7 +125,16 @@ const Show kShows[] = {
      "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
     {"the agents glove, its bomb and drones", kLine, "spawned: [^\n]*AgentsGlove [0-9]+, AgentsBomb [1-9][0-9]*, VaduvUdUzov [1-9]"},
     {"the Bovinator", kLine, "spawned: [^\n]*Bovinator [0-9]+"},
+    {"the Bovinator turns torso 3 into a cow", kLine, "spawned: [^\n]*Bovinator [0-9]+, MutantCow [1-9]"},
+    {"torso 3, turned into the cow, is out of play", kOut, "tour target torso 3", {}, 2340},
+    {"the vacuum cannon, taken back out by a tap of TRIANGLE, sucks the cow in", kLine,
+     "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [1-9]"},
+    {"the vacuum cannon fires the cow back out (a second comet)", kLine,
+     "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [2-9]"},
+    {"the cow's comet reaches torso 4, which flinches", kState, "tour target torso 4", {kFlinch}, 2410},
+    {"the hive mine's bees make torso 4 flinch again", kState, "tour target torso 4", {kFlinch}, 2670},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
+    {"the Barrage's rockets finish torso 4", kOut, "tour target torso 4", {}, 2770},
     // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
     // as it opens, 0 back in play)
     {"the map and from it the missions, back to the map and the root menu", kLine, "screen changes: [^\n]* 3 2 15 2 3 "},
@@ -134,8 +159,8 @@ const Show kShows[] = {
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
 };
 
-// Whether the placed moby of that name is active at the moby dump of that frame.
-bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found) {
+// Whether the placed moby of that name is active at the moby dump of that frame, and its state.
+bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found, int* state = nullptr) {
   char uid[16];
   std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
   std::smatch m;
@@ -143,8 +168,10 @@ bool ActiveAtDump(const std::string& output, const std::string& name, int frame,
   *found = at != std::string::npos;
   if (!*found) return false;
   const std::string rest = output.substr(at, output.find("moby-dump frame", at + 1) - at);
-  *found = std::regex_search(rest, m, std::regex(std::string("moby ") + uid + " [^\n]* flags 0x([0-9A-F]{8})"));
-  return *found && (std::stoul(m[1].str(), nullptr, 16) & 1u) != 0;
+  *found = std::regex_search(rest, m,
+                             std::regex(std::string("moby ") + uid + " \\S+ state ([0-9]+) [^\n]* flags 0x([0-9A-F]{8})"));
+  if (*found && state) *state = std::stoi(m[1].str());
+  return *found && (std::stoul(m[2].str(), nullptr, 16) & 1u) != 0;
 }
 
 // The hero's position at the moby dump of that frame ("x y z"), empty when the run has no such dump.
@@ -155,8 +182,8 @@ std::string HeroAtDump(const std::string& output, int frame) {
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 4720 --frame-hash --moby-dump 30,3640,4300 --pad-script " + SourceRoot() +
-                           "/tools/levels/demo/tour.pad";
+  const std::string args = std::string("--frames 4720 --frame-hash --moby-dump ") + kDumpFrames + " --pad-script " +
+                           SourceRoot() + "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
   const RunResult a = Play(args);
@@ -183,7 +210,20 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
       case kStay: {
         const std::string from = HeroAtDump(a.output, s.dumpFrame), to = HeroAtDump(a.output, s.lastFrame);
         EXPECT_FALSE(from.empty()) << "no hero line at the dump of frame " << s.dumpFrame;
-        EXPECT_EQ(from, to) << "the hero at frames " << s.dumpFrame << " and " << s.lastFrame;
+        float a0[3] = {}, a1[3] = {};
+        std::sscanf(from.c_str(), "%f %f %f", &a0[0], &a0[1], &a0[2]);
+        std::sscanf(to.c_str(), "%f %f %f", &a1[0], &a1[1], &a1[2]);
+        EXPECT_LT(std::hypot(a1[0] - a0[0], a1[2] - a0[2]), 0.2f) << "the hero at frames " << s.dumpFrame << " and "
+                                                                  << s.lastFrame << ": " << from << ", " << to;
+        EXPECT_NEAR(a1[1], a0[1], 0.01f) << from << ", " << to;
+        break;
+      }
+      case kState: {
+        bool found = false;
+        int state = -1;
+        EXPECT_TRUE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found, &state)) << s.what << " is out of play";
+        EXPECT_TRUE(found) << s.what << " is in no dump";
+        EXPECT_EQ(state, s.states.at(0)) << s.what << " at frame " << s.dumpFrame;
         break;
       }
     }
