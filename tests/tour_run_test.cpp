@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,9 +18,12 @@
 #include "CORE/build_level.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "MOBYS/GrindrailLock/GrindrailLock.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
 #include "launcher/save.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
+#include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "tools/levelwriter/toursave.h"
 #include "tools/wadtool/wadwriter.h"
@@ -275,6 +279,23 @@ TEST_F(Tour, TheLauncherLoadsTheSaveAndTheHeroKeepsEveryWeapon) {
   ASSERT_TRUE(std::regex_search(r.output, m, std::regex(std::string("moby ") + uid + " WeaponPickup [^\n]* flags 0x([0-9A-F]{8})")))
       << r.output;
   EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16) & 1u, 0u) << "the regain pickup is still in play: the weapons were taken";
+}
+
+// The grind lock's two texts, the prompt (429) and the refusal without the shrink ray (431): the
+// tour's lock showed "UNDEF_BAD" in its prompt area.
+TEST(TourTexts, EveryLanguageOfTheDemoHoldsTheGrindLocksTexts) {
+  const lvlw::Json json = demohud::Read("texts.json");
+  std::string error;
+  hudw::LocDesc desc;
+  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
+  ASSERT_FALSE(desc.languages.empty());
+  for (size_t l = 0; l < desc.languages.size(); ++l) {
+    std::set<int> ids;
+    for (const hudw::LocEntry& e : desc.languages[l].entries)
+      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
+    for (const int id : {GRINDLOCK_TEXT_PROMPT, GRINDLOCK_TEXT_NO_WEAPON})
+      EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
+  }
 }
 
 }  // namespace
