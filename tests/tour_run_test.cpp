@@ -133,6 +133,11 @@ const Show kShows[] = {
     {"the hero takes the PDA out", kLine, "spawned: [^\n]*PDA [1-9]"},
     {"the PDA's fire button opens the black market, TRIANGLE closes it", kLine, "screen changes: [^\n]* 0 18 0"},
     {"the hero stands at 4300 where he stood at 3640", kStay, "", {}, 3640, 4300},
+    // The grind lock.
+    {"the grind lock: TRIANGLE in its prompt area shrinks the hero into it, he rides the tour rail from the "
+     "lock's start, comes back out where he stood, grows and stands", kHero, "", {55, 5, 75, 76, 55, 77, 78, 0}},
+    {"the shrink ray taken out for the lock, and its beam", kLine, "spawned: [^\n]*ShrinkRayGadwick [1-9][0-9]*, ShrinkBeam [1-9]"},
+    {"the hero stands at 4900 where he stood at 4690, before the lock", kStay, "", {}, 4690, 4900},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -159,7 +164,7 @@ std::string HeroAtDump(const std::string& output, int frame) {
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = "--frames 4720 --frame-hash --moby-dump 30,3640,4300 --pad-script " + SourceRoot() +
+  const std::string args = "--frames 4900 --frame-hash --moby-dump 30,3640,4300,4690,4900 --pad-script " + SourceRoot() +
                            "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
