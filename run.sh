@@ -25,7 +25,7 @@ if [ "$tour" = 1 ]; then
   rm -rf build/tour-save build/tour
   mkdir -p build/tour-save build/tour
   cp build/disc-tour/dpx1.sav build/tour-save/
-  exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/tour-save --frames 4720 \
+  exec "$bin/launcher" --disc build/disc --host build/host --save-dir build/tour-save --frames 4900 \
     --png-dir build/tour --png-every 60 --wav build/tour.wav --pad-script tools/levels/demo/tour.pad \
     ${args[@]+"${args[@]}"}
 fi

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@
 #include "CORE/build_level.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
+#include "MOBYS/GrindrailLock/GrindrailLock.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"
 #include "launcher/save.h"
+#include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
+#include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "tools/levelwriter/toursave.h"
 #include "tools/wadtool/wadwriter.h"
@@ -74,8 +78,8 @@ struct Show {
 };
 
 // The tour's moby dumps: the start, the frames at which the tour's targets show the hits, and the
-// vendors' section's start and end.
-constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2410,2670,2770,3640,4300";
+// vendors' section's start and end, and the grind lock's.
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2410,2670,2770,3640,4300,4690,4900";
 constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -154,6 +158,11 @@ const Show kShows[] = {
     {"the hero takes the PDA out", kLine, "spawned: [^\n]*PDA [1-9]"},
     {"the PDA's fire button opens the black market, TRIANGLE closes it", kLine, "screen changes: [^\n]* 0 18 0"},
     {"the hero stands at 4300 where he stood at 3640", kStay, "", {}, 3640, 4300},
+    // The grind lock.
+    {"the grind lock: TRIANGLE in its prompt area shrinks the hero into it, he rides the tour rail from the "
+     "lock's start, comes back out where he stood, grows and stands", kHero, "", {55, 5, 75, 76, 55, 77, 78, 0}},
+    {"the shrink ray taken out for the lock, and its beam", kLine, "spawned: [^\n]*ShrinkRayGadwick [1-9][0-9]*, ShrinkBeam [1-9]"},
+    {"the hero stands at 4900 where he stood at 4690, before the lock", kStay, "", {}, 4690, 4900},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
@@ -182,7 +191,7 @@ std::string HeroAtDump(const std::string& output, int frame) {
 }
 
 TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
-  const std::string args = std::string("--frames 4720 --frame-hash --moby-dump ") + kDumpFrames + " --pad-script " +
+  const std::string args = std::string("--frames 4900 --frame-hash --moby-dump ") + kDumpFrames + " --pad-script " +
                            SourceRoot() + "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
@@ -315,6 +324,23 @@ TEST_F(Tour, TheLauncherLoadsTheSaveAndTheHeroKeepsEveryWeapon) {
   ASSERT_TRUE(std::regex_search(r.output, m, std::regex(std::string("moby ") + uid + " WeaponPickup [^\n]* flags 0x([0-9A-F]{8})")))
       << r.output;
   EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16) & 1u, 0u) << "the regain pickup is still in play: the weapons were taken";
+}
+
+// The grind lock's two texts, the prompt (429) and the refusal without the shrink ray (431): the
+// tour's lock showed "UNDEF_BAD" in its prompt area.
+TEST(TourTexts, EveryLanguageOfTheDemoHoldsTheGrindLocksTexts) {
+  const lvlw::Json json = demohud::Read("texts.json");
+  std::string error;
+  hudw::LocDesc desc;
+  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
+  ASSERT_FALSE(desc.languages.empty());
+  for (size_t l = 0; l < desc.languages.size(); ++l) {
+    std::set<int> ids;
+    for (const hudw::LocEntry& e : desc.languages[l].entries)
+      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
+    for (const int id : {GRINDLOCK_TEXT_PROMPT, GRINDLOCK_TEXT_NO_WEAPON})
+      EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
+  }
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 
 #include "SHARED/maths.h"
 
-enum { HERO_RUN_STATE_TRAIL = 128, HERO_RUN_HIT_KINDS = 16 };
+enum { HERO_RUN_STATE_TRAIL = 512, HERO_RUN_HIT_KINDS = 16 };
 struct HeroRunRecord {
   VEC3 start;
   VEC3 end;
   float walked;
   float highestY;
-  uint32_t stateCount;                     // states entered (the trail keeps the first 128)
+  uint32_t stateCount;                     // states entered (the trail keeps the first 512)
   int16_t states[HERO_RUN_STATE_TRAIL];
   uint8_t bound;                           // a hero moby was bound
   int32_t weapon;                          // the current weapon id
