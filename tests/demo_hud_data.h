@@ -7,8 +7,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/picture_support.h"
+#include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/json.h"
 
 namespace demohud {
@@ -29,6 +31,22 @@ inline std::set<int> Numbers(const lvlw::Json& list) {
   std::set<int> out;
   for (const lvlw::Json& e : list.items()) out.insert(int(e.Get("n")->number()));
   return out;
+}
+
+// Every language of the demo's texts (texts.json) holds each of the texts `ids`: a text that is
+// missing, or still a "#" placeholder, would show as "UNDEF_BAD" in that language.
+inline void ExpectEveryLanguageHolds(const std::vector<int>& ids) {
+  const lvlw::Json json = Read("texts.json");
+  std::string error;
+  hudw::LocDesc desc;
+  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
+  ASSERT_FALSE(desc.languages.empty());
+  for (size_t l = 0; l < desc.languages.size(); ++l) {
+    std::set<int> held;
+    for (const hudw::LocEntry& e : desc.languages[l].entries)
+      if (!e.text.empty() && e.text[0] != '#') held.insert(e.id);
+    for (const int id : ids) EXPECT_TRUE(held.count(id)) << "language " << l << " lacks text " << id;
+  }
 }
 
 }  // namespace demohud

@@ -329,18 +329,7 @@ TEST_F(Tour, TheLauncherLoadsTheSaveAndTheHeroKeepsEveryWeapon) {
 // The grind lock's two texts, the prompt (429) and the refusal without the shrink ray (431): the
 // tour's lock showed "UNDEF_BAD" in its prompt area.
 TEST(TourTexts, EveryLanguageOfTheDemoHoldsTheGrindLocksTexts) {
-  const lvlw::Json json = demohud::Read("texts.json");
-  std::string error;
-  hudw::LocDesc desc;
-  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
-  ASSERT_FALSE(desc.languages.empty());
-  for (size_t l = 0; l < desc.languages.size(); ++l) {
-    std::set<int> ids;
-    for (const hudw::LocEntry& e : desc.languages[l].entries)
-      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
-    for (const int id : {GRINDLOCK_TEXT_PROMPT, GRINDLOCK_TEXT_NO_WEAPON})
-      EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
-  }
+  demohud::ExpectEveryLanguageHolds({GRINDLOCK_TEXT_PROMPT, GRINDLOCK_TEXT_NO_WEAPON});
 }
 
 }  // namespace

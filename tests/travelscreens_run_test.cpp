@@ -72,12 +72,7 @@ TEST(TravelScreensTexts, EveryLanguageOfTheDemoHoldsTheScreensTexts) {
   hudw::LocDesc desc;
   ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
   ASSERT_EQ(desc.languages.size(), 11u) << "a section for every language code of the grid";
-  for (size_t l = 0; l < desc.languages.size(); ++l) {
-    std::set<int> ids;
-    for (const hudw::LocEntry& e : desc.languages[l].entries)
-      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
-    for (const int id : kTexts) EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
-  }
+  demohud::ExpectEveryLanguageHolds({std::begin(kTexts), std::end(kTexts)});
   // Code 3 reads differently from the English copies.
   const auto textOf = [&](size_t l, int id) {
     for (const hudw::LocEntry& e : desc.languages[l].entries)

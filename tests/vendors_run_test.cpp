@@ -52,17 +52,7 @@ TEST(VendorsRun, EachVendorScreenDrawsOverThePlayFrame) {
 const int kVendorTexts[] = {276, 275, 427, 214, 219, 233, 234, 268, 274, 277, 298, 299, 301, 310, 338, 340, 549};
 
 TEST(VendorTexts, EveryLanguageOfTheDemoHoldsTheVendorsTexts) {
-  const lvlw::Json json = demohud::Read("texts.json");
-  std::string error;
-  hudw::LocDesc desc;
-  ASSERT_TRUE(hudw::LocFromJson(json, &desc, &error)) << error;
-  ASSERT_FALSE(desc.languages.empty());
-  for (size_t l = 0; l < desc.languages.size(); ++l) {
-    std::set<int> ids;
-    for (const hudw::LocEntry& e : desc.languages[l].entries)
-      if (!e.text.empty() && e.text[0] != '#') ids.insert(e.id);
-    for (const int id : kVendorTexts) EXPECT_TRUE(ids.count(id)) << "language " << l << " lacks text " << id;
-  }
+  demohud::ExpectEveryLanguageHolds({std::begin(kVendorTexts), std::end(kVendorTexts)});
 }
 
 }  // namespace
