@@ -15,27 +15,21 @@
 
 #include "platform/display/png_reader.h"
 #include "tests/run_launcher.h"
+#include "tests/run_shows.h"
 #include "tools/levelwriter/json.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "tools/wadtool/wadwriter.h"
 
 namespace {
 
-std::string SourceDir() {
-  const std::string f = __FILE__;
-  return f.substr(0, f.rfind("/tests/"));
-}
-
-// How a show is proven:
-//  kLine:   a line of the run matches the pattern;
-//  kHero:   the hero line's states hold the given states in this order (others between them);
-//  kMoby:   a placed moby (by name) of the class shows one of the given type states at some dump;
-//  kAway:   the show is not in the scripted run; the named whole-program test plays and checks it.
-enum Kind { kLine, kHero, kMoby, kAway };
+using runshows::kAway;
+using runshows::kHero;
+using runshows::kLine;
+using runshows::kMoby;
 
 struct Show {
   const char* show;
-  Kind kind;
+  runshows::Kind kind;
   const char* what;             // pattern (kLine), moby name (kMoby), test (kAway)
   const char* cls = nullptr;    // kMoby: the moby's class
   std::vector<int> states = {};  // kHero: states in order; kMoby: any of these type states
@@ -195,8 +189,7 @@ struct Dumped {
 };
 
 std::vector<Dumped> DumpsOf(const std::string& output, const std::string& name) {
-  char uid[16];
-  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
+  const std::string uid = runshows::DumpUid(name);
   std::vector<Dumped> out;
   std::istringstream in(output);
   std::string line;
@@ -205,7 +198,7 @@ std::vector<Dumped> DumpsOf(const std::string& output, const std::string& name) 
     if (line.rfind("moby-dump frame ", 0) == 0) {
       frame = std::atoi(line.c_str() + 16);
     } else if (line.rfind(std::string("moby ") + uid + " ", 0) == 0) {
-      std::istringstream words(line.substr(6 + std::string(uid).size()));
+      std::istringstream words(line.substr(6 + uid.size()));
       Dumped d{frame, "", -1};
       std::string word;
       words >> d.cls >> word >> d.state;
@@ -219,36 +212,23 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   // A dump every 100 frames, and every frame while the combo meets the crate.
   std::string dumps = "850-900";
   for (int f = 100; f <= 2700; f += 100) dumps += "," + std::to_string(f);
-  const std::string args = "--frames 3000 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceDir() +
+  const std::string args = "--frames 3000 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceRoot() +
                            "/tools/levels/demo/demo.pad";
   const RunResult a = RunDemoDisc(args);
   ASSERT_EQ(a.status, 0) << a.output;
+  runshows::ExpectShows(kShows, a.output, [&](const Show& s) {
+    if (s.kind != kMoby) return;
+    const std::vector<Dumped> d = DumpsOf(a.output, s.what);
+    ASSERT_FALSE(d.empty()) << s.what << " is in no dump";
+    EXPECT_TRUE(std::all_of(d.begin(), d.end(), [&](const Dumped& x) { return x.cls == s.cls; })) << s.cls;
+    EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const Dumped& x) {
+      return std::find(s.states.begin(), s.states.end(), x.state) != s.states.end();
+    })) << s.what << ": none of the states at any dump";
+  });
+  // The hero line's own order, the level's exit, and no warning from the demo's own data.
   std::vector<int> hero;
   std::string trail;
   ASSERT_TRUE(HeroStates(a.output, &hero, &trail)) << a.output;
-  for (const Show& s : kShows) {
-    SCOPED_TRACE(s.show);
-    switch (s.kind) {
-      case kLine:
-        EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
-        break;
-      case kHero:
-        EXPECT_TRUE(InOrder(hero, s.states)) << trail;
-        break;
-      case kMoby: {
-        const std::vector<Dumped> d = DumpsOf(a.output, s.what);
-        ASSERT_FALSE(d.empty()) << s.what << " is in no dump";
-        EXPECT_TRUE(std::all_of(d.begin(), d.end(), [&](const Dumped& x) { return x.cls == s.cls; })) << s.cls;
-        EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const Dumped& x) {
-          return std::find(s.states.begin(), s.states.end(), x.state) != s.states.end();
-        })) << s.what << ": none of the states at any dump";
-        break;
-      }
-      case kAway:
-        break;
-    }
-  }
-  // The hero line's own order, the level's exit, and no warning from the demo's own data.
   EXPECT_TRUE(InOrder(hero, {3, 6, 15})) << trail;
   EXPECT_TRUE(InOrder(hero, {9, 10, 11, 66, 43})) << trail;
   EXPECT_NE(a.output.find("launcher: next level 23"), std::string::npos) << a.output;
@@ -257,12 +237,7 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   // The same run again shows the same pictures, the end movies' frames among them.
   const RunResult b = RunDemoDisc(args);
   ASSERT_EQ(b.status, 0) << b.output;
-  const std::regex hash("launcher: run 1: frame hash ([0-9a-f]{16}) over ([0-9]+) shown frames");
-  std::smatch ha, hb;
-  ASSERT_TRUE(std::regex_search(a.output, ha, hash)) << a.output;
-  ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
-  EXPECT_EQ(ha[2].str(), hb[2].str()) << "frames shown";
-  EXPECT_EQ(ha[1].str(), hb[1].str()) << "the run hash";
+  runshows::ExpectSameFrames(a, b);
 }
 
 // The demo's level description with `from` replaced by `to` (the text must hold `from`), built into
@@ -270,7 +245,7 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
 RunResult RunEditedDemo(const std::string& from, const std::string& to, const std::string& options,
                         std::string* root) {
   RunResult r;
-  const std::string dir = SourceDir() + "/tools/levels/demo";
+  const std::string dir = SourceRoot() + "/tools/levels/demo";
   std::ifstream in(dir + "/level.json");
   std::stringstream text;
   text << in.rdbuf();
@@ -301,7 +276,7 @@ RunResult RunEditedDemo(const std::string& from, const std::string& to, const st
 TEST(DemoRun, TheGlowMarkedLampGlowsWithoutWashingThePictureOut) {
   const std::string marked = R"({"flags": 4, "layers": [{"textures": ["demo_lamp"]}]})";
   const std::string plain = R"({"layers": [{"textures": ["demo_lamp"]}]})";
-  const std::string options = "--frames 271 --png-every 270 --pad-script " + SourceDir() + "/tools/levels/demo/demo.pad";
+  const std::string options = "--frames 271 --png-every 270 --pad-script " + SourceRoot() + "/tools/levels/demo/demo.pad";
   std::string withRoot, withoutRoot;
   const RunResult with = RunEditedDemo(marked, marked, options, &withRoot);
   const RunResult without = RunEditedDemo(marked, plain, options, &withoutRoot);

@@ -24,6 +24,7 @@
 #include "launcher/save.h"
 #include "tests/demo_hud_data.h"
 #include "tests/run_launcher.h"
+#include "tests/run_shows.h"
 #include "tools/hudtool/locwriter.h"
 #include "tools/levelwriter/leveldesc.h"
 #include "tools/levelwriter/toursave.h"
@@ -58,19 +59,18 @@ class Tour : public ::testing::Test {
   std::string root;
 };
 
-// How a show of the tour is proven:
-//  kLine: a line of the run matches the pattern;
-//  kHero: the hero line's states hold the given states in this order (others between them);
-//  kOut:  the placed moby (by name) is out of play (not active) at the moby dump of the row's frame;
-//  kStay: the hero stands at the moby dump of the row's last frame where he stood at its frame
-//         (within 0.2 units: a jump in place lands a little off where it took off);
-//  kState: the placed moby (by name) is in play and in the given state at that dump (a torso's 14
-//         is its flinch, which a hit starts: the weapon fired then reached it).
-enum Kind { kLine, kHero, kOut, kStay, kState };
+// The tour's own kinds of rows:
+//  kStay: within 0.2 units (a jump in place lands a little off where it took off);
+//  kState: a torso's 14 is its flinch, which a hit starts: the weapon fired then reached it.
+using runshows::kHero;
+using runshows::kLine;
+using runshows::kOut;
+using runshows::kStay;
+using runshows::kState;
 
 struct Show {
   const char* show;
-  Kind kind;
+  runshows::Kind kind;
   const char* what;              // pattern (kLine), moby name (kOut, kState)
   std::vector<int> states = {};  // kHero: states in order; kState: the one state
   int dumpFrame = 30;            // kOut, kStay, kState: the moby dump read
@@ -170,15 +170,13 @@ const Show kShows[] = {
 
 // Whether the placed moby of that name is active at the moby dump of that frame, and its state.
 bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found, int* state = nullptr) {
-  char uid[16];
-  std::snprintf(uid, sizeof uid, "<0x%08X>", wadw::NameSignature(name));
   std::smatch m;
   const size_t at = output.find("moby-dump frame " + std::to_string(frame) + " ");
   *found = at != std::string::npos;
   if (!*found) return false;
   const std::string rest = output.substr(at, output.find("moby-dump frame", at + 1) - at);
   *found = std::regex_search(rest, m,
-                             std::regex(std::string("moby ") + uid + " \\S+ state ([0-9]+) [^\n]* flags 0x([0-9A-F]{8})"));
+                             std::regex("moby " + runshows::DumpUid(name) + " \\S+ state ([0-9]+) [^\n]* flags 0x([0-9A-F]{8})"));
   if (*found && state) *state = std::stoi(m[1].str());
   return *found && (std::stoul(m[2].str(), nullptr, 16) & 1u) != 0;
 }
@@ -198,18 +196,8 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
   const RunResult a = Play(args);
   const RunResult b = second.get();
   ASSERT_EQ(a.status, 0) << a.output;
-  std::vector<int> hero;
-  std::string trail;
-  ASSERT_TRUE(HeroStates(a.output, &hero, &trail)) << a.output;
-  for (const Show& s : kShows) {
-    SCOPED_TRACE(s.show);
+  runshows::ExpectShows(kShows, a.output, [&](const Show& s) {
     switch (s.kind) {
-      case kLine:
-        EXPECT_TRUE(std::regex_search(a.output, std::regex(s.what))) << s.what;
-        break;
-      case kHero:
-        EXPECT_TRUE(InOrder(hero, s.states)) << trail;
-        break;
       case kOut: {
         bool found = false;
         EXPECT_FALSE(ActiveAtDump(a.output, s.what, s.dumpFrame, &found)) << s.what;
@@ -235,13 +223,12 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
         EXPECT_EQ(state, s.states.at(0)) << s.what << " at frame " << s.dumpFrame;
         break;
       }
+      default:
+        break;
     }
-  }
-  const std::regex hash("launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames");
-  std::smatch ha, hb;
-  ASSERT_TRUE(std::regex_search(a.output, ha, hash));
-  ASSERT_TRUE(std::regex_search(b.output, hb, hash)) << b.output;
-  EXPECT_EQ(ha.str(), hb.str()) << "two tours differ";
+  });
+  ASSERT_EQ(b.status, 0) << b.output;
+  runshows::ExpectSameFrames(a, b);
 }
 
 // Weapons that the tour first took out with a report from the demo's data: each put into the
