@@ -68,6 +68,12 @@ constexpr AcidColours kColours[2] = {{0xC040FF80, 0xFF30E060, 0xFF40FF80, 0xC020
 
 const AutoAimParams kAimRecord = {0.241921f, 0.970295f, 0.1045285f, 0.9945219f, 3.0f, {4.5f, 5.0f}, 0, 1, 0, 1, 0};
 
+// Draw keys, their texture set at type load. The burst's registration sets its own primitive and
+// vertex format; the splats are strips of world vertices (format 6) on layer 10, blend 3, with
+// texture clamping (draw flag 12) and colour test (14).
+constexpr uint32_t kBurstKey = 0xE8005041u;
+constexpr uint32_t kAcidKey = (10u << 27) | (1u << 14) | (1u << 12) | (3u << 6) | (6u << 2) | 1u;
+
 int32_t s_burstClass = -1;
 int32_t s_acidClass = -1;
 GDE_Sound* s_splashSound = nullptr;
@@ -472,8 +478,8 @@ void Zevidazi_DropletUpdate(FX_QuadPrimitive* s, float bombBits, float spawnFram
 }
 
 void Zevidazi_TypeLoad(MobyType*) {
-  s_burstClass = BovinatorFx_RegisterBurst(WithSlot(0x90003045u, 82));
-  s_acidClass = AcidFx_Register(WithSlot(0x90003045u, 20));
+  s_burstClass = BovinatorFx_RegisterBurst(WithSlot(kBurstKey, 82));
+  s_acidClass = AcidFx_Register(WithSlot(kAcidKey, 20));
   s_splashSound = LOADER_FixupSound(kSplashSound);
   s_sizzleSound = LOADER_FixupSound(kSizzleSound);
   s_epoxySound = LOADER_FixupSound(kEpoxySound);

@@ -7,9 +7,11 @@
 
 #include "CORE/game_main.h"
 #include "EFFECTS/MobyFlame.h"
+#include "EFFECTS/ramp_particles.h"
 #include "EFFECTS/streaks.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/damage.h"
+#include "ENGINE/par.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -69,6 +71,22 @@ TEST_F(AcidgloveTest, RecordsSignaturesAndTable) {
   EXPECT_EQ(ZEVIDAZI_EPOXY_SIG, SIG_CalcCaseInsensitiveSignature("ZevidaziEpoxy"));
   for (const MobyClass* c : {&Acidglove_Class, &Zevidazi_Class, &ZevidaziEpoxy_Class})
     EXPECT_EQ(MOBY_FindClass(SIG_CalcCaseInsensitiveSignature(c->name)), c) << c->name;
+}
+
+// The splats' draw callback writes strip pieces of world vertices (format 6): a key naming screen
+// vertices drew the splats as screen-filling quads and washed the picture out.
+TEST_F(AcidgloveTest, TheAcidSplatClassDrawsStripsOfWorldVertices) {
+  Ready(0);
+  Zevidazi_TypeLoad(bombType_);
+  int splatClasses = 0;
+  for (int32_t i = 0; i < PAR_ClassCount(); ++i) {
+    const ParticleClass* c = PAR_GetClass(i);
+    if (c->desc.draw != PARFX_DrawA) continue;
+    ++splatClasses;
+    EXPECT_EQ(c->desc.key & 3u, 1u) << "primitive kind";
+    EXPECT_EQ(c->desc.key >> 2 & 15u, 6u) << "vertex format";
+  }
+  EXPECT_EQ(splatClasses, 1);
 }
 
 // The press starts the throw; the bomb leaves at the first animation event 0.5 s later, one
