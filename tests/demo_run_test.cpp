@@ -1,7 +1,8 @@
 // test-labels: demo
 // The demo as the README's demo list tells it: the demo level played headless for 3000 frames with
 // its pad script, each show of the list checked from the run's summary, its moby dumps and its frame
-// hashes; the run leaves for level 23 without a warning, and a second run shows the same pictures.
+// hashes; the run leaves for level 23 without a warning, its pictures are never washed out for
+// longer than a second, and a second run shows the same pictures.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +215,12 @@ TEST(DemoRun, EveryShowOfTheReadmeDemoListAndTheSameRunTwice) {
   for (int f = 100; f <= 2700; f += 100) dumps += "," + std::to_string(f);
   const std::string args = "--frames 3000 --frame-hash --moby-dump " + dumps + " --pad-script " + SourceRoot() +
                            "/tools/levels/demo/demo.pad";
-  const RunResult a = RunDemoDisc(args);
+  char pngs[] = "/tmp/dpx_demo_png_XXXXXX";
+  ASSERT_NE(mkdtemp(pngs), nullptr);
+  const RunResult a = RunDemoDisc(args + " --png-dir " + pngs + " --png-every 10");
+  // No washed-out stretch: the demo asks for no full-screen colour but black.
+  runshows::ExpectNoWashedStretch(pngs, 10, {});
+  std::system((std::string("rm -rf ") + pngs).c_str());
   ASSERT_EQ(a.status, 0) << a.output;
   runshows::ExpectShows(kShows, a.output, [&](const Show& s) {
     if (s.kind != kMoby) return;

@@ -1,6 +1,7 @@
 // test-labels: tour
 // The tour: the demo level's second road, played from the tour's saved game (every weapon owned,
-// written beside the disc) with its own pad script.
+// written beside the disc) with its own pad script; its pictures are never washed out for longer
+// than a second but where the tour asks for a full-screen colour.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,12 @@ const Show kShows[] = {
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
 };
 
+// The tour's own full-screen colours, which the picture check lets be.
+const std::vector<runshows::FullScreenColour> kFullScreenColours = {
+    {4770, 4830, "the grind lock's end area: the screen fades to 0xFFFFFF70 (rise 20, fall 32) while the hero is "
+                 "put back where he stood"},
+};
+
 // Whether the placed moby of that name is active at the moby dump of that frame, and its state.
 bool ActiveAtDump(const std::string& output, const std::string& name, int frame, bool* found, int* state = nullptr) {
   std::smatch m;
@@ -193,8 +200,9 @@ TEST_F(Tour, EveryShowOfTheReadmeTourListAndTheSameRunTwice) {
                            SourceRoot() + "/tools/levels/demo/tour.pad";
   // The second play runs beside the first: the same frames and sound.
   auto second = std::async(std::launch::async, [&] { return Play(args, "save2"); });
-  const RunResult a = Play(args);
+  const RunResult a = Play(args + " --png-dir " + root + "/png --png-every 10");
   const RunResult b = second.get();
+  runshows::ExpectNoWashedStretch(root + "/png", 10, kFullScreenColours);
   ASSERT_EQ(a.status, 0) << a.output;
   runshows::ExpectShows(kShows, a.output, [&](const Show& s) {
     switch (s.kind) {
