@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/png_reader.h"
@@ -98,21 +99,12 @@ struct Stretch {
   int first, last;
 };
 
-// The washed stretches longer than `longest` frames among the PNG frames (frameNNNNN.png, written
-// every `every` frames) in `dir`, leaving out those wholly inside one of `allowed`. The count of
-// frames read goes into *frames; a frame that cannot be read, or a gap in the frames (a stretch
-// nobody looked at), is an error.
-inline std::vector<Stretch> LongWashedStretches(const std::string& dir, int every, int longest,
-                                                const std::vector<FullScreenColour>& allowed, int* frames,
-                                                std::string* error) {
-  std::vector<int> numbers;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    int n = 0;
-    if (std::sscanf(e.path().filename().c_str(), "frame%d.png", &n) == 1) numbers.push_back(n);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  *frames = int(numbers.size());
+// The washed stretches longer than `longest` frames of a run whose frames were looked at every
+// `every` frames (`washed`: frame number and whether it is washed out, in order), leaving out those
+// wholly inside one of `allowed`. A stretch lasts from its first washed frame to the frame before
+// the next one looked at.
+inline std::vector<Stretch> LongStretches(const std::vector<std::pair<int, bool>>& washed, int every, int longest,
+                                          const std::vector<FullScreenColour>& allowed) {
   std::vector<Stretch> stretches;
   int start = -1, last = -1;
   auto close = [&] {
@@ -123,6 +115,30 @@ inline std::vector<Stretch> LongWashedStretches(const std::string& dir, int ever
     if (s.last - s.first + 1 > longest && !inFade) stretches.push_back(s);
     start = -1;
   };
+  for (const auto& [n, w] : washed) {
+    if (!w) {
+      close();
+      continue;
+    }
+    if (start < 0) start = n;
+    last = n;
+  }
+  close();
+  return stretches;
+}
+
+// The PNG frames (frameNNNNN.png) in `dir`, each with whether it is washed out; a frame that
+// cannot be read, or two frames further apart than `every` (a stretch nobody looked at), is an
+// error.
+inline std::vector<std::pair<int, bool>> WashedFrames(const std::string& dir, int every, std::string* error) {
+  std::vector<int> numbers;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    int n = 0;
+    if (std::sscanf(e.path().filename().c_str(), "frame%d.png", &n) == 1) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<std::pair<int, bool>> out;
   for (size_t i = 0; i < numbers.size(); ++i) {
     const int n = numbers[i];
     if (i > 0 && n - numbers[i - 1] != every) {
@@ -137,26 +153,19 @@ inline std::vector<Stretch> LongWashedStretches(const std::string& dir, int ever
       *error = dir + name + ": " + *error;
       return {};
     }
-    if (IsWashed(p)) {
-      if (start < 0) start = n;
-      last = n;
-    } else {
-      close();
-    }
+    out.emplace_back(n, IsWashed(p));
   }
-  close();
-  return stretches;
+  return out;
 }
 
 // The run's frames in `dir`, written every `every` frames, hold no washed stretch longer than a
 // second (30 frames) outside the list's own full-screen colours.
 inline void ExpectNoWashedStretch(const std::string& dir, int every, const std::vector<FullScreenColour>& allowed) {
-  int frames = 0;
   std::string error;
-  const std::vector<Stretch> washed = LongWashedStretches(dir, every, 30, allowed, &frames, &error);
+  const std::vector<std::pair<int, bool>> frames = WashedFrames(dir, every, &error);
   ASSERT_TRUE(error.empty()) << error;
-  EXPECT_GT(frames, 0) << "no frames in " << dir;
-  for (const Stretch& s : washed) ADD_FAILURE() << "frames " << s.first << " to " << s.last << " washed out";
+  EXPECT_FALSE(frames.empty()) << "no frames in " << dir;
+  for (const Stretch& s : LongStretches(frames, every, 30, allowed)) ADD_FAILURE() << "frames " << s.first << " to " << s.last << " washed out";
 }
 
 }  // namespace runshows
