@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HUD/dialog.h"
 #include "platform/display/png_reader.h"
 #include "tests/picture_support.h"
 #include "tests/demo_disc.h"
@@ -152,6 +153,22 @@ TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensNam
     EXPECT_EQ(t->Get("280")->str().find("UNDEF"), std::string::npos);
     EXPECT_NE(t->Get("4061")->str().find("%d"), std::string::npos) << "the skill point's amount";
   }
+}
+
+// A dialog's or message's box fills its layout's anchor rectangle with text, and each label is
+// drawn from its label element's bottom down: a label element whose bottom lay inside the anchor
+// drew the first save notice's "OK" over its third line.
+TEST(GearScreensData, TheDialogLayoutsDrawTheirLabelsBelowTheBoxText) {
+  const lvlw::Json layout = Read("layout.json");
+  auto bottom = [&](int n) {
+    for (const lvlw::Json& e : layout.Get("elements")->items())
+      if (int(e.Get("n")->number()) == n) return int((*e.Get("rect"))[size_t(3)].number());
+    ADD_FAILURE() << "no element " << n;
+    return 0;
+  };
+  for (const DialogLayout& l : HUD_DialogLayouts)
+    for (int label : {l.leftLabel, l.centreLabel, l.rightLabel})
+      EXPECT_GE(bottom(label), bottom(l.anchor)) << "label " << label << " of anchor " << l.anchor;
 }
 
 TEST(GearScreensData, TheDemoHoldsWhatTheArmorAndGadgetScreensName) {
