@@ -397,6 +397,25 @@ void GAME_HostCountScreen(int32_t screen) {
   ++run.screenChanges;
 }
 
+void GAME_HostCountMissingText(int32_t id) {
+  GAME_HostRun& run = GAME_HostRunRecord;
+  ++run.missingTexts;
+  if (run.missingTextIds >= GAME_HOST_MISSING_TRAIL) return;
+  for (uint32_t i = 0; i < run.missingTextIds; ++i)
+    if (run.missingTextTrail[i] == id) return;
+  run.missingTextTrail[run.missingTextIds++] = id;
+}
+
+void GAME_HostCountMissingSound(const char* name) {
+  if (!name) name = "";
+  GAME_HostRun& run = GAME_HostRunRecord;
+  ++run.missingSounds;
+  if (run.missingSoundNames >= GAME_HOST_MISSING_TRAIL) return;
+  for (uint32_t i = 0; i < run.missingSoundNames; ++i)
+    if (std::strncmp(run.missingSoundTrail[i], name, sizeof run.missingSoundTrail[i] - 1) == 0) return;
+  std::snprintf(run.missingSoundTrail[run.missingSoundNames++], sizeof run.missingSoundTrail[0], "%s", name);
+}
+
 void GAME_MainModuleReset() {
   GAME_FrameCounter = 0;
   GAME_HostRunRecord = {};

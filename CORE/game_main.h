@@ -24,7 +24,7 @@ extern uint32_t GAME_HostMobyDumpCount;
 // run has ended.
 // The spawn table holds a row for every moby type of the game's table (the moby registry checks
 // it is large enough), so the run summary names every type a run spawned.
-enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256, GAME_HOST_SCREEN_TRAIL = 128 };
+enum { GAME_HOST_STATE_TRAIL = 16, GAME_HOST_SPAWN_TYPES = 256, GAME_HOST_SCREEN_TRAIL = 128, GAME_HOST_MISSING_TRAIL = 8 };
 struct GAME_HostRun {
   char archive[40];                       // the level archive the boot loaded; empty when it did not load
   uint32_t stateChanges;                  // game-state changes applied
@@ -43,12 +43,25 @@ struct GAME_HostRun {
   // play). screenChanges counts them all, the trail keeps the first.
   uint32_t screenChanges;
   int32_t screens[GAME_HOST_SCREEN_TRAIL];
+  // What the run asked for and the disc lacks: every text lookup that answered an error string
+  // and every sound looked up and not found, each counted; the trails keep the first different
+  // text ids and sound names (missingTextIds and missingSoundNames of them).
+  uint32_t missingTexts;
+  uint32_t missingTextIds;
+  int32_t missingTextTrail[GAME_HOST_MISSING_TRAIL];
+  uint32_t missingSounds;
+  uint32_t missingSoundNames;
+  char missingSoundTrail[GAME_HOST_MISSING_TRAIL][32];
 };
 extern GAME_HostRun GAME_HostRunRecord;
 // Counts one spawn of the named class in the run record.
 void GAME_HostCountSpawn(const char* className);
 // Adds a screen to the run record's screen trail (0: menu mode ended).
 void GAME_HostCountScreen(int32_t screen);
+// Count a text lookup that answered an error string (the id asked for) and a sound that was
+// looked up and not found (by name, or by its signature as 0x%08x when the disc has no name).
+void GAME_HostCountMissingText(int32_t id);
+void GAME_HostCountMissingSound(const char* name);
 // The camera of the latest frame of play, for the host launcher, which reads it once a frame: the
 // view camera after the shake, its forward row and the follow camera's target. frame is the frame
 // number (0 until a frame has been played).

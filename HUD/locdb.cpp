@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/launch.h"
 #include "HUD/hud_stubs.h"
@@ -193,7 +194,9 @@ bool LOCDBAS_GetHeaderWords(LocDb* db, uint32_t out[8]) {
   return true;
 }
 
-const char* LOCDBAS_Lookup(const LocDb* db, int32_t id, bool help) {
+namespace {
+
+const char* LookUp(const LocDb* db, int32_t id, bool help) {
   if (id == 0) return LOCDBAS_UndefBad;
   if (!db->formatValid) return LOCDBAS_BadFormat;
   if (db->stringCount == 0 || !LOCDBAS_IsLanguageLoaded(db, db->currentLanguage)) return LOCDBAS_NotInited;
@@ -208,6 +211,16 @@ const char* LOCDBAS_Lookup(const LocDb* db, int32_t id, bool help) {
       return reinterpret_cast<const char*>(uintptr_t(Word(EntryString(*db, e))));
   }
   return LOCDBAS_UndefBad;
+}
+
+}  // namespace
+
+// Every answer that is an error string would show on the screen as it is: the run counts it.
+const char* LOCDBAS_Lookup(const LocDb* db, int32_t id, bool help) {
+  const char* text = LookUp(db, id, help);
+  if (text == LOCDBAS_UndefBad || text == LOCDBAS_NotInited || text == LOCDBAS_BadFormat || text == LOCDBAS_PlusIdsReq)
+    GAME_HostCountMissingText(id);
+  return text;
 }
 
 const char* LOCDBAS_GetString(int32_t id) { return LOCDBAS_Lookup(&s_main, id, false); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CORE/game_main.h"
 #include "CORE/launch.h"
 #include "CORE/stub_recorder.h"
 #include "SHARED/IO/qemio.h"
@@ -124,6 +125,50 @@ TEST_F(LocDbTest, HelpDatabaseIdsAreNegative) {
   EXPECT_EQ(LOCDBAS_GetHelpString(25), LOCDBAS_MinusIdsReq);
   EXPECT_EQ(LOCDBAS_GetHelpString(0), LOCDBAS_UndefBad);
   EXPECT_FALSE(SUBTITLE_HasTable());
+}
+
+// Each lookup that answers an error string shows that string on the screen: the run record counts
+// every one and keeps the first different ids for the run summary.
+TEST_F(LocDbTest, EveryLookupAnsweringAnErrorStringIsCountedForTheRun) {
+  GAME_HostRunRecord = {};
+  LOCDBAS_InitDatabase(LOCDBAS_MainDatabase(), g_main, nullptr, LOC_MAIN_BYTES);
+  EXPECT_EQ(LOCDBAS_GetString(25), LOCDBAS_BadFormat);
+  EXPECT_EQ(GAME_HostRunRecord.missingTexts, 1u) << "a database that never loaded";
+  ASSERT_TRUE(LoadInMemory(LOCDBAS_MainDatabase(), g_main, LOC_MAIN_BYTES, Bytes(TwoLanguages(LOC_FLAG_NEGATED, -1)), 0));
+  const std::vector<uint8_t> help = Bytes(TwoLanguages(LOC_FLAG_NEGATED, -1));
+  ASSERT_TRUE(LoadInMemory(LOCDBAS_HelpDatabase(), g_help, LOC_HELP_BYTES, help, 0, 0));
+  struct Case {
+    const char* what;
+    const char* (*lookUp)(int32_t);
+    int32_t id;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"a text of the database", LOCDBAS_GetString, 25, false},
+      {"a help text of the database", LOCDBAS_GetHelpString, -7, false},
+      {"an id the database lacks", LOCDBAS_GetString, 8, true},
+      {"id 0", LOCDBAS_GetString, 0, true},
+      {"a negative id of the main database", LOCDBAS_GetString, -25, true},
+      {"a help id the help database lacks", LOCDBAS_GetHelpString, -138, true},
+      {"the same missing id again", LOCDBAS_GetString, 8, true},
+  };
+  uint32_t expected = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.lookUp(c.id);
+    expected += c.counted ? 1 : 0;
+    EXPECT_EQ(GAME_HostRunRecord.missingTexts, expected);
+  }
+  // The trail: each different id once, in the order first asked for.
+  const std::vector<int32_t> trail(GAME_HostRunRecord.missingTextTrail,
+                                   GAME_HostRunRecord.missingTextTrail + GAME_HostRunRecord.missingTextIds);
+  EXPECT_EQ(trail, (std::vector<int32_t>{25, 8, 0, -25, -138}));
+  // It keeps the first ids only; the count goes on.
+  for (int32_t id = 1000; id < 1020; ++id) LOCDBAS_GetString(id);
+  EXPECT_EQ(GAME_HostRunRecord.missingTextIds, uint32_t(GAME_HOST_MISSING_TRAIL));
+  EXPECT_EQ(GAME_HostRunRecord.missingTextTrail[GAME_HOST_MISSING_TRAIL - 1], 1002);
+  EXPECT_EQ(GAME_HostRunRecord.missingTexts, expected + 20);
+  GAME_HostRunRecord = {};
 }
 
 TEST_F(LocDbTest, UnloadedAndBrokenDatabasesAnswerTheirErrorStrings) {

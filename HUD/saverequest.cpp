@@ -360,7 +360,7 @@ void SAVE_FormatDescription(char* buffer, uint32_t playFrames, int32_t bolts, in
   Append(buffer, kSize, "\n");
   // The level's name: the indexed table's second form, stored with the length in front too.
   const char* levelName = LOCDBAS_GetIndexedString(level, true);
-  if (levelName != LOCDBAS_GetString(0)) PrefixedCopy(levelName, name, sizeof name);  // "UNDEF_BAD": none
+  if (levelName != LOCDBAS_UndefBad) PrefixedCopy(levelName, name, sizeof name);  // "UNDEF_BAD": none
   PrefixedText(1797, format, sizeof format);
   FormatOne(line, sizeof line, format, name);
   Append(buffer, kSize, line);

@@ -562,6 +562,16 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
   }
   std::printf("launcher: run %d: reports: %u warnings, %u fatal, %u other\n", runIndex, unsigned(run.reports[1]),
               unsigned(run.reports[2]), unsigned(run.reports[0]));
+  // Texts and sounds the run asked for and the disc lacks: the count, then the first of them.
+  std::printf("launcher: run %d: missing texts: %u", runIndex, unsigned(run.missingTexts));
+  const uint32_t textIds = run.missingTextIds < GAME_HOST_MISSING_TRAIL ? run.missingTextIds : uint32_t(GAME_HOST_MISSING_TRAIL);
+  for (uint32_t i = 0; i < textIds; ++i) std::printf("%s%d", i ? ", " : " (ids ", int(run.missingTextTrail[i]));
+  std::printf("%s\n", textIds ? ")" : "");
+  std::printf("launcher: run %d: missing sounds: %u", runIndex, unsigned(run.missingSounds));
+  const uint32_t names = run.missingSoundNames < GAME_HOST_MISSING_TRAIL ? run.missingSoundNames : uint32_t(GAME_HOST_MISSING_TRAIL);
+  for (uint32_t i = 0; i < names; ++i)
+    std::printf("%s%.*s", i ? ", " : " (", int(sizeof run.missingSoundTrail[i]), run.missingSoundTrail[i]);
+  std::printf("%s\n", names ? ")" : "");
   std::printf("launcher: run %d: %llu sound blocks output\n", runIndex, static_cast<unsigned long long>(r.soundBlocks));
   // Headless, the sound (and the WAV file) lasts as long as these blanks.
   std::printf("launcher: run %d: sound channel reserved for %llu blanks\n", runIndex,

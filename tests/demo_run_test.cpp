@@ -180,6 +180,9 @@ const Show kShows[] = {
     {"the vendor 5 units behind the start", kMoby, "vendor", "vendor", {0}},
     {"the matrix marker and the crate crusher", kMoby, "crate crusher", "CrateCrusher", {0}},
     {"the flying cars' lanes, wrap and fade", kAway, "MOBYS_FlyingCarLightweightDirectional_FlyingCarLightweightDirectional_test"},
+    // Its own data only
+    {"every text the run looks up is on the disc", kLine, "launcher: run 1: missing texts: 0\n"},
+    {"every sound the run asks for is on the disc", kLine, "launcher: run 1: missing sounds: 0\n"},
 };
 
 // One dump line of a placed moby.

@@ -101,6 +101,21 @@ TEST(LauncherRun, AnEarlyFrameLimitStillLeavesTheLevel) {
   std::system(("rm -rf " + root).c_str());
 }
 
+// A disc without text databases or sounds: the summary counts the lookups that found nothing and
+// names the first of them.
+TEST(LauncherRun, TheSummaryCountsAndNamesMissingTextsAndSounds) {
+  std::string root = MakeSmallDisc();
+  // The game menu, opened at frame 3, draws its texts from a database that never loaded.
+  RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --watchdog 20 --frames 12 --open-screen 6@3",
+                            "timeout -s KILL 60 env");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("launcher: run 1: missing texts: [1-9][0-9]* \\(ids -?[0-9]+(, -?[0-9]+)*\\)\n")))
+      << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex("launcher: run 1: missing sounds: [1-9][0-9]* \\(0x[0-9a-f]+(, 0x[0-9a-f]+){0,7}\\)\n")))
+      << r.output;
+  std::system(("rm -rf " + root).c_str());
+}
+
 // The persistent game state survives runs and launcher restarts through the save file; a damaged
 // save is refused with a message, the game starts from defaults and the file is left alone.
 TEST(LauncherRun, SavedGameRoundTripAndDamagedSave) {

@@ -166,6 +166,7 @@ const Show kShows[] = {
     {"the hero stands at 4900 where he stood at 4690, before the lock", kStay, "", {}, 4690, 4900},
     // The run
     {"no warning, no fatal report", kLine, "launcher: run 1: reports: 0 warnings, 0 fatal"},
+    {"no missing text, no missing sound", kLine, "launcher: run 1: missing texts: 0\nlauncher: run 1: missing sounds: 0\n"},
     {"the frames drawn", kLine, "launcher: run 1: frame hash [0-9a-f]{16} over [0-9]+ shown frames"},
 };
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CORE/game_main.h"
 #include "ENGINE/sound/sound_internal.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -74,7 +75,12 @@ uint32_t SND_OpcodeLength(uint8_t opcode) { return opcode <= kLastOpcode ? kLeng
 GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder find) {
   int32_t cell = 0;
   WadAsset* asset = find(&cell, signature, kTypeSound, 0);
-  if (!asset) return nullptr;
+  if (!asset) {
+    // A caller may go on without the sound (it plays nothing), but the run still counts it;
+    // signature 0 asks for no sound.
+    if (signature != 0) GAME_HostCountMissingSound(SND_GetSoundName(signature));
+    return nullptr;
+  }
   float version = VersionOf(asset);
   if (version != SND_GDESOUND_VERSION || asset->dataSize < 4 + sizeof(GDE_Sound)) {
     SND_REPORT(ERR_WARNING, "SND_Fixup", ".gdesound file with signature %s is an old version. Expected ver %f but found ver %f",

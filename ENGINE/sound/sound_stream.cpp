@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CORE/game_main.h"
 #include "ENGINE/sound/sound_internal.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/IO/wobfile.h"
@@ -80,6 +81,7 @@ bool Load(SND_StreamSlot* s) {
     file = SND_OpenStreamFile(s->name);
   }
   if (file == 0) {
+    GAME_HostCountMissingSound(s->name);
     SND_REPORT(ERR_WARNING, "SND_ATRACLoaderThread", "could not find file: %s", s->name);
     return Fail(s, 0);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CORE/Player/hero_stubs.h"
+#include "CORE/game_main.h"
 #include "CORE/heroSkin.h"
 #include "CORE/launch.h"
 #include "ENGINE/anim_types.h"
@@ -96,7 +97,13 @@ WadAsset* LOADER_FindAssetWithOrigin(int32_t* originOut, Signature signature, in
 
 GDE_Sound* GLOBALWAD_FindGlobalSound(Signature signature) {
   WadAsset* a = GLOBALWAD_FindAsset(signature, WAD_TYPE_SOUNDS);
-  if (!a) return nullptr;
+  if (!a) {
+    // The caller plays nothing; the run counts the sound (signature 0 asks for none).
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%x", unsigned(signature));
+    if (signature != 0) GAME_HostCountMissingSound(name);
+    return nullptr;
+  }
   uint8_t* data = WAD_AssetData(a);
   float version = 0.0f;
   if (a->dataSize >= 4) std::memcpy(&version, data, 4);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CORE/game_main.h"
 #include "CORE/launch.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
@@ -383,6 +384,47 @@ TEST_F(WadTest, GlobalArchivesForgetTheLastRunsConversions) {
   EXPECT_EQ(GLOBALWAD_FindGlobalSound(wadw::NameSignature("old")), nullptr);
   EXPECT_TRUE(Reported("is an old version. Expected ver 13.000000 but found ver 12.000000"));
   EXPECT_TRUE(Reported("has not been fixed up, but someone is trying to play it!"));
+}
+
+// A sound the disc lacks plays nothing, so the run record counts each lookup that finds none.
+TEST_F(WadTest, SoundsLookedUpAndNotFoundAreCountedForTheRun) {
+  Bytes sound(24, 0);
+  float version = 13.0f;
+  std::memcpy(sound.data(), &version, 4);
+  sound[20] = 2;  // fixed up
+  Put("G.WAD", {MakeAsset("snd", 4, sound)});
+  WadImage* g = nullptr;
+  ASSERT_EQ(WAD_Load("g.wad", &g), 1);
+  std::unique_ptr<LauncherBlock> block(new LauncherBlock());
+  block->globalWad = g;
+  LAUNCH_SetBlock(block.get());
+  GAME_HostRunRecord = {};
+  struct Case {
+    const char* what;
+    bool global;
+    Signature signature;
+    uint32_t count;  // after the lookup
+  };
+  const Case cases[] = {
+      {"a global sound on the disc", true, wadw::NameSignature("snd"), 0},
+      {"a global sound the disc lacks", true, 0xC0FFEEu, 1},
+      {"signature 0: no sound asked for", true, 0, 1},
+      {"a type's sound the disc lacks", false, 0xBADu, 2},
+      {"a type's signature 0", false, 0, 2},
+      {"the same type's sound again", false, 0xBADu, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.global)
+      GLOBALWAD_FindGlobalSound(c.signature);
+    else
+      EXPECT_EQ(LOADER_FixupSound(c.signature), nullptr);
+    EXPECT_EQ(GAME_HostRunRecord.missingSounds, c.count);
+  }
+  ASSERT_EQ(GAME_HostRunRecord.missingSoundNames, 2u);
+  EXPECT_STREQ(GAME_HostRunRecord.missingSoundTrail[0], "0xc0ffee");
+  EXPECT_STREQ(GAME_HostRunRecord.missingSoundTrail[1], "0xbad");
+  GAME_HostRunRecord = {};
 }
 
 struct BrokenCase {
