@@ -405,7 +405,9 @@ constexpr uint32_t kSmokeFadeStep = 17;
 constexpr int32_t kSmokeTextures[6] = {2, 3, 4, 5, 6, 14};
 
 VEC3 Mad(const VEC3& a, const VEC3& b, float k) { return {a.x + b.x * k, a.y + b.y * k, a.z + b.z * k}; }
-VEC3 Cross(const VEC3& a, const VEC3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+VEC3 Cross(const VEC3& a, const VEC3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 VEC3 Unit(const VEC3& v) {
   const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
   const float k = l2 > 0x1p-22f ? 1.0f / std::sqrt(l2) : 0.0f;

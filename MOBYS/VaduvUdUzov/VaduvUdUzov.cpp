@@ -987,7 +987,8 @@ void VaduvUdUzov_EscortHalo(Moby* d) {
   MOBY_GetJointWorldPos(d, &joint, 1);
   const VEC3 side = Row(d, 0), up = Row(d, 1), forward = Row(d, 2);
   VEC3 hub = V3Add(joint, V3Scale(forward, kHaloJointBack));
-  hub = V3Add(hub, V3Add(V3Add(V3Scale(side, kHaloOffset.x), V3Scale(up, kHaloOffset.y)), V3Scale(forward, kHaloOffset.z)));
+  hub = V3Add(hub, V3Add(V3Add(V3Scale(side, kHaloOffset.x), V3Scale(up, kHaloOffset.y)),
+                         V3Scale(forward, kHaloOffset.z)));
   f.row[0] = VEC4{side.x, side.y, side.z, 0.0f};
   f.row[1] = VEC4{up.x, up.y, up.z, 0.0f};
   f.row[2] = VEC4{forward.x, forward.y, forward.z, 0.0f};

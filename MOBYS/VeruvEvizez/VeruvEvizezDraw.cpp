@@ -293,16 +293,20 @@ void DrawFlare(const FX_Phases* pairs, const FX_PhaseRows& spin, const VEC3& at,
 uint32_t VeruvEvizez_SparksEmitted = 0;
 
 LaserLevelParams VeruvEvizez_LevelParams[4] = {
-    {12.0f / kFps, 22.0f, s_Tubes0, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, kFlareSpin, 0, 1.0f, 1,
+    {12.0f / kFps, 22.0f, s_Tubes0, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 0, 1.0f, 1,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[0], 0, 0, {10.0f, 0.2f, 0.3f}, 0, 0xFF4080FF, {2.0f, 4.0f}, 0,
      {2.0f, 8.0f}, 0, 0.4f, 0.26f, s_Glow0, 4, 6, 2, 0xFF20A0FF, 0.0f, 0.5f},
-    {12.0f / kFps, 24.0f, s_Tubes1, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, kFlareSpin, 1, 0.75f, 2,
+    {12.0f / kFps, 24.0f, s_Tubes1, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 1, 0.75f, 2,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[1], 0, 0, {15.0f, 0.25f, 0.35f}, 0, 0xFF80FFFF, {2.0f, 6.0f}, 0,
      {2.0f, 8.0f}, 0, 0.7f, 0.26f, s_Glow1, 4, 6, 2, 0xFF40FFFF, 0.0f, 0.5f},
-    {12.0f / kFps, 26.0f, s_Tubes2, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, kFlareSpin, 1, 1.0f, 3,
+    {12.0f / kFps, 26.0f, s_Tubes2, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 1, 1.0f, 3,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[2], 1, 0, {25.0f, 0.25f, 0.35f}, 0x00EEBBEE, 0xFFFFAAFF,
      {2.0f, 8.0f}, 0xFFFF80FF, {2.0f, 6.0f}, 0, 1.0f, 0.26f, s_Glow2, 4, 6, 2, 0xFF80FFFF, 0.0f, 0.5f},
-    {12.0f / kFps, 28.0f, s_Tubes3, 3, {0.01f, -0.01f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 183, kFlareSpin, 1, 1.25f, 4,
+    {12.0f / kFps, 28.0f, s_Tubes3, 3, {0.01f, -0.01f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 183,
+     kFlareSpin, 1, 1.25f, 4,
      0.1f, Sparks(1.2f), &LaserFx_VeruvEvizezDescs[3], 1, 1, {65.0f, 0.35f, 0.45f}, 0x00CC8888, 0xFFFFFFFF,
      {2.0f, 8.0f}, 0xFFFFFFFF, {2.0f, 8.0f}, 1, 1.3f, -0.34f, s_Glow3, 4, 6, 3, 0xFFFFFFFF, 0.35f, 0.75f},
 };
@@ -422,7 +426,9 @@ void VeruvEvizez_SpawnBurnMark(const LaserLevelParams* block, const VEC3& point,
     const MATRIX4& m = moby->matrix;
     const float k2 = V3LenSq(Row(m, 0));
     if (k2 < 0x1p-22f) return;
-    auto into = [&](const VEC3& v) { return V3Scale(VEC3{V3Dot(v, Row(m, 0)), V3Dot(v, Row(m, 1)), V3Dot(v, Row(m, 2))}, 1.0f / k2); };
+    auto into = [&](const VEC3& v) {
+      return V3Scale(VEC3{V3Dot(v, Row(m, 0)), V3Dot(v, Row(m, 1)), V3Dot(v, Row(m, 2))}, 1.0f / k2);
+    };
     at = into(V3Sub(point, Row(m, 3)));
     a0 = into(a0);
     a1 = into(a1);
