@@ -239,6 +239,8 @@ void FX_ResetHaloRay(FX_BeamPrimitive* s) {
   s->startColour = s->endColour = MATH_LerpColor(d->colour[0], d->colour[1], FX_Rand01());
   const float r = FX_RandIn(d->minLength, d->maxLength);
   f->offset = RayOffset(r, d->coneHalfAngle);
+  // A following ray starts again where its anchor is now, so that it never stands off its hub.
+  if (f->anchor && f->follow) s->start = Origin(*f->anchor);
   if (f->anchor) s->end = FX_InFrame(*f->anchor, f->offset);
   s->startWidth = s->endWidth = FX_RandIn(d->minWidth, d->maxWidth);
   s->textureOffset = uint8_t(std::rand());

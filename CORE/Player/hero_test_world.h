@@ -113,10 +113,19 @@ class HeroWorld : public testing::Test {
     return heroObject;
   }
   void Frame() { PLAYER_FrameUpdate(1.0f / 30.0f); }
+  // The hero holds weapon id, out and ready, its moby (the fixture's weapon_) in the state byte.
+  void Hold(Player& p, int32_t id, uint8_t state) {
+    weapon_ = Moby{};
+    weapon_.state = state;
+    p.heldWeapon = &weapon_;
+    p.weapon.current = id;
+    p.weapon.ready = 1;
+  }
 
   std::unique_ptr<GameStateBlock> block_ = std::make_unique<GameStateBlock>();
   std::vector<uint8_t> std_;
   Moby moby_{};
+  Moby weapon_{};
   Calls calls_;
 };
 

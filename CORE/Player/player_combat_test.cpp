@@ -35,16 +35,7 @@ class HeroCombat : public HeroWorld {
     p.padPressed = pressed;
     PLAYER_UpdateState(&p);
   }
-  // The hero holds weapon id with its moby in the given state byte.
-  void Hold(Player& p, int32_t id, uint8_t state) {
-    weapon_ = Moby{};
-    weapon_.state = state;
-    p.heldWeapon = &weapon_;
-    p.weapon.current = id;
-    p.weapon.ready = 1;
-  }
   alignas(16) ANIM_Mixer mixer_{};
-  Moby weapon_{};
 };
 
 TEST_F(HeroCombat, SquareCarriesTheComboOnlyInsideItsWindowAndAfterItsTime) {

@@ -2,8 +2,11 @@
 // walks walls and ceilings, jumps along the normal and falls off where the surface ends.
 #include <cmath>
 
+#include "CORE/Player/WrenchShared.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player_modes.h"
+#include "CORE/Player/weapon.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/follow_camera.h"
 #include "ENGINE/moby.h"
@@ -11,6 +14,7 @@
 #include "ENGINE/motion.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Gadwick.h"
+#include "MOBYS/Tethershot/Tethershot.h"
 #include "SHARED/rotation.h"
 #include "SHARED/signature.h"
 
@@ -19,7 +23,9 @@ namespace {
 constexpr float kWalkSpeed = 0.045f, kStickMin = 0.1f, kWalkTopRate = 0.066f;
 constexpr float kJumpLaunch = 0.07f, kHurtLaunch = 0.04f, kGravity = -0.003f;
 constexpr float kPushHeight = 0.75f, kPushRadius = 0.4f, kSteepPushRadius = 0.8f;
-constexpr uint32_t kCross = 0x4000, kSquare = 0x8000;
+constexpr float kAttackSpeed = 0.08f, kAttackTurnEnd = 0.4f, kAttackSlowEnd = 0.6666667f;
+constexpr uint32_t kCross = 0x4000, kSquare = 0x8000, kCircle = 0x2000;
+constexpr int32_t kWrench = 1, kTethershot = 16;
 constexpr uint16_t kMagneticPoly = 0x4;
 enum { kOnSurface = 0, kTooFar = 1, kMagnetic = 3, kNothing = 4 };
 
@@ -176,43 +182,93 @@ void Steer(Player* p) {
   p->smWords[0] = p->moveAmount;
 }
 
-bool ReadButtons(Player* p, uint32_t pressed) {
+// A held weapon that is out and ready, other than the wrench.
+Moby* ReadyWeapon(const Player* p) {
+  return p->heldWeapon && p->weapon.ready && p->weapon.current != kWrench ? p->heldWeapon : nullptr;
+}
+
+// The Tethershot takes over as soon as its shot holds on to something.
+void HandOffToTethershot(Player* p) {
+  p->requestedState = 37;
+  p->weapon.requestFlags[0] = 1;  // no weapon switch is taken this step
+}
+
+void ReadButtons(Player* p, uint32_t pressed) {
   GripbootsBlock& g = MAGNA_Block(p);
   if (p == &heroObject && PLAYER_CheckFirstPersonButton(p, p->padHeld)) {
     g.request = 9;
-    return true;
-  }
-  if (pressed & kSquare) {
+  } else if (pressed & kSquare) {
     g.request = 5;
-    return true;
-  }
-  if (pressed & kCross) {
+  } else if (pressed & kCross) {
     g.request = 2;
-    return true;
+    return;
   }
-  return false;
+  Moby* held = ReadyWeapon(p);
+  if (held && WEAPON_GetHoldKind(p->weapon.current) == 7 && (pressed & kCircle) && Tethershot_GetParam(held))
+    HandOffToTethershot(p);
 }
 
+void SpeedStep(Player* p, float target, float kScale) {
+  p->speed.target = target;
+  MOTION_Spring(&p->speed.value, &p->speed.velocity, p->speed.target, p->speed.k * kScale, p->speed.d,
+                p->speed.maxSpeed);
+}
+
+float AnimTime(const Player* p) { return p->heroMoby ? MOBY_GetAnimTime(p->heroMoby) : 0.0f; }
+
 void Move(Player* p) { ApplyVelocity(p, Xyz(p->heading.value), p->speed.value); }
+
+// Knocked back: the hero turns to face where the hit came from and slides backward, away from
+// it. The hurt direction points from the hit to the hero, so the hero faces against it.
+void HurtStep(Player* p, float timeLimit, float speed) {
+  const VEC3 up = Up(p);
+  VEC3 d = V3Scale(p->savedDir, -1.0f);
+  d = V3Sub(d, V3Scale(up, V3Dot(d, up)));
+  p->heading.target = VEC4{d.x, d.y, d.z, 0.0f};
+  p->smWords[0] = 1.0f;
+  p->speed.target = AnimTime(p) < timeLimit ? speed : 0.0f;
+  TurnHeading(p, up);
+  ApplyVelocity(p, V3Scale(Xyz(p->heading.value), -1.0f), p->speed.value);
+}
+
+void SnapWrench(Player* p) {
+  Moby* w = p->heldWeapon;
+  if (w && p->weapon.current == kWrench && MOBY_GetCurrentAnimId(w) != 3) MOBY_SnapMobyAnim(w, 3, 0.0f);
+}
+
+void Airborne(Player* p, const VEC3& up) {
+  GripbootsBlock& g = MAGNA_Block(p);
+  AddJumpVelocity(p, kGravity);
+  CheckApex(p);
+  TurnHeading(p, up);
+  Move(p);
+  if (p->subState == 3) TryLand(p);
+  else if (PLAYER_IsAnimDone(p, 0)) g.request = 3;
+}
+
+void Standing(Player* p, const VEC3& up) {
+  GripbootsBlock& g = MAGNA_Block(p);
+  p->flags |= 0x2u | 0x20u | 0x10000u;
+  PLAYER_OverlayIfNotWrench(p);
+  Steer(p);
+  TurnHeading(p, up);
+  ReadButtons(p, p->padPressed);
+  MAGNA_CheckWeaponAction(p);
+  StickToSurface(p);
+  if (p->smWords[0] >= kStickMin && g.request == 0) g.request = 1;
+}
 
 void Update(Player* p) {
   GripbootsBlock& g = MAGNA_Block(p);
   const VEC3 up = Up(p);
   switch (p->subState) {
-    case 0:
-      p->flags |= 0x2u | 0x20u | 0x10000u;
-      PLAYER_OverlayIfNotWrench(p);
-      Steer(p);
-      TurnHeading(p, up);
-      ReadButtons(p, p->padPressed);
-      StickToSurface(p);
-      if (p->smWords[0] >= kStickMin && g.request == 0) g.request = 1;
-      break;
+    case 0: Standing(p, up); break;
     case 1:
       p->flags |= 0x2u | 0x20u;
       PLAYER_OverlayIfNotWrench(p);
       Steer(p);
       ReadButtons(p, p->padPressed);
+      MAGNA_CheckWeaponAction(p);
       TurnHeading(p, up);
       Move(p);
       StickToSurface(p);
@@ -225,37 +281,79 @@ void Update(Player* p) {
       }
       break;
     case 2:
-    case 3:
-    case 8:
-      if (p->subState == 8 && p->heroMoby) {
-        p->heading.target = VEC4{p->savedDir.x, p->savedDir.y, p->savedDir.z, 0.0f};
-        ApplyVelocity(p, V3Scale(Xyz(p->heading.value), -1.0f), p->knockSpeed);
-      }
-      AddJumpVelocity(p, kGravity);
-      CheckApex(p);
-      TurnHeading(p, up);
-      Move(p);
-      if (p->subState == 3) TryLand(p);
-      else if (PLAYER_IsAnimDone(p, 0)) g.request = 3;
-      break;
+    case 3: Airborne(p, up); break;
     case 4:
       p->flags |= 0x2u;
-      p->speed.target = 0.0f;
+      SpeedStep(p, 0.0f, 1.5f);
       Move(p);
       p->landingLockTime -= 1.0f / 30.0f;
       if (p->landingLockTime > 0.0f) {
         if (PLAYER_IsAnimDone(p, 0)) g.request = 0;
       } else {
         g.request = 0;
+        Standing(p, up);
       }
       break;
-    default:
-      // Wrench swings, weapon poses, hurt and the first-person view settle back to standing.
+    case 5: {
       p->flags |= 0x2u;
-      p->speed.target = 0.0f;
+      SnapWrench(p);
+      const float t = AnimTime(p);
+      if (t < kAttackTurnEnd) {
+        p->heading.k = 0.15f;
+        Steer(p);
+        TurnHeading(p, up);
+      }
+      SpeedStep(p, t >= kAttackTurnEnd && t < kAttackSlowEnd ? kAttackSpeed : 0.0f, 1.5f);
+      Move(p);
       StickToSurface(p);
       if (PLAYER_IsAnimDone(p, 0)) g.request = 0;
       break;
+    }
+    case 6:
+      p->flags |= 0x2u;
+      if (p->speed.target != 0.0f) g.request = 1;
+      if (PLAYER_IsAnimDone(p, 1)) {
+        g.request = 0;
+        Anim(p, 0, 0.2f);
+      }
+      break;
+    case 7:
+      p->flags |= 0x2u | 0x1u;
+      StickToSurface(p);
+      if ((p->heroMoby && MOBY_HasSecondaryAnim(p->heroMoby)) || AnimTime(p) <= 0.8333333f) {
+        HurtStep(p, 0.4f, p->knockSpeed);
+      } else {
+        p->smWords[0] = p->moveAmount;
+        if (p->smWords[0] >= kStickMin) g.request = 1;
+      }
+      if (PLAYER_IsAnimDone(p, 0)) g.request = 0;
+      break;
+    case 8:
+      HurtStep(p, 0.33333334f, p->knockSpeed);
+      Airborne(p, up);
+      break;
+    case 9: {
+      FIRSTPERSON_Update(p, p->heldWeapon);
+      if (FIRSTPERSON_CheckExit(p)) {
+        g.request = 0;
+      } else if (PLAYER_InFirstPerson(p)) {
+        p->flags |= 0x20u;
+      } else {
+        p->flags &= ~0x20u;
+      }
+      Moby* held = p->heldWeapon;
+      if (held && p->weapon.current == kTethershot && (p->padHeld & kCircle) && Tethershot_GetParam(held)) {
+        PLAYER_ExitFirstPerson(p, 0);
+        HandOffToTethershot(p);
+      }
+      break;
+    }
+    case 10:
+      if (!p->heldWeapon || p->heldWeapon->state != 11) g.request = 0;
+      TurnHeading(p, up);
+      StickToSurface(p);
+      break;
+    default: break;
   }
 }
 
@@ -278,14 +376,31 @@ void ApplySubState(Player* p) {
       Sound(p, 3);
       Anim(p, 6, 0.1f);
       break;
-    case 5: PLAYER_PlayAnim(p, 12, 0, 1, 0.1f, 0.4f); break;
+    case 5:
+      if (p->heldWeapon) WRENCH_PlaySwingSound(p->heldWeapon);
+      if (PLAYER_PlayAnim(p, 12, 0, 1, 0.1f, 0.4f)) PLAYER_SetAnimRate(p, 1.333f);
+      if (p->heldWeapon && MOBY_GetCurrentAnimId(p->heldWeapon) != 3) MOBY_SnapMobyAnim(p->heldWeapon, 3, 0.0f);
+      break;
+    case 6: Anim(p, 26, 0.05f); break;
     case 7: Anim(p, 18, 0.15f); break;
     case 8:
       p->airPhase = 1;
       g.jumpVel = VEC4{up.x * kHurtLaunch, up.y * kHurtLaunch, up.z * kHurtLaunch, 0.0f};
       Anim(p, 19, 0.15f);
       break;
-    case 9: PLAYER_EnterFirstPerson(p); break;
+    case 9: {
+      MATRIX3 frame;
+      CAM_GetFollowFrame(&frame);
+      PLAYER_EnterFirstPerson(p, &frame);
+      break;
+    }
+    case 10: {
+      Anim(p, 92, 0.05f);
+      const VEC3 r1 = Xyz(p->matrix.row[1]), v = Xyz(p->velocity);
+      const VEC3 kept = V3Sub(v, V3Scale(r1, V3Dot(v, r1)));
+      p->velocity = VEC4{kept.x, kept.y, kept.z, p->velocity.w};
+      break;
+    }
     default: break;
   }
   p->subState = uint16_t(g.request);
@@ -293,6 +408,20 @@ void ApplySubState(Player* p) {
 }
 
 }  // namespace
+
+void MAGNA_CheckWeaponAction(Player* p) {
+  Moby* held = ReadyWeapon(p);
+  if (!held) return;
+  const int32_t kind = WEAPON_GetHoldKind(p->weapon.current);
+  if (kind == 2 && held->state == 4) {
+    // Walking on, the shot is an upper-body overlay; standing, the whole body takes the pose.
+    if (p->subState == 1 && p->currentAnim != 26) PLAYER_SetOverlayAnim(p, 25, PLAYER_OVERLAY_NONE, p->overlay.boneSet);
+    else MAGNA_Block(p).request = 6;
+    if (held->state >= 4 && held->state <= 253) held->state = 0;
+  } else if (kind == 6 && held->state == 11) {
+    MAGNA_Block(p).request = 10;
+  }
+}
 
 float MAGNA_LandingImpact(float v) { return v <= -0.38f ? 0.116669f : v > -0.156f ? 0.0f : 0.050000995f; }
 

@@ -78,6 +78,9 @@ int32_t MAGNA_ProbeSurface(const VEC3& point, const VEC3& up, VEC3* out, Collisi
                            float nearDist, float lift, float reach);
 // The landing's hold time for a speed along the normal.
 float MAGNA_LandingImpact(float v);
+// The held weapon's own requests: a shot takes the weapon pose (or, walking, an upper-body
+// overlay), the VeruvEvizez stance the gadget pose.
+void MAGNA_CheckWeaponAction(Player* p);
 void MAGNA_EnterState(Player* p);
 void MAGNA_UpdateState(Player* p);
 void MAGNA_ExitState(Player* p);

@@ -79,9 +79,11 @@ void Flash(Moby* m) {
   }
   const VEC3 at = Pos(m), f = Forward(m);
   const float fade = m->unk70;
+  // Each quad's cosine and sine come from two angles of their own, so the quads vary in shape
+  // as well as in turn.
   for (int i = 0; i < kFlashQuads; ++i) {
-    const float a = WEAPON_Uniform(-3.1415927f, 3.1415927f);
-    DRAW_OrientedQuad(&at, &f, s_QuadKey, kFlashColour, kBeamWidth * fade, 0.3f * fade, std::cos(a), std::sin(a));
+    const float a = WEAPON_Uniform(-3.1415927f, 3.1415927f), b = WEAPON_Uniform(-3.1415927f, 3.1415927f);
+    DRAW_OrientedQuad(&at, &f, s_QuadKey, kFlashColour, kBeamWidth * fade, 0.3f * fade, std::cos(a), std::sin(b));
   }
 }
 

@@ -11,13 +11,16 @@
 #include "CORE/draw_groups.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/hero_target.h"
+#include "EFFECTS/fx_common.h"
 #include "EFFECTS/transient.h"
 #include "ENGINE/animation.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/draw.h"
 #include "ENGINE/follow_camera.h"
 #include "ENGINE/grid.h"
 #include "ENGINE/moby_services.h"
+#include "ENGINE/par.h"
 #include "ENGINE/trigger.h"
 #include "HUD/fade.h"
 #include "HUD/helpbox.h"
@@ -391,6 +394,102 @@ int32_t Lvl06MedicTurret_HeroDamage(Moby*, int32_t, int32_t, const VEC4*, const 
   return 2;
 }
 
+// ---- Smoke -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kSmokeKey = 0x80007059u;
+constexpr uint32_t kSmokeColour = 0xFFFFFFCCu;
+constexpr float kSmokeFrames = 90.0f, kSmokeGrowth = 0.005f, kSmokeFadeFrames = 15.0f;
+constexpr uint32_t kSmokeFadeStep = 17;
+constexpr int32_t kSmokeTextures[6] = {2, 3, 4, 5, 6, 14};
+
+VEC3 Mad(const VEC3& a, const VEC3& b, float k) { return {a.x + b.x * k, a.y + b.y * k, a.z + b.z * k}; }
+VEC3 Cross(const VEC3& a, const VEC3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+VEC3 Unit(const VEC3& v) {
+  const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+  const float k = l2 > 0x1p-22f ? 1.0f / std::sqrt(l2) : 0.0f;
+  return {v.x * k, v.y * k, v.z * k};
+}
+
+}  // namespace
+
+void Lvl06MedicTurret_SmokeClass(ParticleClassDesc* desc, int32_t texture) {
+  PAR_InitClassDesc(desc, FX_LevelTexture(texture) << DRAW_KEY_TEXTURE_SHIFT | kSmokeKey, Lvl06MedicTurret_SmokeUpdate,
+                    uint16_t(sizeof(Lvl06MedicTurretSmoke)), 0, -1, nullptr);
+}
+
+void Lvl06MedicTurret_SmokeInit(Lvl06MedicTurretSmoke* p, const VEC3* position, const VEC3* axis, float size) {
+  p->colour = kSmokeColour;
+  p->position = *position;
+  p->axis = *axis;
+  p->size = size;
+  p->framesLeft = kSmokeFrames;
+  const float a = RandomIn(-3.1415927f, 3.1415927f);
+  p->cosine = std::cos(a);
+  p->sine = std::sin(a);
+}
+
+void Lvl06MedicTurret_SpawnSmoke(const VEC3* position, const VEC3* axis, int32_t texture, float size) {
+  ParticleClassDesc d{};
+  Lvl06MedicTurret_SmokeClass(&d, texture);
+  const int32_t cls = PAR_FindClass(&d);
+  if (cls < 0) return;
+  int32_t got = 0;
+  auto* p = static_cast<Lvl06MedicTurretSmoke*>(PAR_Spawn(&got, cls, 1));
+  if (p && got > 0) Lvl06MedicTurret_SmokeInit(p, position, axis, size);
+}
+
+void Lvl06MedicTurret_BuildQuad(DRAW_Vertex6* out, const VEC3* centre, const VEC3* axis, const VEC3* up,
+                                uint32_t colour, float size, float cosine, float sine) {
+  // The square lies across the axis, turned by the particle's angle.
+  const VEC3 u = Unit(Cross(*axis, *up)), w = Cross(u, *axis);
+  const float a = size * (cosine + sine), b = size * (cosine - sine);
+  auto at = [&](float su, float sw, uint16_t tu, uint16_t tv) {
+    const VEC3 c = Mad(Mad(*centre, u, su), w, sw);
+    return DRAW_Vertex6{tu, tv, colour, c.x, c.y, c.z};
+  };
+  // Corners (-1, -1), (1, -1), (-1, 1) and (1, 1) of the unit square turned by the angle.
+  const DRAW_Vertex6 c00 = at(-b, -a, 0, 0), c10 = at(a, -b, 0x8000, 0), c01 = at(-a, b, 0, 0x8000),
+                     c11 = at(b, a, 0x8000, 0x8000);
+  out[0] = c00, out[1] = c10, out[2] = c01;
+  out[3] = c10, out[4] = c11, out[5] = c01;
+}
+
+uint32_t Lvl06MedicTurret_SmokeUpdate(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo*) {
+  auto* v = static_cast<DRAW_Vertex6*>(out);
+  uint32_t written = 0;
+  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
+  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
+    auto* data = static_cast<Lvl06MedicTurretSmoke*>(b->data);
+    uint32_t i = b->first, end = uint32_t(b->first) + b->count;
+    while (i < end) {
+      Lvl06MedicTurretSmoke& q = data[i];
+      q.size += kSmokeGrowth;
+      q.framesLeft -= 1.0f;
+      if (q.framesLeft <= 0.0f) {
+        q = data[--end];
+        continue;
+      }
+      if (q.framesLeft < kSmokeFadeFrames) {
+        const uint32_t alpha = q.colour >> 24;
+        q.colour = (alpha > kSmokeFadeStep ? alpha - kSmokeFadeStep : 0) << 24 | (kSmokeColour & 0x00FFFFFFu);
+      }
+      // Any direction across the axis serves as the square's reference: the angle is random.
+      const VEC3 up = std::fabs(q.axis.y) < 0.99f ? VEC3{0, 1, 0} : VEC3{1, 0, 0};
+      if (written + 6 <= capacity) {
+        Lvl06MedicTurret_BuildQuad(v + written, &q.position, &q.axis, &up, q.colour, q.size, q.cosine, q.sine);
+        written += 6;
+      }
+      ++i;
+    }
+    b->count = uint16_t(end - b->first);
+  }
+  return written;
+}
+
 void Lvl06MedicTurret_ImpactBurst(Moby*, const VEC3* point, const VEC3* normal) {
   float sum = 0.0f;
   for (int32_t i = 0; i < 12; ++i) {
@@ -399,12 +498,15 @@ void Lvl06MedicTurret_ImpactBurst(Moby*, const VEC3* point, const VEC3* normal) 
     do {
       off = {RandomIn(-1, 1), RandomIn(-1, 1), RandomIn(-1, 1)};
     } while (off.x * off.x + off.y * off.y + off.z * off.z > 1.0f);
-    const VEC3 at{point->x + off.x * 0.7f + normal->x * 1.1f, point->y + off.y * 0.7f + normal->y * 1.1f,
-                  point->z + off.z * 0.7f + normal->z * 1.1f};
+    const VEC3 at = Mad(Mad(*point, off, 0.7f), *normal, 0.1f);
+    if (i < 4) {
+      const int32_t texture = i == 0 ? 14 : kSmokeTextures[std::rand() % 6];
+      Lvl06MedicTurret_SpawnSmoke(&at, normal, texture, RandomIn(0.3f, 0.6f));
+    }
+    const VEC3 from = Mad(at, *normal, 1.0f);
     const VEC3 v{0.0f, -0.001f, 0.0f};
-    static const int32_t kSmoke[6] = {2, 3, 4, 5, 6, 14};
-    FX_SpawnParticle(2, &at, &v, 0xFFFFFFCCu, 1, (i & 1) ? 39 : kSmoke[std::rand() % 6], 1, 1, 0, 0.001f, 0.001f,
-                     60, 45, 0.1f, 0.01f, 0, float(int32_t(sum * 30.0f)));
+    FX_SpawnParticle(2, &from, &v, 0xFFFFFFCCu, 1, (i & 1) ? 39 : kSmokeTextures[std::rand() % 6], 1, 1, 0, 0.001f,
+                     0.001f, 60, 45, 0.1f, 0.01f, 0, float(int32_t(sum * 30.0f)));
   }
 }
 

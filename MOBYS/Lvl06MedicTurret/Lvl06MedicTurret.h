@@ -71,5 +71,28 @@ void Lvl06MedicTurret_AnimCallback(Moby* turret);
 int32_t Lvl06MedicTurret_HeroDamage(Moby* hero, int32_t kind, int32_t weapon, const VEC4* point, const VEC4* direction,
                                     Moby* source, float amount);
 void Lvl06MedicTurret_ImpactBurst(Moby* turret, const VEC3* point, const VEC3* normal);
+
+// The smoke puffs of a shot's impact: a particle class of the turret's own per smoke texture,
+// squares across the impact normal that grow, and fade over their last 15 frames.
+struct Lvl06MedicTurretSmoke {
+  uint32_t colour;
+  VEC3 position;
+  VEC3 axis;
+  float size;
+  float cosine, sine;  // the square's turn
+  float framesLeft;
+};
+static_assert(sizeof(Lvl06MedicTurretSmoke) == 44);
+struct ParticleClassDesc;
+struct PAR_Emitter;
+struct PAR_ClassInfo;
+struct DRAW_Vertex6;
+void Lvl06MedicTurret_SmokeClass(ParticleClassDesc* desc, int32_t texture);
+void Lvl06MedicTurret_SmokeInit(Lvl06MedicTurretSmoke* particle, const VEC3* position, const VEC3* axis, float size);
+// No particle when the class cannot be had.
+void Lvl06MedicTurret_SpawnSmoke(const VEC3* position, const VEC3* axis, int32_t texture, float size);
+uint32_t Lvl06MedicTurret_SmokeUpdate(void* out, uint32_t capacity, PAR_Emitter* emitter, const PAR_ClassInfo* info);
+void Lvl06MedicTurret_BuildQuad(DRAW_Vertex6* out, const VEC3* centre, const VEC3* axis, const VEC3* up,
+                                uint32_t colour, float size, float cosine, float sine);
 // Whether the draw groups 6 and 9 are forced off this frame (one turret of the level, in states 2 to 4).
 bool Lvl06MedicTurret_HidesGroups(const Moby* turret);

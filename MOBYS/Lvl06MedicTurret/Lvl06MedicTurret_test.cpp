@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "EFFECTS/fx_test_support.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/draw.h"
+#include "ENGINE/par.h"
 #include "HUD/fade.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/Lvl06MedicTurretShot/Lvl06MedicTurretShot.h"
@@ -302,6 +306,91 @@ TEST_F(Turret, ARefusedShotFreesTheParticlesItMade) {
   int32_t left = 0;
   while (FX_SpawnPrimitive3(0, 1, 13, 1, 1)) ++left;
   EXPECT_EQ(left, 3) << "the three it made are given back";
+}
+
+// The smoke particles of every smoke class, read through the class's own draw callback (one
+// frame of their life each call).
+struct SmokeFrame {
+  std::vector<DRAW_Vertex6> vertices;
+  int32_t classes = 0;
+};
+SmokeFrame DrawSmoke() {
+  SmokeFrame f;
+  for (int32_t i = 0; i < PAR_ClassCount(); ++i) {
+    ParticleClass* c = PAR_GetClass(i);
+    if (!c || c->desc.draw != Lvl06MedicTurret_SmokeUpdate) continue;
+    ++f.classes;
+    DRAW_Vertex6 buffer[6 * 16];
+    const uint32_t n = Lvl06MedicTurret_SmokeUpdate(buffer, 6 * 16, &c->emitter, nullptr);
+    f.vertices.insert(f.vertices.end(), buffer, buffer + n);
+  }
+  return f;
+}
+
+TEST_F(Turret, AnImpactLeavesFourSmokePuffsAcrossTheNormalThatFadeOutInNinetyFrames) {
+  const VEC3 point{2, 1, 3}, normal{0, 0, -1};
+  Lvl06MedicTurret_ImpactBurst(T(), &point, &normal);
+  SmokeFrame f = DrawSmoke();
+  EXPECT_GE(f.classes, 1);
+  ASSERT_EQ(f.vertices.size(), 4u * 6u) << "the first four particles of the burst make a puff each";
+  for (size_t q = 0; q < 4; ++q) {
+    VEC3 centre{0, 0, 0};
+    for (size_t k = 0; k < 6; ++k) {
+      const DRAW_Vertex6& v = f.vertices[q * 6 + k];
+      EXPECT_EQ(v.colour, 0xFFFFFFCCu);
+      EXPECT_NEAR(v.z, point.z - 0.1f + 0.0f, 0.7f + 1e-4f) << "within the burst ball, 0.1 out along the normal";
+      centre = VEC3{centre.x + v.x / 6, centre.y + v.y / 6, centre.z + v.z / 6};
+    }
+    // Every corner lies in the plane across the normal through the puff's centre.
+    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(f.vertices[q * 6 + k].z, f.vertices[q * 6].z, 1e-5f);
+    const DRAW_Vertex6& a = f.vertices[q * 6];
+    const DRAW_Vertex6& b = f.vertices[q * 6 + 4];  // the opposite corner
+    const float diagonal = std::hypot(a.x - b.x, a.y - b.y);
+    EXPECT_GE(diagonal, 2.0f * std::sqrt(2.0f) * (0.3f + 0.005f) - 1e-4f) << "size 0.3 to 0.6, grown one step";
+    EXPECT_LE(diagonal, 2.0f * std::sqrt(2.0f) * (0.6f + 0.005f) + 1e-4f);
+  }
+  // 90 frames in all; over the last 15 the alpha falls by 17 a frame.
+  for (int i = 2; i <= 75; ++i) f = DrawSmoke();
+  ASSERT_EQ(f.vertices.size(), 24u);
+  EXPECT_EQ(f.vertices[0].colour, 0xFFFFFFCCu) << "frame 75: 15 frames left, not yet fading";
+  f = DrawSmoke();
+  EXPECT_EQ(f.vertices[0].colour, 0xEEFFFFCCu);
+  for (int i = 77; i <= 89; ++i) f = DrawSmoke();
+  ASSERT_EQ(f.vertices.size(), 24u);
+  EXPECT_EQ(f.vertices[0].colour, 0x11FFFFCCu);
+  f = DrawSmoke();
+  EXPECT_TRUE(f.vertices.empty()) << "gone after 90 frames";
+}
+
+TEST_F(Turret, ASmokeSquareTurnsAboutItsAxisAtTheGivenAngle) {
+  const VEC3 centre{1, 2, 3}, axis{0, 1, 0}, up{1, 0, 0};
+  struct Case {
+    float angle;
+  } cases[] = {{0.0f}, {0.5f}, {-2.0f}};
+  for (const Case& c : cases) {
+    DRAW_Vertex6 v[6];
+    Lvl06MedicTurret_BuildQuad(v, &centre, &axis, &up, 0x80FFFFCCu, 0.5f, std::cos(c.angle), std::sin(c.angle));
+    // Corners (0, 1, 2) and (1, 4, 2): four distinct ones, each 0.5 x sqrt 2 from the centre in
+    // the plane across the axis, their directions turned by the angle from the unturned square's.
+    const DRAW_Vertex6* corners[4] = {&v[0], &v[1], &v[4], &v[2]};
+    for (int k = 0; k < 4; ++k) {
+      const DRAW_Vertex6& p = *corners[k];
+      EXPECT_FLOAT_EQ(p.y, 2.0f);
+      EXPECT_NEAR(std::hypot(p.x - 1.0f, p.z - 3.0f), 0.5f * std::sqrt(2.0f), 1e-5f);
+      EXPECT_EQ(p.colour, 0x80FFFFCCu);
+    }
+    const float a0 = std::atan2(v[0].z - 3.0f, v[0].x - 1.0f), a2 = std::atan2(v[4].z - 3.0f, v[4].x - 1.0f);
+    EXPECT_NEAR(std::fabs(std::remainder(a2 - a0, 6.2831855f)), 3.1415927f, 1e-4f) << "opposite corners";
+    EXPECT_NE(v[0].u + v[0].v, v[4].u + v[4].v) << "the texture's opposite corners";
+    EXPECT_EQ(v[1].x, v[3].x);
+    EXPECT_EQ(v[2].z, v[5].z) << "the two triangles share their diagonal";
+  }
+  // The turn itself: at angle 0.5 the first corner is the unturned one turned by 0.5 about the axis.
+  DRAW_Vertex6 a[6], b[6];
+  Lvl06MedicTurret_BuildQuad(a, &centre, &axis, &up, 0, 0.5f, 1.0f, 0.0f);
+  Lvl06MedicTurret_BuildQuad(b, &centre, &axis, &up, 0, 0.5f, std::cos(0.5f), std::sin(0.5f));
+  const float ta = std::atan2(a[0].z - 3.0f, a[0].x - 1.0f), tb = std::atan2(b[0].z - 3.0f, b[0].x - 1.0f);
+  EXPECT_NEAR(std::fabs(std::remainder(tb - ta, 6.2831855f)), 0.5f, 1e-4f);
 }
 
 }  // namespace

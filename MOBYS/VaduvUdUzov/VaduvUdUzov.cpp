@@ -765,6 +765,12 @@ constexpr float kJitter = 0.3f;
 constexpr float kEscortSpeed = 0.7666667f, kNearSpeedShare = 0.15f;
 constexpr float kSpeedSpring[3] = {0.02f, 0.2f, 1000.0f};
 constexpr float kTurnSpring[3] = {0.2f, 0.2f, 1000.0f};
+constexpr MotionSpringParams kLeanSpring = {0.1f, 0.2f, 1000.0f};
+// The halo hangs 0.2 below and behind joint 1 moved back along the forward row.
+constexpr float kHaloJointBack = -0.12063f;
+constexpr VEC3 kHaloOffset{0.0f, -0.2f * 0.9578263f, -0.2f * 0.2873479f};
+// One halo frame per formation slot: only one group of escorts flies at a time.
+MATRIX4 s_HaloFrame[4] = {};
 constexpr float kBodyLift = 0.21457f, kBodyRadius = 0.5f;
 constexpr float kEscortRange = 15.0f, kEscortCosine = 0.1f;
 constexpr int32_t kEscortRefire = 60;
@@ -802,7 +808,9 @@ void Appear(Moby* d) {
   }
   if (AnimTime(d) >= kAppearTime) {
     s->haloOn = 1;
-    FX_SpawnMobyHalo(s->escort.halo, &kEscortHalo, d, 1, 0, 0);
+    // The rays are advanced by the post-pose callback, in the frame at the drone's joint 1.
+    FX_SpawnMobyHalo(s->escort.halo, &kEscortHalo, d, 1, 1, 0);
+    VaduvUdUzov_EscortHalo(d);
     VaduvUdUzov_SetState(d, VADUV_ESCORT, 0);
   }
 }
@@ -876,6 +884,7 @@ void VaduvUdUzov_EscortEnter(Moby* d, int32_t state) {
       s->workPoint = V3(std::cos(a) * r * kJitter, std::sin(a) * r * kJitter, z * kJitter);
       s->timer = JitterTime();
       s->escort.turnRateX = s->escort.turnRateZ = s->escort.speed = s->escort.speedRate = 0.0f;
+      s->escort.upRate = V3(0, 0, 0);
       if (HasAnim(d, 8)) Blend(d, 8, WEAPON_Rand01() * MOBY_GetMobyAnimDuration(d, 8));
       break;
     }
@@ -947,6 +956,8 @@ void VaduvUdUzov_EscortMove(Moby* d) {
     const float aim = dist <= 3.0f ? kEscortSpeed * kNearSpeedShare : kEscortSpeed;
     MOTION_Spring2(&e.speed, &e.speedRate, aim, kSpeedSpring[0], kSpeedSpring[1], kSpeedSpring[2]);
     SetPos(d, V3Add(Pos(d), V3Scale(dir, std::min(e.speed, dist))));
+    // The up row leans into the move.
+    MOTION_SpringFrame(d->matrix.row, &dir, &e.upRate, &kLeanSpring);
   }
   if (s->timer-- == 1) {
     const float a = WEAPON_Rand01() * 6.2831855f;
@@ -967,8 +978,28 @@ void VaduvUdUzov_EscortMove(Moby* d) {
   VaduvUdUzov_Relink(d);
 }
 
-// The halo's rays follow the drone's matrix by themselves.
-void VaduvUdUzov_EscortHalo(Moby*) {}
+const MATRIX4* VaduvUdUzov_HaloFrame(Moby* d) { return &s_HaloFrame[VaduvUdUzov_State(d)->releaseIndex & 3]; }
+
+void VaduvUdUzov_EscortHalo(Moby* d) {
+  AgentState* s = VaduvUdUzov_State(d);
+  MATRIX4& f = s_HaloFrame[s->releaseIndex & 3];
+  VEC3 joint = Pos(d);  // a drone without a posed joint 1 hangs its halo from its origin
+  MOBY_GetJointWorldPos(d, &joint, 1);
+  const VEC3 side = Row(d, 0), up = Row(d, 1), forward = Row(d, 2);
+  VEC3 hub = V3Add(joint, V3Scale(forward, kHaloJointBack));
+  hub = V3Add(hub, V3Add(V3Add(V3Scale(side, kHaloOffset.x), V3Scale(up, kHaloOffset.y)),
+                         V3Scale(forward, kHaloOffset.z)));
+  f.row[0] = VEC4{side.x, side.y, side.z, 0.0f};
+  f.row[1] = VEC4{up.x, up.y, up.z, 0.0f};
+  f.row[2] = VEC4{forward.x, forward.y, forward.z, 0.0f};
+  f.row[3] = VEC4{hub.x, hub.y, hub.z, 1.0f};
+  for (Sprite* h : s->escort.halo) {
+    if (!h) continue;
+    auto* ray = reinterpret_cast<FX_BeamPrimitive*>(h);
+    FX_Fields<RayFields>(ray)->anchor = &f;
+    FX_UpdateMobyHalo(ray, nullptr);
+  }
+}
 
 void VaduvUdUzov_FreeHalo(Moby* d) {
   AgentState* s = VaduvUdUzov_State(d);

@@ -35,7 +35,9 @@ struct EscortFields {
   float turnRateX, turnRateZ;  // spring rates of the forward row's x and z
   float speed, speedRate;      // dive and formation speed with its spring rate
   Sprite* halo[VADUV_HALO_COUNT];
+  VEC3 upRate;                 // spring rate of the up row leaning into the move
 };
+static_assert(sizeof(EscortFields) <= sizeof(JumpMoveState));
 
 struct AgentState {
   GridNode gridLink;  // the drone's own DynaGrid entry
@@ -90,6 +92,8 @@ extern const AgentMoveRecord VaduvUdUzov_Walk, VaduvUdUzov_Follow, VaduvUdUzov_C
 
 inline AgentState* VaduvUdUzov_State(Moby* m) { return static_cast<AgentState*>(m->privateData); }
 
+// The frame the escort's halo hangs in (the drone's rows, at its joint 1), rebuilt each post-pose.
+const MATRIX4* VaduvUdUzov_HaloFrame(Moby* drone);
 Moby* VaduvUdUzov_Spawn(const MATRIX4* frame, uint8_t onWall, uint8_t escort, int32_t index);
 void VaduvUdUzov_Activate(Moby* drone, Moby* rideMoby);
 void VaduvUdUzov_SetTarget(Moby* drone, Moby* enemy);

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "EFFECTS/sprites.h"
 #include "MOBYS/VaduvUdUzov/agents_test_rig.h"
+#include "MOBYS/weapon_common.h"
 
 namespace {
 
@@ -304,6 +306,58 @@ TEST_F(EscortTest, DiveWithoutATargetExpires) {
   VaduvUdUzov_SetState(d, VADUV_DIVE, 0);
   VaduvUdUzov_Update(d, kDt);
   EXPECT_TRUE(d->flags & 0x8);
+}
+
+// The halo hangs below and behind the drone's joint 1 in the drone's own rows, and its rays rise
+// along the drone's up row from there, following the drone as it turns and moves.
+TEST_F(EscortTest, TheHaloHangsFromJointOneInTheDronesFrameAndFollowsIt) {
+  Ready(3);
+  Moby* d = Drone({0.66715f, 1.05944f, -0.39422f}, true, 0);
+  Run(d, nullptr);
+  ASSERT_EQ(d->state, VADUV_ESCORT);
+  AgentState* s = VaduvUdUzov_State(d);
+  ASSERT_EQ(s->haloOn, 1);
+  hero().matrix.m[8] = 1.0f, hero().matrix.m[10] = 0.0f;  // the hero turns to +x: the drone turns after it
+  hero().matrix.m[0] = 0.0f, hero().matrix.m[2] = -1.0f;
+  for (int frame = 0; frame < 20; ++frame) {
+    Run(d, nullptr);
+    const VEC3 side = WEAPON_Row(d->matrix, 0), up = WEAPON_Row(d->matrix, 1), fwd = WEAPON_Row(d->matrix, 2);
+    // No skeleton in the rig: joint 1 is the drone's origin.
+    const VEC3 hub = V3Add(At(d), V3Add(V3Scale(fwd, -0.12063f - 0.2f * 0.2873479f), V3Scale(up, -0.2f * 0.9578263f)));
+    const MATRIX4* f = VaduvUdUzov_HaloFrame(d);
+    EXPECT_NEAR(f->m[12], hub.x, 1e-5f);
+    EXPECT_NEAR(f->m[13], hub.y, 1e-5f);
+    EXPECT_NEAR(f->m[14], hub.z, 1e-5f);
+    EXPECT_NEAR(V3Dot(WEAPON_Row(*f, 0), side), 1.0f, 1e-5f) << "the drone's rows";
+    for (Sprite* h : s->escort.halo) {
+      ASSERT_NE(h, nullptr);
+      const auto* ray = reinterpret_cast<const FX_BeamPrimitive*>(h);
+      EXPECT_NEAR(ray->start.x, hub.x, 1e-4f);
+      EXPECT_NEAR(ray->start.y, hub.y, 1e-4f);
+      EXPECT_NEAR(ray->start.z, hub.z, 1e-4f);
+      const VEC3 r = V3Sub(ray->end, ray->start);
+      EXPECT_GE(V3Dot(r, up), 0.3f * 0.98f) << "rising along the up row";
+      EXPECT_LE(std::sqrt(V3LenSq(r)), 0.36f + 1e-4f);
+    }
+  }
+  EXPECT_GT(WEAPON_Row(d->matrix, 2).x, 0.5f) << "the drone turned after the hero";
+}
+
+// Flying to its formation point the escort leans its up row into the move, and stays upright
+// when it hovers there.
+TEST_F(EscortTest, AnEscortLeansIntoItsMove) {
+  Ready(3);
+  Moby* d = Drone({6.0f, 1.05944f, -0.39422f}, true, 0);  // 5.3 to the right of its slot
+  Run(d, nullptr);
+  ASSERT_EQ(d->state, VADUV_ESCORT);
+  float lean = 0.0f;
+  for (int frame = 0; frame < 5; ++frame) {
+    Run(d, nullptr);
+    const VEC3 up = WEAPON_Row(d->matrix, 1);
+    EXPECT_NEAR(V3LenSq(up), 1.0f, 1e-4f);
+    lean = std::fmin(lean, up.x);
+  }
+  EXPECT_LT(lean, -0.01f) << "toward -x, where it flies";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "SHARED/WAD/loader.h"
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
+#include "SHARED/quat.h"
 #include "SHARED/rotation.h"
 #include "SHARED/scalar.h"
 
@@ -602,34 +603,82 @@ int32_t VeruvEvizez_DeflectCallback(Player* p, float*, int32_t* kind, uint8_t*, 
 
 // ---- Hero coupling -------------------------------------------------------------------------------
 
+namespace {
+
+// The aim joint of the hero's skeleton and its rest rotation R0: the weapon's frame is R0^T times
+// the joint's frame (both relative to the hero moby).
+constexpr uint32_t kAimJoint = 2;
+const MATRIX3 kR0 = {{-0.3664693f, -0.1113085f, 0.9237483f, 0.9185745f, 0.1147041f, 0.3782382f, -0.1480588f,
+                      0.9871441f, 0.0602096f}};
+
+const ANIM_Skeleton* PosedSkeleton(const ANIM_Mixer* mixer) {
+  const ANIM_Track* track = mixer->blend ? mixer->blend : mixer->primary;
+  return track && track->skeletons ? track->skeletons[ANIM_CurrentLod] : nullptr;
+}
+
+// The arm's present aim, read off the aim joint.
+void ReadArmAim(const ANIM_Mixer* mixer, float* yaw, float* pitch) {
+  MATRIX4 joint{};
+  ANIM_ComposeJointMatrix(mixer, &joint, kAimJoint);
+  // The weapon's forward axis is the third row of R0^T x joint.
+  VEC3 f{};
+  for (int c = 0; c < 3; ++c)
+    (&f.x)[c] = kR0.row[0].z * (&joint.row[0].x)[c] + kR0.row[1].z * (&joint.row[1].x)[c] +
+                kR0.row[2].z * (&joint.row[2].x)[c];
+  *yaw = *pitch = 0.0f;
+  const float l2 = V3LenSq(f);
+  if (l2 >= kTinySq) {
+    const VEC3 n = V3Scale(f, 1.0f / std::sqrt(l2));
+    VEC_ToYawPitch(yaw, pitch, &n);
+  }
+}
+
+// Turns the aim joint in the pose so that the weapon's forward axis points along the aim: the
+// joint's frame becomes R0 x W(yaw, pitch), taken into its parent's frame.
+void WriteArmAim(const ANIM_Mixer* mixer, float yaw, float pitch) {
+  const ANIM_Skeleton* s = PosedSkeleton(mixer);
+  if (!s || kAimJoint >= s->jointCount) return;
+  MATRIX3 w, j;
+  MTX3_FromYawPitch(&w, yaw, pitch);
+  MTX3_Mul(&j, &kR0, &w);
+  MATRIX3 local = j;
+  const uint32_t parent = s->joints[kAimJoint].parent;
+  if (parent < kAimJoint) {
+    MATRIX4 pm{};
+    ANIM_ComposeJointMatrix(mixer, &pm, parent);
+    // local = j x P^T, P the parent's rotation rows made unit (the pose may scale them).
+    VEC3 rows[3];
+    for (int r = 0; r < 3; ++r) {
+      const VEC3 row{pm.row[r].x, pm.row[r].y, pm.row[r].z};
+      const float l2 = V3LenSq(row);
+      if (l2 < kTinySq) return;
+      rows[r] = V3Scale(row, 1.0f / std::sqrt(l2));
+    }
+    for (int r = 0; r < 3; ++r)
+      local.row[r] = VEC3{V3Dot(j.row[r], rows[0]), V3Dot(j.row[r], rows[1]), V3Dot(j.row[r], rows[2])};
+  }
+  QUAT q;
+  QUAT_FromMtx3(&q, &local);
+  ANIM_Pose[kAimJoint].rotation = q;
+}
+
+}  // namespace
+
 void VeruvEvizez_HeroAimCallback(Moby* heroMoby) {
   Player* p = heroMoby->mixer ? static_cast<Player*>(heroMoby->mixer->hookData) : nullptr;
   if (!p) p = &heroObject;
   Moby* weapon = p->heldWeapon;
-  if (IsVeruv(weapon)) {
+  if (IsVeruv(weapon) && heroMoby->mixer) {
     VeruvEvizezPrivate* v = Priv(weapon);
     if (!v->bodyAimActive) {
-      // The arm's present aim, read off the aim joint against its rest rotation R0.
-      static const float kR0[3][3] = {{-0.3664693f, -0.1113085f, 0.9237483f},
-                                      {0.9185745f, 0.1147041f, 0.3782382f},
-                                      {-0.1480588f, 0.9871441f, 0.0602096f}};
-      MATRIX4 joint{};
-      ANIM_ComposeJointMatrix(heroMoby->mixer, &joint, 2);
-      // The weapon's forward axis is the third row of R0^T x joint.
-      VEC3 f{};
-      for (int c = 0; c < 3; ++c)
-        (&f.x)[c] = kR0[0][2] * (&joint.row[0].x)[c] + kR0[1][2] * (&joint.row[1].x)[c] +
-                    kR0[2][2] * (&joint.row[2].x)[c];
-      const float l2 = V3LenSq(f);
       float y = 0.0f, pt = 0.0f;
-      if (l2 >= kTinySq) {
-        const VEC3 n = V3Scale(f, 1.0f / std::sqrt(l2));
-        VEC_ToYawPitch(&y, &pt, &n);
-      }
+      ReadArmAim(heroMoby->mixer, &y, &pt);
       v->yaw = Clamp(y, -kYawLimit, kYawLimit);
       v->pitch = Clamp(pt, -kPitchLimit, kPitchLimit);
       v->yawVel = v->pitchVel = 0.0f;
       v->bodyAimActive = 1;
+    } else {
+      WriteArmAim(heroMoby->mixer, v->yaw, v->pitch);
     }
   }
   PLAYER_AttachedAnimCallback(heroMoby);

@@ -13,6 +13,7 @@
 #include "EFFECTS/LaserBeamFx.h"
 #include "EFFECTS/LaserFx.h"
 #include "EFFECTS/beams.h"
+#include "EFFECTS/ramp_particles.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/par.h"
@@ -71,10 +72,11 @@ struct LaserSparkParams {
 };
 static_assert(sizeof(LaserSparkParams) == 56);
 
-// A burn mark: its life in frames and its size range.
+// A burn mark: its life in frames and its size range; the ramp it spawns with is derived.
 struct LaserBurnMark {
   float life;
   float sizeMin, sizeMax;
+  PARFX_Ramp ramp;
 };
 
 struct LaserLevelParams {
@@ -87,6 +89,7 @@ struct LaserLevelParams {
   float phaseStep[2], tileLcm[2];  // derived
   uint32_t flareKey[2];
   int32_t flareTexture;
+  FX_PhaseRows flareSpin;  // the two flare layers: spin, size range, corners, colour
   uint8_t impactMarks;
   float impactMarkScale;
   int32_t hitEffect;  // second level effect table, -1 none
@@ -173,6 +176,7 @@ struct LaserBeam {
   ActorClass impactClass;
   const MATRIX34* impactFrame;
   float burstAcc;
+  uint8_t flaresSetUp;  // the flare pair sets have their phases since the last reset
 };
 
 // ---- The weapon --------------------------------------------------------------------------------
@@ -275,12 +279,19 @@ void VeruvEvizez_LoadEffects();
 LaserBeamDesc* VeruvEvizez_TrailDesc();
 // The beam spark class (-1 while not registered).
 int32_t VeruvEvizez_SparkClass();
-// Both flare pair sets of the beam set up for a new beam.
+// Both flare pair sets of the beam cleared for a new beam; they take their random phases when the
+// flares are first drawn.
 void VeruvEvizez_SetupFlares(LaserBeam* beam);
 // A burn mark where the beam touches a surface: at the point, on the normal, smeared along the
 // sweep when one is given, carried by the solid moby (or null).
 void VeruvEvizez_SpawnBurnMark(const LaserLevelParams* block, const VEC3& point, const VEC3& normal, const VEC3* sweep,
                                Moby* moby);
+// The burn-mark class's update: while the owner's block has markEmbers, every m-th mark (m 10
+// to 20, picked afresh every 10 to 19 frames) that still burns gives off embers.
+void VeruvEvizez_MarkEmbersCallback(PAR_Emitter* emitter);
+int32_t VeruvEvizez_BurnMarkClass();
+// Embers given off so far (glow, spark, glow and streak make one).
+extern uint32_t VeruvEvizez_EmbersEmitted;
 void VeruvEvizez_PrepareLevelBlock(LaserLevelParams* block);
 // n sparks into the beam's emitter, the first b frames old, then one every spacing frames.
 void LaserBeam_EmitSparks(LaserBeam* beam, int32_t n, float b, float spacing);

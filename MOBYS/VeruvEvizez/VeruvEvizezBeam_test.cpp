@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "CORE/Player/firstperson.h"
+#include "CORE/game_main.h"
+#include "EFFECTS/ramp_particles.h"
 #include "ENGINE/actor.h"
 #include "ENGINE/damage.h"
 #include "ENGINE/draw_test_view.h"
@@ -574,6 +576,74 @@ TEST(VeruvFlare, ABeamPointingAtTheCameraDrawsItsEndFlareAtTheNearPlane) {
     EXPECT_NEAR(at.x, c.point.x, 1e-4f);
     EXPECT_NEAR(at.z, c.point.z, 1e-4f);
     EXPECT_NEAR(size, c.size, 1e-4f);
+  }
+}
+
+// A camera 5 behind the muzzle looking along the beam, so that both flares lie on the screen.
+TEST_F(VeruvDraw, AChargedBeamDrawsItsEndFlareAndItsMuzzleFlareOfTwoLayersEach) {
+  Ready(0);
+  Take();
+  MATRIX4 camera{}, proj{}, clip{};
+  camera.m[0] = camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
+  camera.m[12] = kBeamX, camera.m[13] = kBeamY, camera.m[14] = -5.0f;
+  proj.m[0] = proj.m[5] = 1.0f;
+  clip.m[0] = clip.m[5] = 1.0f;
+  clip.m[11] = 1.0f;
+  clip.m[12] = -kBeamX, clip.m[13] = -kBeamY, clip.m[15] = 5.0f;  // x, y about the camera; w its distance
+  DRAW_SetCamera(&camera, &proj, &clip);
+  const uint32_t key = VeruvEvizez_LevelParams[0].flareKey[0];
+  auto flareVertices = [&] {
+    MATERIAL_InvalidateCache();
+    const uint32_t before = DRAW_ItemCount();
+    VeruvEvizez_DrawEffects(m_);
+    uint32_t n = 0;
+    for (uint32_t i = before; i < DRAW_ItemCount(); ++i)
+      if (DRAW_Items()[i].key == key) n += DRAW_Items()[i].count;
+    return n;
+  };
+  Frame(0);
+  EXPECT_EQ(flareVertices(), 0u) << "no charge, no flares";
+  Grow();
+  EXPECT_EQ(flareVertices(), 2u * 2u * 6u) << "the end flare and the muzzle flare, two quads each";
+}
+
+// Blocks 2 and 3 leave burn marks where the beam touches a wall; only block 3's burn on in embers.
+TEST_F(VeruvSparks, ABeamOnAWallLeavesBurnMarksFlatOnItAndTheWidestBeamsMarksGiveOffEmbers) {
+  struct Case {
+    int32_t level;
+    bool marks, embers;
+  } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    TearDown();
+    SetUp();
+    wallZ_ = 10.0f;
+    Ready(c.level);
+    Take();
+    const int32_t cls = VeruvEvizez_BurnMarkClass();
+    ASSERT_GE(cls, 0);
+    PAR_Emitter* e = &PAR_GetClass(cls)->emitter;
+    Grow();
+    std::vector<const RampParticleA*> marks;
+    const PAR_Block* head = reinterpret_cast<const PAR_Block*>(e);
+    for (PAR_Block* b = e->oldest; b != head; b = b->next)
+      for (uint32_t i = b->first; i < uint32_t(b->first) + b->count; ++i)
+        marks.push_back(&static_cast<const RampParticleA*>(b->data)[i]);
+    EXPECT_EQ(!marks.empty(), c.marks);
+    for (const RampParticleA* m : marks) {
+      EXPECT_NEAR(m->position.z, 10.0f - 0.1f, 1e-3f) << "0.1 out from the wall, toward the beam";
+      EXPECT_NEAR(m->axisR.z, 0.0f, 1e-5f) << "flat on the wall";
+      EXPECT_NEAR(m->axisS.z, 0.0f, 1e-5f);
+      EXPECT_GT(V3LenSq(m->axisR), 0.0f);
+      EXPECT_EQ(m->moby, nullptr) << "the wall is no moby";
+    }
+    const uint32_t before = VeruvEvizez_EmbersEmitted;
+    for (int i = 0; i < 40; ++i) {
+      ++GAME_FrameCounter;
+      Frame(kFire);
+      VeruvEvizez_MarkEmbersCallback(e);
+    }
+    EXPECT_EQ(VeruvEvizez_EmbersEmitted > before, c.embers);
   }
 }
 

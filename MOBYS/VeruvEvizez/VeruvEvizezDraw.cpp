@@ -9,7 +9,10 @@
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
+#include "CORE/game_main.h"
+#include "EFFECTS/fx_classes.h"
 #include "EFFECTS/fx_common.h"
+#include "EFFECTS/particle_type_modules.h"
 #include "EFFECTS/particles.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/camera.h"
@@ -22,6 +25,7 @@
 #include "SHARED/geom_boxes.h"
 #include "SHARED/matrix.h"
 #include "SHARED/mempool.h"
+#include "SHARED/rotation.h"
 #include "SHARED/scalar.h"
 
 namespace {
@@ -68,6 +72,14 @@ const LaserGlowRec s_Glow3[4] = {
     {1, 0x00FFFFFF, {0, 0, -1.5f}, {2.0f, 0.4f, 1.75f}, {1, 0.5f}, {-0.02f, -0.06f}, 142, kGlowKey},
     {1, 0x00FFFFFF, {0, 0, -3.75f}, {0.8f, 0.4f, 4.0f}, {3, 0.5f}, {0.03f, -0.04f}, 15, kGlowKey}};
 
+// The beam's two flares (the end flare and the muzzle flare) share two turning layers: a bright
+// core spinning one way and a wider, fainter halo the other.
+constexpr uint32_t kFlareCorner1 = 0xFFFFu << 16 | 0xFFFFu;
+constexpr FX_PhaseRows kFlareSpin = {
+    {0.02f, 0.06f, 1.0f, 1.0f, {}},
+    {{0.05f, 0.9f, 1.1f, 0.0f, 1.0f, 1.0f, 0, kFlareCorner1, 0xFFFFFFFFu, 0.5f, {}, 0, 0, 0, 0},
+     {-0.03f, 0.6f, 0.8f, 0.0f, 1.0f, 1.0f, 0, kFlareCorner1, 0x80FFFFFFu, 0.8f, {}, 0, 0, 0, 0}}};
+
 constexpr LaserSparkParams Sparks(float factor) {
   return {0.05f, 0.07f, 75.0f, 90.0f, 0.3f, 0.5f, 0.5f, 0.05f, 0.98f, factor, 0x88FFFFFF, 0, 0, 0};
 }
@@ -85,6 +97,69 @@ float Chain(float* r) {
 }
 LaserBeamDesc s_Trail{};
 LaserBeamDesc s_TrailFirstPerson{};
+
+uint32_t WithTexture(uint32_t key, int32_t slot);
+
+// Burn marks: a scorch that glows hot at first, darkens and fades out over its life.
+constexpr uint32_t kBurnKey = 0xA0001119;
+constexpr int32_t kBurnSlot = 157;
+int32_t s_BurnClass = -1;
+PARFX_RampKey s_BurnKeys[4][3] = {};
+constexpr PARFX_RampKey kBurnRamp[3] = {{0.0f, 0xFF2080FFu, 1.0f, 0, 0, 0, 0, 0, 0},
+                                        {0.3f, 0xC0101830u, 1.0f, 0, 0, 0, 0, 0, 0},
+                                        {1.0f, 0x00000000u, 1.0f, 0, 0, 0, 0, 0, 0}};
+PARFX_Scale s_BurnDisc = {0.0f, 0.0f, 0.0f, 0.0f};  // at the point itself
+
+// Embers of the burning marks: a glow, a spark, a wider glow and a streak, rising.
+constexpr uint32_t kEmberSparkKey = 0xC0001044, kEmberGlow1Key = 0xC0001045, kEmberGlow2Key = 0xB00010C5;
+constexpr uint32_t kEmberStreakKey = 0xB8001044;
+constexpr int32_t kEmberSparkSlot = 115, kEmberGlow1Slot = 23, kEmberGlow2Slot = 0, kEmberStreakSlot = 0;
+int32_t s_EmberSparkClass = -1, s_EmberGlow1Class = -1, s_EmberGlow2Class = -1, s_EmberStreakClass = -1;
+FX_FlashDesc s_EmberSpark{};
+LaserFxParamsB s_EmberGlow1{}, s_EmberGlow2{};
+LaserFxParamsC s_EmberStreak{};
+uint32_t s_EmberSeedFrame = 0;
+float s_EmberSeed = 0.0f;
+
+// Life and size ranges (frames, units), fade start, start and end size, colour, drift a frame
+// and, for the glows, the spin range; the rest is derived at set-up.
+constexpr FX_FlashDesc kEmberSpark{12.0f, 0.06f, 0.02f, 0xFF60C0FFu, 0x001040FFu, 0, 2.0f};
+constexpr LaserFxParamsB kEmberGlow1{15.0f, 25.0f, 0.08f, 0.12f, 0.5f, 1.0f, 0.3f, 0xFF2060FFu, {0.0f, 0.01f, 0.0f},
+                                     0.05f, 0.1f};
+constexpr LaserFxParamsB kEmberGlow2{10.0f, 15.0f, 0.2f, 0.3f, 0.5f, 1.0f, 0.3f, 0x40104080u, {0.0f, 0.005f, 0.0f},
+                                     0.05f, 0.1f};
+constexpr LaserFxParamsC kEmberStreak{12.0f, 20.0f, 0.05f, 0.08f, 0.5f, 1.0f, 0.5f, 0xFF40A0FFu, {0.0f, 0.02f, 0.0f}};
+
+void SetupEmbers() {
+  s_EmberSpark = kEmberSpark;
+  FX_ColourSetup(&s_EmberSpark);
+  s_EmberGlow1 = kEmberGlow1;
+  s_EmberGlow2 = kEmberGlow2;
+  LaserFx_InitB(&s_EmberGlow1, WithTexture(kEmberGlow1Key, kEmberGlow1Slot));
+  LaserFx_InitB(&s_EmberGlow2, WithTexture(kEmberGlow2Key, kEmberGlow2Slot));
+  s_EmberStreak = kEmberStreak;
+  LaserFx_InitC(&s_EmberStreak, WithTexture(kEmberStreakKey, kEmberStreakSlot));
+}
+
+void RegisterBurnClasses() {
+  s_BurnClass = PARFX_RegisterA(WithTexture(kBurnKey, kBurnSlot), VeruvEvizez_MarkEmbersCallback);
+  s_EmberSparkClass = FX_RegisterClassRec20(WithTexture(kEmberSparkKey, kEmberSparkSlot));
+  s_EmberGlow1Class = LaserFx_RegisterB(WithTexture(kEmberGlow1Key, kEmberGlow1Slot));
+  s_EmberGlow2Class = LaserFx_RegisterB(WithTexture(kEmberGlow2Key, kEmberGlow2Slot));
+  s_EmberStreakClass = LaserFx_RegisterC(WithTexture(kEmberStreakKey, kEmberStreakSlot));
+}
+
+// One ember at the point: glow, spark, wider glow and streak.
+void EmitEmber(const VEC3& at) {
+  ++VeruvEvizez_EmbersEmitted;
+  if (s_EmberGlow1Class >= 0) LaserFx_SpawnB(s_EmberGlow1Class, &s_EmberGlow1, &at, 1, 0.0f, 0.0f);
+  int32_t got = 0;
+  if (s_EmberSparkClass >= 0)
+    if (auto* f = static_cast<FX_FlashParticle*>(PAR_Spawn(&got, s_EmberSparkClass, 1)); f && got > 0)
+      *f = {1.0f, at, &s_EmberSpark};
+  if (s_EmberGlow2Class >= 0) LaserFx_SpawnB(s_EmberGlow2Class, &s_EmberGlow2, &at, 1, 0.0f, 0.0f);
+  if (s_EmberStreakClass >= 0) LaserFx_SpawnC(s_EmberStreakClass, &s_EmberStreak, &at, 1, 0.0f, 0.0f);
+}
 
 // a x b / gcd(a, b), the gcd by trying every divisor of the smaller value downward from its half.
 int32_t Lcm(int32_t a, int32_t b) {
@@ -198,21 +273,40 @@ uint32_t ScaleColour(uint32_t colour, float t) {
   return out;
 }
 
+// A flare of both layers at the point, in the view its key draws in (the first-person layers
+// 20 to 23 draw in view 1); nothing when the frame's vertex buffer is full or the point is off
+// the screen.
+void DrawFlare(const FX_Phases* pairs, const FX_PhaseRows& spin, const VEC3& at, float size, int16_t depth,
+               uint32_t key) {
+  const uint32_t layer = DRAW_KeyLayer(key);
+  const DRAW_View* view = DRAW_GetView(layer >= 20 && layer <= 23 ? 1 : 0);
+  if (!view) return;
+  void* space = FX_ReserveFlareQuads(1, 2);
+  if (!space) return;
+  void* end = FX_WriteFlareQuads(space, pairs, spin.row, 2, &at, depth, view, size, 1.0f, 1.0f);
+  const auto vertices = uint32_t((static_cast<uint8_t*>(end) - static_cast<uint8_t*>(space)) / sizeof(DRAW_Vertex1));
+  if (vertices) FX_CommitFlareQuads(vertices, key);
+}
+
 }  // namespace
 
 uint32_t VeruvEvizez_SparksEmitted = 0;
 
 LaserLevelParams VeruvEvizez_LevelParams[4] = {
-    {12.0f / kFps, 22.0f, s_Tubes0, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, 0, 1.0f, 1,
+    {12.0f / kFps, 22.0f, s_Tubes0, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 0, 1.0f, 1,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[0], 0, 0, {10.0f, 0.2f, 0.3f}, 0, 0xFF4080FF, {2.0f, 4.0f}, 0,
      {2.0f, 8.0f}, 0, 0.4f, 0.26f, s_Glow0, 4, 6, 2, 0xFF20A0FF, 0.0f, 0.5f},
-    {12.0f / kFps, 24.0f, s_Tubes1, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, 1, 0.75f, 2,
+    {12.0f / kFps, 24.0f, s_Tubes1, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 1, 0.75f, 2,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[1], 0, 0, {15.0f, 0.25f, 0.35f}, 0, 0xFF80FFFF, {2.0f, 6.0f}, 0,
      {2.0f, 8.0f}, 0, 0.7f, 0.26f, s_Glow1, 4, 6, 2, 0xFF40FFFF, 0.0f, 0.5f},
-    {12.0f / kFps, 26.0f, s_Tubes2, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118, 1, 1.0f, 3,
+    {12.0f / kFps, 26.0f, s_Tubes2, 2, {0.05f, -0.025f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 118,
+     kFlareSpin, 1, 1.0f, 3,
      0.0f, Sparks(1.0f), &LaserFx_VeruvEvizezDescs[2], 1, 0, {25.0f, 0.25f, 0.35f}, 0x00EEBBEE, 0xFFFFAAFF,
      {2.0f, 8.0f}, 0xFFFF80FF, {2.0f, 6.0f}, 0, 1.0f, 0.26f, s_Glow2, 4, 6, 2, 0xFF80FFFF, 0.0f, 0.5f},
-    {12.0f / kFps, 28.0f, s_Tubes3, 3, {0.01f, -0.01f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 183, 1, 1.25f, 4,
+    {12.0f / kFps, 28.0f, s_Tubes3, 3, {0.01f, -0.01f}, 0.15f, {}, {}, {0xDFFF1105, 0xBFFF0111}, 183,
+     kFlareSpin, 1, 1.25f, 4,
      0.1f, Sparks(1.2f), &LaserFx_VeruvEvizezDescs[3], 1, 1, {65.0f, 0.35f, 0.45f}, 0x00CC8888, 0xFFFFFFFF,
      {2.0f, 8.0f}, 0xFFFFFFFF, {2.0f, 8.0f}, 1, 1.3f, -0.34f, s_Glow3, 4, 6, 3, 0xFFFFFFFF, 0.35f, 0.75f},
 };
@@ -236,6 +330,14 @@ void VeruvEvizez_PrepareLevelBlock(LaserLevelParams* b) {
   b->phaseStep[0] = b->tubeScroll[0] / b->tileLcm[0];
   b->phaseStep[1] = b->tubeScroll[1] / b->tileLcm[1];
   for (uint32_t& key : b->flareKey) key = WithTexture(key, b->flareTexture);
+  FX_TrailSinCos(&b->flareSpin, 2);
+  const auto index = size_t(b - VeruvEvizez_LevelParams);
+  if (index < 4) {
+    std::memcpy(s_BurnKeys[index], kBurnRamp, sizeof kBurnRamp);
+    LaserBurnMark& mark = b->burnMark;
+    mark.ramp = PARFX_Ramp{mark.life, mark.life, mark.sizeMin, mark.sizeMax, s_BurnKeys[index], 3, 0.0f, 0.0f};
+    PARFX_InitRamp(&mark.ramp);
+  }
   LaserSparkParams& p = b->sparkParams;
   p.sizeRange = (p.sizeMax - p.sizeMin) * 0x1p-31f;
   p.lifeRange = (p.lifeMax - p.lifeMin) * 0x1p-31f;
@@ -248,6 +350,8 @@ int32_t VeruvEvizez_SparkClass() { return s_SparkClass; }
 
 void VeruvEvizez_SetupStatics() {
   for (LaserLevelParams& b : VeruvEvizez_LevelParams) VeruvEvizez_PrepareLevelBlock(&b);
+  PARFX_InitScale(&s_BurnDisc);
+  SetupEmbers();
   s_Trail.trailSlot = 113;
   s_Trail.trailKey = 0xD7FF1119;
   s_Trail.weaponValues[0] = 0.5f;
@@ -255,11 +359,17 @@ void VeruvEvizez_SetupStatics() {
   s_Trail.trail.header.inner = 0.4f;
   s_Trail.trail.row[0].angle1 = 0.05235988f;
   s_Trail.trail.row[1].angle1 = 0.06981318f;
+  // The muzzle trail's two quads: the whole texture, half transparent white.
+  for (FX_PhaseRow& r : s_Trail.trail.row) {
+    r.corner0 = 0;
+    r.corner1 = 0x8000u << 16 | 0x8000u;
+    r.colour = 0x80FFFFFFu;
+  }
   LaserBeamFx_Init(&s_Trail);
-  // The first-person copy draws in layer 23 with blend mode 2.
+  // The first-person copy draws in layer 23 with blend mode 2 (the key's bits 6 to 9).
   s_TrailFirstPerson = s_Trail;
   s_TrailFirstPerson.trailKey = (s_Trail.trailKey & ~0xF8000000u) | (23u << 27);
-  s_TrailFirstPerson.trailKey = (s_TrailFirstPerson.trailKey & ~0x3u) | 0x2u;
+  s_TrailFirstPerson.trailKey = (s_TrailFirstPerson.trailKey & ~(0xFu << 6)) | (2u << 6);
 }
 
 void VeruvEvizez_RegisterSparkClass() {
@@ -274,6 +384,7 @@ void VeruvEvizez_LoadEffects() {
   BuildMeshes();
   s_SparkClass = -1;
   VeruvEvizez_RegisterSparkClass();
+  RegisterBurnClasses();
   for (int i = 0; i < 2; ++i) s_Trail.layers[i] = LaserBeamFx_VeruvEvizezLayers[i];
   LaserBeamFx_RegisterClasses(&s_Trail);
   VeruvEvizez_SetupStatics();
@@ -290,9 +401,74 @@ void VeruvEvizez_LoadEffects() {
 void VeruvEvizez_SetupFlares(LaserBeam* beam) {
   std::memset(static_cast<void*>(&beam->flarePairsA), 0, sizeof beam->flarePairsA);
   std::memset(static_cast<void*>(&beam->flarePairsB), 0, sizeof beam->flarePairsB);
+  beam->flaresSetUp = 0;
 }
 
-void VeruvEvizez_SpawnBurnMark(const LaserLevelParams*, const VEC3&, const VEC3&, const VEC3*, Moby*) {}
+uint32_t VeruvEvizez_EmbersEmitted = 0;
+int32_t VeruvEvizez_BurnMarkClass() { return s_BurnClass; }
+
+void VeruvEvizez_SpawnBurnMark(const LaserLevelParams* block, const VEC3& point, const VEC3& normal, const VEC3* sweep,
+                               Moby* moby) {
+  if (s_BurnClass < 0 || !block || !block->burnMark.ramp.keys) return;
+  VEC3 a0, a1;
+  if (sweep) {
+    // Smeared along the sweep: the second axis lies along it, stretched by its length.
+    const float len = std::sqrt(V3LenSq(*sweep));
+    const VEC3 along = V3Scale(*sweep, 1.0f / len);
+    VEC_MakeBasisFromUp(&a0, &a1, &normal, &along);
+    a1 = V3Scale(a1, 3.0f * len + 1.0f);
+  } else {
+    VEC_MakeBasisFromDir(&a0, &a1, &normal);
+  }
+  VEC3 at = point;
+  if (moby) {
+    // Into the moby's own frame (its matrix scales uniformly), so that the mark moves with it.
+    const MATRIX4& m = moby->matrix;
+    const float k2 = V3LenSq(Row(m, 0));
+    if (k2 < 0x1p-22f) return;
+    auto into = [&](const VEC3& v) {
+      return V3Scale(VEC3{V3Dot(v, Row(m, 0)), V3Dot(v, Row(m, 1)), V3Dot(v, Row(m, 2))}, 1.0f / k2);
+    };
+    at = into(V3Sub(point, Row(m, 3)));
+    a0 = into(a0);
+    a1 = into(a1);
+  }
+  const PARFX_SpawnDesc d{&block->burnMark.ramp, &s_BurnDisc, &at, &a0, &a1, moby};
+  PARFX_SpawnA(s_BurnClass, &d, 1, 0.0f, 0.0f);
+}
+
+void VeruvEvizez_MarkEmbersCallback(PAR_Emitter* emitter) {
+  const LaserLevelParams* block = VeruvEvizez_Block(&heroObject);
+  if (!block || !block->markEmbers || !emitter) return;
+  const uint32_t now = GAME_FrameCounter;
+  if (now >= s_EmberSeedFrame || s_EmberSeedFrame - now > 19) {
+    s_EmberSeed = float(std::rand() & 0x7FFFFFFF);
+    s_EmberSeedFrame = now + uint32_t(std::rand() % 10 + 10);
+  }
+  float r = s_EmberSeed;
+  auto stride = [&r] { return 10 + int32_t(10.0f * Chain(&r)); };
+  int32_t m = stride();
+  int32_t skip = int32_t(Chain(&r) * float(m));
+  const PAR_Block* head = reinterpret_cast<const PAR_Block*>(emitter);
+  for (PAR_Block* b = emitter->oldest; b != head; b = b->next) {
+    const auto* data = static_cast<const RampParticleA*>(b->data);
+    for (uint32_t i = b->first; i < uint32_t(b->first) + b->count; ++i) {
+      if (skip-- > 0) continue;
+      const RampParticleA& p = data[i];
+      const float life2 = p.life * p.life;
+      if (p.life > 0.5f && Chain(&r) * 5.0f * (1.0f - life2) < 1.0f) {
+        VEC3 at = p.position;
+        if (p.moby) MTX_TransformPoint(&at, &p.moby->matrix, &p.position);
+        at.x += -0.1f + 0.2f * Chain(&r);
+        at.y += -0.1f + 0.2f * Chain(&r);
+        at.z += -0.1f + 0.2f * Chain(&r);
+        EmitEmber(at);
+      }
+      m = stride();
+      skip = m - 1;
+    }
+  }
+}
 
 // ---- Impact actors -----------------------------------------------------------------------------
 
@@ -506,12 +682,32 @@ void LaserBeam_Draw(Moby*, LaserBeam* beam, const LaserLevelParams* block, float
     if (t0 < t1) DrawTubes(beam, block, radius, t0, t1, PLAYER_IsFreeControl(&heroObject) ? 1 : 0);
   }
   if (charge > 0.0f) {
+    const int16_t depth = beam->length < 0.5f ? 0 : int16_t(int32_t(charge * 1000.0f));
     VeruvEvizez_SpringStep(&beam->impactPulse, &beam->impactPulseVel, 0.0f, kFlareK, kFlareDecay);
+    // The phases are drawn from the first level block's layers when the flares first show, so
+    // that a beam that is never drawn takes nothing from the game's random sequence.
+    if (!beam->flaresSetUp) {
+      const FX_PhaseRows& first = VeruvEvizez_LevelParams[0].flareSpin;
+      FX_TrailSetup(&beam->flarePairsA, &first, 2);
+      FX_TrailSetup(&beam->flarePairsB, &first, 2);
+      beam->flaresSetUp = 1;
+    }
+    FX_TrailRotate(&beam->flarePairsA, &block->flareSpin, 2);
+    FX_TrailRotate(&beam->flarePairsB, &block->flareSpin, 2);
     const MATRIX4 camera = WEAPON_CameraMatrix();
     VEC3 at;
     float size;
     LaserBeam_EndFlare(&at, &size, beam, &camera, charge);
+    DrawFlare(&beam->flarePairsA, block->flareSpin, at, size, depth, block->flareKey[0]);
     VeruvEvizez_UpdateLoopSound(&beam->endSound, VERUV_SOUND_END, &at, charge);
+    // The muzzle flare sits just out of the muzzle, drawn a little toward the camera so that the
+    // weapon's own mesh does not cover it.
+    VEC3 muzzle = V3MulAdd(O, D, 0.15f * charge);
+    const VEC3 toEye = V3Sub(Row(camera, 3), muzzle);
+    const float l2 = V3LenSq(toEye);
+    if (l2 > 0x1p-22f) muzzle = V3MulAdd(muzzle, toEye, 0.25f * charge / std::sqrt(l2));
+    const int view = PLAYER_IsFreeControl(&heroObject) ? 1 : 0;
+    DrawFlare(&beam->flarePairsB, block->flareSpin, muzzle, 1.5f * charge, 0, block->flareKey[view]);
   }
   if (intensity == 0.0f) VeruvEvizez_UpdateLoopSound(&beam->endSound, VERUV_SOUND_END, &E, 0.0f);
   beam->sparks.savedLength = beam->length;
@@ -584,6 +780,14 @@ void VeruvEvizez_DrawEffects(Moby* moby) {
     v->trailFrame.row[3] = start;
     const float f = block->trailWidth * v->firing * intensity;
     LaserBeamFx_Update(&v->trail, &s_Trail, v->trailEmitters, f);
+    // Both trail points stand at the trail's start, so its two quads cross there.
+    const LaserBeamDesc* d = PLAYER_IsFreeControl(hero) ? &s_TrailFirstPerson : &s_Trail;
+    if (void* out = LaserBeamFx_ReserveVertices(1)) {
+      const VEC3 step{0.0f, 0.0f, 0.0f};
+      FX_BuildBeamQuads(out, &v->trail.phases.baseSize, d->trail.row, 2, &v->drawFrame[0], &v->drawFrame[1], &step,
+                        &v->trailStart, d->weaponValues[0] + d->weaponValues[1] * f);
+      LaserBeamFx_CommitVertices(d, 1);
+    }
   }
   VeruvEvizez_DrawGlow(moby);
 }

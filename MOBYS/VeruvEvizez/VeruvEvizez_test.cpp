@@ -11,9 +11,13 @@
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
+#include "ENGINE/anim_skeleton.h"
+#include "ENGINE/anim_test_world.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/controller.h"
 #include "HUD/quickselect.h"
+#include "SHARED/quat.h"
+#include "SHARED/rotation.h"
 #include "MOBYS/VeruvEvizez/veruv_test_rig.h"
 
 namespace {
@@ -555,6 +559,55 @@ TEST_F(VeruvDeflect, RicochetSegmentsHalveTheirChanceEachTime) {
   Frame(kFire);
   Frame(kFire);
   EXPECT_FLOAT_EQ(V()->sparkChance, 0.5f);
+}
+
+// The hero's aim joint (2) under a turned parent: once the callback has read the arm's aim, it
+// turns the joint so that the weapon's forward axis (the third row of R0^T x the joint's frame)
+// points along the aim, whatever the parent's turn.
+TEST_F(VeruvTest, TheHeroAimCallbackTurnsTheAimJointAlongTheAim) {
+  Ready();
+  Take();
+  animtest::MemSkeleton skeleton(3);
+  alignas(16) ANIM_Mixer mixer{};
+  mixer.trackSlots[0].skeletons = skeleton.lods;
+  mixer.primary = &mixer.trackSlots[0];
+  mixer.hookData = &hero();
+  Moby* heroMoby = hero().heroMoby;
+  ANIM_Mixer* kept = heroMoby->mixer;
+  heroMoby->mixer = &mixer;
+  ANIM_SetSkeleton(&skeleton.skeleton);
+  const VEC3 axis = V3Normalized(V3(0.3f, 1.0f, -0.2f));
+  struct Case {
+    float parentTurn, yaw, pitch;
+  } cases[] = {{0.0f, 0.0f, 0.0f}, {0.7f, 0.5f, -0.3f}, {-1.2f, -1.0f, 0.4f}};
+  for (const Case& c : cases) {
+    for (uint32_t j = 0; j < 3; ++j) ANIM_Pose[j] = skeleton.bind[j];
+    QUAT_FromAxisAngle(&ANIM_Pose[1].rotation, &axis, c.parentTurn);
+    V()->bodyAimActive = 0;
+    VeruvEvizez_HeroAimCallback(heroMoby);
+    EXPECT_EQ(V()->bodyAimActive, 1) << "the first call reads the arm's aim";
+    V()->yaw = c.yaw;
+    V()->pitch = c.pitch;
+    VeruvEvizez_HeroAimCallback(heroMoby);
+    MATRIX4 joint;
+    ANIM_ComposeJointMatrix(&mixer, &joint, 2);
+    const float r0[3][3] = {{-0.3664693f, -0.1113085f, 0.9237483f},
+                            {0.9185745f, 0.1147041f, 0.3782382f},
+                            {-0.1480588f, 0.9871441f, 0.0602096f}};
+    VEC3 forward{0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+      forward = V3Add(forward, V3Scale(V3(joint.row[k].x, joint.row[k].y, joint.row[k].z), r0[k][2]));
+    const VEC3 aim{std::cos(c.pitch) * std::sin(c.yaw), -std::sin(c.pitch), std::cos(c.pitch) * std::cos(c.yaw)};
+    EXPECT_NEAR(forward.x, aim.x, 1e-4f) << c.parentTurn;
+    EXPECT_NEAR(forward.y, aim.y, 1e-4f) << c.parentTurn;
+    EXPECT_NEAR(forward.z, aim.z, 1e-4f) << c.parentTurn;
+    // And reading the arm back gives the aim written.
+    V()->bodyAimActive = 0;
+    VeruvEvizez_HeroAimCallback(heroMoby);
+    EXPECT_NEAR(V()->yaw, c.yaw, 1e-3f);
+    EXPECT_NEAR(V()->pitch, c.pitch, 1e-3f);
+  }
+  heroMoby->mixer = kept;
 }
 
 }  // namespace
