@@ -413,6 +413,7 @@ int32_t GS_GetTravelLevel() { return s_gs.travelLevel; }
 
 uint32_t GS_GetLanguage() { return GS_GetBlock() ? GS_GetBlock()->language : 0; }
 uint32_t GS_GetPlaythroughs() { return GS_GetBlock() ? GS_GetBlock()->playthroughs : 0; }
+bool GS_IsArmorHidden() { return GS_GetBlock() && GS_GetBlock()->armorHidden != 0; }
 
 int32_t GS_GetCurrentLevel() { return Block().currentLevel; }
 void GS_SetLevelLeft(int32_t level) { Block().levelLeft = level; }

@@ -120,6 +120,12 @@ int32_t MOBY_IsInUpdateRange(const Moby* moby, const VEC3* reference) {
   return d == 0 || DistanceSq(moby, *reference) <= float(int32_t(d * d));
 }
 
+void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag) {
+  const MobyForm* form = moby ? MOBY_GetForm(moby) : nullptr;
+  GDE_Model* model = form ? form->model : nullptr;
+  if (model && model->materialCount && model->materials) model->materials[0].flags |= flag;
+}
+
 void MOBY_UpdateAll(float dt) {
   const MobyLevel* level = MOBY_GetLevel();
   if (!level) return;

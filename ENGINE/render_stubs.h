@@ -15,24 +15,3 @@
 #include "ENGINE/draw.h"
 #include "ENGINE/rendereffect.h"
 #include "CORE/Lightweight/LW_Model.h"
-
-
-
-
-// ---- What the moby, tie and shrub drawing calls ----------------------------------------------
-// Each records its name (and a summary of its arguments) with the stub recorder; the recorder's
-// answer is the result (a view class, a record's address).
-
-struct GDE_Model;
-
-
-
-
-
-
-// The material flag of a moby's first material.
-struct Moby;
-void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
-
-// The texture binder's half-light drawing flag (models drawn with halved light colours).
-void MATERIAL_SetHalfLight(uint32_t on);

@@ -20,6 +20,7 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/grid_handle.h"
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/render_stubs.h"
 #include "ENGINE/sort.h"

@@ -6,7 +6,7 @@
 #include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/level_stubs.h"
+#include "CORE/gamestate_accessors.h"
 #include "ENGINE/audio_stubs.h"
 #include "CORE/DynaGrid.h"
 #include "ENGINE/anim_types.h"
@@ -451,8 +451,7 @@ void PLAYER_PreUpdate(Player* p) {
   }
   VEC3 pos = Xyz(p->matrix.row[3]);
   LW_SetLight(&pos, p->heroMoby && (p->heroMoby->flags & MOBY_FLAG_POINT_LIGHTS) ? 7 : 6);
-  GameStateBlock* b = GS_GetBlock();
-  if (b && GS_IsArmorHidden() && !PLAYER_InFirstPersonView(p)) {
+  if (GS_IsArmorHidden() && !PLAYER_InFirstPersonView(p)) {
     PLAYER_ShowArmor(p, false);
     if (p->levelHeroMoby) p->levelHeroMoby->drawWord &= ~0xFFFFu;
   }
