@@ -30,6 +30,7 @@
 #include "HUD/hud_stubs.h"
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"
+#include "MOBYS/ElectroBall/ElectroBall.h"
 #include "MOBYS/LevelMusic/LevelMusic.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
@@ -335,6 +336,7 @@ void LEVEL_Start() {
   ACTOR_ResetPools();
   PAR_ResetAll();
   EFFECT_PoolReset();
+  ElectroBall_LevelRestart();
   CONTROLLER_SetEnabledMask(kLevelInputMask);   // 8
   LEVEL_RestoreBogBackup();                     // 9
   ResetTieAndShrubCollision();                  // 10

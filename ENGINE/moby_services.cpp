@@ -461,6 +461,13 @@ int8_t MOBY_SurfaceFootstep(uint16_t surfaceType) {
   return types && surfaceType < count ? types[surfaceType].soundParam : 0;
 }
 
+GDE_Sound* MOBY_SurfaceSound(uint16_t surfaceType) {
+  int32_t count = 0;
+  const SurfaceTypeDef* types = COL_GetSurfaceTypes(&count);
+  if (!types || surfaceType >= count) return nullptr;
+  return reinterpret_cast<GDE_Sound*>(uintptr_t(types[surfaceType].sound));
+}
+
 int32_t MOBY_GetGroundInfo(float* depth, VEC3* point, CollisionResult* result, const Moby* moby) {
   VEC3 from{moby->matrix.m[12], moby->matrix.m[13] + 0.2f, moby->matrix.m[14]};
   float drop = 0.0f;

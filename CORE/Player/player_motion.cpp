@@ -372,6 +372,16 @@ bool PLAYER_IsAnimDone(Player* p, uint8_t flag) {
   return ANIM_TrackTakeDone(m->mixer->primary) != 0;
 }
 
+int32_t PLAYER_GetOverlayAnim(const Player* p) {
+  const Moby* m = p->heroMoby;
+  const MobyForm* form = m && m->mixer ? MOBY_GetForm(m) : nullptr;
+  const ANIM_AnimationSet* set = form ? form->animSet : nullptr;
+  if (!set) return -1;
+  const ANIM_Track& slot = m->mixer->trackSlots[(m->flags & MOBY_FLAG_TRACK_SLOT) ? 1 : 0];
+  const ptrdiff_t id = slot.animation ? slot.animation - set->animations : -1;
+  return id >= 0 && id < set->count ? int32_t(id) : -1;
+}
+
 void PLAYER_SetAnimRate(Player* p, float rate) {
   if (p->heroMoby && p->heroMoby->mixer) p->heroMoby->mixer->rate = rate;
 }

@@ -138,7 +138,8 @@ void CrossbowGun_Update(Moby* moby, float) {
 
   // The aim line.
   const VEC4 D = PLAYER_GetLookMatrix(p)->row[2];
-  const VEC4 M = Apply(moby->matrix, kMuzzle);
+  VEC4 M = Apply(moby->matrix, kMuzzle);
+  if (VEC3 wall{}; WEAPON_WallMuzzle(p, &wall)) M = VEC4{wall.x, wall.y, wall.z, 1.0f};
   const VEC3 from{M.x, M.y, M.z}, dir{D.x, D.y, D.z};
   float distance = 0.0f;
   CollisionResult hit{};
