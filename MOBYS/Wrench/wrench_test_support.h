@@ -32,7 +32,7 @@ inline const WrenchSharedOps kRecordedRoutines = {
       for (int i = 0; i < 4; ++i) out[i] = at;
       return 0.25f;
     },
-    [](int16_t*, Moby*, int32_t trail, int32_t style) {
+    [](int16_t*, Moby*, Moby*, int32_t trail, int32_t style) {
       return STUB_Call("WrenchShared_DrawSwingTrail", trail, style);
     },
 };
