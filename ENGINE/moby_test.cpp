@@ -425,17 +425,27 @@ TEST_F(MobyTest, LinkFixUpOfEveryLinkKind) {
   CurveLink curve = reinterpret_cast<CurveLink>(uintptr_t(inside));
   TieLink tie = reinterpret_cast<TieLink>(uintptr_t(inside));
   ShrubLink shrub = reinterpret_cast<ShrubLink>(uintptr_t(world.Size() - 10));  // record would overrun
-  MOBY_FixTriggerLink(&trigger);
-  MOBY_FixCurveLink(&curve);
-  MOBY_FixTieLink(&tie);
+  const auto fixInside = [&] {
+    MOBY_FixTriggerLink(&trigger);
+    MOBY_FixCurveLink(&curve);
+    MOBY_FixTieLink(&tie);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(trigger), base + inside);
+    EXPECT_EQ(static_cast<uint8_t*>(curve), base + inside);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(tie), base + inside);
+  };
+  fixInside();
   MOBY_FixShrubLink(&shrub);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(trigger), base + inside);
-  EXPECT_EQ(static_cast<uint8_t*>(curve), base + inside);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(tie), base + inside);
   EXPECT_EQ(shrub, nullptr);
   TriggerLink none = nullptr;
   MOBY_FixTriggerLink(&none);
   EXPECT_EQ(none, nullptr);
+  // A second level start runs the Init hooks that fix their own links again: fixed links keep
+  // their targets.
+  MobyLink again = offset(target);
+  MOBY_FixMobyLink(&again);
+  MOBY_FixMobyLink(&again);
+  EXPECT_EQ(again, target);
+  fixInside();
 
   MobyClass other = MakeClass();
   EXPECT_EQ(MOBY_LinkedAs(target, &cls), target);
