@@ -3,13 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "CORE/Player/weapon.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
-#include "HUD/hud_stubs.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "HUD/helpbox.h"
+#include "HUD/panels.h"
 #include "SHARED/error.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/view.h"
 #include "SHARED/WAD/loadCharacter.h"

@@ -13,10 +13,11 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "CORE/hero_target.h"
-#include "CORE/stub_recorder.h"
-#include "CORE/Player/hero_stubs.h"
+#include "tests/call_recorder.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
@@ -77,7 +78,7 @@ class MobyTest : public FreshGameState {
     FreshGameState::SetUp();
     g = Log{};
     g_answers.clear();
-    STUB_Recorder = Answer;
+    CALL_Recorder = Answer;
     MOBY_SetAddExperienceCallback(nullptr);
     MOBY_SetDeathCallback(nullptr);
     MOBY_SetEnemyUpdate(1);
@@ -86,7 +87,7 @@ class MobyTest : public FreshGameState {
     FRUSTUM_SetCurrent(TestFrustumNothing());  // tests that draw choose their view
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     FRUSTUM_SetCurrent(nullptr);
   }
   MobyClass cls = MakeClass();

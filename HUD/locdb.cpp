@@ -4,7 +4,7 @@
 
 #include "CORE/gamestate_accessors.h"
 #include "CORE/launch.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/subtitle.h"
 #include "HUD/hudtext.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/IO/wobfile.h"

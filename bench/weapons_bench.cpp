@@ -31,7 +31,7 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/light.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"

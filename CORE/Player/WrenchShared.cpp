@@ -12,7 +12,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_services.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
 #include "SHARED/WAD/loadCharacter.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/weapon_select.h"
 #include "CORE/Player/WrenchShared.h"
 #include "ENGINE/controller.h"

@@ -20,7 +20,7 @@ class HeroAttach : public HeroWorld {
  protected:
   void SetUp() override {
     HeroWorld::SetUp();
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     gripForm_.name = SIG_CalcCaseInsensitiveSignature("gripboots");
     gripType_.forms = &gripForm_;
     gripType_.formCount = 1;

@@ -2,7 +2,9 @@
 // walks walls and ceilings, jumps along the normal and falls off where the surface ends.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/player_modes.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/follow_camera.h"

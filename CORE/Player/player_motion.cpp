@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/player.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
@@ -13,11 +18,11 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
-#include "ENGINE/render_stubs.h"
-#include "ENGINE/world_stubs.h"
-#include "EFFECTS/effects_stubs.h"
+#include "ENGINE/rendereffect.h"
+#include "ENGINE/follow_camera.h"
+#include "EFFECTS/MobyGlow.h"
 #include "SHARED/rotation.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/helpbox.h"
 #include "MOBYS/Gadwick.h"
 
 namespace {

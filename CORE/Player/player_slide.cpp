@@ -2,7 +2,8 @@
 // a run-out a few units on before standing again.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/path_ride.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon_select.h"

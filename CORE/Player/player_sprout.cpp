@@ -1,6 +1,5 @@
 // Objects that take the hero over for a while: the bouncy sprout that catches the landing hero
 // (state 70) and throws it up again (71), higher with each bounce on the same sprout.
-#include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/build_level.h"
 #include "CORE/system_callbacks.h"
@@ -8,7 +7,6 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Gadwick.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/error.h"
 
 namespace {

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/aim.h"
 #include "CORE/build_level.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"

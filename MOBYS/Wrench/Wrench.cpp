@@ -15,6 +15,9 @@
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/Wrench/WrenchArmor.h"
 #include "MOBYS/weapon_common.h"
+#include "CORE/Player/firstperson.h"
+#include "EFFECTS/particles.h"
+#include "EFFECTS/sprites.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "CORE/Player/hero_stubs.h"
-#include "EFFECTS/effects_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/WrenchShared.h"
 #include "ENGINE/moby.h"
 
 struct FX_QuadPrimitive;

@@ -1,1 +1,0 @@
-#include "CORE/level_stubs.h"
