@@ -4,7 +4,7 @@
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/tie.h"
-#include "ENGINE/world_stubs.h"
+#include "SHARED/maths.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/error.h"
 #include "SHARED/geom_boxes.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "SHARED/Collision/collision.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/scenery_test_world.h"
@@ -35,7 +35,7 @@ class DynaGridTest : public testing::Test {
  protected:
   void SetUp() override {
     g_answers.clear();
-    STUB_Recorder = Answer;
+    CALL_Recorder = Answer;
     MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x1000000u), 0x100000);
     cls.init = Init;
     cls.destroy = Destroy;
@@ -44,7 +44,7 @@ class DynaGridTest : public testing::Test {
   void TearDown() override {
     DynaGrid = DynaGridState{};
     COL_SetWorldMesh(nullptr);
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
   }
   MobyClass cls{};
   MobyTestWorld mobys{2, 8};

@@ -5,16 +5,16 @@
 
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
 #include "ENGINE/view.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/dialog.h"
+#include "HUD/saverequest.h"
 #include "HUD/locdb.h"
 #include "MOBYS/CowBell/CowBell.h"
 #include "ENGINE/controller.h"
-#include "HUD/hud_stubs.h"
 #include "SHARED/matrix.h"
 
 namespace {

@@ -9,13 +9,9 @@
 #include "CORE/gamestate_fixture.h"
 
 #include "CORE/gamestate_accessors.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "ENGINE/view.h"
-#include "HUD/hud_stubs.h"
-#include "MOBYS/levelobjects_stubs.h"
 
 namespace {
 

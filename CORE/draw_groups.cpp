@@ -1,7 +1,8 @@
 #include "CORE/draw_groups.h"
 
 #include "ENGINE/trigger.h"
-#include "ENGINE/world_stubs.h"
+#include "ENGINE/camera.h"
+#include "SHARED/maths.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/video.h"
+#include "SHARED/maths.h"
+#include "ENGINE/material.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
 #include "SHARED/WAD/loader.h"

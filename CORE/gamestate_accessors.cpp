@@ -3,13 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "CORE/Player/weapon.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
-#include "HUD/hud_stubs.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "HUD/helpbox.h"
+#include "HUD/panels.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -413,6 +412,7 @@ int32_t GS_GetTravelLevel() { return s_gs.travelLevel; }
 
 uint32_t GS_GetLanguage() { return GS_GetBlock() ? GS_GetBlock()->language : 0; }
 uint32_t GS_GetPlaythroughs() { return GS_GetBlock() ? GS_GetBlock()->playthroughs : 0; }
+bool GS_IsArmorHidden() { return GS_GetBlock() && GS_GetBlock()->armorHidden != 0; }
 
 int32_t GS_GetCurrentLevel() { return Block().currentLevel; }
 void GS_SetLevelLeft(int32_t level) { Block().levelLeft = level; }

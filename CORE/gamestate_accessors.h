@@ -108,6 +108,8 @@ int32_t GS_GetTravelLevel();
 uint32_t GS_GetLanguage();  // 0 without a block
 // How many times the game was completed (word 537; 0 in a new game and without a block).
 uint32_t GS_GetPlaythroughs();
+// The armor-hide byte; false without a block.
+bool GS_IsArmorHidden();
 
 // Words of the block that the level flow reads and writes.
 int32_t GS_GetCurrentLevel();

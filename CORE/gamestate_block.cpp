@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "CORE/gamestate_accessors.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
-#include "HUD/hud_stubs.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "CORE/Player/player.h"
+#include "CORE/Player/weapon.h"
+#include "HUD/hudmap.h"
 
 // The layout is what the launcher saves: every field at its fixed place.
 static_assert(offsetof(GameStateBlock, stateBits) == 4);

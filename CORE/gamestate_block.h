@@ -66,7 +66,8 @@ struct GameStateBlock {
   GS_WeaponState weaponStates[GS_WEAPON_COUNT];                         // 1500
   uint8_t wornArmor[6];           // 2100: armor set worn per slot
   uint8_t armorUnlock[7];         // 2106: per set, bit n = slot n unlocked
-  uint8_t pad2[3];
+  uint8_t armorHidden;            // 2113: not 0 hides the worn armor outside the first-person view
+  uint8_t pad2[2];
   int32_t quickSelect[GS_QUICK_SELECT_SLOTS];  // 2116: words 529 to 536, 0 = empty
   uint32_t playthroughs;          // 2148: word 537, times the game was completed; 0 in a new game
   uint8_t pad3[24];
@@ -110,6 +111,7 @@ struct GameStateBlock {
   uint8_t pad13[28];
 };
 static_assert(sizeof(GameStateBlock) == GS_BLOCK_SIZE);
+static_assert(offsetof(GameStateBlock, armorHidden) == 2113);
 
 // One save-slot summary (1520 bytes); the game writes a few option words, the launcher's save
 // worker and the save screens own the rest.

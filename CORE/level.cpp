@@ -4,7 +4,10 @@
 #include <initializer_list>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/weapon.h"
 #include "CORE/behaviors/CrateShared.h"
 #include "CORE/build_level.h"
 #include "CORE/draw_groups.h"
@@ -15,21 +18,33 @@
 #include "CORE/hero_target.h"
 #include "CORE/launch.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
 #include "CORE/weapon_upgrade.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/MobyFlame.h"
+#include "EFFECTS/MobyGlow.h"
+#include "EFFECTS/MobyPoison.h"
+#include "ENGINE/par.h"
 #include "EFFECTS/spawner.h"
 #include "ENGINE/actor.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "ENGINE/video.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/grid.h"
 #include "ENGINE/moby.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/model_draw.h"
+#include "ENGINE/sort.h"
+#include "ENGINE/draw.h"
+#include "ENGINE/rendereffect.h"
+#include "CORE/Lightweight/LW_Model.h"
 #include "ENGINE/tie.h"
-#include "ENGINE/world_stubs.h"
-#include "HUD/hud_stubs.h"
+#include "CORE/Breakable.h"
+#include "ENGINE/camera.h"
+#include "ENGINE/camera_shake.h"
+#include "ENGINE/follow_camera.h"
+#include "HUD/saverequest.h"
+#include "HUD/hud.h"
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"
+#include "MOBYS/ElectroBall/ElectroBall.h"
 #include "MOBYS/LevelMusic/LevelMusic.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
@@ -335,6 +350,7 @@ void LEVEL_Start() {
   ACTOR_ResetPools();
   PAR_ResetAll();
   EFFECT_PoolReset();
+  ElectroBall_LevelRestart();
   CONTROLLER_SetEnabledMask(kLevelInputMask);   // 8
   LEVEL_RestoreBogBackup();                     // 9
   ResetTieAndShrubCollision();                  // 10

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/build_level.h"
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/saverequest.h"
+#include "HUD/panels.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 

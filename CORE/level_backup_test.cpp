@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "CORE/level_backup.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/moby.h"
 #include "HUD/panels.h"
 #include "HUD/save_test_support.h"
@@ -51,7 +52,7 @@ class LevelBackupTest : public FreshGameState {
     SAVE_SetWorkerRecord(&worker_);
     g_calls.clear();
     g_answers.clear();
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     std::memset(mobys_, 0, sizeof mobys_);
     std::memset(types_, 0, sizeof types_);
     types_[0].instances = &mobys_[0];
@@ -89,7 +90,7 @@ class LevelBackupTest : public FreshGameState {
                reinterpret_cast<ShrubInstance*>(shrubs_), 2};
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     SAVE_ModuleReset();
     sceKernelDeleteMutex(int32_t(worker_.mutex));
   }

@@ -4,12 +4,11 @@
 
 #include "CORE/challenges.h"
 #include "CORE/gamestate_accessors.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
-#include "ENGINE/render_stubs.h"
-#include "HUD/hud_stubs.h"
-#include "MOBYS/levelobjects_stubs.h"
+#include "CORE/Player/player.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/armor.h"
+#include "CORE/Player/ride.h"
+#include "HUD/helpbox.h"
 
 namespace {
 

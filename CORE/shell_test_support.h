@@ -20,7 +20,7 @@
 #include "CORE/draw_groups.h"
 #include "CORE/level.h"
 #include "CORE/level_backup.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "CORE/Player/player.h"
 #include "CORE/defer.h"
 #include "HUD/hud.h"
@@ -58,7 +58,7 @@ inline int32_t Record(const char* name, int32_t argCount, int32_t a, int32_t b) 
 
 // A call with the frame step as its float argument.
 inline std::string WithStep(const char* name) {
-  return std::string(name) + "(" + std::to_string(STUB_FloatBits(GAME_FRAME_STEP)) + ")";
+  return std::string(name) + "(" + std::to_string(CALL_FloatBits(GAME_FRAME_STEP)) + ")";
 }
 
 // The calls of `calls` whose NAME is in `names`, in order.
@@ -90,7 +90,7 @@ inline Calls HudDrawCalls() { return {}; }
 inline void MarkHeroFrame() { heroObject.weapon.rangeFactor = -1.0f; }
 inline bool HeroFrameRan() { return heroObject.weapon.rangeFactor == 1.0f; }
 inline void MarkHudDraw() {
-  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("hud draw"); }, 0);
+  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { CALL_Record("hud draw"); }, 0);
 }
 inline Calls Joined(std::initializer_list<Calls> parts) {
   Calls out;
@@ -131,10 +131,10 @@ class ShellTest : public ::testing::Test {
     SCREEN_ModuleReset();
     QUICKSELECT_ModuleReset();
     CurrentRecording() = &recording_;
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     CurrentRecording() = nullptr;
     SAVE_ModuleReset();
     sceKernelDeleteMutex(int32_t(Worker()->mutex));

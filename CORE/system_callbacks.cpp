@@ -1,7 +1,8 @@
 #include "CORE/system_callbacks.h"
 
-#include "ENGINE/audio_stubs.h"
-#include "HUD/hud_stubs.h"
+#include "ENGINE/video.h"
+#include "SHARED/maths.h"
+#include "HUD/hud.h"
 #include "SHARED/signature.h"
 #include "platform/kernel/kernel.h"
 #include "platform/utility/utility.h"

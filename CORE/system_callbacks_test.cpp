@@ -6,8 +6,8 @@
 
 #include "CORE/shell_test_support.h"
 #include "CORE/system_callbacks.h"
-#include "ENGINE/audio_stubs.h"
-#include "HUD/hud_stubs.h"
+#include "ENGINE/video.h"
+#include "HUD/hud.h"
 #include "platform/kernel/kernel.h"
 #include "platform/utility/utility.h"
 

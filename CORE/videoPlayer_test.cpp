@@ -22,7 +22,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/launch.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/UTIL/PSPSystem.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/sound/sound.h"
@@ -143,7 +143,7 @@ class Player : public testing::Test {
     CONTROLLER_Init();
     g_padButtons = 0;
     g_rec = Recording{};
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     VID_SetPlayTimeObserver(WatchPlayTime);
     g_signals.clear();
     g_arena.used = g_arena.peak = 0;
@@ -157,7 +157,7 @@ class Player : public testing::Test {
     VID_Stop();
     VID_PlayerReset();
     SND_Shutdown();
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     VID_SetPlayTimeObserver(nullptr);
     plat::CtrlSetLiveSource(nullptr);
     EXPECT_EQ(plat::IoOpenHandleCount(), handles_) << "the player closes what it opened";

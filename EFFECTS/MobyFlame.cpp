@@ -4,7 +4,8 @@
 
 #include "EFFECTS/MobyGlow.h"
 #include "EFFECTS/MobyPoison.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/transient.h"
+#include "SHARED/maths.h"
 #include "EFFECTS/fx_common.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/damage.h"

@@ -177,17 +177,20 @@ FX_EffectBlock2 s_blocks2[FX_EFFECT_TYPES2];
 FX_EffectBlock3 s_blocks3[FX_EFFECT_TYPES3];
 FX_EffectType s_types[FX_EFFECT_TYPES], s_types2[FX_EFFECT_TYPES2], s_types3[FX_EFFECT_TYPES3];
 
+// A type's classes belong to the particle system they were registered in: `built` holds that
+// system's generation (0 before the first build).
 struct Built {
-  uint8_t built;
+  uint32_t built;
   FX_EffectRuntime a, b;
 };
 struct Built1 {
-  uint8_t built;
+  uint32_t built;
   FX_EffectRuntime rt;
 };
 Built s_runtime[FX_EFFECT_TYPES];
 Built1 s_runtime2[FX_EFFECT_TYPES2], s_runtime3[FX_EFFECT_TYPES3];
 int32_t s_spawnCount[FX_EFFECT_TYPES];
+bool Current(uint32_t built) { return built != 0 && built == PAR_Generation(); }
 
 void Entry(FX_EffectType* e, void* block, const Tuning& t, uint32_t pairBlend) {
   e->block = block;
@@ -434,7 +437,7 @@ float Inverse(float rate) { return rate > 0.0f ? 1.0f / rate : 0.0f; }
 }  // namespace
 
 void FX_InitEffectType(int32_t type) {
-  if (!Valid(type, FX_EFFECT_TYPES) || s_runtime[type].built) return;
+  if (!Valid(type, FX_EFFECT_TYPES) || Current(s_runtime[type].built)) return;
   const FX_EffectType& t = s_types[type];
   uint32_t keys[4];
   Keys(t, keys);
@@ -442,7 +445,7 @@ void FX_InitEffectType(int32_t type) {
     BuildRuntime(rt, rt == &s_runtime[type].a ? &kOpsA : &kOpsB, t, keys, FX_RegisterClassRec56);
     if (keys[3]) FX_ColourSetup(&FX_Block(&t)->flash);
   }
-  s_runtime[type].built = 1;
+  s_runtime[type].built = PAR_Generation();
 }
 
 void FX_ModuleReset() {
@@ -453,7 +456,7 @@ void FX_ModuleReset() {
 }
 
 void FX_InitEffectType2(int32_t type) {
-  if (!Valid(type, FX_EFFECT_TYPES2) || s_runtime2[type].built) return;
+  if (!Valid(type, FX_EFFECT_TYPES2) || Current(s_runtime2[type].built)) return;
   const FX_EffectType& t = s_types2[type];
   uint32_t keys[4];
   Keys(t, keys);
@@ -462,11 +465,11 @@ void FX_InitEffectType2(int32_t type) {
   FX_ReleaseNop(&b.motion);
   FX_InitRamp4(&b.puffs);
   if (keys[3]) FX_ColourSetup(&b.flash);
-  s_runtime2[type].built = 1;
+  s_runtime2[type].built = PAR_Generation();
 }
 
 void FX_InitEffectType3(int32_t type) {
-  if (!Valid(type, FX_EFFECT_TYPES3) || s_runtime3[type].built) return;
+  if (!Valid(type, FX_EFFECT_TYPES3) || Current(s_runtime3[type].built)) return;
   const FX_EffectType& t = s_types3[type];
   uint32_t keys[4];
   Keys(t, keys);
@@ -477,13 +480,13 @@ void FX_InitEffectType3(int32_t type) {
   b.inverse1 = Inverse(b.rate1);
   b.inverse2 = Inverse(b.rate2);
   if (rt.class3 != -1) FX_ColourSetup(&b.flash);
-  s_runtime3[type].built = 1;
+  s_runtime3[type].built = PAR_Generation();
 }
 
 void FX_SpawnEffect(int32_t type, const VEC3* position) {
   if (!Valid(type, FX_EFFECT_TYPES)) return;
   ++s_spawnCount[type];
-  if (!s_runtime[type].built) return;
+  if (!Current(s_runtime[type].built)) return;
   FX_EffectRuntime& rt = s_runtime[type].a;
   SpawnPoint(&rt, s_blocks[type].life, position, &s_blocks[type].flash);
 }
@@ -491,7 +494,7 @@ void FX_SpawnEffect(int32_t type, const VEC3* position) {
 void FX_SpawnEffectDirected(int32_t type, const VEC3* position, const VEC3* direction, float value) {
   if (!Valid(type, FX_EFFECT_TYPES)) return;
   ++s_spawnCount[type];
-  if (!s_runtime[type].built) return;
+  if (!Current(s_runtime[type].built)) return;
   auto* d = reinterpret_cast<FX_DirectedEffect*>(
       SpawnPoint(&s_runtime[type].b, s_blocks[type].life, position, &s_blocks[type].flash));
   if (!d) return;
@@ -500,13 +503,13 @@ void FX_SpawnEffectDirected(int32_t type, const VEC3* position, const VEC3* dire
 }
 
 void FX_SpawnEffectType2(int32_t type, const VEC3* position) {
-  if (!Valid(type, FX_EFFECT_TYPES2) || !s_runtime2[type].built) return;
+  if (!Valid(type, FX_EFFECT_TYPES2) || !Current(s_runtime2[type].built)) return;
   SpawnPoint(&s_runtime2[type].rt, s_blocks2[type].life, position, &s_blocks2[type].flash);
 }
 
 FX_SegmentEffect* FX_SpawnEffectType3(int32_t type, const VEC3* start, const VEC3* end, const MATRIX3* orientation,
                                       FX_SegmentEffect* e) {
-  if (!Valid(type, FX_EFFECT_TYPES3) || !s_runtime3[type].built) return nullptr;
+  if (!Valid(type, FX_EFFECT_TYPES3) || !Current(s_runtime3[type].built)) return nullptr;
   FX_EffectRuntime& rt = s_runtime3[type].rt;
   const FX_EffectBlock3& p = s_blocks3[type];
   if (!e) {
@@ -547,16 +550,16 @@ void FX_StopEffect(FX_SegmentEffect* instance) {
 void FX_Update() {}
 
 const FX_EffectRuntime* FX_GetEffectRuntime(int32_t type) {
-  return Valid(type, FX_EFFECT_TYPES) && s_runtime[type].built ? &s_runtime[type].a : nullptr;
+  return Valid(type, FX_EFFECT_TYPES) && Current(s_runtime[type].built) ? &s_runtime[type].a : nullptr;
 }
 const FX_EffectRuntime* FX_GetEffectRuntimeB(int32_t type) {
-  return Valid(type, FX_EFFECT_TYPES) && s_runtime[type].built ? &s_runtime[type].b : nullptr;
+  return Valid(type, FX_EFFECT_TYPES) && Current(s_runtime[type].built) ? &s_runtime[type].b : nullptr;
 }
 const FX_EffectRuntime* FX_GetEffectRuntime2(int32_t type) {
-  return Valid(type, FX_EFFECT_TYPES2) && s_runtime2[type].built ? &s_runtime2[type].rt : nullptr;
+  return Valid(type, FX_EFFECT_TYPES2) && Current(s_runtime2[type].built) ? &s_runtime2[type].rt : nullptr;
 }
 const FX_EffectRuntime* FX_GetEffectRuntime3(int32_t type) {
-  return Valid(type, FX_EFFECT_TYPES3) && s_runtime3[type].built ? &s_runtime3[type].rt : nullptr;
+  return Valid(type, FX_EFFECT_TYPES3) && Current(s_runtime3[type].built) ? &s_runtime3[type].rt : nullptr;
 }
 const FX_EffectType* FX_GetEffectType(int32_t type) { return Valid(type, FX_EFFECT_TYPES) ? &s_types[type] : nullptr; }
 const FX_EffectType* FX_GetEffectType2(int32_t type) {

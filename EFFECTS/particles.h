@@ -8,8 +8,20 @@
 
 #include "EFFECTS/fx_classes.h"
 #include "ENGINE/actor.h"
+#include "SHARED/maths.h"
 
 enum { FX_EFFECT_TYPES = 35, FX_EFFECT_TYPES2 = 5, FX_EFFECT_TYPES3 = 3 };
+
+// The fields a spawner fills in a new particle.
+struct Particle {
+  VEC3 position;
+  VEC3 velocity;
+  float startSize, endSize;
+  uint32_t colour;
+  float life, fade, alphaStep;  // frames, frames, alpha a frame
+  float rollSin, rollCos;
+  float spinSin, spinCos;       // turn a frame
+};
 
 // The words 0 to 30 that the first two tables share: rates are particles a frame at full life,
 // speeds per frame and gravities per frame squared once the start-up conversion ran.

@@ -8,20 +8,23 @@
 
 namespace {
 
+// A particle system of its own with the actor pools the effect types run in.
+void FreshSystem() {
+  PAR_Shutdown();
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x200000);
+  PAR_ClearMemoryRequest();
+  PAR_RequestMemory(0x40000);
+  PAR_AllocateMemory();
+  ACTOR_Reset();
+  ACTOR_Reserve(8, 4096);
+  ACTOR_InitPools();
+}
+
 // Built types keep their classes for the whole run, as across level restarts: the memory and
 // pools are made once, and each test starts as a level restart does.
 class EffectTypeTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    PAR_Shutdown();
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase), 0x200000);
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(0x40000);
-    PAR_AllocateMemory();
-    ACTOR_Reset();
-    ACTOR_Reserve(8, 4096);
-    ACTOR_InitPools();
-  }
+  static void SetUpTestSuite() { FreshSystem(); }
   static void TearDownTestSuite() {
     ACTOR_Reset();
     PAR_Shutdown();
@@ -262,6 +265,33 @@ TEST_F(SegmentEffectTest, AStopWinsOverAFeedInTheSameFrame) {
   EXPECT_EQ(FX_RuntimeInstances(rt), 0);
   FX_StopEffect(nullptr);
   EXPECT_EQ(FX_SpawnEffectType3(2, &a, &b, nullptr, nullptr), nullptr) << "not built";
+}
+
+// A second particle system in the same process (another level's run, or the next test program
+// fixture) starts with no classes: a type built in the first one is built again in it, and its
+// particles go to its own classes, never to classes another user registered first.
+TEST(EffectTypeSystems, ATypeBuiltInAnEarlierParticleSystemIsBuiltAgainInTheNext) {
+  FreshSystem();
+  FX_InitEffectType(0);
+  const FX_EffectRuntime first = *FX_GetEffectRuntime(0);
+  ASSERT_GE(first.class3, 0);
+  FreshSystem();
+  EXPECT_EQ(FX_GetEffectRuntime(0), nullptr) << "its classes went with the old system";
+  // Another user takes the class indices the type had before.
+  ParticleClassDesc other{};
+  PAR_InitClassDesc(&other, 0x7654u << 16 | 0x7000u, nullptr, 16, 0, -1, nullptr);
+  const int32_t taken = PAR_FindOrCreateClass(&other);
+  ASSERT_GE(taken, 0);
+  const VEC3 at{0, 0, 0};
+  FX_SpawnEffect(0, &at);
+  EXPECT_EQ(PAR_GetClass(taken)->emitter.oldest, reinterpret_cast<PAR_Block*>(&PAR_GetClass(taken)->emitter))
+      << "nothing spawned into another's class";
+  FX_InitEffectType(0);
+  const FX_EffectRuntime* again = FX_GetEffectRuntime(0);
+  ASSERT_NE(again, nullptr);
+  for (int32_t cls : {again->class0, again->class1, again->class2, again->class3}) EXPECT_NE(cls, taken);
+  ACTOR_Reset();
+  PAR_Shutdown();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/weaponfx_types.h"
+#include "ENGINE/par.h"
+#include "SHARED/maths.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/sort.h"
 

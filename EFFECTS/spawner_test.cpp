@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "EFFECTS/strip_test_support.h"
 #include "ENGINE/draw.h"
 #include "SHARED/mempool.h"

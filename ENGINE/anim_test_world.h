@@ -16,7 +16,7 @@
 
 #include "CORE/launch.h"
 #include "CORE/shell_test_support.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_channels.h"
@@ -110,7 +110,7 @@ class World : public testing::Test {
     VRAM_Init();
     TEX_Reset();
     shelltest::CurrentRecording() = &calls_;
-    STUB_Recorder = shelltest::Record;
+    CALL_Recorder = shelltest::Record;
     character_ = ExampleCharacter();
     std::string error;
     ASSERT_TRUE(animw::WriteSkin(character_, &skin_, &error)) << error;
@@ -133,7 +133,7 @@ class World : public testing::Test {
   }
 
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     shelltest::CurrentRecording() = nullptr;
     LOADER_Reset();
     EXPECT_EQ(plat::IoOpenHandleCount(), 0);

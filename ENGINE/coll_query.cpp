@@ -5,7 +5,7 @@
 
 #include "ENGINE/coll_internal.h"
 #include "ENGINE/moby_internal.h"
-#include "ENGINE/world_stubs.h"
+#include "SHARED/maths.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/geom_capsules.h"
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/motion.h"

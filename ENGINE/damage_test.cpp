@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/coll_test_world.h"
 
 namespace {
@@ -67,9 +68,9 @@ class AreaDamageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_hits.clear();
-    STUB_Recorder = Recorder;
+    CALL_Recorder = Recorder;
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override { CALL_Recorder = nullptr; }
   // n mobys with a sphere of radius 0.5, each at its place.
   std::vector<Moby*> Place(const std::vector<VEC3>& at) {
     MobyType* type = world_.Type(uint32_t(at.size()), 0);

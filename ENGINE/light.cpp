@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ENGINE/material.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/matrix.h"
 #include "platform/gu/gu.h"

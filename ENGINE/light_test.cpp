@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ENGINE/material.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "SHARED/BOG/bog.h"
 #include "platform/ge/ge_test_scene.h"
 #include "platform/gum/gum.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/view.h"
 #include "SHARED/WAD/loadCharacter.h"
@@ -15,6 +15,7 @@ uint32_t MATERIAL_DepthTest = 6;  // greater
 uint8_t RENDER_StencilMarked = 0;
 int32_t MATERIAL_CullMode = 0;
 uint8_t MATERIAL_CullSwap = 0;
+uint32_t MATERIAL_HalfLight = 0;
 FOG_Record FOG_State = {0, 240000.0f, 600000.0f, 0};
 
 namespace {
@@ -162,6 +163,8 @@ void MATERIAL_SetCullMode(int32_t mode) {
     sceGuSendCommandi(0x1D, 0);
   }
 }
+
+void MATERIAL_SetHalfLight(uint32_t on) { MATERIAL_HalfLight = on; }
 
 uint32_t MATERIAL_PoolUsed(void) { return s_poolUsed; }
 const uint32_t* MATERIAL_PoolWords(void) { return s_pool; }

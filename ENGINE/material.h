@@ -29,6 +29,10 @@ extern uint8_t RENDER_StencilMarked;
 extern int32_t MATERIAL_CullMode;
 extern uint8_t MATERIAL_CullSwap;
 
+// The half-light drawing flag: models drawn while it is set take the half-intensity light tables.
+extern uint32_t MATERIAL_HalfLight;
+void MATERIAL_SetHalfLight(uint32_t on);
+
 // Binds one pass: 1, or 0 with nothing written when pass is not below the pass count.
 int32_t MATERIAL_Bind(GDE_Material* material, uint32_t pass, uint32_t frame, uint8_t withColours);
 // Mode 0 culls with the counter-clockwise front face, 1 with the clockwise one, 2 culls nothing.

@@ -6,9 +6,10 @@
 #include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
 #include "ENGINE/moby_internal.h"
 #include "MOBYS/Acidglove/Acidglove.h"
 #include "MOBYS/AgentController/AgentController.h"
@@ -308,9 +309,13 @@ uint8_t* DeathCounters() {
   return block->deathCounters[GAME_LEVEL_NUMBER];
 }
 
-// A stored link as a pointer into the BOG data, or null for none or one beyond it.
-void* ResolveLink(uintptr_t offset, uint32_t minSize) {
-  if (offset == 0 || !s_HasLevel || !s_Level.bogBase) return nullptr;
+// A stored link as a pointer into the BOG data, or null for none or one beyond it. A link fixed
+// before (a type whose Init fixes its own links, initialised again at a later level start) already
+// holds its pointer and keeps it.
+void* ResolveLink(uintptr_t value, uint32_t minSize) {
+  if (value == 0 || !s_HasLevel || !s_Level.bogBase) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(s_Level.bogBase);
+  const uintptr_t offset = value >= base && value - base <= s_Level.bogSize ? value - base : value;
   if (offset > s_Level.bogSize || s_Level.bogSize - offset < minSize) return nullptr;
   return s_Level.bogBase + offset;
 }

@@ -10,15 +10,17 @@
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "SHARED/maths.h"
 #include "ENGINE/moby.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
+#include "SHARED/signature.h"
 #include "ENGINE/moby_internal.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/light.h"
 #include "ENGINE/material.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/texture.h"
+#include "ENGINE/model_draw.h"
+#include "ENGINE/sort.h"
 #include "ENGINE/rendereffect.h"
 #include "ENGINE/shadow.h"
 #include "ENGINE/view.h"
@@ -26,6 +28,8 @@
 #include "SHARED/error.h"
 #include "SHARED/matrix.h"
 #include "SHARED/Collision/collision.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "SHARED/WAD/loadGde.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
 
@@ -118,6 +122,12 @@ Moby* MOBY_GetTranslucentList() { return s_Translucent; }
 int32_t MOBY_IsInUpdateRange(const Moby* moby, const VEC3* reference) {
   uint32_t d = moby->updateDistance;
   return d == 0 || DistanceSq(moby, *reference) <= float(int32_t(d * d));
+}
+
+void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag) {
+  const MobyForm* form = moby ? MOBY_GetForm(moby) : nullptr;
+  GDE_Model* model = form ? form->model : nullptr;
+  if (model && model->materialCount && model->materials) model->materials[0].flags |= flag;
 }
 
 void MOBY_UpdateAll(float dt) {

@@ -14,6 +14,10 @@ typedef void (*MobyCallbackFn)(void* user);
 // Each fixed per-frame list holds this many entries.
 constexpr uint32_t MOBY_CALLBACK_LIMIT = 16;
 
+// Sets flag bits on the first material of the moby's current form's model (shared by every moby of
+// that form); nothing for a form without a model or materials.
+void MOBY_SetFirstMaterialFlag(Moby* moby, uint32_t flag);
+
 void MOBY_UpdateAll(float dt);
 // Queues a callback to run once after this frame's update pass; beyond 16 a request is dropped.
 void MOBY_AddFrameCallback(void* user, MobyCallbackFn fn);

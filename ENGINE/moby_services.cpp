@@ -7,13 +7,15 @@
 #include "CORE/cheat.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "SHARED/maths.h"
 #include "ENGINE/moby.h"
 #include "SHARED/WAD/loader.h"
-#include "CORE/Player/hero_stubs.h"
-#include "CORE/level_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/altchar.h"
 #include "ENGINE/moby_internal.h"
-#include "ENGINE/world_stubs.h"
+#include "ENGINE/camera.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"
@@ -459,6 +461,13 @@ int8_t MOBY_SurfaceFootstep(uint16_t surfaceType) {
   int32_t count = 0;
   const SurfaceTypeDef* types = COL_GetSurfaceTypes(&count);
   return types && surfaceType < count ? types[surfaceType].soundParam : 0;
+}
+
+GDE_Sound* MOBY_SurfaceSound(uint16_t surfaceType) {
+  int32_t count = 0;
+  const SurfaceTypeDef* types = COL_GetSurfaceTypes(&count);
+  if (!types || surfaceType >= count) return nullptr;
+  return reinterpret_cast<GDE_Sound*>(uintptr_t(types[surfaceType].sound));
 }
 
 int32_t MOBY_GetGroundInfo(float* depth, VEC3* point, CollisionResult* result, const Moby* moby) {

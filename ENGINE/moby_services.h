@@ -48,6 +48,8 @@ void MOBY_AddGridBounds(VEC3* min, VEC3* max, Moby* moby);
 void MOBY_GetAimPoint(const Moby* moby, VEC4* out, uint8_t towardCamera, uint8_t defaultHeight);
 void MOBY_GetAimPoint4(const Moby* moby, VEC4* out, uint8_t towardCamera, uint8_t defaultHeight);
 int32_t MOBY_GetGroundInfo(float* depth, VEC3* point, CollisionResult* result, const Moby* moby);
+// The sound of a surface type (resolved by the level load); null when it has none or is unknown.
+GDE_Sound* MOBY_SurfaceSound(uint16_t surfaceType);
 
 // Sounds.
 void MOBY_PlaySound(Moby* moby, GDE_Sound* sound, SND_Positional** handleSlot, uint8_t stopWithOwner, uint8_t option,

@@ -13,10 +13,11 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "CORE/hero_target.h"
-#include "CORE/stub_recorder.h"
-#include "CORE/Player/hero_stubs.h"
+#include "tests/call_recorder.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/level_backup.h"
-#include "CORE/level_stubs.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
@@ -77,7 +78,7 @@ class MobyTest : public FreshGameState {
     FreshGameState::SetUp();
     g = Log{};
     g_answers.clear();
-    STUB_Recorder = Answer;
+    CALL_Recorder = Answer;
     MOBY_SetAddExperienceCallback(nullptr);
     MOBY_SetDeathCallback(nullptr);
     MOBY_SetEnemyUpdate(1);
@@ -86,7 +87,7 @@ class MobyTest : public FreshGameState {
     FRUSTUM_SetCurrent(TestFrustumNothing());  // tests that draw choose their view
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     FRUSTUM_SetCurrent(nullptr);
   }
   MobyClass cls = MakeClass();
@@ -425,17 +426,27 @@ TEST_F(MobyTest, LinkFixUpOfEveryLinkKind) {
   CurveLink curve = reinterpret_cast<CurveLink>(uintptr_t(inside));
   TieLink tie = reinterpret_cast<TieLink>(uintptr_t(inside));
   ShrubLink shrub = reinterpret_cast<ShrubLink>(uintptr_t(world.Size() - 10));  // record would overrun
-  MOBY_FixTriggerLink(&trigger);
-  MOBY_FixCurveLink(&curve);
-  MOBY_FixTieLink(&tie);
+  const auto fixInside = [&] {
+    MOBY_FixTriggerLink(&trigger);
+    MOBY_FixCurveLink(&curve);
+    MOBY_FixTieLink(&tie);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(trigger), base + inside);
+    EXPECT_EQ(static_cast<uint8_t*>(curve), base + inside);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(tie), base + inside);
+  };
+  fixInside();
   MOBY_FixShrubLink(&shrub);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(trigger), base + inside);
-  EXPECT_EQ(static_cast<uint8_t*>(curve), base + inside);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(tie), base + inside);
   EXPECT_EQ(shrub, nullptr);
   TriggerLink none = nullptr;
   MOBY_FixTriggerLink(&none);
   EXPECT_EQ(none, nullptr);
+  // A second level start runs the Init hooks that fix their own links again: fixed links keep
+  // their targets.
+  MobyLink again = offset(target);
+  MOBY_FixMobyLink(&again);
+  MOBY_FixMobyLink(&again);
+  EXPECT_EQ(again, target);
+  fixInside();
 
   MobyClass other = MakeClass();
   EXPECT_EQ(MOBY_LinkedAs(target, &cls), target);

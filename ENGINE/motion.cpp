@@ -4,16 +4,19 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/build_level.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/ride.h"
 #include "CORE/frame_timing.h"
 #include "CORE/hero_target.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/MobyFlame.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/panels.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "HUD/locdb.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/geom_capsules.h"
 
 namespace {

@@ -353,7 +353,16 @@ int32_t PAR_SplitBlockCount() {
   return n;
 }
 
-void PAR_Shutdown() { g_par = ParticleSystem{}; }
+namespace {
+uint32_t s_generation = 1;
+}  // namespace
+
+void PAR_Shutdown() {
+  g_par = ParticleSystem{};
+  if (++s_generation == 0) s_generation = 1;
+}
+
+uint32_t PAR_Generation() { return s_generation; }
 
 // ---- Emitters -------------------------------------------------------------------------------------
 

@@ -114,3 +114,6 @@ void PAR_CompactEmitter(ParticleClass* cls, PAR_Emitter* emitter);
 
 // Forgets every class and the memory (tests, and a new module run).
 void PAR_Shutdown();
+// Counts the particle systems of the process: a new one starts at each PAR_Shutdown, so a cached
+// class index is good only while the generation it was taken in is current. Never 0.
+uint32_t PAR_Generation();

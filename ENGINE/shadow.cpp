@@ -4,7 +4,7 @@
 
 #include "ENGINE/UTIL/PSPVRAM.h"
 #include "ENGINE/light.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/texture.h"
 #include "ENGINE/view.h"
 #include "SHARED/BOG/bog.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/demo_test_world.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/sound/sound.h"
@@ -41,9 +41,9 @@ class ShrapnelTest : public ::testing::Test {
     mobys_.Install();
     g_destroyed = 0;
     SND_ClearPositionals();
-    STUB_Recorder = Recorder;
+    CALL_Recorder = Recorder;
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override { CALL_Recorder = nullptr; }
   Moby* Piece(int i, VEC3 at) {
     Moby* m = &type_->instances[i];
     MobyTestWorld::Place(m, 1 + uint32_t(i), at.x, at.y, at.z);

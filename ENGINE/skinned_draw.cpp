@@ -5,7 +5,8 @@
 
 #include "CORE/game_main.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/material.h"
+#include "SHARED/maths.h"
 #include "ENGINE/anim_types.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"

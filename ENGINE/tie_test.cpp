@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/scenery_test_world.h"
 #include "ENGINE/material.h"
@@ -49,14 +49,14 @@ class TieTest : public testing::Test {
  protected:
   void SetUp() override {
     g = Recorded{};
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     UseModelForEveryId(rigid.model());
     FRUSTUM_SetCurrent(TestFrustumEverything());
     const VEC3 origin{0, 0, 0};
     SHADOW_SetupProjection(&origin, 100.0f);  // every tie in the shadow light's view
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     FRUSTUM_SetCurrent(nullptr);
   }
   FakeModel rigid{0x10000004u};

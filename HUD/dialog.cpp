@@ -4,7 +4,7 @@
 
 #include "HUD/fade.h"
 #include "HUD/hud.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/quickselect.h"
 #include "HUD/hudsound.h"
 #include "HUD/hudtext.h"
 #include "HUD/screen.h"

@@ -1,7 +1,7 @@
 // test-labels: hudframe
 // The HUD frame over a disc with the window file and a level archive with the sprite package and
 // the fonts, made by the project's writers: what it loads, the order in which its reset, update
-// and draw call their parts (the empty functions report to the stub recorder), and the
+// and draw call their parts (the parts report to the call recorder), and the
 // rectangle helpers.
 #include "HUD/hud.h"
 
@@ -194,7 +194,7 @@ TEST_F(HudFrame, SpritePackagesAreBoundedByTheTableAndTheirAsset) {
 TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   Loaded();
   Enter(GAME_STATE_PLAY);
-  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
+  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { CALL_Record("early"); }, 0);
   const VEC4 hero{};
   HUD_Reset(&hero);
   EXPECT_EQ(HUD_EarlyDrawCalls.count, 0u) << "the reset empties the deferred lists";
@@ -205,15 +205,15 @@ TEST_F(HudFrame, ResetUpdateAndDrawCallTheirPartsInOrder) {
   const Calls update = HudUpdateCalls();
   EXPECT_EQ(recording_.calls, update);
   recording_.calls.clear();
-  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
-  DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
+  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { CALL_Record("early"); }, 0);
+  DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { CALL_Record("late"); }, 0);
   HUD_Draw();
   const Calls draw = {"early", "late"};
   EXPECT_EQ(recording_.calls, draw);
   // Hidden: only the widget list is left out.
   recording_.calls.clear();
-  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { STUB_Call("early"); }, 0);
-  DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { STUB_Call("late"); }, 0);
+  DEFER_Add(&HUD_EarlyDrawCalls, [](uint32_t) { CALL_Record("early"); }, 0);
+  DEFER_Add(&HUD_LateDrawCalls, [](uint32_t) { CALL_Record("late"); }, 0);
   HUD_SetHidden(true);
   HUD_Draw();
   EXPECT_EQ(recording_.calls, (Calls{"early", "late"}));

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"

@@ -5,7 +5,7 @@
 #include "CORE/game_main.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/launch.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/subtitle.h"
 #include "HUD/hudtext.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/IO/wobfile.h"

@@ -14,7 +14,7 @@
 
 #include "CORE/game_main.h"
 #include "CORE/launch.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/IO/test_disc.h"

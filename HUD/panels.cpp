@@ -277,6 +277,8 @@ void ResetOneLiner() {
 
 }  // namespace
 
+int32_t HUD_PanelMode[2] = {0, 0};
+
 int32_t HUD_TicksToFrames(int32_t ticks) { return int32_t(float(ticks) * 0.016667f * 30.0f); }
 
 void HUD_PanelStep(HudPanel* panel) {

@@ -40,6 +40,10 @@ void HUD_SetWeaponPanelTotal(int32_t total);
 void HUD_SetWeaponPanel(int32_t count, int32_t total);
 void HUD_SetBoltsShown(int32_t bolts);
 void HUD_SetHealthValue(float health);
+// The two words that select the second panel mode (38 while the hero mans the medic turret, 39
+// after a hit on the manned hero, 0 when that ends).
+extern int32_t HUD_PanelMode[2];
+
 void HUD_PanelsReset();
 void HUD_PanelsUpdate();
 void HUD_PanelsDraw();

@@ -13,7 +13,7 @@
 #include "CORE/gamestate_block.h"
 #include "ENGINE/controller.h"
 #include "HUD/fade.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/saverequest.h"
 #include "HUD/hudsound.h"
 #include "HUD/hudtext.h"
 #include "HUD/locdb.h"

@@ -8,7 +8,7 @@
 #include "CORE/launch.h"
 #include "HUD/gamemenu.h"
 #include "HUD/hud2d.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/screen.h"
 #include "HUD/locdb.h"
 #include "HUD/messages.h"
 #include "HUD/saverequest.h"

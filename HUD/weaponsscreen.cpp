@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CORE/Player/armor.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/signature.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"

@@ -3,7 +3,7 @@
 // their fades, what their draws measure, the pop-up's cues and the pictures loaded by signature.
 #include "HUD/widgets.h"
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "HUD/hud_widget_fixture.h"
 #include "HUD/quickselect.h"
 #include "SHARED/WAD/loader.h"
@@ -26,7 +26,7 @@ int32_t Record(const char* name, int32_t n, int32_t a, int32_t) {
 class Widgets : public WidgetTest {
  protected:
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     LOADER_SetLevelWad(nullptr);
     WidgetTest::TearDown();
   }
@@ -138,7 +138,7 @@ TEST_F(Widgets, RaceBoundsOnlyOnLevels22And23AndDotsOnTheMapsEdge) {
 }
 
 TEST_F(Widgets, ThePopupStaysWhileShownAndSoundsItsCues) {
-  STUB_Recorder = Record;
+  CALL_Recorder = Record;
   g_calls.clear();
   HUD_ResetPopup(0);
   HUD_SetQuickSelectDelay(0);

@@ -16,6 +16,8 @@
 #include "ENGINE/moby_test_world.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/signature.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "SHARED/WAD/loadGde.h"
 
 namespace {
 
@@ -262,6 +264,28 @@ TEST_F(HeroDecoys, AtMostTwoLiveAndEachEndsAfterItsLife) {
   }
   EXPECT_EQ(updates, 16) << "255 fades by 17 an update, then the decoy goes";
   EXPECT_TRUE(GadwickDecoy_CheckSlot(&weapon_));
+}
+
+// The outer shell scrolls its texture by the draw item's offsets: its first material must say so,
+// and only its first.
+TEST_F(HeroDecoys, TheOuterShellTakesItsTextureOffsetFromTheDrawItem) {
+  GDE_Material materials[2]{};
+  materials[1].flags = 0x1;
+  GDE_Model model{};
+  model.materialCount = 2;
+  model.materials = materials;
+  Moby shell{};
+  MobyType* outer = &world_.Types()[1];
+  outer->forms[0].model = &model;
+  shell.type = outer;
+  EXPECT_EQ(GadwickDecoyOuter_Init(&shell), 1);
+  EXPECT_EQ(materials[0].flags, 0x40u);
+  EXPECT_EQ(materials[1].flags, 0x1u);
+  for (int i = 0; i < 3; ++i) GadwickDecoyOuter_Update(&shell, 1.0f / 30.0f);
+  EXPECT_EQ(shell.texOffsetU, 6);
+  EXPECT_EQ(shell.texOffsetV, 6);
+  outer->forms[0].model = nullptr;
+  EXPECT_EQ(GadwickDecoyOuter_Init(&shell), 1) << "a form without a model is left alone";
 }
 
 TEST_F(HeroDecoys, OnlyEnemiesAndShotsEndADecoy) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/hero_target.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/moby_test_world.h"
 #include "ENGINE/trigger.h"
 #include "MOBYS/EnemyController/EnemyController.h"
@@ -60,10 +62,10 @@ class StubAnswers {
  public:
   StubAnswers() {
     Self() = this;
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
   }
   ~StubAnswers() {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     Self() = nullptr;
   }
   void Set(const std::string& name, int32_t answer) { answers_[name] = answer; }

@@ -52,6 +52,12 @@ int32_t WEAPON_DamageVictim(Moby* victim, int32_t entry, const VEC4* point, cons
   return result;
 }
 
+bool WEAPON_WallMuzzle(const Player* owner, VEC3* muzzle) {
+  if (!owner || !owner->weaponWallContact) return false;
+  *muzzle = V3MulAdd(owner->weaponWallPoint, owner->weaponWallNormal, 0.02f);
+  return true;
+}
+
 void WEAPON_MarkWeaponUse(bool level7Too) {
   if (!(GAME_LEVEL_NUMBER == 9 || (level7Too && GAME_LEVEL_NUMBER == 7))) return;
   uint8_t& tracker = PLAYER_GetStatistics()[13];

@@ -31,6 +31,10 @@ MATRIX4 WEAPON_SpawnMatrix(const VEC3& direction, const VEC4& origin);
 int32_t WEAPON_DamageVictim(Moby* victim, int32_t entry, const VEC4* point, const VEC4* direction, Moby* source,
                             Player* owner, int32_t weapon, bool* levelUp);
 
+// The hero's muzzle override: while the held weapon touches a wall, shots start just off the
+// wall (the contact point + 0.02 x its normal). False, with *muzzle untouched, without a contact.
+bool WEAPON_WallMuzzle(const Player* owner, VEC3* muzzle);
+
 // The weapon-use mark: on the levels named (7 and 9 for most weapons), byte 13 of the level's task
 // trackers becomes 0x80 while it holds 1 to 63.
 void WEAPON_MarkWeaponUse(bool level7Too);

@@ -26,7 +26,7 @@
 #include "CORE/Player/weapon_select.h"
 #include "CORE/Player/weapon_test_fixture.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/light.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_passes.h"
@@ -94,7 +94,7 @@ class Rig : public testing::Test {
     GS_Attach(block_.get(), 0);
     block_->currentLevel = 6;
     for (uint32_t id = 0; id < WEAPON_COUNT; ++id) *WEAPON_GetInfo(id, -1) = weapontest::Start().records[id];
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     dynamicLightCount = 0;
     targetClass_ = MobyClass{};
     targetClass_.name = "RigTarget";
@@ -112,7 +112,7 @@ class Rig : public testing::Test {
     heroObject.flags |= 0x20;  // may fire
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     Current() = nullptr;
     heroObject.heldWeapon = heroObject.heldExtra = heroObject.heroMoby = nullptr;
     MOBY_SetLevel(nullptr);

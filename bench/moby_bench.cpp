@@ -9,7 +9,7 @@
 
 #include "CORE/DynaGrid.h"
 #include "CORE/hero_target.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_services.h"
@@ -63,7 +63,7 @@ class Level {
       tie->fadeLength = 10;
     }
     scenery_.Install();
-    STUB_Recorder = Answer;
+    CALL_Recorder = Answer;
     FRUSTUM_SetCurrent(TestFrustumEverything());
     UseModelForEveryId(g_model.model());
     DYNAGRID_Init(38.0f);

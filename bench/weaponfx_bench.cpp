@@ -210,9 +210,6 @@ void BM_WeaponEffects(benchmark::State& state) {
   DRAW_Shutdown();
   PAR_Shutdown();
 }
-// One run of a fixed count: the effect types keep the particle classes they built in the first
-// run (they are built once), so a second run on a fresh particle system would spawn into classes
-// that are now other ones.
-BENCHMARK(BM_WeaponEffects)->Iterations(3000);
+BENCHMARK(BM_WeaponEffects);
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/light.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
@@ -80,6 +80,28 @@ namespace {
 
 constexpr int kShots = 100;
 
+// The start of every scene: the game state of a level-6 run, the memory pool, and (for the scenes
+// among the field of targets) the terrain.
+void StartScene(GameStateBlock* gameState, bool terrain) {
+  GS_Attach(gameState, 0);
+  gameState->currentLevel = 6;
+  MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+  if (terrain) benchdata::LoadTerrain();
+}
+// Once the world is installed: the DynaGrid, holding the field's targets.
+void EnterField(benchdata::TargetField* field) {
+  DYNAGRID_Init(38.0f);
+  field->EnterGrid();
+}
+// A particle system of its own for a scene.
+void FreshParticles(uint32_t blocks) {
+  PAR_Shutdown();
+  PAR_ClearMemoryRequest();
+  PAR_RequestMemory(blocks * PAR_BLOCK_BYTES);
+  PAR_AllocateMemory();
+}
+
+
 int32_t Hurt(Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 2; }
 constexpr int kMobys = 2000;
 
@@ -100,17 +122,13 @@ struct Fight {
   GameStateBlock gameState{};
 
   Fight() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     shots = world.AddType(&BlasterShot_Class, 128, 0, 1);
     shots->name = BLASTER_SHOT_SIG;
     shots->forms[0].name = BLASTER_SHOT_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     BlasterShot_TypeLoad(shots);
     heroObject.weapon.rangeFactor = 1.0f;
     heroObject.playerSlot = -1;
@@ -164,9 +182,7 @@ struct WrenchScene {
   GameStateBlock gameState{};
 
   WrenchScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
+    StartScene(&gameState, false);
     target.name = "BenchTarget";
     target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
     target.destroy = [](Moby*) {};
@@ -184,10 +200,7 @@ struct WrenchScene {
     MobyType* b = world.AddType(&ShrinkBeam_Class, 1, 0, 1);
     b->name = b->forms[0].name = SHRINK_BEAM_SIG;
     world.Install();
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    FreshParticles(16);
     ChameleonDecoy_TypeLoad(d);
     ShrinkBeam_TypeLoad(b);
     DRAWTEST_StartQueue();
@@ -321,10 +334,7 @@ struct VacuumShieldScene {
   const VEC3 cometStart{250.0f, 0.0f, 400.0f};
 
   VacuumShieldScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     MobyType* b = world.AddType(&ShieldCaster_Class, 1, 0, 1);
     b->name = SHIELD_CASTER_SIG;
@@ -338,8 +348,7 @@ struct VacuumShieldScene {
     comets->name = SIG_CalcCaseInsensitiveSignature("VacuumCannonCometTie");
     comets->forms[0].name = VACUUM_CANNON_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     heroObject.playerSlot = -1;
     heroObject.matrix = MATRIX4{};
     heroObject.matrix.m[0] = heroObject.matrix.m[5] = heroObject.matrix.m[10] = heroObject.matrix.m[15] = 1.0f;
@@ -423,10 +432,7 @@ struct GunsScene {
   GameStateBlock gameState{};
 
   GunsScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     target.name = "GunTarget";
     target.init = [](Moby*) { return int32_t(MOBY_INIT_CREATED); };
@@ -457,16 +463,12 @@ struct GunsScene {
     rockets = world.AddType(&BarrageRocket_Class, 16, 0, 1);
     rockets->name = rockets->forms[0].name = BARRAGE_ROCKET_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     handles.resize(targets->instanceCount);
     // The grid flags of a placed moby with both primitive sets, as the guns' gathers ask.
     for (uint32_t i = 0; i < targets->instanceCount; ++i)
       benchdata::EnterInGrid(&handles[i], &targets->instances[i], 0x1C1);
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    FreshParticles(16);
     ScatterGunShot_TypeLoad(tracers);
     BarrageRocket_TypeLoad(rockets);
     heroObject.heroMoby = &targets->instances[0];
@@ -581,10 +583,7 @@ struct AgentsScene {
   }
 
   AgentsScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     for (int i = 0; i < 12; ++i) {
       const VEC3 at = Around(12.0f);
@@ -600,15 +599,11 @@ struct AgentsScene {
     grenades = world.AddType(&AgentsGrenade_Class, kGrenades, 0, 1);
     grenades->name = grenades->forms[0].name = AGENTS_GRENADE_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     // Enemies the drones' searches admit.
     for (const GridHandle& h : field.handles)
       if (h.index != GRID_NO_SLOT) DynaGrid.grids[h.grid].entries[h.index].flags |= 0x100;
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    FreshParticles(16);
     AgentsLaser_TypeLoad(lasers);
     WEAPON_GetInfo(AGENTS_WEAPON, -1)->level = 2;
     heroObject.matrix = MATRIX4{};
@@ -682,10 +677,7 @@ struct StreamScene {
   VEC3 origin{250.0f, 0.0f, 400.0f};
 
   StreamScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.gridFlags = 0x101;
     field.Add(world, kMobys);
     origin.y = benchdata::TerrainHeight(origin.x, origin.z) + 1.5f;
@@ -704,12 +696,8 @@ struct StreamScene {
     MobyType* p = world.AddType(&Polarizer_Class, 1, 0, 1);
     p->name = p->forms[0].name = POLARIZER_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    EnterField(&field);
+    FreshParticles(16);
     Flamethrower_TypeLoad(f);
     Spitfire_TypeLoad(spitfires);
     Bovinator_TypeLoad(b);
@@ -804,10 +792,7 @@ struct GlovesScene {
   int64_t swarmsMade = 0;
 
   GlovesScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     pooled = field.target;
     pooled.name = "BenchPooled";
@@ -833,16 +818,12 @@ struct GlovesScene {
     bees = world.AddType(&ExplosiveBee_Class, 20, 0, 1);
     bees->name = bees->forms[0].name = EXPLOSIVE_BEE_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
     field.gridFlags = 0x101;
-    field.EnterGrid();
+    EnterField(&field);
     handles.resize(around->instanceCount);
     for (uint32_t i = 0; i < around->instanceCount; ++i)
       benchdata::EnterInGrid(&handles[i], &around->instances[i], 0x101);
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(16 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    FreshParticles(16);
     Zevidazi_TypeLoad(bombs);
     ExplosiveBee_TypeLoad(bees);
     heroObject.heroMoby = nullptr;
@@ -904,10 +885,7 @@ struct VeruvScene {
   GameStateBlock gameState{};
 
   VeruvScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     // The beam: from 3 above the ground down to the ground 26 ahead, along x where the terrain
     // is level (cos(0.03 z) = 0).
     const float z = 52.35988f;
@@ -928,8 +906,7 @@ struct VeruvScene {
     MobyType* w = world.AddType(&VeruvEvizez_Class, 1, 0, 1);
     w->name = w->forms[0].name = VERUV_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     // The row of targets along the beam, entered as live enemies with both primitive sets.
     handles.resize(32);
     for (int i = 0; i < 32; ++i) benchdata::EnterInGrid(&handles[i], &line->instances[i], 0x981);
@@ -1014,10 +991,7 @@ struct ElectricScene {
   }
 
   ElectricScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.Add(world, kMobys);
     field.target.damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
       ++g_electricHits;
@@ -1045,18 +1019,14 @@ struct ElectricScene {
     waves->name = ELECTROSHOCK_WAVE_SIG;
     waves->forms[0].name = 0;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
+    EnterField(&field);
     // The targets' entries carry their collision records' bits, as a moby's own entry does.
     for (Grid& g : DynaGrid.grids) {
       if (!g.cells || !g.entries) continue;
       for (int32_t c = 0; c < g.nx * g.nz; ++c)
         for (uint32_t k = 0; k < g.cells[c].used; ++k) g.entries[g.cells[c].firstSlot + k].flags |= 0x180;
     }
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(32 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    FreshParticles(32);
     ElectroBall_ModuleReset();
     ElectroBall_TypeLoad(balls);
     ShockRocketShot_TypeLoad(shots);
@@ -1149,10 +1119,7 @@ struct ArmorFxScene {
   const VEC3 fireCentre{150.0f, 0.0f, 300.0f};
 
   ArmorFxScene() {
-    GS_Attach(&gameState, 0);
-    gameState.currentLevel = 6;
-    MEM_AttachBlock(plat::Ptr(plat::kUserMemBase + 0x200000u), 0x1000000u);
-    benchdata::LoadTerrain();
+    StartScene(&gameState, true);
     field.gridFlags = 0x101;
     field.Add(world, kMobys);
     field.target.damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
@@ -1180,12 +1147,8 @@ struct ArmorFxScene {
     ice = world.AddType(&MobyIce_Class, 8 + 64, 0, 1);
     ice->name = ice->forms[0].name = MOBY_ICE_SIG;
     world.Install();
-    DYNAGRID_Init(38.0f);
-    field.EnterGrid();
-    PAR_Shutdown();
-    PAR_ClearMemoryRequest();
-    PAR_RequestMemory(32 * PAR_BLOCK_BYTES);
-    PAR_AllocateMemory();
+    EnterField(&field);
+    FreshParticles(32);
     MobyIce_TypeLoad(ice);
     DRAWTEST_StartQueue();
     heroObject.heroMoby = nullptr;

@@ -12,7 +12,7 @@
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_services.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/sort.h"
 #include "ENGINE/sound/sound.h"
 #include "SHARED/WAD/loadCharacter.h"
@@ -39,11 +39,18 @@ constexpr WrenchTuning kTuning = {-1.0f, 0.0f, 0.25f, 0.25f, 0.5f, 6.0f, 0.3f, 1
 struct TrailStyle {
   uint16_t texture[2], material[2], alpha[2], colour[2];
 };
-constexpr TrailStyle kStyles[4] = {
+// Styles 0 to 3 are the plain wrench's and three armor sets'; 4 to 7 tint the same shapes for the
+// other full armor sets (colours are 4-4-4-4 without alpha: blue, green, red from the top nibble).
+constexpr int32_t kStyleCount = 8;
+constexpr TrailStyle kStyles[kStyleCount] = {
     {{21, 21}, {0, 1}, {6, 4}, {0xFFF, 0xFFF}},
     {{1, 0}, {0, 2}, {15, 6}, {0xFFF, 0xAAA}},
     {{49, 61}, {0, 2}, {9, 9}, {0xFFF, 0xFFF}},
     {{49, 49}, {0, 2}, {9, 3}, {0xFFF, 0xFFF}},
+    {{1, 0}, {0, 2}, {15, 6}, {0x8CF, 0x48A}},
+    {{49, 61}, {0, 2}, {9, 9}, {0xFC8, 0xA84}},
+    {{49, 49}, {0, 2}, {9, 3}, {0x8F8, 0x4A4}},
+    {{21, 21}, {0, 1}, {6, 4}, {0xF8F, 0xA4A}},
 };
 
 // A swing's baked trail: inner and outer point pairs along the arc the wrench head sweeps, in the
@@ -390,10 +397,10 @@ int32_t WrenchShared_BuildTrailStrip(WrenchTrailVertex* out, const VEC4* points,
   return n;
 }
 
-int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, int32_t style) {
-  if (trail < 0 || trail > 3 || style < 0 || style > 3 || !wrench) return 0;
+int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, Moby* hero, int32_t trail, int32_t style) {
+  if (trail < 0 || trail > 3 || style < 0 || style >= kStyleCount || !wrench) return 0;
   const Trail& t = kTrails[trail];
-  const float f = MOBY_GetAnimTime(wrench) * 30.0f;
+  const float f = MOBY_GetAnimTime(hero && hero->mixer ? hero : wrench) * 30.0f;
   if (f <= float(t.startFrame)) return 0;
   const int32_t end = t.startFrame + 6 - 1;
   int32_t last, segments;  // the last point pair shown and how many segments end there

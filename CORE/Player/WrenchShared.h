@@ -71,8 +71,10 @@ bool WrenchShared_HitAlongThrow(WrenchShared* w, Moby* wrench, Moby* excluded, c
 void WrenchShared_StopThrowSound(WrenchShared* w);
 float WrenchShared_ThrowCurve(float scale, float progress);
 float WrenchShared_BuildSwingSegment(WrenchShared* w, VEC3* out, Moby* wrench);
-// Queues the trail of swing animation `trail` (0..3) in style 0..3; gives the segments queued.
-int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, int32_t trail, int32_t style);
+// Queues the trail of swing animation `trail` (0..3) in style 0..7 (the plain wrench 0, the full
+// armor sets 1 to 7) along the wrench; gives the segments queued. The trail grows and fades with
+// the swing animation's frame: the hero moby's animation time (the wrench's own without a hero).
+int32_t WrenchShared_DrawSwingTrail(int16_t* hold, Moby* wrench, Moby* hero, int32_t trail, int32_t style);
 // Two triangles per segment between consecutive inner and outer points (points: inner, outer
 // pairs); gives the vertices written.
 int32_t WrenchShared_BuildTrailStrip(WrenchTrailVertex* out, const VEC4* points, int32_t segments, int32_t alpha,

@@ -132,20 +132,64 @@ TEST_F(Wrench, TrailZeroDrawsNothingUntilFrame17) {
   const uint32_t queued = SORT_QueuedCount();
   for (float frame : {0.0f, 10.0f, 17.0f}) {
     AtFrame(frame);
-    EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0) << frame;
+    EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, 0), 0) << frame;
   }
   EXPECT_EQ(SORT_QueuedCount(), queued);
   AtFrame(19.0f);
-  EXPECT_GT(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0);
+  EXPECT_GT(WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, 0), 0);
   EXPECT_EQ(SORT_QueuedCount(), queued + 2) << "the trail and its outline";
   // Fading: the hold is chosen in [3, 9) and the trail ends with nothing left.
   AtFrame(23.0f);
-  WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0);
+  WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, 0);
   EXPECT_GE(hold, 3);
   EXPECT_LT(hold, 9);
   AtFrame(40.0f);
-  EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0), 0);
+  EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, 0), 0);
   EXPECT_EQ(hold, -1);
+}
+
+// The trail follows the hero's swing animation, which a combo cuts short, not the wrench's own:
+// the first swing's trail (from frame 17) shows while the hero's animation is past it.
+TEST_F(Wrench, TheHeroSwingAnimationTimesTheTrail) {
+  Build();
+  Animate();
+  AtFrame(0.0f);  // the wrench's animation has only begun
+  alignas(16) ANIM_Mixer heroMixer{};
+  ANIM_InitMixer(&heroMixer);
+  heroMixer.primary = &heroMixer.trackSlots[0];
+  Moby hero{};
+  hero.mixer = &heroMixer;
+  SORT_BeginFrame();
+  int16_t hold = -1;
+  struct Row {
+    float heroFrame;
+    bool drawn;
+  };
+  for (const Row& r : {Row{12.0f, false}, Row{17.0f, false}, Row{19.0f, true}}) {
+    heroMixer.trackSlots[0].time = heroMixer.trackSlots[1].time = r.heroFrame / 30.0f;
+    EXPECT_EQ(WrenchShared_DrawSwingTrail(&hold, &wrench_, &hero, 0, 0) > 0, r.drawn) << r.heroFrame;
+  }
+}
+
+// Every style a full armor set asks for draws its trail and outline; a style past them draws
+// nothing.
+TEST_F(Wrench, EveryArmorSetStyleDrawsItsTrail) {
+  Build();
+  Animate();
+  AtFrame(19.0f);
+  for (int32_t style = 0; style <= 8; ++style) {
+    SORT_BeginFrame();
+    const uint32_t queued = SORT_QueuedCount();
+    int16_t hold = -1;
+    const int32_t segments = WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, style);
+    if (style == 8) {
+      EXPECT_EQ(segments, 0);
+      EXPECT_EQ(SORT_QueuedCount(), queued);
+    } else {
+      EXPECT_GT(segments, 0) << style;
+      EXPECT_EQ(SORT_QueuedCount(), queued + 2) << style;
+    }
+  }
 }
 
 // The swing's trail is queued into the translucent sort with the trail materials (the main copy
@@ -159,7 +203,7 @@ TEST_F(Wrench, TheSwingTrailIsDrawnWithItsMaterials) {
   SORT_DrawTranslucentQueue(&identity);  // what earlier tests left
   SORT_BeginFrame();
   int16_t hold = -1;
-  const int32_t segments = WrenchShared_DrawSwingTrail(&hold, &wrench_, 0, 0);
+  const int32_t segments = WrenchShared_DrawSwingTrail(&hold, &wrench_, nullptr, 0, 0);
   ASSERT_GT(segments, 0);
   ASSERT_EQ(SORT_QueuedCount(), 2u);
   const uint8_t* main = reinterpret_cast<const uint8_t*>(&WrenchShared_TrailMaterial(0)->layers[0]);

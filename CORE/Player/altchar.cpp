@@ -8,7 +8,9 @@
 
 #include "CORE/Player/altchar_colour.h"
 #include "CORE/Player/firstperson.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/gamestate_accessors.h"
 #include "EFFECTS/fx_common.h"
 #include "ENGINE/coll_query.h"

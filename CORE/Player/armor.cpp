@@ -5,7 +5,7 @@
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/helpbox.h"
 #include "HUD/locdb.h"
 #include "MOBYS/Gadwick.h"
 #include "SHARED/WAD/loader.h"

@@ -10,7 +10,6 @@
 #include "CORE/gamestate_accessors.h"
 #include "ENGINE/moby_test_world.h"
 #include "HUD/helpbox.h"
-#include "HUD/hud_stubs.h"
 #include "MOBYS/Gadwick.h"
 
 namespace {
@@ -24,7 +23,7 @@ class Armor : public HeroWorld {
   void SetUp() override {
     HeroWorld::SetUp();
     PLAYER_Init(&heroObject);
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     // The help box is real: its requests are recorded with the empty functions' calls.
     HUD_HelpObserver = [](const char* call, int32_t id) { herotest::Calls::Record(call, 1, id, 0); };
     HUD_HelpReset();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/controller.h"

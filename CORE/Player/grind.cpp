@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/weapon_select.h"
 #include "CORE/Player/WrenchShared.h"
 #include "ENGINE/controller.h"
@@ -341,7 +343,7 @@ void Move(Player* p, GrindBlock* g, const BogCurve* c) {
       if (p->currentAnim == 69 || p->currentAnim == 70) Anim(p, 66, 0.25f);
     }
     if (sub == 6) UpdateAttack(p, g);
-    if ((sub == 1 || sub == 6) && p->overlay.anim != 94) {
+    if ((sub == 1 || sub == 6) && PLAYER_GetOverlayAnim(p) != 94) {
       const VEC3 h = P3(p->heading.value);
       GrindrailBomb_EmitGrindSparks(g->grindSparkAccum, p, &oldPos, &g->grindPos, &h);
       if (!g->grindSound && !s_lock.cameraFrozen) {

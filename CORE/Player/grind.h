@@ -120,3 +120,5 @@ void GRIND_CameraUpdate();
 void GRIND_FreezeCamera();
 bool GRIND_PiecesLive();
 void GRIND_EndLockRide();
+// True while the hero's grind-rail camera is frozen: the map reveal then rests.
+bool HUDMAP_IsSuspended();

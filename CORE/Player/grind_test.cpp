@@ -9,7 +9,9 @@
 
 #include "CORE/Player/firstperson.h"
 #include "CORE/Player/grind.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/animation.h"
 #include "ENGINE/controller.h"

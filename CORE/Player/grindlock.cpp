@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "CORE/Player/grind.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/weapon_select.h"
 #include "EFFECTS/MobyGlow.h"
 #include "ENGINE/controller.h"

@@ -12,7 +12,7 @@
 #include "CORE/DynaGrid.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/moby.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/mempool.h"
@@ -64,7 +64,7 @@ class HeroWorld : public testing::Test {
     std::memset(block_.get(), 0, sizeof(GameStateBlock));
     GS_Attach(block_.get(), 0);
     Calls::Current() = &calls_;
-    STUB_Recorder = Calls::Record;
+    CALL_Recorder = Calls::Record;
     std::vector<colw::Surface> s;
     for (const Floor& f : {kPlain, kSlide, kHazard, kMagnetic, kWater, kNoIk}) {
       colw::Surface e;
@@ -77,7 +77,7 @@ class HeroWorld : public testing::Test {
     ASSERT_EQ(COL_Init(InPool(std_), uint32_t(std_.size())), 1);
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     Calls::Current() = nullptr;
     COL_Reset();
     DynaGrid = DynaGridState{};

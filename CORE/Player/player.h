@@ -490,6 +490,9 @@ void PLAYER_RequestRestart(Player* p);
 int32_t PLAYER_PlayAnim(Player* p, int32_t id, uint8_t a, uint8_t b, float blend, float start);
 int32_t PLAYER_SnapAnim(Player* p, int32_t id, float time);
 bool PLAYER_IsAnimDone(Player* p, uint8_t flag);
+// The id of the animation on the hero moby's newest track slot (the slot moby flag 0x100
+// chooses), -1 without a mixer or an animation there.
+int32_t PLAYER_GetOverlayAnim(const Player* p);
 void PLAYER_OverlayIfNotWrench(Player* p);
 int32_t PLAYER_EndLockBeam(Player* p);
 void PLAYER_RestoreLockWeapon(Player* p);

@@ -4,7 +4,10 @@
 // (two a frame); every air state ends through the landing test of the floor probe.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/hookshot.h"
 #include "CORE/Player/player.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/follow_camera.h"
@@ -12,7 +15,6 @@
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Tethershot/Tethershot.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/matrix.h"
 
 float PLAYER_JumpLiftLimit = 0.012f - 0.005f;

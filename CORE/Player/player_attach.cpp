@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/altchar.h"
+#include "CORE/Player/hookshot.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon_select.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/MobyGlow.h"
+#include "EFFECTS/weaponfx_types.h"
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/animation.h"
 #include "ENGINE/moby.h"

@@ -20,7 +20,7 @@ class HeroAttach : public HeroWorld {
  protected:
   void SetUp() override {
     HeroWorld::SetUp();
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     gripForm_.name = SIG_CalcCaseInsensitiveSignature("gripboots");
     gripType_.forms = &gripForm_;
     gripType_.formCount = 1;
@@ -103,6 +103,32 @@ TEST_F(HeroAttach, HidingTheWeaponHandTouchesOnlyTheRightHandArmor) {
   moby_.drawWord = 0;
   EXPECT_TRUE(PLAYER_SetSubMobyHidden(&p, false));
   EXPECT_EQ(Mask(moby_), 0) << "nothing in the first-person view";
+}
+
+// The game state's armor-hide byte takes the worn armor and the level hero's part mask off every
+// frame, but never in the first-person view, where the armor belongs to the view's own hiding.
+TEST_F(HeroAttach, TheArmorHideByteHidesTheWornArmorOutsideTheFirstPersonView) {
+  Player& p = Hero();
+  Moby levelHero{};
+  p.levelHeroMoby = &levelHero;
+  p.armor[0] = &torso_;
+  p.armor[4] = &boots_;
+  struct Row {
+    uint8_t hideByte;
+    int32_t viewMode;
+    bool hidden;
+  };
+  for (const Row& r : {Row{0, 0, false}, Row{1, 0, true}, Row{1, 2, false}}) {
+    torso_.flags = boots_.flags = 0;
+    levelHero.drawWord = 0x7FFF1234;
+    block_->armorHidden = r.hideByte;
+    p.firstPerson.viewMode = r.viewMode;
+    PLAYER_PreUpdate(&p);
+    const std::string row = "byte " + std::to_string(r.hideByte) + ", view " + std::to_string(r.viewMode);
+    EXPECT_EQ((torso_.flags & MOBY_FLAG_HIDDEN) != 0, r.hidden) << row;
+    EXPECT_EQ((boots_.flags & MOBY_FLAG_HIDDEN) != 0, r.hidden) << row;
+    EXPECT_EQ(levelHero.drawWord, r.hidden ? 0x7FFF0000 : 0x7FFF1234) << row << ": only the part mask";
+  }
 }
 
 TEST_F(HeroAttach, ThePoseCallbackPlacesThePackRotorpackWeaponAndLegs) {

@@ -3,13 +3,12 @@
 // upper body plays while a weapon is held.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/WrenchShared.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/motion.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "MOBYS/Tethershot/Tethershot.h"
 
 namespace {

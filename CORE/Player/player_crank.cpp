@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon_select.h"
 #include "CORE/system_callbacks.h"

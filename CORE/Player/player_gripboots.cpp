@@ -4,7 +4,8 @@
 
 #include "CORE/Player/WrenchShared.h"
 #include "CORE/Player/firstperson.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon.h"
 #include "ENGINE/coll_query.h"

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/weapon_select.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"

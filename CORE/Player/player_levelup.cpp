@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/Player/player.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/streaks.h"
+#include "EFFECTS/transient.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/sound/sound.h"
 #include "SHARED/WAD/loader.h"

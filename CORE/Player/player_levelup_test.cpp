@@ -41,7 +41,7 @@ class HeroLevelUp : public HeroWorld {
   void SetUp() override {
     HeroWorld::SetUp();
     Self() = this;
-    STUB_Recorder = Record;
+    CALL_Recorder = Record;
     fxtest::AllocateParticles();
   }
   void TearDown() override {

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/player.h"
 #include "CORE/game_state.h"
 #include "CORE/gamestate_accessors.h"
@@ -13,11 +18,11 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
-#include "ENGINE/render_stubs.h"
-#include "ENGINE/world_stubs.h"
-#include "EFFECTS/effects_stubs.h"
+#include "ENGINE/rendereffect.h"
+#include "ENGINE/follow_camera.h"
+#include "EFFECTS/MobyGlow.h"
 #include "SHARED/rotation.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/helpbox.h"
 #include "MOBYS/Gadwick.h"
 
 namespace {
@@ -370,6 +375,16 @@ bool PLAYER_IsAnimDone(Player* p, uint8_t flag) {
   if (ANIM_HasSecondary(m->mixer)) return false;
   if (!m->mixer->primary) return false;
   return ANIM_TrackTakeDone(m->mixer->primary) != 0;
+}
+
+int32_t PLAYER_GetOverlayAnim(const Player* p) {
+  const Moby* m = p->heroMoby;
+  const MobyForm* form = m && m->mixer ? MOBY_GetForm(m) : nullptr;
+  const ANIM_AnimationSet* set = form ? form->animSet : nullptr;
+  if (!set) return -1;
+  const ANIM_Track& slot = m->mixer->trackSlots[(m->flags & MOBY_FLAG_TRACK_SLOT) ? 1 : 0];
+  const ptrdiff_t id = slot.animation ? slot.animation - set->animations : -1;
+  return id >= 0 && id < set->count ? int32_t(id) : -1;
 }
 
 void PLAYER_SetAnimRate(Player* p, float rate) {

@@ -38,6 +38,26 @@ class HeroOverlay : public HeroWorld {
   alignas(16) ANIM_Mixer mixer_{};
 };
 
+// The id read back is that of the track slot the hero moby's flag 0x100 chooses: the slot its
+// newest animation went to, as the grind's spark test reads the lock animation there.
+TEST_F(HeroOverlay, TheOverlayIdIsTheAnimationOfTheChosenTrackSlot) {
+  Player& p = Bound();
+  mixer_.trackSlots[0].animation = &anims_[1];
+  mixer_.trackSlots[1].animation = &anims_[2];
+  struct Row {
+    uint32_t flags;
+    int32_t id;
+  };
+  for (const Row& r : {Row{0, 1}, Row{MOBY_FLAG_TRACK_SLOT, 2}}) {
+    moby_.flags = r.flags;
+    EXPECT_EQ(PLAYER_GetOverlayAnim(&p), r.id) << r.flags;
+  }
+  mixer_.trackSlots[1].animation = nullptr;
+  EXPECT_EQ(PLAYER_GetOverlayAnim(&p), -1) << "an empty slot";
+  moby_.mixer = nullptr;
+  EXPECT_EQ(PLAYER_GetOverlayAnim(&p), -1) << "no mixer";
+}
+
 TEST_F(HeroOverlay, TheSameAnimationAskedEveryPassPlaysOn) {
   Player& p = Bound();
   PLAYER_SetOverlayAnim(&p, 1, PLAYER_OVERLAY_NONE, 52);

@@ -2,11 +2,13 @@
 // a run-out a few units on before standing again.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/path_ride.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon_select.h"
 #include "EFFECTS/weaponfx_types.h"
+#include "ENGINE/collision_result.h"
 #include "ENGINE/follow_camera.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
@@ -35,6 +37,9 @@ void PlayKept(Player* p, GDE_Sound* s) {
 }
 
 void StartSound(Player* p) {
+  CollisionResult ground{};
+  if (p->heroMoby && MOBY_GetGroundInfo(nullptr, nullptr, &ground, p->heroMoby))
+    PlayKept(p, MOBY_SurfaceSound(ground.surfaceType));
   const int kind = s_slide.controller ? s_slide.controller->unk46 : 0;
   GDE_Sound* s = SLIDE_RideSound;
   if (kind == 1 && s && p->heroMoby)

@@ -7,7 +7,9 @@
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/player_modes.h"
+#include "ENGINE/sound/sound.h"
 #include "MOBYS/SlideController/SlideController.h"
+#include "SHARED/Collision/collision.h"
 #include "SHARED/BOG/bog.h"
 
 namespace {
@@ -43,9 +45,9 @@ class Slide : public HeroWorld {
     controller_ = Moby{};
     controller_.pvars = &pv_;
   }
-  Player& Sliding() {
+  Player& Sliding(float floorY = -20.0f) {
     colw::Mesh m;
-    AddFlat(&m, -20.0f, -50, -50, 50, 50, herotest::kPlain);
+    AddFlat(&m, floorY, -50, -50, 50, 50, herotest::kPlain);
     UseWorld(m);
     Player& p = Hero({0, 0, 0});
     p.flags |= PF_SLIDE;
@@ -115,6 +117,29 @@ TEST_F(Slide, StandsOnlyOnceTheRunOutHasSettled) {
   EXPECT_LT(std::fabs(v.y), 0.01f);
   EXPECT_LT(std::fabs(v.z), 0.01f);
   EXPECT_FLOAT_EQ(p.groundHeight.value, p.matrix.row[3].y);
+}
+
+// The ground's surface type names the slide's kept sound: it starts with the slide and stops when
+// the state is left; a surface without a sound leaves a slide of kind 0 silent.
+TEST_F(Slide, TheSurfaceUnderTheHeroGivesTheSlideItsSound) {
+  Path(20.0f, 5);
+  GDE_Sound sound{};
+  for (GDE_Sound* surfaceSound : {&sound, static_cast<GDE_Sound*>(nullptr)}) {
+    int32_t count = 0;
+    SurfaceTypeDef* defs = COL_GetSurfaceTypes(&count);
+    ASSERT_GT(count, 0);
+    for (int32_t i = 0; i < count; ++i) defs[i].sound = uint32_t(reinterpret_cast<uintptr_t>(surfaceSound));
+    Player& p = Sliding(-0.5f);
+    const SND_Positional* kept = SLIDE_GetState().sound;
+    if (!surfaceSound) {
+      EXPECT_EQ(kept, nullptr);
+      continue;
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->sound, &sound);
+    SLIDE_ExitState(&p);
+    EXPECT_EQ(SLIDE_GetState().sound, nullptr);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // Objects that take the hero over for a while: the bouncy sprout that catches the landing hero
 // (state 70) and throws it up again (71), higher with each bounce on the same sprout.
-#include "CORE/Player/hero_stubs.h"
 #include "CORE/Player/player.h"
 #include "CORE/build_level.h"
-#include "CORE/level_stubs.h"
+#include "CORE/system_callbacks.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Gadwick.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/error.h"
 
 namespace {
@@ -51,7 +49,7 @@ void SPROUT_Enter(Player* p) {
   p->velocity.y = 0.0f;
   p->airPhase = 0;
   Moby* sprout = p->floorObject;
-  if (sprout) LEVEL_SproutEnterHook(sprout);
+  if (sprout) NULLHOOK_PlayerStateEnterRide(sprout);
   const MobyForm* form = sprout ? MOBY_GetForm(sprout) : nullptr;
   p->currentAnim = form && form->name == 0x71E93128u ? 85 : 86;
   if (GDE_Sound* s = heroSounds[3]; s && p->heroMoby)
@@ -70,7 +68,7 @@ void PLAYER_UpdateBouncySprout(Player* p) {
       if (done) {
         PLAYER_SnapAnim(p, next, 0.0f);
       } else {
-        if (p->floorObject) LEVEL_SproutBounceHook(p->floorObject);
+        if (p->floorObject) NULLHOOK_PlayerBounceSprout(p->floorObject);
         PLAYER_PlayAnim(p, next, 0, 1, 0.15f, 0.0f);
       }
     }

@@ -72,7 +72,6 @@ TEST_F(HeroHeld, CrossDuringTheSquashReleasesAtOnceAtTheTopSpeed) {
   p.padPressed = kCross;
   PLAYER_UpdateBouncySprout(&p);
   EXPECT_EQ(p.currentAnim, 88) << "the release blends in";
-  EXPECT_EQ(calls_.Count("LEVEL_SproutBounceHook"), 1);
   EXPECT_FLOAT_EQ(p.bounceSpeed, 0.4166667f);
   EXPECT_EQ(p.bounceCount, 2);
   // A second press changes nothing.

@@ -3,21 +3,31 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player_modes.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/WrenchShared.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/altchar.h"
+#include "CORE/Player/hookshot.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_block.h"
-#include "CORE/level_stubs.h"
-#include "ENGINE/audio_stubs.h"
+#include "CORE/gamestate_accessors.h"
+#include "ENGINE/sound/sound.h"
 #include "CORE/DynaGrid.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
-#include "ENGINE/render_stubs.h"
-#include "ENGINE/world_stubs.h"
+#include "ENGINE/rendereffect.h"
+#include "CORE/Lightweight/LW_Model.h"
+#include "ENGINE/camera.h"
+#include "ENGINE/follow_camera.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/Tethershot/Tethershot.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
@@ -451,8 +461,7 @@ void PLAYER_PreUpdate(Player* p) {
   }
   VEC3 pos = Xyz(p->matrix.row[3]);
   LW_SetLight(&pos, p->heroMoby && (p->heroMoby->flags & MOBY_FLAG_POINT_LIGHTS) ? 7 : 6);
-  GameStateBlock* b = GS_GetBlock();
-  if (b && GS_IsArmorHidden() && !PLAYER_InFirstPersonView(p)) {
+  if (GS_IsArmorHidden() && !PLAYER_InFirstPersonView(p)) {
     PLAYER_ShowArmor(p, false);
     if (p->levelHeroMoby) p->levelHeroMoby->drawWord &= ~0xFFFFu;
   }

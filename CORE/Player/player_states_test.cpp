@@ -6,7 +6,7 @@
 #include "CORE/Player/hero_test_world.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/player_modes.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 
 namespace {
 

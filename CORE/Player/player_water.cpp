@@ -2,7 +2,8 @@
 // with splashes, climbing out where the bottom comes near, jumping out with CROSS.
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon_select.h"
 #include "CORE/build_level.h"

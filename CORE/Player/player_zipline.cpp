@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
 #include "CORE/Player/player_modes.h"
 #include "CORE/Player/weapon_select.h"
 #include "ENGINE/follow_camera.h"

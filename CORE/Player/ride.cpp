@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
 #include "CORE/challenges.h"
 #include "CORE/gamestate_block.h"
 #include "CORE/system_callbacks.h"

@@ -7,7 +7,7 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_block.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/helpbox.h"
 #include "HUD/locdb.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_test_fixture.h"
 #include "CORE/gamestate_accessors.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/helpbox.h"
 
 namespace {
 using namespace weapontest;

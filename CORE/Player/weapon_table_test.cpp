@@ -9,7 +9,7 @@
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/Player/weapon_test_fixture.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "SHARED/error_capture.h"
 #include "SHARED/signature.h"
 

@@ -1,5 +1,5 @@
 // For the weapon tests: a fresh game state in level 6, the weapon records as the module starts
-// with them, a stub recorder of the calls seen, and texts loaded as the localisation database.
+// with them, a recorder of the calls seen, and texts loaded as the localisation database.
 #pragma once
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_fixture.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "HUD/locdb.h"
 #include "tools/hudtool/locwriter.h"
 
@@ -64,9 +64,9 @@ class Weapons : public FreshGameState {
     block->currentLevel = 6;
     g_calls.clear();
     g_texts.clear();
-    STUB_Recorder = Recorder;
+    CALL_Recorder = Recorder;
   }
-  void TearDown() override { STUB_Recorder = nullptr; }
+  void TearDown() override { CALL_Recorder = nullptr; }
   static WeaponInfo& W(uint32_t id) { return *WEAPON_GetInfo(id, -1); }
 };
 

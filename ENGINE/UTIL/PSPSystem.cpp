@@ -5,8 +5,8 @@
 
 #include "CORE/launch.h"
 #include "ENGINE/UTIL/PSPVRAM.h"
-#include "ENGINE/render_stubs.h"
-#include "HUD/hud_stubs.h"
+#include "ENGINE/texture.h"
+#include "HUD/saverequest.h"
 #include "SHARED/IO/qemio.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"

@@ -4,7 +4,7 @@
 
 #include "CORE/game_state.h"
 #include "ENGINE/UTIL/PSPSystem.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/texture.h"
 #include "SHARED/mempool.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"

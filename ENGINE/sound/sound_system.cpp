@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "CORE/game_main.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
+#include "SHARED/maths.h"
 #include "ENGINE/sound/sound_internal.h"
 #include "platform/audio/audio.h"
 #include "platform/kernel/kernel.h"

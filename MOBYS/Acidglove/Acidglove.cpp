@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "CORE/Player/autoaim.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/aim.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
@@ -221,6 +224,7 @@ int32_t Acidglove_AnimEvent(Moby* moby, ANIM_Event*) {
   MOBY_GetJointWorldMatrix(moby, &joint, kHandJoint);
   VEC3 hand = V3Add(WEAPON_Row(joint, 3), V3Scale(WEAPON_Row(joint, 2), 0.4f));
   if (p->state == 1) hand.y += 0.1f;
+  WEAPON_WallMuzzle(p, &hand);
   const float speed = kBaseSpeed + std::sqrt(p->velocity.x * p->velocity.x + p->velocity.z * p->velocity.z);
   const VEC3 up = p->heroMoby ? WEAPON_Row(p->heroMoby->matrix, 1) : VEC3{0.0f, 1.0f, 0.0f};
   const VEC3 d = V3Add(g->throwDirection, V3Scale(up, kLift / speed));

@@ -154,6 +154,26 @@ TEST_F(AcidgloveTest, ThrowSpeedLiftAndForm) {
   }
 }
 
+// A glove against a wall throws from just off the wall, not from its hand inside it.
+TEST_F(AcidgloveTest, AgainstAWallTheBombLeavesFromTheWallContact) {
+  Ready(0);
+  Build();
+  Moby* glove = Hold(ACIDGLOVE_WEAPON);
+  hero().padHeld = kFire;
+  Moby* b = nullptr;
+  for (int i = 0; i < 30 && !b; ++i) {
+    hero().weaponWallContact = 1;
+    hero().weaponWallPoint = VEC3{0.5f, 1.0f, 0.75f};
+    hero().weaponWallNormal = VEC3{0.0f, 0.0f, -1.0f};
+    Play(1, glove);
+    b = FirstActive(bombType_);
+  }
+  ASSERT_NE(b, nullptr);
+  EXPECT_FLOAT_EQ(b->matrix.m[12], 0.5f);
+  EXPECT_FLOAT_EQ(b->matrix.m[13], 1.0f);
+  EXPECT_FLOAT_EQ(b->matrix.m[14], 0.73f);
+}
+
 // The splash hurts each victim within 2.0 once (row 1 + level); the hero moby takes nothing and
 // does not stop the bomb; the pool then waits for a droplet.
 TEST_F(AcidgloveTest, SplashOnceWithinTwoThenPoolAfterADroplet) {

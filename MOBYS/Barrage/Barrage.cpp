@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/aim.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"

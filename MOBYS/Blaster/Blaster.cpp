@@ -16,6 +16,7 @@
 #include "ENGINE/moby_services.h"
 #include "MOBYS/BlasterShot/BlasterShot.h"
 #include "MOBYS/weapon_common.h"
+#include "CORE/Player/firstperson.h"
 
 namespace {
 

@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "CORE/Player/autoaim.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/aim.h"
 #include "EFFECTS/BlasterFx.h"
 #include "ENGINE/moby.h"
 

@@ -9,7 +9,7 @@
 #include "ENGINE/moby.h"
 #include "CORE/Lightweight/LW_Model.h"
 #include "ENGINE/draw.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "ENGINE/view.h"
 #include "MOBYS/BoltController/BoltActor.h"
 #include "SHARED/BOG/bog.h"

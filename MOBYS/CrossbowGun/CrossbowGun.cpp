@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/aim.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
@@ -138,7 +140,8 @@ void CrossbowGun_Update(Moby* moby, float) {
 
   // The aim line.
   const VEC4 D = PLAYER_GetLookMatrix(p)->row[2];
-  const VEC4 M = Apply(moby->matrix, kMuzzle);
+  VEC4 M = Apply(moby->matrix, kMuzzle);
+  if (VEC3 wall{}; WEAPON_WallMuzzle(p, &wall)) M = VEC4{wall.x, wall.y, wall.z, 1.0f};
   const VEC3 from{M.x, M.y, M.z}, dir{D.x, D.y, D.z};
   float distance = 0.0f;
   CollisionResult hit{};

@@ -377,6 +377,24 @@ TEST_F(CrossbowTest, HeldFireShootsEveryFortySixUpdates) {
   EXPECT_EQ(shots, (std::vector<uint32_t>{1, 47, 93}));
 }
 
+// Against a wall the bolt starts just off the wall contact instead of at the gun's muzzle.
+TEST_F(CrossbowTest, AgainstAWallTheBoltStartsAtTheWallContact) {
+  Ready(0);
+  Take();
+  hero().weaponWallContact = 1;
+  hero().weaponWallPoint = VEC3{0.25f, 1.0f, 0.5f};
+  hero().weaponWallNormal = VEC3{0.0f, 0.0f, -1.0f};
+  FreeControl(false);
+  hero().padHeld = kFire;
+  Step(1);
+  const std::vector<Moby*> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u);
+  const VEC3 from = S(shots[0])->beamOrigin;
+  EXPECT_FLOAT_EQ(from.x, 0.25f);
+  EXPECT_FLOAT_EQ(from.y, 1.0f);
+  EXPECT_FLOAT_EQ(from.z, 0.48f);
+}
+
 TEST_F(CrossbowTest, LookRateFollowsTheZoomAndDestroyTakesItAway) {
   Ready(0);
   Moby* gun = Take();

@@ -10,7 +10,7 @@
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"
-#include "EFFECTS/effects_stubs.h"
+#include "SHARED/maths.h"
 #include "EFFECTS/particles.h"
 #include "EFFECTS/weaponfx_types.h"
 #include "ENGINE/coll_query.h"

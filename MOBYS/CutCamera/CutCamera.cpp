@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/player.h"
 #include "CORE/hero_target.h"
 #include "CORE/level_backup.h"

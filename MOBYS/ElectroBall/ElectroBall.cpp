@@ -169,6 +169,12 @@ void ElectroBall_ModuleReset() {
   s_counter = 0;
 }
 
+void ElectroBall_LevelRestart() {
+  const uint16_t counter = s_counter;
+  ElectroBall_ModuleReset();
+  s_counter = counter;
+}
+
 const SpawnerDesc* ElectroBall_RandomArcDesc() { return &s_randomArc; }
 const SpawnerDesc* ElectroBall_TargetArcDesc() { return &s_targetArc; }
 

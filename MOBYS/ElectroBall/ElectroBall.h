@@ -77,6 +77,9 @@ int32_t ElectroBall_AllocSlot(float priority);
 void ElectroBall_ResetSlot(int32_t handle);
 // Forgets the table and its reuse counter (a new run of the module, and tests).
 void ElectroBall_ModuleReset();
+// A level restart: every slot is free again (the arcs' particles went with the particle reset and
+// their owners with the level's mobys); the reuse counter runs on, so no old handle names a slot.
+void ElectroBall_LevelRestart();
 // The two arc descriptions (random, target), for inspection.
 const SpawnerDesc* ElectroBall_RandomArcDesc();
 const SpawnerDesc* ElectroBall_TargetArcDesc();

@@ -58,6 +58,23 @@ TEST_F(ArcSlots, OperationsAndTheHandlesTheyGive) {
   EXPECT_EQ(ElectroBall_GetSlot(c), nullptr);
 }
 
+// Arcs held when the level restarts (their balls are gone with the level's mobys) leave the
+// table free, and no handle from before names a slot again.
+TEST_F(ArcSlots, ALevelRestartFreesEveryHeldSlot) {
+  std::vector<int32_t> held;
+  for (int i = 0; i < ELECTRO_BALL_SLOTS; ++i) held.push_back(ElectroBall_AddSlot(&start_, mobys_[size_t(i)]));
+  ASSERT_EQ(ElectroBall_AddSlot(&start_, mobys_[8]), 0) << "every slot taken at the target priority";
+  ElectroBall_LevelRestart();
+  for (int32_t h : held) EXPECT_EQ(ElectroBall_GetSlot(h), nullptr) << std::hex << h;
+  EXPECT_FALSE(ElectroBall_IsTargeted(mobys_[0]));
+  std::vector<int32_t> fresh;
+  for (int i = 0; i < ELECTRO_BALL_SLOTS; ++i) fresh.push_back(ElectroBall_AddRandomSlot(&start_, 1.0f));
+  for (int32_t h : fresh) {
+    EXPECT_NE(ElectroBall_GetSlot(h), nullptr) << std::hex << h;
+    for (int32_t old : held) EXPECT_NE(h, old);
+  }
+}
+
 TEST_F(ArcSlots, ATargetArcTakesTheLowestRandomArcNeverTheReverse) {
   int32_t random[8];
   for (int32_t& h : random) h = ElectroBall_AddRandomSlot(&start_, 1.0f);

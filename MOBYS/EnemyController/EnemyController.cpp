@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/behaviors/navigate.h"
 #include "CORE/hero_target.h"
 #include "ENGINE/coll_query.h"

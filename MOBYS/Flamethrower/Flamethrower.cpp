@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/weapon_select.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "EFFECTS/MobyFlame.h"

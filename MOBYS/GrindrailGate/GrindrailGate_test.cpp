@@ -3,7 +3,9 @@
 // contact flash, the refusals, and the switch glow.
 #include <gtest/gtest.h>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/grind.h"
 #include "CORE/game_main.h"
 #include "EFFECTS/fx_test_support.h"
 #include "ENGINE/draw_test_view.h"

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/gamestate_accessors.h"

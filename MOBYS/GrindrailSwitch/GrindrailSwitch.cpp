@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/grind.h"
 #include "CORE/Player/player.h"
 #include "CORE/game_main.h"
 #include "EFFECTS/fx_common.h"

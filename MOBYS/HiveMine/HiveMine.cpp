@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/aim.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/Player/weapon_select.h"

@@ -9,7 +9,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/hero_target.h"
 #include "CORE/level_backup.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/video.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/trigger.h"
 #include "HUD/hud.h"

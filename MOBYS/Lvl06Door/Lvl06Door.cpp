@@ -11,7 +11,6 @@
 #include "MOBYS/GrindrailLock/GrindrailLock.h"
 #include "MOBYS/MobyGroup/MobyGroup.h"
 #include "MOBYS/enemy_grid.h"
-#include "MOBYS/levelobjects_stubs.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"

@@ -5,7 +5,7 @@
 #include "CORE/game_state.h"
 #include "CORE/hero_target.h"
 #include "CORE/level_backup.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/video.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/HutDoor/HutDoor.h"
 #include "MOBYS/Lvl06Controller/Lvl06Controller.h"

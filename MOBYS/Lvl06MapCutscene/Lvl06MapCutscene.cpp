@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/player.h"
 #include "CORE/gamestate_accessors.h"
 #include "CORE/level_backup.h"

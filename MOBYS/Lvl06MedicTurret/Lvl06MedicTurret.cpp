@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
+#include "CORE/Player/aim.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon_select.h"
 #include "CORE/draw_groups.h"
@@ -14,6 +18,7 @@
 #include "EFFECTS/fx_common.h"
 #include "EFFECTS/transient.h"
 #include "ENGINE/animation.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/draw.h"
@@ -284,6 +289,8 @@ void Lvl06MedicTurret_ParkHero(Moby* m) {
   const VEC3 at{c->points[0].x, c->points[0].y, c->points[0].z};
   heroObject.matrix.m[12] = at.x, heroObject.matrix.m[13] = at.y, heroObject.matrix.m[14] = at.z;
   heroObject.moveDir = {c->points[1].x - at.x, c->points[1].y - at.y, c->points[1].z - at.z, 0.0f};
+  heroObject.groundHeight.value = heroObject.groundHeight.target = at.y;
+  heroObject.groundHeight.velocity = 0.0f;
   PLAYER_SetCogsyPackHidden(false);
   PLAYER_SetRotorpackHidden(false);
   PLAYER_SetWeaponVisible(false);
@@ -391,6 +398,7 @@ int32_t Lvl06MedicTurret_HeroDamage(Moby*, int32_t, int32_t, const VEC4*, const 
   HUD_SetHealthValue(heroObject.health);
   HUD_ShowWeaponPanel(90);
   p->deathTimer = 0.0f;
+  HUD_PanelMode[1] = 39;
   return 2;
 }
 
@@ -599,6 +607,7 @@ void Lvl06MedicTurret_Update(Moby* m, float) {
       if (m->unk70 <= kEnterTime) {
         if (!FADE_IsDone()) break;
         if (!p->pCogsyHead) {
+          HUD_PanelMode[0] = HUD_PanelMode[1] = 38;
           s->damagePerHit = heroObject.health / 6.0f;
           WEAPON_DestroyDeployed();
           CAM_SetTarget(&at, 1, 0.0f);
@@ -678,6 +687,7 @@ void Lvl06MedicTurret_Update(Moby* m, float) {
         }
       } else if (m->unk46 == 1) {
         ShowHeroKit();
+        CAM_SetBaseMode(0, CAM_FixedMode, &s_ExitCamera);
         if (m->unk70 >= kExitPhase) {
           m->unk70 = 0.0f;
           m->unk46 = 2;
@@ -685,10 +695,13 @@ void Lvl06MedicTurret_Update(Moby* m, float) {
       } else {
         FADE_Start(0xFF000000u, 32, 32, 3, 0);
         if (FADE_IsDone() && m->unk46 == 2) {
+          CAM_SetBaseMode(0, CAM_FollowMode, nullptr);
           FollowDefaults();
           if (p->pCogsyHead) MOBY_DestroyMoby(p->pCogsyHead, 1);
           p->pCogsyHead = nullptr;
           m->flags |= MOBY_FLAG_NO_ANIMATION;
+          HUD_PanelMode[0] = HUD_PanelMode[1] = 0;
+          if (heroObject.cogsyPack) MOBY_SnapMobyAnim(heroObject.cogsyPack, 0, 0.0f);
           CONTROLLER_SetEnabledMask(kHeroPad);
           m->unk46 = 3;
         }

@@ -10,11 +10,15 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/gamestate_fixture.h"
 #include "EFFECTS/fx_test_support.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/par.h"
+#include "ENGINE/follow_camera.h"
 #include "HUD/fade.h"
+#include "HUD/panels.h"
 #include "MOBYS/EnemyController/EnemyController.h"
+#include "MOBYS/Lvl06Door/Lvl06Door.h"
 #include "MOBYS/Lvl06MedicTurretShot/Lvl06MedicTurretShot.h"
 #include "MOBYS/TMRobotHeadC/TMRobotHeadC.h"
 #include "MOBYS/levelobject_test_world.h"
@@ -39,6 +43,7 @@ class Turret : public FreshGameState {
     headType_ = world_.AddType(&TMRobotHeadC_Class, 8, MOBY_KIND_ENEMY);
     shotType_ = world_.AddType(&Lvl06MedicTurretShot_Class, 4);
     shotType_->name = LVL06_TURRET_SHOT_TYPE;
+    doorType_ = world_.AddType(&Lvl06Door_Class, 1);
     area_ = world_.AddData<TriggerVolume>();
     lotest::MakeBox(area_, {0, 0, 0}, {40, 5, 40});
     seat_ = world_.AddData<Path2>();
@@ -84,7 +89,7 @@ class Turret : public FreshGameState {
   }
 
   MobyTestWorld world_;
-  MobyType *ctlType_, *turretType_, *headType_, *shotType_;
+  MobyType *ctlType_, *turretType_, *headType_, *shotType_, *doorType_;
   TriggerVolume* area_;
   Path2* seat_;
   Moby* ctl_;
@@ -130,8 +135,10 @@ TEST_F(Turret, FourRefusalsAndAPassedCheckpoint) {
 
 TEST_F(Turret, ThePadClimbsInFiresOnlyWithCanFireAndTilts) {
   ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  seat_->points[0].y = 0.25f;
   heroObject.health = 6.0f;
   lotest::PlaceHero(0, 0, 4);
+  HUD_PanelMode[0] = HUD_PanelMode[1] = 0;
   CONTROLLER_SetEnabledMask(2);
   CONTROLLER_SetPressed(2, 0x1000);
   Frames(1);
@@ -142,6 +149,13 @@ TEST_F(Turret, ThePadClimbsInFiresOnlyWithCanFireAndTilts) {
   }
   ASSERT_EQ(T()->state, L6TURRET_AIM);
   EXPECT_EQ(CONTROLLER_GetEnabledMask(), 16u) << "the turret's pad";
+  EXPECT_EQ(HUD_PanelMode[0], 38);
+  EXPECT_EQ(HUD_PanelMode[1], 38);
+  // The hero is parked on the seat, standing on its height.
+  EXPECT_FLOAT_EQ(heroObject.matrix.m[13], 0.25f);
+  EXPECT_FLOAT_EQ(heroObject.groundHeight.value, 0.25f);
+  EXPECT_FLOAT_EQ(heroObject.groundHeight.target, 0.25f);
+  EXPECT_EQ(heroObject.groundHeight.velocity, 0.0f);
   // The turret's camera presses pad bit 0x10 for the hero's next frame.
   heroObject.padHeld = 0;
   PLAYER_FrameUpdate(kDt);
@@ -193,8 +207,10 @@ TEST_F(Turret, HitsOnTheMannedHeroAreSpacedAndTheSeventhFails) {
     P()->invulnFrames = 9;
     EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 1) << "within 10 frames";
     P()->invulnFrames = 10;
+    HUD_PanelMode[1] = 38;
     EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 2) << hit;
     EXPECT_EQ(P()->playerHealth, hit);
+    EXPECT_EQ(HUD_PanelMode[1], 39) << "the hit panel";
   }
   P()->invulnFrames = 10;
   EXPECT_EQ(Lvl06MedicTurret_HeroDamage(nullptr, 1, 1, nullptr, nullptr, nullptr, 5.0f), 3);
@@ -204,6 +220,33 @@ TEST_F(Turret, HitsOnTheMannedHeroAreSpacedAndTheSeventhFails) {
   Frames(2);
   EXPECT_EQ(T()->state, L6TURRET_WAIT) << "back after 2 s for another try";
   EXPECT_EQ(P()->playerHealth, 0);
+}
+
+// Won: the door opens, a fixed camera in front of it takes the camera stack's base entry, and
+// after the fade the follow camera, the hero's pad and the plain panels come back.
+TEST_F(Turret, TheEndShowsTheDoorFromAFixedCameraAndHandsBack) {
+  ASSERT_EQ(Lvl06MedicTurret_Init(T()), 1);
+  Moby* door = &doorType_->instances[0];
+  MobyTestWorld::Place(door, 0x950, 0, 0, 10);
+  P()->exitDoor = door;
+  CAM_SetBaseMode(0, CAM_FollowMode, nullptr);
+  HUD_PanelMode[0] = HUD_PanelMode[1] = 38;
+  Lvl06MedicTurret_SetState(T(), L6TURRET_DONE);
+  int frames = 0;
+  for (; frames < 60 && T()->unk46 == 0; ++frames) Frames(1);
+  EXPECT_NEAR(frames, 45, 1) << "the door shown after 1.5 s";
+  EXPECT_EQ(CAM_GetMode(0), CAM_FollowMode);
+  Frames(1);
+  EXPECT_EQ(CAM_GetMode(0), CAM_FixedMode);
+  for (int i = 0; i < 200 && T()->unk46 != 3; ++i) {
+    Frames(1);
+    FADE_Update();
+  }
+  ASSERT_EQ(T()->unk46, 3);
+  EXPECT_EQ(CAM_GetMode(0), CAM_FollowMode);
+  EXPECT_EQ(HUD_PanelMode[0], 0);
+  EXPECT_EQ(HUD_PanelMode[1], 0);
+  EXPECT_EQ(CONTROLLER_GetEnabledMask(), 2u);
 }
 
 TEST_F(Turret, TargetsInTheConeUpOrDownTheLaterSlotOnATie) {

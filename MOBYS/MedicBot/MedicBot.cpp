@@ -42,6 +42,9 @@ constexpr uint16_t kLosMask = 0x828;
 constexpr float kBeamLength = 25.0f;
 constexpr float kBeamStart = 0.6f, kBeamEnd = 1.433333f;
 constexpr uint32_t kWalkAnim = 8;
+constexpr uint32_t kShieldPoseAnim = 7;
+// The shield pose plays on the beam arm's joint group.
+constexpr uint8_t kShieldPoseJoint = 6;
 
 const float kBolts[11] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
 const float kExperience[11] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
@@ -272,11 +275,21 @@ int32_t MedicBot_SetType(Moby* m, bool fighting) {
   s->flare->function = nullptr;
   s->core->hidden = s->colour->hidden = s->glow->hidden = 1;
   s->flare->hidden = 1;
-  if (m->mixer) {
-    m->mixer->manipulatorCount = 0;
-    m->mixer->manipulators[0] = nullptr;
+  if (ANIM_Mixer* mixer = m->mixer) {
+    ANIM_RemoveSecondary(mixer, &s->shieldPose);
+    mixer->manipulatorCount = 0;
+    mixer->manipulators[0] = nullptr;
     ANIM_InitManipulator(&s->beamJoint, fighting ? 17 : 6, 1);
-    ANIM_AddManipulator(m->mixer, &s->beamJoint);
+    const MobyForm* form = MOBY_GetForm(m);
+    const ANIM_AnimationSet* set = form ? form->animSet : nullptr;
+    if (!fighting && set && kShieldPoseAnim < uint32_t(set->count)) {
+      ANIM_InitSecondary(&s->shieldPose, kShieldPoseJoint);
+      ANIM_Track* track = &mixer->trackSlots[2];
+      ANIM_TrackSetAnim(&set->animations[kShieldPoseAnim], track);
+      ANIM_SecondarySetTrack(&s->shieldPose, track, 0.0f, -1.0f);
+      ANIM_PushSecondary(mixer, &s->shieldPose);
+    }
+    ANIM_AddManipulator(mixer, &s->beamJoint);
   }
   return 1;
 }

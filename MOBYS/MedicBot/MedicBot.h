@@ -34,6 +34,7 @@ static_assert(offsetof(MedicBotPvars, waitForInteraction) == 80);
 struct MedicBotState {
   GridNode grid;
   ANIM_Manipulator beamJoint;
+  ANIM_Secondary shieldPose;  // animation 7 on the secondary track while shielding
   VEC3 beamOrigin;
   VEC3 joint17;
   float homeX, homeZ, homeDirX, homeDirZ;

@@ -8,6 +8,7 @@
 #include "CORE/gamestate_fixture.h"
 #include "CORE/level_backup.h"
 #include "EFFECTS/fx_test_support.h"
+#include "ENGINE/animation.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/MedicBotShield/MedicBotShield.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"
@@ -175,6 +176,34 @@ TEST_F(Medic, ShieldsItsPatientAndTheShieldStaysHiddenUntilItArrives) {
   EXPECT_EQ(M()->state, MEDICBOT_ALERT);
   EXPECT_FALSE(T()->flags & 0x400);
   EXPECT_FALSE(shield->flags & MOBY_FLAG_ACTIVE);
+}
+
+// The beam arm's pose: fighting, the beam turns joint 17; shielding, animation 7 holds the arm on
+// the secondary track and the beam turns joint 6. Each change of kind replaces the other pose.
+TEST_F(Medic, TheShieldPosePlaysAnimation7OnTheSecondaryTrack) {
+  ANIM_Animation animations[8]{};
+  ANIM_AnimationSet set{animations, 15.0f, 8, {}};
+  medicType_->forms[0].animSet = &set;
+  alignas(16) ANIM_Mixer mixer{};
+  ANIM_InitMixer(&mixer);
+  M()->mixer = &mixer;
+  struct Row {
+    bool fighting;
+    int32_t secondaries;
+    uint8_t beamJoint;
+  };
+  for (const Row& r : {Row{false, 1, 6}, Row{false, 1, 6}, Row{true, 0, 17}, Row{false, 1, 6}}) {
+    ASSERT_EQ(MedicBot_SetType(M(), r.fighting), 1);
+    EXPECT_EQ(mixer.secondaryCount, r.secondaries) << r.fighting;
+    ASSERT_EQ(mixer.manipulatorCount, 1);
+    EXPECT_EQ(mixer.manipulators[0]->joint, r.beamJoint);
+    if (!r.secondaries) continue;
+    ASSERT_EQ(mixer.secondaries[0], &S()->shieldPose);
+    ASSERT_NE(S()->shieldPose.track, nullptr);
+    EXPECT_EQ(S()->shieldPose.track->animation, &animations[7]);
+  }
+  M()->mixer = nullptr;
+  medicType_->forms[0].animSet = nullptr;
 }
 
 TEST_F(Medic, AnUnsupportedPatientDestroysTheMedic) {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "CORE/Player/player.h"
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/particles.h"
+#include "SHARED/maths.h"
 #include "EFFECTS/sprites.h"
 #include "ENGINE/camera.h"
 #include "ENGINE/coll_sweep.h"

@@ -6,6 +6,7 @@
 #include "ENGINE/moby_services.h"
 #include "MOBYS/TorsoRocket/TorsoRocket.h"
 #include "SHARED/matrix.h"
+#include "EFFECTS/particles.h"
 
 namespace {
 

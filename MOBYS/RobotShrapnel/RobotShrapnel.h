@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/sprites.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/shrapnel.h"
 

@@ -8,7 +8,7 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/draw.h"
 #include "ENGINE/sort.h"
-#include "ENGINE/render_stubs.h"
+#include "SHARED/maths.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
 #include "MOBYS/SentryTurret01/SentryTurret01.h"

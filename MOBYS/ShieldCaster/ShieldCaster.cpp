@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "CORE/Player/armor.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/build_level.h"

@@ -17,6 +17,7 @@
 #include "MOBYS/weapon_common.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/matrix.h"
+#include "CORE/Player/firstperson.h"
 
 namespace {
 

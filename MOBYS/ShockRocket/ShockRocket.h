@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "CORE/Player/autoaim.h"
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/aim.h"
 #include "ENGINE/moby.h"
 
 struct Player;

@@ -9,6 +9,7 @@
 #include "CORE/hero_target.h"
 #include "CORE/level_backup.h"
 #include "EFFECTS/transient.h"
+#include "ENGINE/camera.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/motion.h"
 #include "ENGINE/trigger.h"
@@ -901,16 +902,25 @@ void TMRobotHeadC_SetState(Moby* m, uint8_t state) {
   m->state = state;
 }
 
-void TMRobotHeadC_Capture(Moby* m) {
-  if (m->state == TMHEADC_CEILING_DROP) return;
-  TMRobotHeadC_SetState(m, TMHEADC_CAPTURED);
+void TMRobotHeadC_CaptureBurst(Moby* m) {
   // The burst shows toward the viewer, in front of the head.
   VEC3 at = Pos(m);
+  if (const MATRIX4* camera = CAM_GetViewCamera()) {
+    at.x -= 2.0f * camera->m[8];
+    at.y -= 2.0f * camera->m[9];
+    at.z -= 2.0f * camera->m[10];
+  }
   at.y += 0.1f;
   for (int32_t i = 0; i < 7; ++i) {
     const VEC3 zero{};
     FX_SpawnParticle(0, &at, &zero, 0xFFFFEEAAu, 1, 3, 0, 0, 0, 1, 0.0002f, 45, 30, RandomIn(-0.05f, 0.05f), 0, 1, 0);
   }
+}
+
+void TMRobotHeadC_Capture(Moby* m) {
+  if (m->state == TMHEADC_CEILING_DROP) return;
+  TMRobotHeadC_SetState(m, TMHEADC_CAPTURED);
+  TMRobotHeadC_CaptureBurst(m);
 }
 
 int32_t TMRobotHeadC_Damage(Moby* m, int32_t kind, int32_t strength, const VEC4* point, const VEC4* direction,

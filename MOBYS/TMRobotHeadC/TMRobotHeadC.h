@@ -90,6 +90,8 @@ void TMRobotHeadC_StartFromSpawner(Moby* head, Moby* controller, TriggerVolume* 
                                    void* enterPath, bool fromCeiling);
 // The level-6 turret's shot: holds the head in a bubble; the fourth capture removes it.
 void TMRobotHeadC_Capture(Moby* head);
+// Seven sparks 2 units in front of the head as the viewer sees it.
+void TMRobotHeadC_CaptureBurst(Moby* head);
 void TMRobotHeadC_ChooseAction(Moby* head);
 int32_t TMRobotHeadC_IsHeroAlerting(Moby* head);
 // The nearest mountable host inside the navigation bounds (the bound torso when set), or null;

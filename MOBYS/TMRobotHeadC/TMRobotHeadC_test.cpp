@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "CORE/gamestate_fixture.h"
+#include "EFFECTS/fx_test_support.h"
+#include "EFFECTS/transient.h"
+#include "ENGINE/camera.h"
 #include "MOBYS/EnemyController/EnemyController.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
 #include "MOBYS/Lvl06HeadSpawner/Lvl06HeadSpawner.h"
@@ -303,6 +306,35 @@ TEST_F(Head, CaptureHoldsFourSecondsAndTheFourthRemoves) {
   EXPECT_EQ(H()->state, TMHEADC_REMOVED);
   Frames(1);
   EXPECT_FALSE(H()->flags & MOBY_FLAG_ACTIVE);
+}
+
+// The capture's seven sparks show in front of the head as the viewer sees it: 2 units back along
+// the camera's forward axis, 0.1 up.
+TEST_F(Head, TheCaptureBurstShowsTowardTheViewer) {
+  fxtest::ParticleMemory();
+  ASSERT_EQ(TMRobotHeadC_Init(H()), 1);
+  Frames(1);
+  H()->state = TMHEADC_IDLE;
+  MATRIX4 camera{};
+  camera.m[0] = camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
+  CAM_StaticInit();
+  CAM_Reset();
+  CAM_SetBaseMode(0, CAM_FixedMode, &camera);
+  CAM_Update();
+  ASSERT_NE(CAM_GetViewCamera(), nullptr);
+  const MATRIX4& view = *CAM_GetViewCamera();
+  ASSERT_NEAR(view.m[8] * view.m[8] + view.m[9] * view.m[9] + view.m[10] * view.m[10], 1.0f, 1e-4f);
+  const VEC3 head{H()->matrix.m[12], H()->matrix.m[13], H()->matrix.m[14]};
+  TMRobotHeadC_Capture(H());
+  int burst = 0;
+  for (const FxParticle* q : fxtest::Live<FxParticle>(FX_DrawParticles)) {
+    if (q->colour != 0xFFFFEEAAu) continue;
+    ++burst;
+    EXPECT_FLOAT_EQ(q->position.x, head.x - 2.0f * view.m[8]);
+    EXPECT_FLOAT_EQ(q->position.y, head.y - 2.0f * view.m[9] + 0.1f);
+    EXPECT_FLOAT_EQ(q->position.z, head.z - 2.0f * view.m[10]);
+  }
+  EXPECT_EQ(burst, 7);
 }
 
 TEST_F(Head, AJumpFromPoint256WrapsAndResumesTheWalk) {

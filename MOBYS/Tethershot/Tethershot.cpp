@@ -2,6 +2,7 @@
 
 #include "CORE/Player/player.h"
 #include "ENGINE/moby_services.h"
+#include "CORE/Player/hookshot.h"
 
 namespace {
 

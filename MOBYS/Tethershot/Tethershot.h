@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
-#include "CORE/Player/hero_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/aim.h"
 #include "ENGINE/moby.h"
 
 struct Player;

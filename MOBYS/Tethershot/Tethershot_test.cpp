@@ -6,6 +6,7 @@
 #include "CORE/system_callbacks.h"
 #include "MOBYS/weapon_common.h"
 #include "MOBYS/weapon_test_rig.h"
+#include "CORE/Player/hookshot.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "ENGINE/coll_query.h"
 #include "ENGINE/motion.h"
 #include "MOBYS/HeavyTorso01/HeavyTorso01.h"
+#include "EFFECTS/particles.h"
+#include "EFFECTS/transient.h"
 
 namespace {
 

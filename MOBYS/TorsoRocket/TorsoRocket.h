@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/sprites.h"
 #include "ENGINE/moby.h"
 #include "MOBYS/RobotShrapnel/RobotShrapnel.h"
 

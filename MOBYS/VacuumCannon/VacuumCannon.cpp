@@ -6,7 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/aim.h"
 #include "CORE/build_level.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
@@ -349,17 +352,24 @@ bool VacuumCannonManager_Capture(Moby* manager, Moby* moby) {
   const int32_t bolts = int32_t(BoltController_BoltsForMoby(moby));
   const MATRIX4 at = moby->matrix;
   int32_t result = -1;
+  // The arrival spills the capture's bolts: a hook that destroys the moby must not spill them too.
+  const uint32_t deathCalled = moby->flags & MOBY_FLAG_DEATH_CALLED;
+  moby->flags |= MOBY_FLAG_DEATH_CALLED;
   if (moby->type->damage) {
     const DamageEntry* e = DAMAGE_GetEntry(VACUUM_CAPTURE_ENTRY);
     const Player* p = g->owner;
     result = moby->type->damage(moby, e ? e->kind : 10, e ? e->grade : 1, nullptr, nullptr, p ? p->heroMoby : nullptr,
                                 e ? e->amount : 0.0f);
   }
-  if (result == 0 || result == 1) return false;
-  MobyType* type = WEAPON_FindLevelType(animated ? vacuum::kCometSig : vacuum::kCometTieSig);
+  MobyType* type = result == 0 || result == 1 ? nullptr
+                 : WEAPON_FindLevelType(animated ? vacuum::kCometSig : vacuum::kCometTieSig);
   Moby* comet = type ? MOBY_SpawnMoby(type, formSig, &at, 255) : nullptr;
-  if (!comet) return false;
-  moby->flags |= MOBY_FLAG_DEATH_CALLED;
+  if (!comet) {
+    // Refused or lost: a moby the hook destroyed still spills its bolts where it was.
+    moby->flags = (moby->flags & ~uint32_t(MOBY_FLAG_DEATH_CALLED)) | deathCalled;
+    if (!(moby->flags & MOBY_FLAG_ACTIVE)) MOBY_CallDeathCallback(moby);
+    return false;
+  }
   comet->flags |= MOBY_FLAG_DEATH_CALLED | MOBY_FLAG_OWNER_UPDATES;
   VacuumInFlight& f = g->flights[g->inFlight++];
   f.comet = comet;

@@ -355,6 +355,37 @@ TEST_F(VacuumTest, EachCapturesBoltsAreSpilledOnce) {
   ACTOR_ClearClass(BoltActor_Class());
 }
 
+// A capture whose Damage hook destroys it (an enemy, whose death would spill its bolts) spills
+// nothing at the capture: its bolts come only with the comet's arrival. A refused capture leaves
+// the moby's death to come as it was.
+TEST_F(VacuumTest, AKilledCaptureDoesNotSpillItsBoltsAtTheCapture) {
+  Types();
+  Moby* a = Suckable(4.0f);
+  Moby* b = Suckable(5.0f);
+  Build();
+  static int deaths;
+  deaths = 0;
+  MOBY_SetDeathCallback([](Moby*) { ++deaths; });
+  for (Moby* m : {a, b}) {
+    m->type->kind = MOBY_KIND_ENEMY;
+    m->uid = m == a ? 0x5001u : 0x5002u;
+  }
+  a->type->damage = [](Moby* m, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) {
+    MOBY_DestroyMoby(m, 1);
+    return 3;
+  };
+  Moby* manager = Cannon()->manager;
+  ASSERT_TRUE(VacuumCannonManager_Capture(manager, a));
+  EXPECT_FALSE(a->flags & MOBY_FLAG_ACTIVE);
+  EXPECT_EQ(deaths, 0);
+  b->type->damage = [](Moby*, int32_t, int32_t, const VEC4*, const VEC4*, Moby*, float) { return 1; };
+  EXPECT_FALSE(VacuumCannonManager_Capture(manager, b));
+  EXPECT_FALSE(b->flags & MOBY_FLAG_DEATH_CALLED) << "refused: its own death still spills";
+  MOBY_DestroyMoby(b, 1);
+  EXPECT_EQ(deaths, 1);
+  MOBY_SetDeathCallback(nullptr);
+}
+
 // ---- Comets ------------------------------------------------------------------------------------
 
 class CometTest : public VacuumTest {

@@ -9,7 +9,9 @@
 #include <initializer_list>
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "EFFECTS/particles.h"

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
+#include "CORE/Player/ride.h"
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon.h"
 #include "CORE/game_main.h"

@@ -2,7 +2,9 @@
 // the post-pose pass, and the splash loop sound.
 #include "MOBYS/Vozudirozizu/Vozudirozizu.h"
 
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/player.h"
 #include "CORE/system_callbacks.h"
 #include "EFFECTS/ShieldEffect.h"

@@ -3,7 +3,7 @@
 #include "CORE/Player/player.h"
 #include "CORE/Player/weapon_select.h"
 #include "ENGINE/controller.h"
-#include "HUD/hud_stubs.h"
+#include "HUD/screen.h"
 
 namespace {
 

@@ -15,6 +15,9 @@
 #include "MOBYS/BoltController/BoltActor.h"
 #include "MOBYS/Wrench/WrenchArmor.h"
 #include "MOBYS/weapon_common.h"
+#include "CORE/Player/firstperson.h"
+#include "EFFECTS/particles.h"
+#include "EFFECTS/sprites.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ uint32_t LinkColour(int32_t set) {
 }
 
 void Trail(WrenchPrivate* w, Moby* moby, int32_t trail, int32_t style) {
-  Wrench_Shared.drawSwingTrail(&w->shared.trailHold, moby, trail, style);
+  Wrench_Shared.drawSwingTrail(&w->shared.trailHold, moby, w->owner ? w->owner->heroMoby : nullptr, trail, style);
 }
 
 void Strike(WrenchPrivate* w, Moby* moby, const VEC3* points, float radius) {

@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "CORE/Player/hero_stubs.h"
-#include "EFFECTS/effects_stubs.h"
+#include "CORE/Player/player.h"
+#include "SHARED/maths.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/WrenchShared.h"
 #include "ENGINE/moby.h"
 
 struct FX_QuadPrimitive;
@@ -49,7 +51,7 @@ struct WrenchSharedOps {
   bool (*updateThrow)(WrenchShared* w, Moby* wrench, const MATRIX4* hand, const WrenchThrowParams* params);
   void (*stopThrowSound)(WrenchShared* w);
   float (*buildSwingSegment)(WrenchShared* w, VEC3* out, Moby* wrench);
-  int32_t (*drawSwingTrail)(int16_t* hold, Moby* wrench, int32_t trail, int32_t style);
+  int32_t (*drawSwingTrail)(int16_t* hold, Moby* wrench, Moby* hero, int32_t trail, int32_t style);
 };
 extern WrenchSharedOps Wrench_Shared;
 extern const WrenchSharedOps Wrench_SharedRoutines;

@@ -20,29 +20,29 @@ namespace {
 
 // The other modules' services replaced by recorders: each call is named with one telling argument.
 const WrenchArmorOps kRecordedServices = {
-    [](const VEC3*, int32_t preset) { STUB_Call("HeroGroundFx_Puff", preset); },
-    [](const VEC3*, const VEC3*, int32_t large) { STUB_Call("WrenchGroundFx_Spawn", large); },
-    [](Moby*) { STUB_Call("WrenchLinks_Start"); },
-    [] { STUB_Call("WrenchLinks_Update"); },
-    [] { return STUB_Call("WrenchLinks_IsActive"); },
-    [] { return STUB_Call("ChargeFx_IsFull"); },
-    [] { STUB_Call("ChargeFx_Reset"); },
-    [](int32_t type, const VEC3*) { STUB_Call("FX_SpawnEffect", type); },
+    [](const VEC3*, int32_t preset) { CALL_Record("HeroGroundFx_Puff", preset); },
+    [](const VEC3*, const VEC3*, int32_t large) { CALL_Record("WrenchGroundFx_Spawn", large); },
+    [](Moby*) { CALL_Record("WrenchLinks_Start"); },
+    [] { CALL_Record("WrenchLinks_Update"); },
+    [] { return CALL_Record("WrenchLinks_IsActive"); },
+    [] { return CALL_Record("ChargeFx_IsFull"); },
+    [] { CALL_Record("ChargeFx_Reset"); },
+    [](int32_t type, const VEC3*) { CALL_Record("FX_SpawnEffect", type); },
     [](int32_t, const VEC3*, const VEC3*, uint32_t, int32_t, int32_t texture, int32_t, uint8_t, int16_t, float, float,
-       float, float, float, float, float, float) { STUB_Call("FX_SpawnParticle", texture); },
-    [](const VEC3*, const VEC3*, const FX_ArcDesc*, const int32_t*) { return STUB_Call("FX_SpawnArcSprites"); },
-    [](Moby*, uint32_t entry, uint32_t, Player*, float) { STUB_Call("MobyFlame_StartPreset", int32_t(entry)); },
+       float, float, float, float, float, float) { CALL_Record("FX_SpawnParticle", texture); },
+    [](const VEC3*, const VEC3*, const FX_ArcDesc*, const int32_t*) { return CALL_Record("FX_SpawnArcSprites"); },
+    [](Moby*, uint32_t entry, uint32_t, Player*, float) { CALL_Record("MobyFlame_StartPreset", int32_t(entry)); },
     [](Player*, Moby*, uint32_t entry, uint32_t, float frames) {
-      STUB_Call("MobyPoison_Start", int32_t(entry), int32_t(frames));
+      CALL_Record("MobyPoison_Start", int32_t(entry), int32_t(frames));
     },
-    [](Moby*, int32_t which, SND_Positional**) { STUB_Call("sound", which); },
-    [](const VEC3*, float, float, float, float, float) { STUB_Call("CAM_ShakeFromPoint"); },
+    [](Moby*, int32_t which, SND_Positional**) { CALL_Record("sound", which); },
+    [](const VEC3*, float, float, float, float, float) { CALL_Record("CAM_ShakeFromPoint"); },
     [](Player*, const VEC3*, const VEC3*, Moby*, uint32_t delay, float, float) -> Moby* {
-      STUB_Call("CrystalGroundShard_Spawn", int32_t(delay));
+      CALL_Record("CrystalGroundShard_Spawn", int32_t(delay));
       return nullptr;
     },
     [](Player*, const VEC3*, Moby*) -> Moby* {
-      STUB_Call("GravityCrystal_Spawn");
+      CALL_Record("GravityCrystal_Spawn");
       return nullptr;
     },
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CORE/gamestate_accessors.h"
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/anim_types.h"
 #include "EFFECTS/fx_test_support.h"
 #include "EFFECTS/sprites.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstring>
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "MOBYS/Wrench/Wrench.h"
 
 // The shared wrench routines replaced by fakes that report to the stub recorder, so that these
@@ -11,29 +11,29 @@
 // recorder's answer, and the swing segment is four points at the wrench.
 inline const WrenchSharedOps kRecordedRoutines = {
     [](WrenchShared* w) {
-      STUB_Call("WrenchShared_Init");
+      CALL_Record("WrenchShared_Init");
       std::memset(w, 0, sizeof *w);
       w->trailHold = -1;
     },
     [](WrenchShared*, Moby*, Moby*, const VEC3*, uint32_t count, const WrenchCallbacks*, float) {
-      return STUB_Call("WrenchShared_SwingStrikes", int32_t(count));
+      return CALL_Record("WrenchShared_SwingStrikes", int32_t(count));
     },
-    [](WrenchShared*, Moby*, const MATRIX4*, const VEC3*) { STUB_Call("WrenchShared_StartThrow"); },
+    [](WrenchShared*, Moby*, const MATRIX4*, const VEC3*) { CALL_Record("WrenchShared_StartThrow"); },
     [](WrenchShared*, Moby*, const MATRIX4*, const WrenchThrowParams*) {
-      return STUB_Call("WrenchShared_UpdateThrow") != 0;
+      return CALL_Record("WrenchShared_UpdateThrow") != 0;
     },
     [](WrenchShared* w) {
-      STUB_Call("WrenchShared_StopThrowSound");
+      CALL_Record("WrenchShared_StopThrowSound");
       w->throwSound = nullptr;
     },
     [](WrenchShared*, VEC3* out, Moby* wrench) {
-      STUB_Call("WrenchShared_BuildSwingSegment");
+      CALL_Record("WrenchShared_BuildSwingSegment");
       const VEC3 at{wrench->matrix.m[12], wrench->matrix.m[13], wrench->matrix.m[14]};
       for (int i = 0; i < 4; ++i) out[i] = at;
       return 0.25f;
     },
-    [](int16_t*, Moby*, int32_t trail, int32_t style) {
-      return STUB_Call("WrenchShared_DrawSwingTrail", trail, style);
+    [](int16_t*, Moby*, Moby*, int32_t trail, int32_t style) {
+      return CALL_Record("WrenchShared_DrawSwingTrail", trail, style);
     },
 };
 

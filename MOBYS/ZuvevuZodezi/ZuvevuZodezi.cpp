@@ -14,6 +14,8 @@
 #include "EFFECTS/transient.h"
 #include "ENGINE/coll_query.h"
 #include "ENGINE/damage.h"
+#include "ENGINE/material.h"
+#include "ENGINE/moby_passes.h"
 #include "ENGINE/moby_services.h"
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/weapon_common.h"
@@ -77,6 +79,8 @@ Moby* ZuvevuZodezi_Spawn(const VEC3* position, const CollisionResult* ground, Mo
   if (!type) return nullptr;
   Moby* bubble = MOBY_SpawnMoby(type, ZUVEVU_ZODEZI_SIG, &m, 255);
   if (!bubble || !bubble->privateData) return nullptr;
+  // The bubble's texture drifts by the moby's own offsets.
+  MOBY_SetFirstMaterialFlag(bubble, MATERIAL_FLAG_ITEM_OFFSET);
   bubble->texOffsetU = uint8_t(std::rand() % 255);
   bubble->texOffsetV = uint8_t(std::rand() % 255);
   ZuvevuZodeziPrivate* b = Priv(bubble);

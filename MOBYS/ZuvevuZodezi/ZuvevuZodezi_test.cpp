@@ -6,6 +6,8 @@
 #include "EFFECTS/MobyFlame.h"
 #include "EFFECTS/ramp_particles.h"
 #include "ENGINE/anim_types.h"
+#include "SHARED/WAD/loadCharacter.h"
+#include "SHARED/WAD/loadGde.h"
 #include "MOBYS/weapon_test_rig.h"
 
 namespace {
@@ -53,7 +55,14 @@ TEST_F(NapalmTest, BubbleGrowsScrollsAndBurstsHarmingNothing) {
   Build();
   EXPECT_EQ(ZuvevuZodezi_Class.privateSize, 104u);
   EXPECT_EQ(ZUVEVU_ZODEZI_SIG, SIG_CalcCaseInsensitiveSignature("ZuvevuZodezi"));
+  GDE_Material material{};
+  GDE_Model model{};
+  model.materialCount = 1;
+  model.materials = &material;
+  type_->forms[0].model = &model;
   Moby* b = Bubble({0, 0, 3});
+  EXPECT_EQ(material.flags, 0x40u) << "its texture takes the moby's scrolling offsets";
+  type_->forms[0].model = nullptr;
   EXPECT_FLOAT_EQ(b->matrix.m[0], 0.1f);
   EXPECT_FLOAT_EQ(b->matrix.m[5], 0.1f);
   EXPECT_FLOAT_EQ(b->matrix.m[10], 0.1f);

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "EFFECTS/effects_stubs.h"
+#include "EFFECTS/fx_classes.h"
+#include "EFFECTS/particles.h"
+#include "EFFECTS/weaponfx_types.h"
+#include "ENGINE/par.h"
+#include "SHARED/maths.h"
 #include "ENGINE/motion.h"
 #include "ENGINE/sort.h"
 #include "MOBYS/weapon_common.h"

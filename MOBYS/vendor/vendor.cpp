@@ -1,7 +1,8 @@
 #include "MOBYS/vendor/vendor.h"
 
 #include "CORE/DynaGrid.h"
-#include "CORE/Player/hero_stubs.h"
+#include "SHARED/maths.h"
+#include "CORE/Player/firstperson.h"
 #include "CORE/Player/player.h"
 #include "ENGINE/controller.h"
 #include "ENGINE/moby_services.h"

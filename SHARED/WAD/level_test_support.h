@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CORE/stub_recorder.h"
+#include "tests/call_recorder.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/tie.h"
@@ -56,10 +56,10 @@ class LevelTest : public testing::Test {
     TEX_Reset();
     Recorder::calls.clear();
     Recorder::answers.clear();
-    STUB_Recorder = Recorder::Answer;
+    CALL_Recorder = Recorder::Answer;
   }
   void TearDown() override {
-    STUB_Recorder = nullptr;
+    CALL_Recorder = nullptr;
     LOADER_SetLevelWad(nullptr);
     MOBY_UseTable(nullptr, 0);
     BOG_Reset();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ENGINE/anim_channels.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/skinned_draw.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/error.h"

@@ -120,7 +120,7 @@ TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
                                          {nullptr, 0, wadw::NameSignature("hopper_glow")}};
   shelltest::Recording calls;
   shelltest::CurrentRecording() = &calls;
-  STUB_Recorder = shelltest::Record;
+  CALL_Recorder = shelltest::Record;
   VRAM_Init();
   const uint32_t vram = VRAM_AllocationCount();
   ErrCapture reports;
@@ -131,7 +131,7 @@ TEST(CharacterLoad, HeroSkinFormTakesTexturesFromItsList) {
   EXPECT_EQ(VRAM_AllocationCount(), vram);
   ExpectHopperSlots(model->materials);  // hopper_skin from the list's data
   EXPECT_EQ(reports.size(), 2u);
-  STUB_Recorder = nullptr;
+  CALL_Recorder = nullptr;
   shelltest::CurrentRecording() = nullptr;
 }
 

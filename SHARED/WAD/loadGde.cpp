@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "ENGINE/model.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/material.h"
+#include "ENGINE/texture.h"
 #include "SHARED/WAD/loader.h"
 #include "SHARED/WAD/wad.h"
 #include "SHARED/error.h"

@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CORE/Player/hero_stubs.h"
 #include "CORE/game_main.h"
+#include "CORE/Player/player.h"
+#include "SHARED/signature.h"
+#include "CORE/Player/ride.h"
 #include "CORE/heroSkin.h"
 #include "CORE/launch.h"
 #include "ENGINE/anim_types.h"
 #include "ENGINE/animation.h"
-#include "ENGINE/audio_stubs.h"
+#include "ENGINE/sound/sound.h"
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/texture.h"
 #include "ENGINE/view.h"
 #include "ENGINE/tie.h"
 #include "SHARED/BOG/bog.h"

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "ENGINE/model.h"
-#include "ENGINE/render_stubs.h"
+#include "ENGINE/material.h"
+#include "ENGINE/texture.h"
+#include "ENGINE/UTIL/PSPVRAM.h"
 #include "SHARED/WAD/loadGde.h"
 #include "SHARED/WAD/loader.h"
 #include "tools/levelwriter/fuzz_support.h"

@@ -1,3 +1,0 @@
-#include "CORE/stub_recorder.h"
-
-StubRecorder STUB_Recorder = nullptr;

@@ -1,4 +1,0 @@
-#include "EFFECTS/effects_stubs.h"
-
-#include "CORE/stub_recorder.h"
-

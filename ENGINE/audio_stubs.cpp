@@ -1,3 +1,0 @@
-#include "ENGINE/audio_stubs.h"
-
-#include "CORE/stub_recorder.h"

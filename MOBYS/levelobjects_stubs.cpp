@@ -1,4 +1,0 @@
-#include "MOBYS/levelobjects_stubs.h"
-
-#include "CORE/stub_recorder.h"
-
