@@ -1,4 +1,4 @@
-// test-labels: heromodes
+// test-labels: heromodes faults
 #include <cmath>
 #include <vector>
 
@@ -43,9 +43,11 @@ class Slide : public HeroWorld {
     controller_ = Moby{};
     controller_.pvars = &pv_;
   }
-  Player& Sliding() {
+  // wallZ: a wall 0.2 thick across the run-out from z = wallZ on, none when 0.
+  Player& Sliding(float wallZ = 0.0f) {
     colw::Mesh m;
     AddFlat(&m, -20.0f, -50, -50, 50, 50, herotest::kPlain);
+    if (wallZ != 0.0f) m.AddBox({-10.0f, -10.0f, wallZ}, {10.0f, 10.0f, wallZ + 0.2f}, herotest::Id(herotest::kPlain));
     UseWorld(m);
     Player& p = Hero({0, 0, 0});
     p.flags |= PF_SLIDE;
@@ -115,6 +117,27 @@ TEST_F(Slide, StandsOnlyOnceTheRunOutHasSettled) {
   EXPECT_LT(std::fabs(v.y), 0.01f);
   EXPECT_LT(std::fabs(v.z), 0.01f);
   EXPECT_FLOAT_EQ(p.groundHeight.value, p.matrix.row[3].y);
+}
+
+// The run-out meets the world: a wall between the end of the path and the run-out's target, or
+// just at the target, stops the hero in front of it, never through it or inside it, and he still
+// comes to stand.
+TEST_F(Slide, TheRunOutStopsAtAWallInFrontOfIt) {
+  for (float wallZ : {16.5f, 18.8f}) {
+    SCOPED_TRACE(wallZ);
+    Path(20.0f, 5);
+    Player& p = Sliding(wallZ);
+    int steps = 0;
+    float furthest = -100.0f;
+    while (p.requestedState != 0 && steps < 2000) {
+      SLIDE_UpdateState(&p);
+      if (p.subState == 2) furthest = std::fmax(furthest, p.matrix.row[3].z);
+      ++steps;
+    }
+    ASSERT_EQ(p.requestedState, 0) << "he stands again";
+    EXPECT_LE(furthest, wallZ - 0.4f + 1e-3f) << "his body stays in front of the wall";
+    EXPECT_GT(furthest, wallZ - 1.0f) << "and goes on up to it";
+  }
 }
 
 }  // namespace
