@@ -116,6 +116,7 @@ soak_one() {
   timeout -k 10 "$limit" "$bin/launcher" --disc "$disc" --save-dir "$save" --watchdog 60 --frames "$frames" \
     --runs 1000 --save-at-exit --frame-hash --ge fast:2 "${pad[@]}" --pad-random "$seed$random_hold" >"$log" 2>&1
   status=$?
+  local played=$status
   # The frame the game was at when the run ended: the last shown picture's.
   last=$(grep -a -o '^launcher: shown [0-9]* frame [0-9]*' "$log" | tail -n 1 | awk '{print $5}')
   last=${last:-0}
@@ -151,10 +152,11 @@ soak_one() {
   fi
   local from="EMPTY_FOLDER"
   if [ -n "$start_save" ]; then from="A_FOLDER_WITH_A_COPY_OF_$start_save"; fi
-  # A fault in the first level replays up to the last frame shown; a clean run replays whole, and
-  # a run that ended in a later level plays the levels before it whole, as the soak played them.
+  # A run that stopped in the first level (a crash, a hang) replays up to the last frame shown; one
+  # that played to its end replays whole, and one that ended in a later level plays the levels
+  # before it whole, as the soak played them.
   local until="--frames $((last + 1))"
-  if [ -z "$why" ]; then until="--frames $frames"; fi
+  if [ "$played" -eq 0 ]; then until="--frames $frames"; fi
   if [ "$runs" -gt 1 ]; then until="--runs $runs --frames $frames"; fi
   local replay="$bin/launcher --disc $disc --save-dir $from --frame-hash --ge fast:2 $until${pad[*]:+ ${pad[*]}} --pad-random $seed$random_hold"
   if [ -n "$why" ]; then

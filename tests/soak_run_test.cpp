@@ -151,9 +151,10 @@ TEST(Soak, TheScriptReportsEveryKindOfFault) {
     const size_t at = r.output.find(head);
     ASSERT_NE(at, std::string::npos) << c.seed << "\n" << r.output;
     EXPECT_EQ(r.output.compare(at + head.size(), std::strlen(c.why), c.why), 0) << r.output.substr(at, 200);
-    // A fault in the first level replays to the frame after the last shown; one in a later level
+    // A run that stopped in the first level replays to the frame after the last shown, one that
+    // played to its end (a report, the save) replays whole, and one that stopped in a later level
     // plays the levels before it whole. The replay prints the frame hashes.
-    const std::string until = c.seed == 10 ? "--runs 2 --frames 100" : "--frames 121";
+    const std::string until = c.seed == 10 ? "--runs 2 --frames 100" : c.seed >= 7 ? "--frames 100" : "--frames 121";
     const size_t line = r.output.find('\n', at);
     EXPECT_NE(r.output.substr(at, line - at).find("--frame-hash --ge fast:2 " + until + " --pad-random " +
                                                   std::to_string(c.seed)), std::string::npos)
