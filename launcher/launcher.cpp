@@ -378,6 +378,8 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
   const uint64_t blocksBefore = audio::BlocksOutput();
   const uint64_t blanksBefore = audio::ReservedBlanks();
   LSTREAM_BeginRun();
+  // The pad goes on in this level from the frame it stood at when the last one ended.
+  plat::CtrlHoldPadClock();
   LauncherBlock* b = o.block;
   b->mode = 2;
   b->result = -1;

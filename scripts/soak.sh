@@ -2,8 +2,10 @@
 # A soak of the whole game under random input: plays the demo level with the launcher of the
 # sanitizer build once per seed, with a random pad (--pad-random SEED) for FRAMES frames and the
 # watchdog on, then once more for a few frames from the save the soak left, and reports every run
-# that crashed, hung, printed a sanitizer finding or a fatal report, or left a save that does not
-# load, with the seed and the frame to replay it.
+# that crashed, hung, printed a sanitizer finding, a fatal report or a warning (the game's warnings
+# are about its own data, which the demo's must not raise), or left a save that does not load, with
+# the seed and the frame to replay it. A run goes on past the level's end into the next level
+# (--runs); the command to replay it, to the same frame hashes, is the last line of its log.
 #
 #   scripts/soak.sh SEEDS FRAMES
 #
@@ -114,10 +116,15 @@ soak_one() {
   timeout -k 10 "$limit" "$bin/launcher" --disc "$disc" --save-dir "$save" --watchdog 60 --frames "$frames" \
     --runs 1000 --save-at-exit --frame-hash --ge fast:2 "${pad[@]}" --pad-random "$seed$random_hold" >"$log" 2>&1
   status=$?
+  local played=$status
   # The frame the game was at when the run ended: the last shown picture's.
   last=$(grep -a -o '^launcher: shown [0-9]* frame [0-9]*' "$log" | tail -n 1 | awk '{print $5}')
   last=${last:-0}
   fatal=$(grep -a -o 'reports: [0-9]* warnings, [1-9][0-9]* fatal' "$log" | head -n 1)
+  warned=$(grep -a -o 'reports: [1-9][0-9]* warnings' "$log" | head -n 1)
+  # The level the run was in when it ended: a replay plays the levels before it whole.
+  runs=$(grep -a -o '^launcher: run [0-9]*: starting' "$log" | tail -n 1 | awk '{print $3}' | tr -d :)
+  runs=${runs:-1}
   if grep -a -q -E 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: [A-Za-z]*Sanitizer' "$log"; then
     why="sanitizer finding: $(grep -a -m 1 -E 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer' "$log" | cut -c 1-200)"
   elif [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
@@ -130,6 +137,8 @@ soak_one() {
     why="ended with status $status"
   elif [ -n "$fatal" ]; then
     why="fatal report: $fatal ($(grep -a -m 1 -i 'fatal' "$log" | cut -c 1-160))"
+  elif [ -n "$warned" ]; then
+    why="warning report: $warned ($(grep -a -m 1 'warning: ' "$log" | cut -c 1-160))"
   elif ! grep -a -q '^launcher: game saved to ' "$log"; then
     why="the game was not saved at exit"
   else
@@ -143,7 +152,13 @@ soak_one() {
   fi
   local from="EMPTY_FOLDER"
   if [ -n "$start_save" ]; then from="A_FOLDER_WITH_A_COPY_OF_$start_save"; fi
-  local replay="$bin/launcher --disc $disc --save-dir $from --frames $((last + 1))${pad[*]:+ ${pad[*]}} --pad-random $seed$random_hold"
+  # A run that stopped in the first level (a crash, a hang) replays up to the last frame shown; one
+  # that played to its end replays whole, and one that ended in a later level plays the levels
+  # before it whole, as the soak played them.
+  local until="--frames $((last + 1))"
+  if [ "$played" -eq 0 ]; then until="--frames $frames"; fi
+  if [ "$runs" -gt 1 ]; then until="--runs $runs --frames $frames"; fi
+  local replay="$bin/launcher --disc $disc --save-dir $from --frame-hash --ge fast:2 $until${pad[*]:+ ${pad[*]}} --pad-random $seed$random_hold"
   if [ -n "$why" ]; then
     echo "FAULT seed $seed frame $last: $why; replay: $replay; log: $log" >"$out/$seed.result"
   else
@@ -152,6 +167,7 @@ soak_one() {
     # A clean run's log is only its summary: the hash lines are many.
     grep -a -v '^launcher: shown ' "$log" >"$log.summary" && mv "$log.summary" "$log"
   fi
+  echo "soak: replay: $replay" >>"$log"
   cat "$out/$seed.result"
 }
 

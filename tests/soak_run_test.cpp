@@ -129,26 +129,42 @@ TEST(Soak, TheScriptReportsEveryKindOfFault) {
       "  6) echo 'launcher: watchdog: run 1 made no progress'; exit 3;;\n"
       "  7) echo 'launcher: run 1: reports: 3 warnings, 1 fatal, 0 other';;\n"
       "  8) mkdir -p \"$save\"; touch \"$save/broken\";;\n"
+      "  9) echo 'dpx1: warning: could not find file: LANG00/x'; echo 'launcher: run 1: reports: 1 warnings, 0 fatal, 0 other';;\n"
+      "  10) echo 'launcher: run 2: starting dpx1.so'; kill -SEGV $$;;\n"
       "esac\n"
-      "echo 'launcher: run 1: reports: 3 warnings, 0 fatal, 0 other'\n"
+      "echo 'launcher: run 1: reports: 0 warnings, 0 fatal, 0 other'\n"
       "echo \"launcher: game saved to $save/x\"\n");
   RunResult r = Shell("DPX_SOAK_BUILD=" + dir + " DPX_SOAK_JOBS=4 DPX_SOAK_TIME=3 DPX_SOAK_OUT=" + dir + "/out " +
-                      SourceDir() + "/scripts/soak.sh 1-8 100");
+                      SourceDir() + "/scripts/soak.sh 1-10 100");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("soak: 1 clean, 7 faulty (of 8 seeds x 100 frames)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("soak: 1 clean, 9 faulty (of 10 seeds x 100 frames)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("clean seed 1: 100 frames"), std::string::npos) << r.output;
   struct Case { int seed; const char* why; };
   for (Case c : {Case{2, "sanitizer finding: ==1==ERROR: AddressSanitizer: heap-use-after-free"},
                  Case{3, "sanitizer finding: MOBYS/x.cpp:10:5: runtime error"}, Case{4, "crashed: signal 11"},
                  Case{5, "hung: no end after 3 s"}, Case{6, "hung: launcher: watchdog"},
                  Case{7, "fatal report: reports: 3 warnings, 1 fatal"},
-                 Case{8, "the save left by the soak does not load"}}) {
+                 Case{8, "the save left by the soak does not load"},
+                 Case{9, "warning report: reports: 1 warnings (dpx1: warning: could not find file: LANG00/x)"},
+                 Case{10, "crashed: signal 11"}}) {
     const std::string head = "FAULT seed " + std::to_string(c.seed) + " frame 120: ";
     const size_t at = r.output.find(head);
     ASSERT_NE(at, std::string::npos) << c.seed << "\n" << r.output;
     EXPECT_EQ(r.output.compare(at + head.size(), std::strlen(c.why), c.why), 0) << r.output.substr(at, 200);
-    EXPECT_NE(r.output.find("--frames 121 --pad-random " + std::to_string(c.seed), at), std::string::npos);
+    // A run that stopped in the first level replays to the frame after the last shown, one that
+    // played to its end (a report, the save) replays whole, and one that stopped in a later level
+    // plays the levels before it whole. The replay prints the frame hashes.
+    const std::string until = c.seed == 10 ? "--runs 2 --frames 100" : c.seed >= 7 ? "--frames 100" : "--frames 121";
+    const size_t line = r.output.find('\n', at);
+    EXPECT_NE(r.output.substr(at, line - at).find("--frame-hash --ge fast:2 " + until + " --pad-random " +
+                                                  std::to_string(c.seed)), std::string::npos)
+        << r.output.substr(at, line - at);
   }
+  // Every run's log ends with the command that replays it, the clean one's too.
+  std::ifstream clean(dir + "/out/1.log");
+  std::string log((std::istreambuf_iterator<char>(clean)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("soak: replay: " + dir + "/bin/launcher --disc "), std::string::npos) << log;
+  EXPECT_NE(log.find("--frame-hash --ge fast:2 --frames 100 --pad-random 1\n"), std::string::npos) << log;
   // Bad usage is refused before anything runs.
   for (const char* args : {"", "3", "x 100", "3 0", "1-3 ten"})
     EXPECT_EQ(Shell("DPX_SOAK_BUILD=" + dir + " " + SourceDir() + "/scripts/soak.sh " + args).status, 2) << args;

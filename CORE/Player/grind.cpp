@@ -47,6 +47,7 @@ constexpr float kProbeRadius = 0.4f;
 constexpr VEC3 kProbeOffset{0.0f, 0.5f, 0.0f};
 constexpr uint16_t kProbeMask = 104;
 constexpr float kGateContactLift = 0.75f;
+constexpr float kLongFall = 240.0f;  // steps in the air that end a fall (state 45)
 constexpr float kCamDefault[5] = {15.0f, 10.0f, 5.0f, 0.0f, 0.0f};
 constexpr float kDegToRad = 3.14159265f / 180.0f;
 constexpr float kCamScale[5] = {1.0f, 1.0f, 1.0f, kDegToRad, kDegToRad};
@@ -312,6 +313,9 @@ void Move(Player* p, GrindBlock* g, const BogCurve* c) {
     CopyToMoby(p);
     Gadwick_ApplyLoadout(p, 0, 1);
     if (s_lock.lockMode && p->matrix.m[13] < g->grindEndY - 1.0f) p->requestedState = 44;
+    // Off a rail's end over a hole the fall ends as any long fall does.
+    g->grindFallTime += 1.0f;
+    if (g->grindFallTime > kLongFall && p->requestedState != 44) p->requestedState = 45;
     return;
   }
   if (sub == 1 || sub == 2 || sub == 3 || sub == 4 || sub == 6) {
@@ -437,14 +441,63 @@ void ProbeMotion(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& motion
   }
 }
 
+// The length and direction of a step's motion (the world up axis and length 0 for none).
+void MotionDir(const VEC3& motion, VEC3* dir, float* len) {
+  const float len2 = Dot(motion, motion);
+  *dir = VEC3{0.0f, 1.0f, 0.0f};
+  *len = 0.0f;
+  if (len2 >= 0x1p-22f) {
+    *len = std::sqrt(len2);
+    *dir = Mul(motion, 1.0f / *len);
+  }
+}
+
+bool SweepTouchesGate(Moby* gate, const VEC3& start, const VEC3& dir, float len) {
+  const MobyForm* form = gate->type && gate->type->forms ? &gate->type->forms[gate->form] : nullptr;
+  if (!form || !form->colMesh) return false;
+  float d2 = 0.0f, axis = 0.0f;
+  VEC3 contactPt;
+  return COL_SweepTouchesMobyMesh(&d2, &axis, &contactPt, &start, &dir, form->colMesh, &gate->matrix,
+                                  GrindrailGate_GetScratchVerts(), len, kProbeRadius) != 0;
+}
+
+// Where the hero is on the rail: what a step that runs into a closed gate takes back.
+struct RailPlace {
+  int32_t segment, lane;
+  float segmentDist, segmentStart, dist;
+  VEC3 pos;
+};
+RailPlace SavePlace(const GrindBlock* g) {
+  return {g->grindSegment, g->grindLane, g->grindSegmentDist, g->grindSegmentStart, g->grindDist, g->grindPos};
+}
+
+// A closed gate is a barrier whatever the hit's delays and cooldown: a step that would carry the
+// hero into one (only closed gates are in the collision grid) is taken back, and he stays at the
+// gate, bouncing off it again when the gate cooldown allows, until its switches open it.
+void HoldAtClosedGates(Player* p, GrindBlock* g, const RailPlace& place, const VEC3& before) {
+  const VEC3 motion = Sub(Pos(p), before);
+  VEC3 dir;
+  float len;
+  MotionDir(motion, &dir, &len);
+  if (len == 0.0f) return;
+  GrindGathered got;
+  const VEC3 centre = Add(before, Mul(motion, 0.5f));
+  GRIND_GatherObjects(&got, &centre, kProbeRadius + len * 0.5f);
+  bool touched = false;
+  for (int32_t i = 0; i < got.gateCount && !touched; ++i) touched = SweepTouchesGate(got.gates[i], before, dir, len);
+  if (!touched) return;
+  g->grindSegment = place.segment, g->grindLane = place.lane;
+  g->grindSegmentDist = place.segmentDist, g->grindSegmentStart = place.segmentStart, g->grindDist = place.dist;
+  g->grindPos = place.pos;
+  g->grindPosVel = {0, 0, 0};
+  SetPos(p, Add(g->grindPos, VEC3{0.0f, g->grindHeight, 0.0f}));
+}
+
 void CollideObjects(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& motion) {
   GrindrailControllerPvars* pv = Pv(g->grindRail);
-  float len2 = Dot(motion, motion), len = 0.0f;
-  VEC3 dir{0.0f, 1.0f, 0.0f};
-  if (len2 >= 0x1p-22f) {
-    len = std::sqrt(len2);
-    dir = Mul(motion, 1.0f / len);
-  }
+  VEC3 dir;
+  float len;
+  MotionDir(motion, &dir, &len);
   const VEC3 start = Sub(Pos(p), motion);
   GrindGathered got;
   const VEC3 centre = Add(start, Mul(motion, 0.5f));
@@ -452,13 +505,7 @@ void CollideObjects(Player* p, GrindBlock* g, const BogCurve* c, const VEC3& mot
   if (g->grindGateCooldown <= 0.0f) {
     for (int32_t i = 0; i < got.gateCount; ++i) {
       Moby* gate = got.gates[i];
-      const MobyForm* form = gate->type && gate->type->forms ? &gate->type->forms[gate->form] : nullptr;
-      if (!form || !form->colMesh) continue;
-      float d2 = 0.0f, axis = 0.0f;
-      VEC3 contactPt;
-      if (!COL_SweepTouchesMobyMesh(&d2, &axis, &contactPt, &start, &dir, form->colMesh, &gate->matrix,
-                                    GrindrailGate_GetScratchVerts(), len, kProbeRadius))
-        continue;
+      if (!SweepTouchesGate(gate, start, dir, len)) continue;
       Sound(p, 3);
       Sound(p, 5);
       GRIND_TakeHealth(p, std::ceil(pv->gateDamageFrac * p->maxHealth));
@@ -659,6 +706,7 @@ void ApplySubState(Player* p, GrindBlock* g) {
       p->velocity.y = g->grindVertSpeed;
       p->speed.target = std::sqrt(g->grindPosVel.x * g->grindPosVel.x + g->grindPosVel.z * g->grindPosVel.z);
       Anim(p, 5, 0.2f);
+      g->grindFallTime = 0.0f;
       break;
     }
     case 6:
@@ -674,7 +722,7 @@ void ApplySubState(Player* p, GrindBlock* g) {
       break;
     case 8:
       p->currentAnim = 61;
-      if (p->heroMoby) MOBY_BlendMobyAnim(p->heroMoby, 61, 0, 1, 0.25f, 1.0f);
+      if (p->heroMoby) MOBY_BlendMobyAnim(p->heroMoby, 61, 0, 1, 0.25f, 0.0f);
       g->grindGravity = GRIND_GRAVITY;
       StopLoop(g);
       break;
@@ -844,6 +892,7 @@ void GRIND_UpdateState(Player* p) {
     return;
   }
   const VEC3 before = Pos(p);
+  const RailPlace place = SavePlace(g);
   Move(p, g, c);
   if (p->subState != 5) {
     if (!p->armor[4]) {
@@ -854,6 +903,7 @@ void GRIND_UpdateState(Player* p) {
     SetPos(p, Add(g->grindPos, VEC3{0.0f, g->grindHeight, 0.0f}));
     g->grindCollisionDelay -= 1.0f;
     if (g->grindCollisionDelay < 0.0f) CollideObjects(p, g, c, Sub(Pos(p), before));
+    HoldAtClosedGates(p, g, place, before);
     CopyToMoby(p);
     if (s_lock.lockMode) RENDEREFFECT_HeroShadow = 0;
   }

@@ -29,6 +29,7 @@ struct GrindBlock {
   Moby* grindGate;
   SND_Positional* grindSound;
   float grindSparkAccum[2];
+  float grindFallTime;  // steps since the hero left the rail's end (sub-state 5)
 };
 static_assert(sizeof(GrindBlock) <= sizeof(Player::grindBlock));
 GrindBlock* GRIND_Block(Player* p);

@@ -1,4 +1,4 @@
-// test-labels: grind hero
+// test-labels: grind hero faults
 // The hero on grind rails: the rail table, the grab test, riding and wrapping on closed rails,
 // leaving open ones, the jump, the camera keys and defaults, and the lock's beam states.
 #include <gtest/gtest.h>
@@ -136,6 +136,55 @@ class Grind : public ::testing::Test {
     Ride({0, 0, 0});
     return sw;
   }
+  // Live gates (0.2 thick, 3 wide and high, in the collision grid) of the world w at the points,
+  // across rail 0 of w on the curve; the hero grabs the rail at its start. Help texts are on; the
+  // gates' mesh lives until COL_Reset.
+  void RideTowardGates(grindtest::World& w, TestCurve* c, std::initializer_list<VEC3> at, float damageFrac) {
+    static GameStateBlock block;
+    std::memset(&block, 0, sizeof block);
+    block.option4 = 1;  // help texts on
+    GS_Attach(&block, 0);
+    COL_Reset();
+    colw::Mesh mesh;
+    mesh.AddBox({-1.5f, 0, -0.1f}, {1.5f, 3, 0.1f}, colw::SurfaceId("Stone"));
+    ColMesh* gateMesh = LoadCollision(mesh);
+    ASSERT_NE(gateMesh, nullptr);
+    w.gates_->kind = 4;
+    w.gates_->forms[0].colMesh = gateMesh;
+    GrindrailGate_TypeLoad(w.gates_);
+    ASSERT_NE(GrindrailGate_GetScratchVerts(), nullptr);
+    int i = 0;
+    for (const VEC3& p : at) MobyTestWorld::Place(w.Gate(i), 0x1000 + i, p.x, p.y, p.z), ++i;
+    MobyTestWorld::Place(w.Plain(1), 0x3000, 40, 0, 40);
+    Moby* rail = w.Controller(0);
+    MobyTestWorld::Place(rail, 0xC0);
+    auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
+    pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c->curve;
+    pv->grindrailSp = 0.1f;
+    pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
+    pv->gateDamageFrac = damageFrac;
+    w.BuildGrid();
+    for (int k = 0; k < i; ++k) GrindrailGate_Init(w.Gate(k));
+    const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
+    GrindrailGate_CollectOnSegment(&centre, &half);
+    heroObject.heroMoby = w.Plain(0);
+    GRIND_Reset(&heroObject);
+    Place({0, 0, 0});
+    G()->grindRail = rail;
+    heroObject.state = 55;
+    heroObject.heading.value = VEC4{0, 0, 1, 0};
+    GRIND_EnterState(&heroObject);
+  }
+  // Rail 0 on an open curve 3 units long, ridden at 0.5. Its end leads into the fall, whose air
+  // step refreshes the hero's loadout from the game state.
+  void ShortOpenRail() {
+    static GameStateBlock block;
+    std::memset(&block, 0, sizeof block);
+    GS_Attach(&block, 0);
+    Rail(0, &shortRail_, 0.5f);
+    GRIND_Reset(&heroObject);
+  }
+  TestCurve shortRail_{{0, 0, 0}, {0, 0, 3}};
   grindtest::World w_;
   Player hero_;
 };
@@ -233,13 +282,7 @@ TEST_F(Grind, AnOpenRailIsLeftOnlyOnceItsEndIsBehindKeepingNoVerticalSpeedWhenRi
 }
 
 TEST_F(Grind, InLockModeTheShadowIsOffAndAFallOfMoreThanOneBelowTheEndKills) {
-  // The fall runs the air step, which refreshes the hero's loadout from the game state.
-  static GameStateBlock block;
-  std::memset(&block, 0, sizeof block);
-  GS_Attach(&block, 0);
-  TestCurve c({{0, 0, 0}, {0, 0, 3}});
-  Rail(0, &c, 0.5f);
-  GRIND_Reset(&heroObject);
+  ShortOpenRail();
   GRIND_LockState()->lockMode = 1;
   Ride({0, 0, 0});
   RENDEREFFECT_HeroShadow = 1;
@@ -623,42 +666,9 @@ TEST_F(Grind, AHeroInTheFirstPersonViewLeavesItWhenTheLockTakesHim) {
 // each taking ceil(gateDamageFrac x maxHealth) and showing the switches' help with its voice line;
 // the hero bounces, and no gate hits for the next 60 steps.
 TEST_F(Grind, TwoGatesOfOneStepBothHitThenNoneFor60Steps) {
-  static GameStateBlock block;
-  std::memset(&block, 0, sizeof block);
-  block.option4 = 1;  // help texts on
-  GS_Attach(&block, 0);
-  COL_Reset();
-  colw::Mesh mesh;
-  mesh.AddBox({-1.5f, 0, -0.1f}, {1.5f, 3, 0.1f}, colw::SurfaceId("Stone"));
-  ColMesh* gateMesh = LoadCollision(mesh);
-  ASSERT_NE(gateMesh, nullptr);
   grindtest::World w(1, 2, 1, 1, 2);
-  w.gates_->kind = 4;
-  w.gates_->forms[0].colMesh = gateMesh;
-  GrindrailGate_TypeLoad(w.gates_);
-  ASSERT_NE(GrindrailGate_GetScratchVerts(), nullptr);
-  MobyTestWorld::Place(w.Gate(0), 0x1000, -0.3f, 0, 8);
-  MobyTestWorld::Place(w.Gate(1), 0x1001, 0.3f, 0, 8);
-  MobyTestWorld::Place(w.Plain(1), 0x3000, 40, 0, 40);
   TestCurve c({{0, 0, 0}, {0, 0, 50}});
-  Moby* rail = w.Controller(0);
-  MobyTestWorld::Place(rail, 0xC0);
-  auto* pv = static_cast<GrindrailControllerPvars*>(rail->pvars);
-  pv->path = pv->secPaths[GRINDRAIL_RESERVED_PATH] = &c.curve;
-  pv->grindrailSp = 0.1f;
-  pv->camDefaultLookLead = pv->camDefaultDist = pv->camDefaultHeight = -1000.0f;
-  pv->gateDamageFrac = 0.25f;
-  w.BuildGrid();
-  for (int i = 0; i < 2; ++i) GrindrailGate_Init(w.Gate(i));
-  const VEC3 centre{0, 0, 0}, half{1000, 100, 1000};
-  GrindrailGate_CollectOnSegment(&centre, &half);
-  heroObject.heroMoby = w.Plain(0);
-  GRIND_Reset(&heroObject);
-  Place({0, 0, 0});
-  G()->grindRail = rail;
-  heroObject.state = 55;
-  heroObject.heading.value = VEC4{0, 0, 1, 0};
-  GRIND_EnterState(&heroObject);
+  RideTowardGates(w, &c, {{-0.3f, 0, 8}, {0.3f, 0, 8}}, 0.25f);
   HUD_LastHelpSpeech = nullptr;
   int steps = 0;
   while (heroObject.subState != 8 && steps < 200) Step(), ++steps;
@@ -681,6 +691,96 @@ TEST_F(Grind, TwoGatesOfOneStepBothHitThenNoneFor60Steps) {
   EXPECT_LE(G()->grindGateCooldown, 0.0f);
   GrindrailGate_UpdateAll();
   COL_Reset();
+  GS_Attach(nullptr, 1);
+}
+
+// A live gate across an open rail at z 8 (0.2 thick, 3 wide and high) with one registered switch
+// member, the hero riding toward it from the rail's start; the gate's mesh lives until COL_Reset.
+class GrindGate : public Grind {
+ protected:
+  void SetUp() override {
+    RideTowardGates(gw_, &curve_, {{0, 0, 8}}, 0.1f);
+    ASSERT_EQ(GrindrailGate_AddMember(gate(), gw_.Switch(0), 0), 1);
+  }
+  void TearDown() override {
+    GrindrailGate_UpdateAll();
+    COL_Reset();
+    GS_Attach(nullptr, 1);
+  }
+  Moby* gate() { return gw_.Gate(0); }
+  TestCurve curve_{{0, 0, 0}, {0, 0, 30}};
+  grindtest::World gw_{1, 1, 1, 1, 2};
+};
+
+// A closed gate is a barrier: the hero bounces off it and stays in front of it, bouncing again
+// each time the gate cooldown allows, whatever the steps of collision delay and cooldown, until
+// its switch is hit; then he rides through.
+TEST_F(GrindGate, AClosedGateHoldsTheHeroUntilItsSwitchIsHit) {
+  // The bounce's animation ends in the step after it starts.
+  alignas(16) static ANIM_Mixer mixer;
+  ANIM_InitMixer(&mixer);
+  mixer.primary = &mixer.trackSlots[0];
+  heroObject.heroMoby->mixer = &mixer;
+  float furthest = 0.0f;
+  int bounces = 0;
+  for (int i = 0; i < 400; ++i) {
+    const uint16_t sub = heroObject.subState;
+    if (sub == 8) mixer.primary->flags |= ANIM_TRACK_DONE;
+    Step();
+    if (heroObject.subState == 8 && sub != 8) ++bounces;
+    furthest = std::fmax(furthest, heroObject.matrix.m[14]);
+  }
+  EXPECT_EQ(heroObject.state, 55);
+  EXPECT_LT(furthest, 7.9f - 0.4f + 1e-3f) << "never into or through the gate";
+  EXPECT_GT(furthest, 7.0f) << "held at the gate";
+  EXPECT_GE(bounces, 3) << "each cooldown ends in a bounce";
+  EXPECT_FLOAT_EQ(heroObject.health, 100.0f - 10.0f * float(bounces));
+  GrindrailGate_SetMember(gate(), 0, true);
+  mixer.primary->flags |= ANIM_TRACK_DONE;
+  Step(100);
+  EXPECT_GT(heroObject.matrix.m[14], 10.0f) << "the open gate lets him through";
+  heroObject.heroMoby->mixer = nullptr;
+}
+
+// The bounce off a gate plays animation 61 from its start: it runs, and holds the bounce, until
+// its time passes 0.8.
+TEST_F(GrindGate, TheBounceAnimationStartsFromItsBeginning) {
+  alignas(16) static ANIM_Mixer mixer;
+  static ANIM_Animation anims[62];
+  for (ANIM_Animation& a : anims) a.duration = 2.0f;
+  static ANIM_AnimationSet set{anims, 15.0f, 62, {}};
+  MobyForm* form = MOBY_GetForm(heroObject.heroMoby);
+  ASSERT_NE(form, nullptr);
+  form->animSet = &set;
+  ANIM_InitMixer(&mixer);
+  heroObject.heroMoby->mixer = &mixer;
+  int steps = 0;
+  while (heroObject.subState != 8 && steps < 200) Step(), ++steps;
+  ASSERT_EQ(heroObject.subState, 8);
+  EXPECT_EQ(heroObject.currentAnim, 61);
+  EXPECT_FLOAT_EQ(MOBY_GetAnimTime(heroObject.heroMoby), 0.0f);
+  heroObject.heroMoby->mixer = nullptr;
+  form->animSet = nullptr;
+}
+
+// Riding off an open rail's end over a hole: the fall out of the level ends as any long fall does,
+// after 240 steps in the air (state 45).
+TEST_F(Grind, AFallOffARailsEndOverAHoleEndsAsALongFall) {
+  ShortOpenRail();
+  Ride({0, 0, 0});
+  for (int i = 0; i < 40 && heroObject.subState != 5; ++i) Step();
+  ASSERT_EQ(heroObject.subState, 5);
+  heroObject.requestedState = -1;
+  int steps = 0;
+  while (heroObject.requestedState != 45 && steps < 400) {
+    Step();
+    ++steps;
+    if (steps <= 240) {
+      ASSERT_EQ(heroObject.requestedState, -1) << "step " << steps;
+    }
+  }
+  EXPECT_EQ(steps, 241);
+  EXPECT_LT(heroObject.matrix.m[13], -10.0f) << "he fell";
   GS_Attach(nullptr, 1);
 }
 

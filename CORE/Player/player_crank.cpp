@@ -80,7 +80,11 @@ void ApplySubState(Player* p) {
 void Update(Player* p) {
   CrankBlock& c = CRANK_Block(p);
   PLAYER_SetHeadingSpring(p, 0.1f, 0.2f, 10000.0f);
-  if (!c.target && !CRANK_FindTarget(p)) return;
+  // Without a crank in reach the hero can still walk away: the exit buttons are read first.
+  if (!c.target && !CRANK_FindTarget(p)) {
+    CheckExitButtons(p, p->padPressed);
+    return;
+  }
   Moby* t = c.target;
   VEC4& at = p->matrix.row[3];
   switch (p->subState) {

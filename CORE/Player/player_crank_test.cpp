@@ -1,4 +1,4 @@
-// test-labels: heromodes
+// test-labels: heromodes faults
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -101,6 +101,37 @@ TEST_F(Crank, TurnsWhileTheStickTurnsAndIsDoneAfterFiveHundredSteps) {
   }
   EXPECT_EQ(still, 10);
   EXPECT_EQ(p.subState, 2);
+}
+
+// With no crank object in reach the target search finds nothing every step; the exit buttons
+// still leave the state, whichever sub-state it is in.
+TEST_F(Crank, WithoutATargetTheExitButtonsStillLeave) {
+  const struct {
+    uint32_t button;
+    int32_t state;
+  } cases[] = {{0x8000, 9}, {0x1000, 0}};
+  for (const auto& k : cases) {
+    for (uint16_t sub : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << "button " << k.button << " sub-state " << sub);
+      Player& p = Hero();
+      p.requestedState = 22;
+      PLAYER_ChangeStates(&p);
+      ASSERT_EQ(p.state, 22);
+      p.subState = sub;
+      CRANK_Block(&p).request = sub;
+      CRANK_Block(&p).target = nullptr;
+      p.requestedState = -1;
+      p.padPressed = 0;
+      CRANK_UpdateState(&p);
+      EXPECT_EQ(p.requestedState, -1) << "nothing pressed: it stays";
+      p.padPressed = k.button;
+      CRANK_UpdateState(&p);
+      EXPECT_EQ(p.requestedState, k.state);
+      p.padPressed = 0;
+      p.requestedState = 0;
+      PLAYER_ChangeStates(&p);
+    }
+  }
 }
 
 }  // namespace

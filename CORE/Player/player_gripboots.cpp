@@ -16,6 +16,7 @@
 #include "ENGINE/sound/sound.h"
 #include "MOBYS/Gadwick.h"
 #include "MOBYS/Tethershot/Tethershot.h"
+#include "SHARED/matrix.h"
 #include "SHARED/rotation.h"
 #include "SHARED/signature.h"
 
@@ -157,7 +158,13 @@ float TurnHeading(Player* p, const VEC3& up) {
     p->heading.velocity.x = 0.0f;
     return angle;
   }
-  if (std::fabs(angle) > 3.1241393f) {
+  // A target straight against the heading within the surface (on a slope the two are still some
+  // way short of opposite, the stick being level): turned about the axis between them, the turn
+  // would be a pitch that laying the heading back into the surface undoes, and he would never
+  // turn round. Such a turn is made about the surface's up axis.
+  const VEC3 inSurface = Unit(V3Sub(t, V3Scale(up, V3Dot(t, up))), t);
+  const bool turnRound = VEC_AngleBetween(&h, &inSurface, 1) > 3.1241393f;
+  if (!turnRound && std::fabs(angle) > 3.1241393f) {
     p->heading.target.x += 0.001f, p->heading.target.y += 0.001f, p->heading.target.z += 0.001f;
     t = Unit(Xyz(p->heading.target), fallback);
   }
@@ -169,7 +176,13 @@ float TurnHeading(Player* p, const VEC3& up) {
   MOTION_SpringAngle(&x, &p->heading.velocity.x, angle, p->speedScale.value * p->heading.k, p->heading.d,
                      p->heading.maxSpeed);
   VEC4 from = p->heading.value, to{t.x, t.y, t.z, 0.0f}, out;
-  VEC_RotateToward(&out, &from, &to, x);
+  if (turnRound) {
+    MATRIX4 turn;
+    MTX_FromAxisAngle(&turn, up.x, up.y, up.z, -x);
+    MTX_TransformVec4(&out, &turn, &from);
+  } else {
+    VEC_RotateToward(&out, &from, &to, x);
+  }
   VEC3 r = Xyz(out);
   r = Unit(V3Sub(r, V3Scale(up, V3Dot(r, up))), h);
   p->heading.value = VEC4{r.x, r.y, r.z, 0.0f};

@@ -1,4 +1,4 @@
-// test-labels: heromodes
+// test-labels: heromodes faults
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -22,6 +22,10 @@ class Gripboots : public HeroWorld {
     colw::Mesh m;
     AddFlat(&m, 0.0f, -2, -2, 2, 2, herotest::kMagnetic);
     AddFlat(&m, -10.0f, -20, -20, 20, 20, herotest::kPlain);
+    return InGripboots(m, at);
+  }
+  // The hero at the point of the world, in gripboots (31).
+  Player& InGripboots(const colw::Mesh& m, VEC3 at) {
     UseWorld(m);
     Player& p = Hero(at);
     ANIM_InitMixer(&mixer_);
@@ -75,12 +79,7 @@ TEST_F(Gripboots, AJumpFromACeilingGoesAlongItsNormalAndLandsBack) {
   // A magnetic ceiling at 3 (facing down) over a plain floor far below.
   m.AddQuad({-5, 3, -5}, {5, 3, -5}, {5, 3, 5}, {-5, 3, 5}, herotest::Id(herotest::kMagnetic));
   AddFlat(&m, -10.0f, -20, -20, 20, 20, herotest::kPlain);
-  UseWorld(m);
-  Player& p = Hero({0, 3, 0});
-  ANIM_InitMixer(&mixer_);
-  moby_.mixer = &mixer_;
-  p.requestedState = 31;
-  PLAYER_ChangeStates(&p);
+  Player& p = InGripboots(m, {0, 3, 0});
   p.upSpring.value = p.upSpring.target = VEC4{0, -1, 0, 0};
   p.heading.value = p.heading.target = VEC4{0, 0, 1, 0};
   p.padPressed = 0x4000;
@@ -326,6 +325,34 @@ TEST_F(OnTheWedge, AHeldTethershotOnAnAnchorTakesOverFromTheViewAndFromStanding)
     if (inView) {
       EXPECT_FALSE(PLAYER_InFirstPerson(&p)) << "the view is left";
     }
+  }
+}
+
+// On a magnetic wedge with the stick held exactly against the heading, up the slope, the hero
+// turns round in the surface and walks down it, as he does on level ground.
+TEST_F(Gripboots, AStickHeldAgainstTheHeadingTurnsHimRoundOnASlope) {
+  for (float rise : {0.0f, 2.5f, 5.0f}) {
+    SCOPED_TRACE(rise);
+    colw::Mesh m;
+    m.AddQuad({-5, -rise / 2, -5}, {-5, rise / 2, 5}, {5, rise / 2, 5}, {5, -rise / 2, -5},
+              herotest::Id(herotest::kMagnetic));
+    AddFlat(&m, -20.0f, -30, -30, 30, 30, herotest::kPlain);
+    Player& p = InGripboots(m, {0, 0, 0});
+    ASSERT_EQ(p.state, 31);
+    const VEC3 upSlope = V3Normalized(VEC3{0, rise, 10});
+    const VEC3 normal = V3Normalized(VEC3{0, 10, -rise});
+    p.upSpring.value = p.upSpring.target = VEC4{normal.x, normal.y, normal.z, 0};
+    p.heading.value = p.heading.target = VEC4{upSlope.x, upSlope.y, upSlope.z, 0};
+    int steps = 0;
+    while (steps < 150 && p.state == 31 && p.requestedState != 4) {
+      p.moveDir = VEC4{0, 0, -1, 0};
+      p.moveAmount = 1.0f;
+      MAGNA_UpdateState(&p);
+      ++steps;
+    }
+    EXPECT_LT(V3Dot(VEC3{p.heading.value.x, p.heading.value.y, p.heading.value.z}, upSlope), -0.95f)
+        << "turned round, down the slope";
+    EXPECT_LT(p.matrix.row[3].z, 0.0f) << "and walked down it";
   }
 }
 

@@ -1,5 +1,6 @@
 // Slide (state 26): down a slide controller's path at its speed with its own camera framing, then
 // a run-out a few units on before standing again.
+#include <algorithm>
 #include <cmath>
 
 #include "CORE/Player/player.h"
@@ -9,6 +10,7 @@
 #include "CORE/Player/weapon_select.h"
 #include "EFFECTS/weaponfx_types.h"
 #include "ENGINE/collision_result.h"
+#include "ENGINE/coll_query.h"
 #include "ENGINE/follow_camera.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/moby_services.h"
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr float kRunOut = 6.0f, kSettled = 0.01f, kMinDirSq = 0x1p-22f;
+// The run-out meets the world as the hero on foot does: his sphere, 0.75 above his feet.
+constexpr float kBodyLift = 0.75f, kBodyRadius = 0.4f;
+constexpr uint16_t kBodyMask = 104;
 
 SlideState s_slide;
 
@@ -114,6 +119,23 @@ void CopyToMoby(Player* p) {
   if (p->heroMoby) p->heroMoby->matrix = p->matrix;
 }
 
+// Carries the hero from where he stood to where the spring put him in steps of half his radius,
+// pushing his sphere out of the world at each, so no step passes through or ends in a wall. The
+// spring goes on from the motion he really made: held against a wall, the run-out settles.
+void RunOutCollide(Player* p, const VEC3& from) {
+  VEC4& at = p->matrix.row[3];
+  const VEC3 motion = V3Sub(VEC3{at.x, at.y, at.z}, from);
+  const int32_t n = std::max(1, int32_t(std::ceil(std::sqrt(V3LenSq(motion)) / (kBodyRadius * 0.5f))));
+  const VEC3 step = V3Scale(motion, 1.0f / float(n));
+  VEC3 centre{from.x, from.y + kBodyLift, from.z};
+  for (int32_t k = 0; k < n; ++k) {
+    centre = V3Add(centre, step);
+    COLL_ResolveSphere(&centre, kBodyMask, 0, kBodyRadius);
+  }
+  at.x = centre.x, at.y = centre.y - kBodyLift, at.z = centre.z;
+  s_slide.posVel = V3Sub(VEC3{at.x, at.y, at.z}, from);
+}
+
 }  // namespace
 
 const SlideState& SLIDE_GetState() { return s_slide; }
@@ -177,7 +199,9 @@ void SLIDE_UpdateState(Player* p) {
       if (s_slide.controller->unk46 == 1) Sparks(p, V3Sub(VEC3{at.x, at.y, at.z}, before));
     }
   } else {
+    const VEC3 from{at.x, at.y, at.z};
     SpringTo(p, s_slide.endTarget, 0.05f);
+    RunOutCollide(p, from);
     Steer(p);
     const VEC3& w = s_slide.posVel;
     if (std::fabs(w.x) < kSettled && std::fabs(w.y) < kSettled && std::fabs(w.z) < kSettled) {

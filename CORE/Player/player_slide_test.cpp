@@ -1,4 +1,4 @@
-// test-labels: heromodes
+// test-labels: heromodes faults
 #include <cmath>
 #include <vector>
 
@@ -45,9 +45,12 @@ class Slide : public HeroWorld {
     controller_ = Moby{};
     controller_.pvars = &pv_;
   }
-  Player& Sliding(float floorY = -20.0f) {
+  // floorY: the floor's height; wallZ: a wall 0.2 thick across the run-out from z = wallZ on,
+  // none when 0.
+  Player& Sliding(float floorY = -20.0f, float wallZ = 0.0f) {
     colw::Mesh m;
     AddFlat(&m, floorY, -50, -50, 50, 50, herotest::kPlain);
+    if (wallZ != 0.0f) m.AddBox({-10.0f, -10.0f, wallZ}, {10.0f, 10.0f, wallZ + 0.2f}, herotest::Id(herotest::kPlain));
     UseWorld(m);
     Player& p = Hero({0, 0, 0});
     p.flags |= PF_SLIDE;
@@ -139,6 +142,27 @@ TEST_F(Slide, TheSurfaceUnderTheHeroGivesTheSlideItsSound) {
     EXPECT_EQ(kept->sound, &sound);
     SLIDE_ExitState(&p);
     EXPECT_EQ(SLIDE_GetState().sound, nullptr);
+  }
+}
+
+// The run-out meets the world: a wall between the end of the path and the run-out's target, or
+// just at the target, stops the hero in front of it, never through it or inside it, and he still
+// comes to stand.
+TEST_F(Slide, TheRunOutStopsAtAWallInFrontOfIt) {
+  for (float wallZ : {16.5f, 18.8f}) {
+    SCOPED_TRACE(wallZ);
+    Path(20.0f, 5);
+    Player& p = Sliding(-20.0f, wallZ);
+    int steps = 0;
+    float furthest = -100.0f;
+    while (p.requestedState != 0 && steps < 2000) {
+      SLIDE_UpdateState(&p);
+      if (p.subState == 2) furthest = std::fmax(furthest, p.matrix.row[3].z);
+      ++steps;
+    }
+    ASSERT_EQ(p.requestedState, 0) << "he stands again";
+    EXPECT_LE(furthest, wallZ - 0.4f + 1e-3f) << "his body stays in front of the wall";
+    EXPECT_GT(furthest, wallZ - 1.0f) << "and goes on up to it";
   }
 }
 

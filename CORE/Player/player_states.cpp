@@ -197,7 +197,8 @@ void PLAYER_EnterState(Player* p, int32_t s) {
       p->doubleJumpWindow = 0;
       if (p->heldWeapon) {
         WRENCH_PlaySwingSound(p->heldWeapon);
-        MOBY_SnapMobyAnim(p->heldWeapon, 3, 0.0f);
+        // The swing is the wrench's own animation; another weapon in the hand has none of it.
+        if (WrenchHeld(p)) MOBY_SnapMobyAnim(p->heldWeapon, 3, 0.0f);
       }
       break;
     case 19:

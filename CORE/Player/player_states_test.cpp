@@ -7,6 +7,10 @@
 #include "CORE/Player/player.h"
 #include "CORE/Player/player_modes.h"
 #include "tests/call_recorder.h"
+#include "ENGINE/anim_types.h"
+#include "ENGINE/animation.h"
+#include "ENGINE/moby_services.h"
+#include "SHARED/error.h"
 
 namespace {
 
@@ -228,6 +232,47 @@ TEST_F(HeroStates, DeathWaitsUntilTheRailIsLeft) {
   EXPECT_EQ(p.requestedState, 42) << "requested at the end of the pass";
   PLAYER_PostUpdate(&p, 1.0f / 30.0f);
   EXPECT_EQ(p.state, 42) << "applied in the next pass";
+}
+
+int g_reports = 0;
+int CountReport(int, const char*) { return ++g_reports; }
+
+// The air slam (state 18) swings the wrench's animation 3. A gun in the hand, whose model has one
+// animation, is left as it is and nothing is reported; the wrench in the hand swings.
+TEST_F(HeroStates, TheAirSlamSwingsOnlyTheWrench) {
+  static ANIM_Animation anims[4];
+  struct Case {
+    int32_t weapon;
+    uint8_t animations;
+    int32_t animAfter;
+  };
+  for (const Case k : {Case{2, 1, 0}, Case{5, 3, 0}, Case{1, 4, 3}}) {
+    SCOPED_TRACE(k.weapon);
+    Player& p = OnPlain();
+    ANIM_AnimationSet set{anims, 15.0f, k.animations, {}};
+    MobyForm form{};
+    form.animSet = &set;
+    MobyType type{};
+    type.forms = &form;
+    type.formCount = 1;
+    alignas(16) static ANIM_Mixer mixer;
+    ANIM_InitMixer(&mixer);
+    Moby held{};
+    held.type = &type;
+    held.mixer = &mixer;
+    MOBY_SnapMobyAnim(&held, 0, 0.0f);
+    p.heldWeapon = &held;
+    p.weapon.current = k.weapon;
+    p.weapon.ready = 1;
+    g_reports = 0;
+    const ErrReportSink old = ERR_SetReportSink(CountReport);
+    Apply(p, 18);
+    ERR_SetReportSink(old);
+    EXPECT_EQ(p.state, 18);
+    EXPECT_EQ(g_reports, 0);
+    EXPECT_EQ(MOBY_GetCurrentAnimId(&held), k.animAfter);
+    p.heldWeapon = nullptr;
+  }
 }
 
 }  // namespace

@@ -212,8 +212,10 @@ void Blaster_Update(Moby* moby, float dt) {
     WEAPONFX_Update(moby, &b->muzzleLight);
   }
 
-  // The end of the fire animation.
-  if (b->fireAnimState == 3 && (MOBY_IsAnimDone(moby, 0) || (T > kFireAnimCutOff && !b->secondShotQueued))) {
+  // The end of the fire animation. A model without animations is always done with it: then only
+  // the shot timer ends a volley while it runs, or the second gun's window would never open.
+  const bool animDone = MOBY_IsAnimDone(moby, 0) && (moby->mixer || T == 0.0f);
+  if (b->fireAnimState == 3 && (animDone || (T > kFireAnimCutOff && !b->secondShotQueued))) {
     moby->state = BLASTER_READY;
     b->fireAnimState = 0;
     MOBY_BlendMobyAnim(moby, 0, 0, 1, 0.1f, 0.0f);

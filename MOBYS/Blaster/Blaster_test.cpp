@@ -230,6 +230,31 @@ TEST_F(BlasterTest, TwoGunsWithoutAnimationsKeepFiringWhileHeld) {
   EXPECT_GT(volleys.back(), 100u) << "still firing at the end";
 }
 
+// Which gun fires: with held fire and models without animations the volleys take turns, gun 0
+// and then the second gun in its window, whose own fire starts each time.
+TEST_F(BlasterTest, TwoGunsWithoutAnimationsTakeTurnsWhileHeld) {
+  Ready(3, true);
+  Moby* m = Take();
+  Moby* second = P(m)->secondGun;
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(m->mixer, nullptr);
+  ASSERT_EQ(second->mixer, nullptr);
+  auto* a = static_cast<BlasterAkimboPrivate*>(second->privateData);
+  std::vector<int> guns;
+  int secondStarts = 0;
+  for (uint32_t f = 1; f <= 120; ++f) {
+    hero().padHeld = kFire;
+    const int32_t before = W().ammo;
+    a->muzzleLight.shotCount = 0;
+    Step(1, subSteps_);
+    if (W().ammo != before) guns.push_back(m->state == BLASTER_FIRED_GUN1 ? 1 : 0);
+    if (a->muzzleLight.shotCount != 0) ++secondStarts;
+  }
+  ASSERT_GE(guns.size(), 6u);
+  for (size_t i = 0; i < guns.size(); ++i) EXPECT_EQ(guns[i], int(i % 2)) << "volley " << i;
+  EXPECT_EQ(secondStarts, int(guns.size() / 2)) << "the second gun's fire starts with each of its volleys";
+}
+
 TEST_F(BlasterTest, ANewLockCountsFromTheNextFrame) {
   Ready(0);
   ASSERT_EQ(WEAPON_InstallMod(BLASTER_WEAPON, 2, -1), 1);

@@ -65,6 +65,7 @@ struct State {
   std::vector<ScriptLine> script;
   bool hasScript = false;
   bool anchored = false;      // the script clock has started
+  bool clockHeld = false;     // the clock stands until the next read, which goes on from it
   uint64_t scriptSamples = 0;  // samples since the script clock started
   bool hasRandom = false;
   uint32_t randomFrom = 0;  // the first frame the random pad gives: the one after the script's last
@@ -218,7 +219,8 @@ void OnRead() {
   State& s = g_state;
   if (!Driven(s) || s.anchored) return;
   s.anchored = true;
-  s.scriptSamples = 0;
+  if (!s.clockHeld) s.scriptSamples = 0;
+  s.clockHeld = false;
   SampleLocked();
 }
 
@@ -410,6 +412,13 @@ void CtrlSetRandomPad(uint64_t seed, uint32_t hold) {
   g_state.random.hold = std::max<uint32_t>(1, hold);
   g_state.anchored = false;
   g_state.scriptSamples = 0;
+}
+
+void CtrlHoldPadClock() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_state.anchored) return;
+  g_state.anchored = false;
+  g_state.clockHeld = true;
 }
 
 void CtrlClearRandomPad() {

@@ -92,6 +92,10 @@ void CtrlScriptFrame(uint32_t frame, uint32_t* buttons, uint8_t* lx, uint8_t* ly
 // The script frame the pad is at: frames are 1/30 s (two vertical blanks), counted from the
 // first read of the pad after the script was loaded.
 uint32_t CtrlCurrentScriptFrame();
+// Stops the script clock until the pad is read again, which then goes on from the frame it stood
+// at: between two levels the blanks of the next level's loading (as many as that takes in real
+// time) do not move a script or random pad, so a run of several levels replays.
+void CtrlHoldPadClock();
 
 // Takes one sample now (what a vertical blank does; the kernel's vblank notice calls it).
 void CtrlSample();

@@ -365,4 +365,32 @@ TEST_F(Ctrl, RandomPadTakesOverAfterTheScriptsLastFrame) {
   }
 }
 
+// Between two levels the clock stands: however many blanks the next level's loading takes, the
+// pad goes on from the frame it stood at when the game reads it again, and does not start over.
+TEST_F(Ctrl, AHeldClockGoesOnFromItsFrameWhateverTheBlanksBetween) {
+  auto play = [](int loadingBlanks) {
+    plat::CtrlSetRandomPad(5, 20);
+    CtrlLatch latch;
+    sceCtrlReadLatch(&latch);
+    for (int i = 0; i < 2 * 30; ++i) plat::CtrlSample();
+    plat::CtrlHoldPadClock();
+    for (int i = 0; i < loadingBlanks; ++i) plat::CtrlSample();
+    sceCtrlReadLatch(&latch);
+    std::vector<uint64_t> next;
+    for (int f = 0; f < 200; ++f) {
+      next.push_back(uint64_t(Peek().buttons) << 16 | uint64_t(Peek().lx) << 8 | Peek().ly);
+      plat::CtrlSample();
+      plat::CtrlSample();
+    }
+    return next;
+  };
+  const std::vector<uint64_t> a = play(0), b = play(7), c = play(301);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
+  const std::vector<uint64_t> first = RandomFrames(5, 20, 200);
+  EXPECT_NE(a, first) << "it went on; it did not start over";
+  EXPECT_EQ(std::vector<uint64_t>(first.begin() + 30, first.end()), std::vector<uint64_t>(a.begin(), a.end() - 30))
+      << "from the frame it stood at";
+}
+
 }  // namespace
