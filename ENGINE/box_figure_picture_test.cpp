@@ -15,10 +15,12 @@
 #include "ENGINE/anim_skeleton.h"
 #include "ENGINE/anim_test_world.h"
 #include "ENGINE/material.h"
+#include "ENGINE/moby_internal.h"
 #include "ENGINE/skinned_draw.h"
 #include "ENGINE/view.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "platform/ge/ge_test_scene.h"
+#include "platform/gum/gum.h"
 
 namespace {
 
@@ -86,6 +88,11 @@ class BoxFigures : public animtest::World {
     VIEW_SetPerspective(VIEW_HorizontalFov(0.9f), 0.9f, 0.5f, 100.0f);
     VIEW_LoadMatrices();
     VIEW_UploadMatrices();
+    // Scaled by the model's own scale, as the moby draw scales it (the hero is modelled small).
+    const float s = MODEL_Scale(reinterpret_cast<const GDE_Model*>(model));
+    const float scale[3] = {s, s, s};
+    sceGumMatrixMode(GU_MODEL);
+    sceGumScale(scale);
     MATERIAL_SetCullMode(cullMode);
     MODEL_DrawSkinned(model, blocks, 0, 0, false, 0, 0.0f, 0.0f);
     scene_.Run();

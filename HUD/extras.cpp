@@ -390,7 +390,6 @@ void SCRNSKINS_PreviewStep() {
 void SCRNSKINS_DrawPreview(float angle) {
   HeroPreview& p = s_preview;
   if (!p.form || !p.form->model || s_shop.previewState == SKINS_PREVIEW_LOADING) return;
-  GDE_Model* model = p.form->model;
   Player* hero = PLAYER_GetHero();
   // A loaded skin is drawn bare; otherwise the hero wears the armor it has on.
   const bool armor = LoadedSkin() == 0 && hero && p.moby;
@@ -401,7 +400,7 @@ void SCRNSKINS_DrawPreview(float angle) {
     p.moby->groupMask = armorMask;
     PLAYER_SetArmorHidden(true);
   }
-  GEARPREVIEW_DrawHero(&p, hero, {angle, {0.125f, -0.09f, 0.0f}, s_shop.scale * MODEL_Scale(model), armorMask, armor});
+  GEARPREVIEW_DrawHero(&p, hero, {angle, {0.125f, -0.09f, 0.0f}, s_shop.scale, armorMask, armor});
 }
 
 void SCRNSKINS_Enter() {

@@ -5,7 +5,8 @@
 // placeholder page, and the cheats screen streams its picture of a locked cheat. The armor (12),
 // armor-set (20) and gadget (5) screens are opened with --open-screen: the two armor screens cover
 // the world with their own page, the gadget screen draws over it, and R held turns the armor
-// screen's hero.
+// screen's hero; the previews of the armor screens and the skins shop show the whole hero.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -112,13 +113,37 @@ TEST_F(GearScreensRun, ArmorScreensCoverTheWorldAndTheGadgetScreenDrawsOverIt) {
     EXPECT_GT(Differing(ReadFrame(png, 25), shown[i]), cases[i].drawn) << "screen " << cases[i].screen;
   }
   EXPECT_GT(Differing(shown[0], shown[1]), 200) << "the armor grid and the armor-set list are different pages";
-  // R held from frame 40 turns the hero: frame 60 against the same frame of the still run.
+  // R held from frame 40 turns the hero: frame 60 against the same frame of the still run. The
+  // hero stands about 75 pixels tall in the preview, so a turn changes a few hundred pixels.
   {
     std::ofstream pad(root_ + "/turn.pad");
     pad << "40-60 R\n";
   }
   const pngread::Picture turned = ReadFrame(RunOpenScreen("12@30", 61, "--pad-script " + root_ + "/turn.pad"), 60);
-  EXPECT_GT(Differing(shown[0], turned), 500) << "the hero turns under R";
+  EXPECT_GT(Differing(shown[0], turned), 150) << "the hero turns under R";
+}
+
+// The hero previews of the armor (12), armor-set (20) and skins shop (31) screens show the whole
+// hero: the box figure's lit colour lies inside the screen, clear of the title row at the top and of
+// the button texts at the bottom. Drawn at the screens' scales (7 and 8) a hero modelled at world
+// size filled the upper half of the screen from its top edge.
+TEST_F(GearScreensRun, TheHeroPreviewsShowTheWholeHeroInsideTheScreen) {
+  const Rgb hero{185, 107, 74};
+  for (const char* screen : {"12@30", "20@30", "31@30"}) {
+    SCOPED_TRACE(screen);
+    const pngread::Picture p = ReadFrame(RunOpenScreen(screen, 61), 60);
+    int top = int(p.height), bottom = -1, left = int(p.width), right = -1, n = 0;
+    for (int y = 0; y < int(p.height); ++y)
+      for (int x = 0; x < int(p.width); ++x) {
+        if (!Near(At(p, x, y), hero, 30)) continue;
+        ++n, top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+      }
+    EXPECT_GT(n, 500) << "no hero in the preview";
+    EXPECT_GE(top, 30) << "the hero reaches the title row";
+    EXPECT_LE(bottom, 245) << "the hero reaches the button texts";
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, int(p.width) - 1);
+  }
 }
 
 TEST(GearScreensData, TheDemoHoldsTheLayoutsElementsSpritesAndTextsTheScreensName) {

@@ -80,7 +80,7 @@ struct Show {
 
 // The tour's moby dumps: the start, the frames at which the tour's targets show the hits, and the
 // vendors' section's start and end, and the grind lock's.
-constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,2340,2410,2670,2770,3640,4300,4690,4900";
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,1656,1745,2340,2410,2690,2770,3031,3640,4300,4690,4900";
 constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -107,7 +107,9 @@ const Show kShows[] = {
     {"the shock rocket, its rockets, balls and blasts", kLine,
      "spawned: [^\n]*ShockRocket [0-9]+, ShockRocketShot [1-9][0-9]*, ElectroBall [1-9][0-9]*, electricXplo [1-9]"},
     {"the crossbow and its bolts", kLine, "spawned: [^\n]*CrossbowGun [0-9]+, CrossbowShot [1-9]"},
-    // The shots reach the tour's targets ahead of the hero: torso 1 at five units, torso 2 at ten
+    // The shots reach the tour's targets ahead of the hero: torso 1 at five units, torso 2 at ten;
+    // torso 5, two units ahead and one and a half to the side, in the flame's reach; torso 6 at
+    // thirteen, behind torso 2
     {"the Blaster's shots make torso 1 flinch", kState, "tour target torso 1", {kFlinch}, 1256},
     {"the scatter gun's blast reaches torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1334},
     {"the acid glove's bomb bursts on torso 1, which flinches", kState, "tour target torso 1", {kFlinch}, 1432},
@@ -115,16 +117,28 @@ const Show kShows[] = {
     {"the shock rocket's rockets fly on to torso 2, which flinches", kState, "tour target torso 2", {kFlinch}, 1590},
     {"a torso broken up throws its shrapnel", kLine, "spawned: [^\n]*HeavyTorsoShrapnel [1-9]"},
     {"the flamethrower fires (its fuel goes down)", kLine, "spawned: [^\n]*Flamethrower [0-9]+"},
+    // The held weapons point forward from the hand: the scatter gun's tracers start at its muzzle,
+    // at the hand's height (a muzzle under the floor left them where they started), and the flame
+    // and the beam reach the torsos ahead.
+    {"the scatter gun's tracers start at the hand's height", kLine,
+     "ScatterGunShot state [0-9]+ [0-9]+ flags 0x[0-9A-F]+ pos [-0-9.]+ (0\\.[5-9]|1\\.[0-4])[0-9]* "},
+    {"the flamethrower's flame reaches torso 5, which flinches", kState, "tour target torso 5", {kFlinch}, 1656},
+    {"the VeruvEvizez beam reaches torso 6, which flinches", kState, "tour target torso 6", {kFlinch}, 1745},
     {"the flamethrower's and the beam's ammunition spent", kLine, "; ammo [^\n]* 10:([0-9]|[1-5][0-9]) 11:1?[0-9]?[0-9] "},
     {"the VeruvEvizez beam", kLine, "spawned: [^\n]*VeruvEvizez [0-9]+"},
     {"the vacuum cannon taken out", kLine, "spawned: [^\n]*VacuumCannonManager [0-9]+, VacuumCannon [0-9]+"},
     // The pause menu's game menu and the quick-select set-up: a second ring, each weapon fired
     {"the game menu's quick-select set-up closed with START, the save and the first save's notice", kLine,
      "save worker: request 2 code 1 done, result 0x00000000"},
-    {"the Tethershot taken out", kLine, "spawned: [^\n]*Tethershot [1-9]"},
-    {"the Vozudirozizu", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
-    {"the Polarizer", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
-    {"the shield caster, which spends a charge", kLine, "spawned: [^\n]*ShieldCaster [0-9]+"},
+    // Four weapons reach no target by their own design: the Tethershot only an anchor (the level has
+    // no anchor layer), the Vozudirozizu only the types that answer its water hooks (none do), the
+    // Polarizer only the types in its registry (none register), and the shield caster shields the
+    // hero (it hurts what touches its bubble; its bolt comes at level 3).
+    {"the Tethershot taken out (no anchor in reach)", kLine, "spawned: [^\n]*Tethershot [1-9]"},
+    {"the Vozudirozizu (no type answers its water hooks)", kLine, "spawned: [^\n]*Vozudirozizu [0-9]+"},
+    {"the Polarizer (no type in its registry)", kLine, "spawned: [^\n]*Polarizer [0-9]+"},
+    {"the shield caster, which spends a charge (its bubble shields the hero)", kLine,
+     "spawned: [^\n]*ShieldCaster [0-9]+"},
     {"the shield caster's charge spent", kLine, "; ammo [^\n]* 7:4 "},
     {"the hive mine glove, its mine, swarm and bees", kLine,
      "spawned: [^\n]*HiveMineGlove [0-9]+, HiveMine [1-9][0-9]*, SwarmManager [1-9][0-9]*, ExplosiveBee [1-9]"},
@@ -137,7 +151,9 @@ const Show kShows[] = {
     {"the vacuum cannon fires the cow back out (a second comet)", kLine,
      "spawned: [^\n]*MutantCow [1-9][0-9]*, VacuumCannonComet [2-9]"},
     {"the cow's comet reaches torso 4, which flinches", kState, "tour target torso 4", {kFlinch}, 2410},
-    {"the hive mine's bees make torso 4 flinch again", kState, "tour target torso 4", {kFlinch}, 2670},
+    {"the hive mine's bees make torso 4 flinch again", kState, "tour target torso 4", {kFlinch}, 2690},
+    {"the agents glove's drones walk to torso 5 and strike it: it flinches", kState, "tour target torso 5", {kFlinch},
+     3031},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
     {"the Barrage's rockets finish torso 4", kOut, "tour target torso 4", {}, 2770},
     // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
