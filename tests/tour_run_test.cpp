@@ -80,7 +80,7 @@ struct Show {
 
 // The tour's moby dumps: the start, the frames at which the tour's targets show the hits, and the
 // vendors' section's start and end, and the grind lock's.
-constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,1656,1745,2340,2410,2690,2770,3031,3640,4300,4690,4900";
+constexpr const char* kDumpFrames = "30,1256,1334,1432,1540,1590,1656,1745,2340,2410,2690,2770,3533,3640,4300,4690,4900";
 constexpr int kFlinch = 14;
 
 // The README's tour list, one row a show; a change to the list changes this table.
@@ -153,7 +153,7 @@ const Show kShows[] = {
     {"the cow's comet reaches torso 4, which flinches", kState, "tour target torso 4", {kFlinch}, 2410},
     {"the hive mine's bees make torso 4 flinch again", kState, "tour target torso 4", {kFlinch}, 2690},
     {"the agents glove's drones walk to torso 5 and strike it: it flinches", kState, "tour target torso 5", {kFlinch},
-     3031},
+     3533},
     {"the Barrage and its rockets", kLine, "spawned: [^\n]*Barrage [0-9]+, BarrageRocket [1-9]"},
     {"the Barrage's rockets finish torso 4", kOut, "tour target torso 4", {}, 2770},
     // Each menu screen a player reaches from play, opened and closed (the screen trail: each screen
