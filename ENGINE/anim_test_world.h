@@ -29,6 +29,7 @@
 #include "platform/umd/umd.h"
 #include "tools/animwriter/animwriter.h"
 #include "tools/wadtool/wadwriter.h"
+#include "tools/gimwriter/gimwriter.h"
 
 namespace animtest {
 
@@ -118,7 +119,7 @@ class World : public testing::Test {
     std::vector<wadw::Asset> assets = {
         {"hopper.gde", 0, 5, skin_.bytes},
         {"hopper.anim", 0, 5, anim_.bytes},
-        {"hopper_skin", 0, 8, std::vector<uint8_t>(64, 0x11)},  // hopper_glow is left out
+        {"hopper_skin", 0, 8, gimw::GreyPicture()},  // hopper_glow is left out
     };
     wadw::Image image;
     ASSERT_TRUE(wadw::BuildImage(assets, &image, &error)) << error;

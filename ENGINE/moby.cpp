@@ -10,6 +10,7 @@
 #include "SHARED/maths.h"
 #include "SHARED/signature.h"
 #include "CORE/level_backup.h"
+#include "ENGINE/moby_links.h"
 #include "ENGINE/moby_internal.h"
 #include "MOBYS/Acidglove/Acidglove.h"
 #include "MOBYS/AgentController/AgentController.h"
@@ -309,6 +310,11 @@ uint8_t* DeathCounters() {
   return block->deathCounters[GAME_LEVEL_NUMBER];
 }
 
+// The level file's curve table, when the level load gave one (MOBY_BoundCurveLinks).
+const uint8_t* s_Curves = nullptr;
+uint32_t s_CurveCount = 0;
+bool s_CurvesBounded = false;
+
 // A stored link as a pointer into the BOG data, or null for none or one beyond it. A link fixed
 // before (a type whose Init fixes its own links, initialised again at a later level start) already
 // holds its pointer and keeps it.
@@ -316,8 +322,7 @@ void* ResolveLink(uintptr_t value, uint32_t minSize) {
   if (value == 0 || !s_HasLevel || !s_Level.bogBase) return nullptr;
   const uintptr_t base = reinterpret_cast<uintptr_t>(s_Level.bogBase);
   const uintptr_t offset = value >= base && value - base <= s_Level.bogSize ? value - base : value;
-  if (offset > s_Level.bogSize || s_Level.bogSize - offset < minSize) return nullptr;
-  return s_Level.bogBase + offset;
+  return MOBY_LinkTarget(s_Level.bogBase, s_Level.bogSize, offset, minSize);
 }
 
 }  // namespace
@@ -327,6 +332,15 @@ void* ResolveLink(uintptr_t value, uint32_t minSize) {
 void MOBY_SetLevel(const MobyLevel* level) {
   s_HasLevel = level != nullptr;
   s_Level = level ? *level : MobyLevel{};
+  s_Curves = nullptr;
+  s_CurveCount = 0;
+  s_CurvesBounded = false;
+}
+
+void MOBY_BoundCurveLinks(const void* curves, uint32_t count) {
+  s_Curves = static_cast<const uint8_t*>(curves);
+  s_CurveCount = curves ? count : 0;
+  s_CurvesBounded = true;
 }
 
 const MobyLevel* MOBY_GetLevel() { return s_HasLevel ? &s_Level : nullptr; }
@@ -613,21 +627,30 @@ int32_t MOBY_FindFormBySignature(const Moby* moby, Signature form) {
 void MOBY_FixMobyLink(MobyLink* link) {
   uintptr_t offset = reinterpret_cast<uintptr_t>(*link);
   Moby* target = static_cast<Moby*>(ResolveLink(offset, sizeof(Moby)));
-  if (target) {
-    // Only a record of the moby array that has a type is a moby.
-    uintptr_t first = reinterpret_cast<uintptr_t>(s_Level.mobys);
-    uintptr_t at = reinterpret_cast<uintptr_t>(target);
-    bool inArray = at >= first && at < first + uintptr_t(s_Level.mobyCount) * sizeof(Moby) &&
-                   (at - first) % sizeof(Moby) == 0;
-    if (!inArray || !target->type) target = nullptr;
-  }
+  // Only a record of the moby array that has a type is a moby.
+  if (target && (!MOBY_IsRecordOf(target, s_Level.mobys, s_Level.mobyCount, sizeof(Moby)) || !target->type))
+    target = nullptr;
   *link = target;
 }
 
 void MOBY_FixTriggerLink(TriggerLink* link) {
   *link = static_cast<TriggerVolume*>(ResolveLink(reinterpret_cast<uintptr_t>(*link), 0x89));
 }
-void MOBY_FixCurveLink(CurveLink* link) { *link = ResolveLink(reinterpret_cast<uintptr_t>(*link), 24); }
+void MOBY_FixCurveLink(CurveLink* link) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(*link);
+  void* target = ResolveLink(offset, 24);
+  // Only a record of the curve table is a curve: anything else was never fixed up as one.
+  if (target && s_CurvesBounded) {
+    if (!MOBY_IsRecordOf(target, s_Curves, s_CurveCount, 24)) {
+      ERR_SetContext(ERR_WARNING, "MOBY_FixCurveLink", kPath, __LINE__, "");
+      ERR_Report("The level description links a curve at offset 0x%X, which is not one of its %u curves; the link "
+                 "is dropped.",
+                 unsigned(offset), unsigned(s_CurveCount));
+      target = nullptr;
+    }
+  }
+  *link = target;
+}
 void MOBY_FixTieLink(TieLink* link) {
   *link = static_cast<TieInstance*>(ResolveLink(reinterpret_cast<uintptr_t>(*link), 100));
 }

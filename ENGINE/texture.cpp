@@ -136,12 +136,14 @@ int32_t TEX_RegisterData(void* data, uint32_t size, bool swizzle, bool colourKey
 int32_t TEX_RegisterAsset(WadAsset* asset) {
   if (!asset) return s_defaultSlot;
   if (s_count >= TEX_MAX_SLOTS) return -1;
-  const int32_t slot = TEX_Register(WAD_AssetData(asset), asset->dataSize, true, nullptr, true, false, false);
-  if (Valid(slot)) {
-    char name[sizeof asset->name + 1] = {};
-    std::memcpy(name, asset->name, sizeof asset->name);
-    s_nameHash[slot] = TEX_HashName(name);
+  char name[sizeof asset->name + 1] = {};
+  std::memcpy(name, asset->name, sizeof asset->name);
+  int32_t slot;
+  {
+    const GIM_ReportNameScope named(name);  // a damaged picture's report names its file
+    slot = TEX_Register(WAD_AssetData(asset), asset->dataSize, true, nullptr, true, false, false);
   }
+  if (Valid(slot)) s_nameHash[slot] = TEX_HashName(name);
   return slot;
 }
 

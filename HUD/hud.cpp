@@ -1,10 +1,12 @@
 #include "HUD/hud.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "CORE/game_state.h"
 #include "CORE/gamestate_block.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/UTIL/PSPGIM.h"
 #include "ENGINE/texture.h"
 #include "HUD/fade.h"
 #include "CORE/Player/player.h"
@@ -102,12 +104,16 @@ void LoadSprites(WadAsset* asset) {
   for (int32_t n = 1; n <= std::min(count, kMaxSprites); ++n) {
     auto* entry = static_cast<uint8_t*>(PAKK_GetEntry(&s.sprites, n));
     const uint32_t bytes = PAKK_GetEntrySize(&s.sprites, n);
+    if (!entry) continue;  // left out by the package (reported there)
     const uint32_t at = uint32_t(entry - data);
     if (at > size || bytes > size - at) {
       Warning(__LINE__);
       ERR_Report("HUD sprite %d lies outside its package", n);
       continue;
     }
+    char name[64];
+    std::snprintf(name, sizeof name, "HUD sprite package (asset %u) entry %d", unsigned(HUD_SPRITE_ASSET), int(n));
+    const GIM_ReportNameScope named(name);
     HUD_SpriteTable[n] = TEX_RegisterData(entry, bytes, true, true, false);
   }
 }

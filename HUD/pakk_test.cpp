@@ -1,9 +1,10 @@
-// test-labels: hudframe
+// test-labels: hudframe faults
 // PAKK packages made by the package writer, attached in memory and read from a file.
 #include "HUD/pakk.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "SHARED/IO/test_disc.h"
@@ -39,6 +40,45 @@ TEST(Pakk, AttachInMemoryOnceWithOrWithoutTheExtraWord) {
     void* first = PAKK_GetEntry(&r, 1);
     ASSERT_EQ(PAKK_Attach(&r, pack.data()), pack.data());
     EXPECT_EQ(PAKK_GetEntry(&r, 1), first) << "a second attach changes nothing";
+  }
+}
+
+// An entry whose offset lies inside the package's own header and table would hand out the table
+// as a picture: it is left out (no entry, size 0) with one report naming the package, in memory
+// and from a file; the other entries stay.
+TEST(Pakk, AnEntryInsideItsOwnTableIsLeftOut) {
+  TestDisc disc;
+  ASSERT_TRUE(disc.Make({"ART"}));
+  for (bool file : {false, true}) {
+    for (bool extra : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (file ? "file" : "memory") << (extra ? " extra" : ""));
+      Bytes pack = hudw::BuildPakk(kFiles, extra);
+      const uint32_t table = PAKK_TableBytes(extra, 3), second = 16 + 4 * extra + 8;
+      ASSERT_EQ(Word(pack, 8), table);
+      Word(pack, second) = table - 4;  // entry 2 starts on the table's last word
+      ErrCapture reports;
+      PakkReader r;
+      alignas(16) static uint8_t buffer[256];
+      if (file) {
+        ASSERT_TRUE(disc.Write("ART/IN.PAK", pack));
+        ASSERT_EQ(PAKK_LoadFile(&r, buffer, table, "ART/IN.PAK"), buffer);
+      } else {
+        ASSERT_EQ(PAKK_Attach(&r, pack.data()), pack.data());
+      }
+      ASSERT_EQ(reports.size(), 1u);
+      char at[16];
+      std::snprintf(at, sizeof at, "0x%X", table - 4);
+      EXPECT_NE(reports.Text(0).find(std::string(": entry 2 starts at ") + at +
+                                     ", inside its header and table (" + std::to_string(table) + " bytes); it is left out"),
+                std::string::npos)
+          << reports.Text(0);
+      EXPECT_EQ(reports.Text(0).rfind(file ? "PAKK package ART/IN.PAK: " : "PAKK package at 0x", 0), 0u) << reports.Text(0);
+      EXPECT_EQ(PAKK_GetCount(&r), 3);
+      EXPECT_EQ(PAKK_GetEntry(&r, 2), nullptr);
+      EXPECT_EQ(PAKK_GetEntrySize(&r, 2), 0u);
+      EXPECT_NE(PAKK_GetEntry(&r, 1), nullptr);
+      EXPECT_EQ(PAKK_GetEntrySize(&r, 3), 40u);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "HUD/planetmenu.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "CORE/gamestate_accessors.h"
 #include "CORE/missions.h"
 #include "ENGINE/controller.h"
+#include "ENGINE/UTIL/PSPGIM.h"
 #include "ENGINE/texture.h"
 #include "HUD/hudmap.h"
 #include "HUD/hudsound.h"
@@ -17,6 +19,7 @@
 #include "HUD/screen.h"
 #include "HUD/w3d.h"
 #include "SHARED/IO/asyncfile.h"
+#include "SHARED/error.h"
 #include "platform/io/io.h"
 
 namespace {
@@ -36,8 +39,8 @@ constexpr PlanetLevel kLevels[10] = {{430, 150, 25, 2},  {198, 160, 34, 3}, {280
                                      {250, 120, 16, 11}, {442, 110, 36, 12}};
 constexpr int32_t kBannerIndex[10] = {7, 9, 4, 6, 3, 5, 0, 2, 1, 8};
 
-const PlanetFileOps kAsyncFile = {ASYNCFILE_Open,  ASYNCFILE_Read,  ASYNCFILE_Seek,
-                                  ASYNCFILE_GetState, ASYNCFILE_Close, ASYNCFILE_Poll};
+const PlanetFileOps kAsyncFile = {ASYNCFILE_Open,  ASYNCFILE_Read,  ASYNCFILE_Seek,     ASYNCFILE_GetState,
+                                  ASYNCFILE_Close, ASYNCFILE_Poll, ASYNCFILE_GetResult};
 const PlanetFileOps* s_io = &kAsyncFile;
 
 PlanetMenuState s;
@@ -58,13 +61,6 @@ uint32_t Count(const uint8_t* base) { return Word(base, 12); }
 uint32_t EntryOffset(const uint8_t* base, uint32_t n) { return Word(base, kHeaderBytes + 8 * (n - 1)); }
 uint32_t EntrySize(const uint8_t* base, uint32_t n) { return Word(base, kHeaderBytes + 8 * (n - 1) + 4); }
 
-// The header and table that precede entry 1: the table must fit before it.
-bool TableFits(const uint8_t* base) {
-  if (!PAKK_IsValid(base)) return false;
-  const uint64_t table = kHeaderBytes + 8ull * Count(base);
-  return EntryOffset(base, 1) >= table && EntryOffset(base, 1) >= kFirstRead;
-}
-
 // The planet package's table once it lies in buffer 0: at least the entries the level records
 // name, offsets rising, and every entry inside the bytes its buffer receives.
 bool PlanetTableHolds(const uint8_t* base, uint32_t leading) {
@@ -77,38 +73,92 @@ bool PlanetTableHolds(const uint8_t* base, uint32_t leading) {
   if (end - split > kLimit) return false;
   for (uint32_t n = 1; n <= count; ++n) {
     const uint64_t last = uint64_t(EntryOffset(base, n)) + EntrySize(base, n);
-    if (last > (n <= leading ? split : end)) return false;
+    if (last > (n <= leading ? split : end) || EntrySize(base, n) == 0) return false;
   }
   return true;
 }
 
 int FileState() { return s.file == -1 ? ASYNCFILE_NONE : s_io->state(s.file); }
 
+uint32_t s_readBytes = 0;  // asked of the read under way, 0 for none
+// Bytes of each picture buffer that the reads filled, from the buffer's start (a package cut short
+// fills less than its table says): the entries past them are left out.
+uint64_t s_filled[2] = {0, 0};
+
+// The package the loader reads at its step: the planet package up to step 6, then the banners.
+const char* PackageOfStep(int32_t step) { return step <= 6 ? PLANET_PACKAGE : PLANET_BANNER_PACKAGE; }
+
+// Ends the loading with a report that names the package and what is wrong with it: the screen
+// goes on without the package's pictures.
+void Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Refuse(const char* format, ...) {
+  char why[200];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(why, sizeof why, format, ap);
+  va_end(ap);
+  const bool banners = s.loaderState > 6;
+  ERR_SetContext(ERR_WARNING, "SCRNPLANET_Stream", "HUD/planetmenu", __LINE__, "");
+  ERR_Report("Planet menu: %s %s; the screen goes on without its %s", PackageOfStep(s.loaderState), why,
+             banners ? "banners" : "pictures");
+  SCRNPLANET_CloseFile();
+}
+
 // Starts a read or ends the loading when it is refused.
 bool Read(void* to, uint32_t size, int32_t next) {
   if (!s_io->read(s.file, to, size)) {
-    SCRNPLANET_CloseFile();
+    Refuse("could not be read (%u bytes asked)", size);
     return false;
   }
+  s_readBytes = size;
   s.loaderState = next;
   return true;
+}
+
+// Why a package header cannot lead the loader to its entries, or null when it can.
+const char* HeaderFault(const uint8_t* base) {
+  if (!PAKK_IsValid(base)) return "is not a PAKK package (tag or version)";
+  if (Word(base, 4) & PAKK_FLAG_EXTRA_WORD) return "has an extra word before its table, which these packages never have";
+  const uint64_t table = kHeaderBytes + 8ull * Count(base);
+  if (EntryOffset(base, 1) < table || EntryOffset(base, 1) < kFirstRead) return "has a table that runs into its first entry";
+  return nullptr;
+}
+
+// Registers a package entry as a texture; a damaged picture's report names the package and entry.
+int32_t RegisterPicture(const uint8_t* data, uint32_t size, const char* package, uint32_t entry) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s entry %u", package, entry);
+  const GIM_ReportNameScope named(name);
+  return TEX_RegisterData(const_cast<uint8_t*>(data), size, false, false, true);
 }
 
 void PlacePlanetEntries() {
   const uint8_t* base = s.buffer0;
   const uint32_t count = Count(base), k = s.leadingEntries;
   const uint32_t split = EntryOffset(base, k + 1);
+  uint32_t cutFrom = 0, cut = 0;
   for (uint32_t n = 1; n <= count; ++n) {
     const uint32_t offset = EntryOffset(base, n);
     s_entryData[n] = n <= k ? s.buffer0 + offset : s.buffer1 + (offset - split);
+    const uint64_t end = (n <= k ? uint64_t(offset) : uint64_t(offset - split)) + EntrySize(base, n);
+    if (end > s_filled[n <= k ? 0 : 1]) {
+      if (!cut++) cutFrom = n;
+    }
+  }
+  if (cut) {
+    ERR_SetContext(ERR_WARNING, "SCRNPLANET_Stream", "HUD/planetmenu", __LINE__, "");
+    ERR_Report("Planet menu: %s is cut short: %u of its pictures (entry %u on) lie past its end; they are left out",
+               PLANET_PACKAGE, cut, cutFrom);
   }
   const uintptr_t end = uintptr_t(s_entryData[count]) + EntrySize(base, count);
   s.bannerStart = reinterpret_cast<uint8_t*>((end + 7) & ~uintptr_t(7));
   // Rounding up may pass the buffer's end when buffer 1 does not start on 8 bytes: then no room.
   const uint32_t used = uint32_t(s.bannerStart - s.buffer1);
   s.bannerRoom = used < kLimit ? kLimit - used : 0;
-  auto texture = [&](uint32_t n) {
-    return TEX_RegisterData(const_cast<uint8_t*>(s_entryData[n]), EntrySize(base, n), false, false, true);
+  auto texture = [&](uint32_t n) -> int32_t {
+    const uint64_t at = n <= k ? EntryOffset(base, n) : EntryOffset(base, n) - split;
+    if (at + EntrySize(base, n) > s_filled[n <= k ? 0 : 1]) return 0;  // cut: left out, reported above
+    return RegisterPicture(s_entryData[n], EntrySize(base, n), PLANET_PACKAGE, n);
   };
   s.backgroundSlot = texture(1);
   for (int32_t level = 1; level <= 10; ++level) s.levelSlots[level] = texture(uint32_t(kLevels[level - 1].entry));
@@ -123,7 +173,10 @@ void RequestBanner() {
   const uint8_t* base = s.bannerStart;
   const uint32_t entry = uint32_t(kBannerIndex[s.wantedBanner]) + 1;
   const bool listed = uint32_t(s.wantedBanner) < Count(base) && entry <= Count(base);
-  if (listed && uint64_t(EntryOffset(base, 1)) + EntrySize(base, entry) <= s.bannerRoom &&
+  if (listed && EntrySize(base, entry) == 0) {
+    ERR_SetContext(ERR_WARNING, "SCRNPLANET_Stream", "HUD/planetmenu", __LINE__, "");
+    ERR_Report("Planet menu: %s entry %u is empty; the banner is left out", PLANET_BANNER_PACKAGE, entry);
+  } else if (listed && uint64_t(EntryOffset(base, 1)) + EntrySize(base, entry) <= s.bannerRoom &&
       s_io->seek(s.file, EntryOffset(base, entry), IO_SEEK_SET)) {
     s.loaderState = 11;
     return;
@@ -180,8 +233,9 @@ void SCRNPLANET_Stream() {
   if (s.loaderState == 0) return;
   if (s.loaderState == 1) {
     s.file = s_io->open(PLANET_PACKAGE);
+    s_readBytes = 0;
     if (s.file == -1) {
-      SCRNPLANET_CloseFile();
+      Refuse("cannot be opened");
     } else {
       s.loaderState = 2;
     }
@@ -199,18 +253,44 @@ void SCRNPLANET_Stream() {
     if (s.loaderState == 11 || s.loaderState == 12) {
       s.loaderState = 10;
     } else {
-      SCRNPLANET_CloseFile();
+      Refuse("could not be read");
     }
     return;
   }
+  // A read that gave fewer bytes than it asked: the package is cut short. A cut header or table
+  // ends the loading; cut pictures are left out (PlacePlanetEntries), a cut banner too.
+  const uint32_t asked = s_readBytes;
+  const int64_t got = asked && s_io->result ? s_io->result(s.file) : -1;
+  s_readBytes = 0;
+  const uint32_t read = got >= 0 && got < int64_t(asked) ? uint32_t(got) : asked;
+  if (read < asked) {
+    switch (s.loaderState) {
+      case 5:
+      case 6:
+        break;
+      case 12:
+        ERR_SetContext(ERR_WARNING, "SCRNPLANET_Stream", "HUD/planetmenu", __LINE__, "");
+        ERR_Report("Planet menu: %s is cut short: a banner of %u bytes read %u; the banner is left out",
+                   PLANET_BANNER_PACKAGE, asked, read);
+        s.loaderState = 10;
+        return;
+      default:
+        Refuse("is cut short: a read of %u bytes of its header and table gave %u", asked, read);
+        return;
+    }
+  }
+  if (s.loaderState == 5) s_filled[0] = EntryOffset(s.buffer0, 1) + uint64_t(read);
+  if (s.loaderState == 6) s_filled[1] = read;
   uint8_t* const b0 = s.buffer0;
   switch (s.loaderState) {
     case 2:
       Read(b0, kFirstRead, 3);
       break;
     case 3:
-      if (!TableFits(b0) || EntryOffset(b0, 1) > kLimit) {
-        SCRNPLANET_CloseFile();
+      if (const char* fault = HeaderFault(b0)) {
+        Refuse("%s", fault);
+      } else if (EntryOffset(b0, 1) > kLimit) {
+        Refuse("has a table of %u bytes, past its buffer", EntryOffset(b0, 1));
       } else {
         Read(b0 + kFirstRead, EntryOffset(b0, 1) - kFirstRead, 4);
       }
@@ -220,7 +300,9 @@ void SCRNPLANET_Stream() {
       uint32_t k = 0;
       while (count >= 1 && k < count - 1 && EntryOffset(b0, k + 2) <= kLimit) ++k;
       if (!PlanetTableHolds(b0, k)) {
-        SCRNPLANET_CloseFile();
+        Refuse("has a table of %u entries that does not hold its %d pictures (too few or too many entries, an "
+               "empty entry, offsets out of order or past its buffers)",
+               count, int(kPlanetEntries));
         break;
       }
       s.leadingEntries = k;
@@ -232,7 +314,7 @@ void SCRNPLANET_Stream() {
       const uint32_t count = Count(b0), split = EntryOffset(b0, s.leadingEntries + 1);
       const uint64_t length = uint64_t(EntryOffset(b0, count)) + EntrySize(b0, count) - split;
       if (length > kLimit) {
-        SCRNPLANET_CloseFile();
+        Refuse("has entries of %llu bytes past its buffers", (unsigned long long)length);
       } else {
         Read(s.buffer1, uint32_t(length), 6);
       }
@@ -243,23 +325,22 @@ void SCRNPLANET_Stream() {
       PlacePlanetEntries();
       s_io->close(s.file);
       s.file = s_io->open(PLANET_BANNER_PACKAGE);
-      if (s.file == -1) {
-        SCRNPLANET_CloseFile();
-      } else {
-        s.loaderState = 7;
-      }
+      s.loaderState = 7;
+      if (s.file == -1) Refuse("cannot be opened");
       break;
     case 7:
       if (s.bannerRoom < kFirstRead) {
-        SCRNPLANET_CloseFile();
+        Refuse("has no room: the planet pictures fill the buffer");
       } else {
         Read(s.bannerStart, kFirstRead, 8);
       }
       break;
     case 8: {
       const uint32_t n = EntryOffset(s.bannerStart, 1);
-      if (!TableFits(s.bannerStart) || n > kLimit || n > s.bannerRoom) {
-        SCRNPLANET_CloseFile();
+      if (const char* fault = HeaderFault(s.bannerStart)) {
+        Refuse("%s", fault);
+      } else if (n > kLimit || n > s.bannerRoom) {
+        Refuse("has a table of %u bytes, past the %u bytes of room", n, s.bannerRoom);
       } else {
         Read(s.bannerStart + kFirstRead, n - kFirstRead, 9);
       }
@@ -279,7 +360,7 @@ void SCRNPLANET_Stream() {
         const uint32_t entry = uint32_t(kBannerIndex[s.loadedBanner]) + 1;
         s.bannerPicture = s.bannerStart + EntryOffset(s.bannerStart, 1);
         s.bannerSize = EntrySize(s.bannerStart, entry);
-        s.bannerTexture = TEX_RegisterData(const_cast<uint8_t*>(s.bannerPicture), s.bannerSize, false, false, true);
+        s.bannerTexture = RegisterPicture(s.bannerPicture, s.bannerSize, PLANET_BANNER_PACKAGE, entry);
       }
       s.loaderState = 10;
       break;

@@ -40,6 +40,7 @@ struct PlanetFileOps {
   int (*state)(int32_t id);
   void (*close)(int32_t id);
   void (*poll)();
+  int64_t (*result)(int32_t id);  // bytes the last read gave; null: not known (reads are taken whole)
 };
 void SCRNPLANET_SetFileOps(const PlanetFileOps* ops);
 

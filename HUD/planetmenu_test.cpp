@@ -1,4 +1,4 @@
-// test-labels: travelscreens menus
+// test-labels: travelscreens menus faults
 // The planet menu's staged loader against a stand-in for the asynchronous file layer that delays
 // every operation and fails any one of them, packages whose tables do not hold together, the split
 // of the planet package between the two buffers, the travel list, the zoom and the banner that
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "HUD/hudmap.h"
 #include "HUD/screen.h"
 #include "SHARED/IO/asyncfile.h"
+#include "SHARED/error_capture.h"
 #include "tools/hudtool/w3dwriter.h"
 
 namespace {
@@ -40,6 +42,7 @@ struct FakeFiles {
   int state = ASYNCFILE_NONE, countdown = 0;
   bool failing = false;
   int opens = 0, closes = 0;
+  int64_t got = -1;  // bytes the last read gave
 
   bool Start() {
     ++operations;
@@ -68,8 +71,10 @@ int FakeRead(int32_t id, void* buffer, uint32_t size) {
   const uint64_t n = std::min<uint64_t>(std::min<uint64_t>(size, left), PLANET_BUFFER_BYTES);
   std::memcpy(buffer, g_fake.file->data() + g_fake.position, size_t(n));
   g_fake.position += n;
+  g_fake.got = int64_t(n);
   return 1;
 }
+int64_t FakeResult(int32_t id) { return id == g_fake.id && g_fake.state == ASYNCFILE_DONE ? g_fake.got : -1; }
 int FakeSeek(int32_t id, int64_t offset, int) {
   if (id != g_fake.id || !g_fake.Start()) return 0;
   g_fake.position = uint64_t(offset);
@@ -85,7 +90,7 @@ void FakePoll() {
   if (g_fake.state != ASYNCFILE_BUSY || --g_fake.countdown > 0) return;
   g_fake.state = g_fake.failing ? ASYNCFILE_ERROR : ASYNCFILE_DONE;
 }
-const PlanetFileOps kFake = {FakeOpen, FakeRead, FakeSeek, FakeState, FakeClose, FakePoll};
+const PlanetFileOps kFake = {FakeOpen, FakeRead, FakeSeek, FakeState, FakeClose, FakePoll, FakeResult};
 
 std::vector<uint8_t> Picture(uint32_t w, uint32_t h, uint32_t colour) {
   hudw::SpriteDesc d;
@@ -154,6 +159,21 @@ class PlanetMenu : public hudwidgets::WidgetTest {
         break;
     }
     return states;
+  }
+  // Opens the screen on level 3's row, levels 1 and 3 done, with the good planet package and the
+  // banners, one of them damaged, and runs the loader until it rests.
+  static void LoadDamaged(const std::vector<uint8_t>& good, bool banner,
+                          const std::function<void(std::vector<uint8_t>*)>& damage) {
+    SCRNPLANET_ModuleReset();
+    g_fake = FakeFiles{};
+    g_fake.files[PLANET_PACKAGE] = good;
+    g_fake.files[PLANET_BANNER_PACKAGE] = BannerPackage();
+    damage(&g_fake.files[banner ? PLANET_BANNER_PACKAGE : PLANET_PACKAGE]);
+    SCRNPLANET_SetFileOps(&kFake);
+    DoneLevels({1, 3});
+    SCRNPLANET_Enter();
+    Select(3);
+    Run();
   }
   static void DoneLevels(std::initializer_list<uint32_t> levels) {
     for (const uint32_t l : levels) GS_SetLevelDone(l, 1);
@@ -293,16 +313,7 @@ TEST_F(PlanetMenu, PackagesWhoseTablesDoNotHoldEndTheLoadingQuietly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SCRNPLANET_ModuleReset();
-    g_fake = FakeFiles{};
-    g_fake.files[PLANET_PACKAGE] = good;
-    g_fake.files[PLANET_BANNER_PACKAGE] = BannerPackage();
-    c.damage(&g_fake.files[c.banner ? PLANET_BANNER_PACKAGE : PLANET_PACKAGE]);
-    SCRNPLANET_SetFileOps(&kFake);
-    DoneLevels({1, 3});
-    SCRNPLANET_Enter();
-    Select(3);
-    Run();
+    LoadDamaged(good, c.banner, c.damage);
     EXPECT_EQ(SCRNPLANET_State().loaderState, 0);
     EXPECT_EQ(SCRNPLANET_State().planetReady, c.banner || std::string(c.what).find("banner room") != std::string::npos);
     EXPECT_EQ(SCRNPLANET_State().bannerPicture, nullptr);
@@ -328,6 +339,58 @@ TEST_F(PlanetMenu, PackagesWhoseTablesDoNotHoldEndTheLoadingQuietly) {
   EXPECT_EQ(SCRNPLANET_State().loadedBanner, 2);
   EXPECT_EQ(SCRNPLANET_State().bannerPicture, nullptr);
   EXPECT_EQ(g_fake.operations, operations) << "no seek for it";
+}
+
+// A damaged package is reported once, naming it and what is wrong; the screen goes on without
+// its pictures (a damaged banner package: with the map, without the banners).
+TEST_F(PlanetMenu, DamagedPackagesAreReportedByName) {
+  const std::vector<uint8_t> good = hudw::BuildPakk(PlanetFiles());
+  struct Case {
+    const char* what;
+    bool banner;
+    std::function<void(std::vector<uint8_t>*)> damage;
+    const char* message;  // after the package's name
+  };
+  const Case cases[] = {
+      {"cut short in its last picture", false, [](std::vector<uint8_t>* b) { b->resize(b->size() - 100); },
+       " is cut short: 1 of its pictures (entry 12 on) lie past its end; they are left out"},
+      {"cut short in its table", false, [](std::vector<uint8_t>* b) { b->resize(100); },
+       " is cut short: a read of 88 bytes of its header and table gave 76"},
+      {"bad flags", false, [](std::vector<uint8_t>* b) { Put32(b, 4, Get32(*b, 4) + 0x100); },
+       " is not a PAKK package (tag or version); the screen goes on without its pictures"},
+      {"the extra word flag", false, [](std::vector<uint8_t>* b) { Put32(b, 4, Get32(*b, 4) | 1); },
+       " has an extra word before its table, which these packages never have"},
+      {"a huge count", false, [](std::vector<uint8_t>* b) { Put32(b, 12, 0x10000000u); },
+       " has a table that runs into its first entry"},
+      {"a count past the entries", false, [](std::vector<uint8_t>* b) { Put32(b, 12, 200); },
+       " has a table"},
+      {"an empty entry", false, [](std::vector<uint8_t>* b) { Put32(b, 16 + 8 * 4 + 4, 0); },
+       " has a table of 12 entries that does not hold its 12 pictures"},
+      {"banners cut short", true, [](std::vector<uint8_t>* b) { b->resize(30); }, " is cut short: a read of"},
+      {"banners with a huge count", true, [](std::vector<uint8_t>* b) { Put32(b, 12, 0xFFFFFFF0u); },
+       " has a table that runs into its first entry; the screen goes on without its banners"},
+      {"an empty banner", true,
+       [](std::vector<uint8_t>* b) { Put32(b, 20 + 8 * uint32_t(SCRNPLANET_BannerIndex(3)), 0); },
+       " entry 5 is empty; the banner is left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrCapture reports;
+    LoadDamaged(good, c.banner, c.damage);
+    ASSERT_EQ(reports.size(), 1u) << (reports.size() > 1 ? reports.Text(1) : "");
+    const std::string name = std::string("Planet menu: ") + (c.banner ? PLANET_BANNER_PACKAGE : PLANET_PACKAGE);
+    EXPECT_EQ(reports.Text(0).rfind(name + c.message, 0), 0u) << reports.Text(0);
+    const bool picturesLeft = std::string(c.what).find("last picture") != std::string::npos;
+    EXPECT_EQ(SCRNPLANET_State().planetReady, c.banner || picturesLeft);
+    if (picturesLeft) {
+      EXPECT_EQ(SCRNPLANET_State().levelSlots[10], 0) << "level 10 shows entry 12, which is cut";
+      EXPECT_NE(SCRNPLANET_State().levelSlots[3], 0);
+    }
+    EXPECT_EQ(SCRNPLANET_State().bannerPicture != nullptr, picturesLeft) << "the banners come after the map";
+    SCRNPLANET_Draw();
+    SCRNPLANET_Exit();
+    EXPECT_EQ(g_fake.opens, g_fake.closes);
+  }
 }
 
 TEST_F(PlanetMenu, ZoomStepsBackBeforeTheFocusMovesAndABannerTooLateIsDropped) {

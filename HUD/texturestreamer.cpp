@@ -1,9 +1,11 @@
 #include "HUD/texturestreamer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CORE/game_main.h"
 #include "CORE/launch.h"
+#include "ENGINE/UTIL/PSPGIM.h"
 #include "ENGINE/texture.h"
 #include "HUD/saverequest.h"
 #include "SHARED/error.h"
@@ -104,6 +106,12 @@ void Fail(int32_t slot) {
 void StartLoad(int32_t slot) {
   StreamSlot& sl = s.slots[slot];
   const uint32_t size = PAKK_GetEntrySize(&sl.reader, sl.requested);
+  if (!PAKK_GetFileEntry(&sl.reader, sl.requested)) {
+    // An entry the package leaves out (reported when it was registered) has nothing to read.
+    sl.requested = 0;
+    Fail(slot);
+    return;
+  }
   if (size > sl.bufferBytes) {
     ERR_SetContext(ERR_WARNING, "BACKG_TEXTSTREAMER_StateUpdating", kSrc, __LINE__, "");
     ERR_Report("WARNING: BACKG_TEXTSTREAMER_StateUpdating - entry %d of %s is %u bytes, its buffer holds %u; "
@@ -148,6 +156,9 @@ void StepLoading(int32_t slot) {
     const uint32_t size = s.entryBytes;
     ClearProgress();
     sl.state = STREAM_SLOT_SHOWN;
+    char name[160];
+    std::snprintf(name, sizeof name, "%s entry %d", sl.reader.path ? sl.reader.path : "", int(sl.current));
+    const GIM_ReportNameScope named(name);  // a damaged picture's report names its package entry
     TEX_RegisterData(sl.buffer, size, false, false, true);
     s.current = -1;
     return;

@@ -248,6 +248,8 @@ SkinStore& Skins() {
 
 // Fills the block's skin list from the disc's list file; a disc without one has no skins, a
 // broken line is reported and the list left empty.
+constexpr size_t kMaxSkins = 127;
+
 void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
   SkinStore& s = Skins();
   s.records.clear();
@@ -270,6 +272,13 @@ void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
   bool ok = true;
   while (ok && std::fgets(line, sizeof line, f)) {
     ++number;
+    // A line the buffer cannot hold is refused under its own number, not read on as the next.
+    if (!std::strchr(line, '\n') && !std::feof(f)) {
+      std::printf("launcher: skin list %s line %d: longer than %d characters; no skins\n", path.c_str(), number,
+                  int(sizeof line) - 1);
+      ok = false;
+      break;
+    }
     if (char* hash = std::strchr(line, '#')) *hash = 0;
     char mesh[200], texture[200], extra[8];
     unsigned signature = 0;
@@ -277,7 +286,8 @@ void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
     if (n <= 0) continue;
     bool noTexture = n == 2 && std::strcmp(texture, "-") == 0;
     if (!noTexture && n != 3) {
-      std::printf("launcher: skin list line %d: expected \"MESH -\" or \"MESH TEXTURE SIGNATURE\"\n", number);
+      std::printf("launcher: skin list %s line %d: expected \"MESH -\" or \"MESH TEXTURE SIGNATURE\"; no skins\n",
+                  path.c_str(), number);
       ok = false;
       break;
     }
@@ -285,7 +295,14 @@ void LoadSkinList(const std::string& discDir, LauncherBlock* b) {
     signatures.push_back(noTexture ? 0 : signature);
   }
   std::fclose(f);
-  if (!ok || files.size() > 127) return;  // skin numbers are signed bytes
+  if (!ok) return;
+  // Skin numbers are signed bytes: the skins past the 127th have no number and are left out.
+  if (files.size() > kMaxSkins) {
+    std::printf("launcher: skin list %s: %zu skins; only the first %u are taken\n", path.c_str(), files.size(),
+                unsigned(kMaxSkins));
+    files.resize(kMaxSkins);
+    signatures.resize(kMaxSkins);
+  }
   s.names.reserve(files.size() * 2);
   for (size_t i = 0; i < files.size(); ++i) {
     s.names.push_back(files[i].first);

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "CORE/gamestate_block.h"
@@ -120,6 +124,52 @@ std::string CheckImage(const std::vector<uint8_t>& image, uint64_t fileSize, con
   return "";
 }
 
+// A saved game whose checksums hold may still carry values the game cannot use (written by
+// another program, or damaged before it was summed): each is brought into its range in the loaded
+// block, and named in the load's message. The file itself is not touched.
+std::string CheckValues(GameStateBlock* b) {
+  std::string notes;
+  auto note = [&](const std::string& text) { notes += "; " + text; };
+  for (auto [value, what] : {std::pair{&b->musicVolume, "music volume"}, std::pair{&b->effectsVolume, "effects volume"}}) {
+    if (*value >= 0 && *value <= 255) continue;
+    const int32_t used = *value < 0 ? 0 : 255;
+    note(std::string("its ") + what + " " + std::to_string(*value) + " is outside 0 to 255, " + std::to_string(used) +
+         " is used");
+    *value = used;
+  }
+  const struct {
+    float* value;
+    float reset;
+    const char* what;
+  } scales[] = {{&b->cameraYawScale, 1.0f, "camera yaw scale"},
+                {&b->cameraPitchScale, -1.0f, "camera pitch scale"},
+                {&b->option11, 1.0f, "first-person look scale (across)"},
+                {&b->option12, 1.0f, "first-person look scale (up)"}};
+  for (const auto& f : scales) {
+    if (std::isfinite(*f.value)) continue;
+    char text[120];
+    std::snprintf(text, sizeof text, "its %s is no number, %.1f is used", f.what, double(f.reset));
+    note(text);
+    *f.value = f.reset;
+  }
+  if (b->currentLevel < 0 || b->currentLevel >= int32_t(GS_LEVEL_RECORD_COUNT)) {
+    note("its current level " + std::to_string(b->currentLevel) + " is outside 0 to " +
+         std::to_string(GS_LEVEL_RECORD_COUNT - 1) + ", level 1 is used");
+    b->currentLevel = 1;
+  }
+  auto weapon = [&](int32_t* id, const std::string& what) {
+    if (*id >= 0 && *id < int32_t(GS_WEAPON_COUNT)) return;
+    note("its " + what + " " + std::to_string(*id) + " is no weapon id (0 to " + std::to_string(GS_WEAPON_COUNT - 1) +
+         "), none is used");
+    *id = 0;
+  };
+  weapon(&b->currentWeapon, "current weapon");
+  weapon(&b->lastWeapon, "last weapon");
+  weapon(&b->previousWeapon, "previous weapon");
+  for (uint32_t i = 0; i < GS_QUICK_SELECT_SLOTS; ++i) weapon(&b->quickSelect[i], "quick-select slot " + std::to_string(i + 1));
+  return notes;
+}
+
 }  // namespace
 
 std::string LSAVE_ResolveDir(const std::string& saveDirOption) {
@@ -177,7 +227,7 @@ LSaveLoad LSAVE_Load(const std::string& dir, LauncherBlock* block, std::string* 
   }
   std::memcpy(block->gameState, image.data() + kHeaderSize, GS_BLOCK_SIZE);
   std::memcpy(block->auxState, image.data() + kHeaderSize + GS_BLOCK_SIZE, GS_AUX_BLOCK_SIZE);
-  *message = "loaded the saved game " + path;
+  *message = "loaded the saved game " + path + CheckValues(reinterpret_cast<GameStateBlock*>(block->gameState));
   return LSAVE_LOADED;
 }
 

@@ -220,6 +220,42 @@ TEST(LauncherRun, PipesAndFoldersInPlaceOfFilesAreRefusedAtOnce) {
   std::system(("rm -rf " + root).c_str());
 }
 
+// A damaged skin list is reported with its file and the line at fault: a line longer than the
+// reader takes leaves the launcher without skins (reported under its own number, not the next
+// line's); a list of more skins than skin numbers keeps the first 127.
+TEST(LauncherRun, ADamagedSkinListIsReportedWithItsFileAndLine) {
+  std::string root = MakeSmallDisc();
+  const std::string skins = root + "/disc/PSP_GAME/USRDIR/ART/SKINS.LIST";
+  std::string many;
+  for (int i = 0; i < 130; ++i) many += "SKIN" + std::to_string(i) + ".GDE -\n";
+  const struct {
+    const char* what;
+    std::string list;
+    std::string message;
+    bool skins;  // the game finds skin 0
+  } cases[] = {
+      {"130 skins", many, ": 130 skins; only the first 127 are taken", true},
+      {"a long line", "SKIN.GDE -\nSKIN2.GDE - # " + std::string(600, 'x') + "\nSKIN3.GDE -\n",
+       " line 2: longer than 511 characters; no skins", false},
+      {"a broken line", "SKIN.GDE TEXTURE.GIM\n", " line 1: expected \"MESH -\" or \"MESH TEXTURE SIGNATURE\"; no skins", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* f = std::fopen(skins.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.list.c_str(), f);
+    std::fclose(f);
+    RunResult r = RunLauncher("--disc " + root + "/disc --save-dir " + root + "/save --frames 30");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string line = "launcher: skin list " + skins + c.message;
+    const size_t at = r.output.find(line);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("launcher: skin list", at + 1), std::string::npos) << "one report\n" << r.output;
+    EXPECT_EQ(r.output.find("is not in the skin list (0 skins)") == std::string::npos, c.skins) << r.output;
+  }
+  std::system(("rm -rf " + root).c_str());
+}
+
 // The output without its load-time and drawing-time lines, the only ones measured in real time.
 std::string WithoutLoadTimes(const std::string& output) {
   return std::regex_replace(output, std::regex("launcher: run [0-9]+: (load time|graphics engine) [^\n]*\n"), "");

@@ -1,4 +1,4 @@
-// test-labels: gamestate launcher
+// test-labels: gamestate launcher faults
 // The launcher's saved game: a round trip through the file, and damaged files refused with the
 // block and the file left as they were.
 #include "launcher/save.h"
@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +130,67 @@ TEST_F(LauncherSave, PlayStateSurvivesTheNextRunAndALauncherRestart) {
   std::memset(block.get(), 0, sizeof(LauncherBlock));
   ASSERT_EQ(LSAVE_Load(dir, block.get(), &msg), LSAVE_LOADED) << msg;
   EXPECT_EQ(StateOf(block.get())->bolts, 99);
+}
+
+// A save whose checksums hold but whose values the game cannot use: each value is brought into
+// its range in the loaded block and named in the message; the rest of the game loads as saved,
+// and the file stays as it was.
+TEST_F(LauncherSave, OutOfRangeValuesAreBroughtIntoRangeAndTheFileIsKept) {
+  struct Case {
+    const char* what;
+    std::function<void(GameStateBlock*)> damage;
+    std::function<bool(const GameStateBlock*)> fixed;
+    const char* note;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"music volume -1", [](GameStateBlock* g) { g->musicVolume = -1; }, [](const GameStateBlock* g) { return g->musicVolume == 0; },
+       "; its music volume -1 is outside 0 to 255, 0 is used"},
+      {"music volume 256", [](GameStateBlock* g) { g->musicVolume = 256; },
+       [](const GameStateBlock* g) { return g->musicVolume == 255; }, "; its music volume 256 is outside 0 to 255, 255 is used"},
+      {"music volume 0x7FFFFFFF", [](GameStateBlock* g) { g->musicVolume = 0x7FFFFFFF; },
+       [](const GameStateBlock* g) { return g->musicVolume == 255; }, "; its music volume 2147483647 is outside 0 to 255"},
+      {"effects volume 300", [](GameStateBlock* g) { g->effectsVolume = 300; },
+       [](const GameStateBlock* g) { return g->effectsVolume == 255; }, "; its effects volume 300 is outside 0 to 255"},
+      {"NaN camera scale", [&](GameStateBlock* g) { g->cameraYawScale = nan; },
+       [](const GameStateBlock* g) { return g->cameraYawScale == 1.0f; }, "; its camera yaw scale is no number, 1.0 is used"},
+      {"infinite pitch scale", [](GameStateBlock* g) { g->cameraPitchScale = -std::numeric_limits<float>::infinity(); },
+       [](const GameStateBlock* g) { return g->cameraPitchScale == -1.0f; }, "; its camera pitch scale is no number, -1.0 is used"},
+      {"current level 1000", [](GameStateBlock* g) { g->currentLevel = 1000; },
+       [](const GameStateBlock* g) { return g->currentLevel == 1; }, "; its current level 1000 is outside 0 to 24, level 1 is used"},
+      {"current level 25", [](GameStateBlock* g) { g->currentLevel = 25; }, [](const GameStateBlock* g) { return g->currentLevel == 1; },
+       "; its current level 25 is outside"},
+      {"weapon id 1000", [](GameStateBlock* g) { g->currentWeapon = 1000; },
+       [](const GameStateBlock* g) { return g->currentWeapon == 0; }, "; its current weapon 1000 is no weapon id (0 to 24), none is used"},
+      {"quick-select weapon -5", [](GameStateBlock* g) { g->quickSelect[3] = -5; },
+       [](const GameStateBlock* g) { return g->quickSelect[3] == 0; }, "; its quick-select slot 4 -5 is no weapon id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string msg;
+    std::memset(block.get(), 0, sizeof(LauncherBlock));
+    PlaySomething(block.get());
+    StateOf(block.get())->currentLevel = 6;
+    StateOf(block.get())->quickSelect[0] = 3;
+    c.damage(StateOf(block.get()));
+    ASSERT_TRUE(LSAVE_Store(dir, block.get(), &msg)) << msg;
+    const std::vector<char> file = ReadFile(LSAVE_FilePath(dir));
+    auto loaded = std::make_unique<LauncherBlock>();
+    std::memset(loaded.get(), 0, sizeof(LauncherBlock));
+    ASSERT_EQ(LSAVE_Load(dir, loaded.get(), &msg), LSAVE_LOADED) << msg;
+    EXPECT_EQ(msg.rfind("loaded the saved game " + LSAVE_FilePath(dir) + c.note, 0), 0u) << msg;
+    EXPECT_EQ(msg.find(';', msg.find(';') + 1), std::string::npos) << "one note: " << msg;
+    EXPECT_TRUE(c.fixed(StateOf(loaded.get())));
+    EXPECT_EQ(StateOf(loaded.get())->bolts, 4321) << "the rest as saved";
+    EXPECT_EQ(ReadFile(LSAVE_FilePath(dir)), file) << "the file is not rewritten";
+  }
+  // A save of values in range loads with no note.
+  std::string msg;
+  std::memset(block.get(), 0, sizeof(LauncherBlock));
+  PlaySomething(block.get());
+  ASSERT_TRUE(LSAVE_Store(dir, block.get(), &msg)) << msg;
+  ASSERT_EQ(LSAVE_Load(dir, block.get(), &msg), LSAVE_LOADED) << msg;
+  EXPECT_EQ(msg, "loaded the saved game " + LSAVE_FilePath(dir));
 }
 
 TEST_F(LauncherSave, DamagedFilesAreRefusedAndKept) {

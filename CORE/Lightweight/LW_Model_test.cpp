@@ -17,6 +17,7 @@
 #include "SHARED/mempool.h"
 #include "platform/gu/gu.h"
 #include "tools/levelwriter/gdewriter.h"
+#include "tools/gimwriter/gimwriter.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class LightweightModel : public LevelTest {
     std::string error;
     EXPECT_TRUE(lvlw::WriteGde(m, &bytes, &error)) << error;
     assets_.push_back(lvlw::MakeAsset(name, WAD_TYPE_MOBY_FORMS, bytes));
-    if (assets_.size() == 1) assets_.push_back(lvlw::MakeAsset("t.gim", WAD_TYPE_TEXTURES, {1, 2, 3, 4}, kTexture));
+    if (assets_.size() == 1) assets_.push_back(lvlw::MakeAsset("t.gim", WAD_TYPE_TEXTURES, gimw::GreyPicture(), kTexture));
     UseArchive(assets_);
     const int32_t slot = LOADER_LoadGdeFile(Find(name, WAD_TYPE_MOBY_FORMS));
     EXPECT_GE(slot, 0);

@@ -1,5 +1,7 @@
 #include "ENGINE/UTIL/PSPGIM.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "SHARED/error.h"
@@ -18,11 +20,24 @@ enum {
   kLineWrongIndex = 269,
 };
 
-#define GIM_REPORT(function, line, ...)                  \
-  do {                                                   \
-    ERR_SetContext(ERR_WARNING, function, kSrc, line, ""); \
-    ERR_Report(__VA_ARGS__);                             \
-  } while (0)
+// What is being read, for the reports (null: reports name nothing).
+thread_local const char* s_reportName = nullptr;
+
+// A report of the reader, after the name of what is read when there is one.
+void Report(const char* function, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Report(const char* function, int line, const char* format, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  ERR_SetContext(ERR_WARNING, function, kSrc, line, "");
+  if (s_reportName)
+    ERR_Report("%s: %s", s_reportName, text);
+  else
+    ERR_Report("%s", text);
+}
+#define GIM_REPORT(function, line, ...) Report(function, line, __VA_ARGS__)
 
 uint8_t* Bytes(void* p) { return static_cast<uint8_t*>(p); }
 uint32_t Word(const void* p) {
@@ -155,7 +170,17 @@ bool sceGimPictureCheckFileHeader(const void* file, int32_t size) {
 
 bool sceGimPictureLoadFile(GIM_Picture* picture, void* file, int32_t size, int32_t index) {
   const char* fn = "sceGimPictureLoadFile";
-  if (!picture || !file || size < 4 || Word(file) != GIM_SIGNATURE) return false;
+  if (!picture || !file) return false;
+  if (size < 4 || Word(file) != GIM_SIGNATURE) {
+    // Quiet for a caller that only asks; a named picture that is none is reported.
+    if (s_reportName) {
+      if (size < 4)
+        GIM_REPORT(fn, __LINE__, "not a gim picture ( size %d )\n", int(size));
+      else
+        GIM_REPORT(fn, __LINE__, "not a gim picture ( signature )\n");
+    }
+    return false;
+  }
   if (!sceGimPictureCheckFileHeader(file, size)) return false;
   GIM_BlockHeader* root = GIM_GetRootBlock(file);
   const uint32_t room = uint32_t(size) - GIM_FILE_HEADER_SIZE;
@@ -209,6 +234,12 @@ bool sceGimPictureLoad(GIM_Picture* picture, GIM_BlockHeader* block) {
   }
   picture->frame = 0;
   return true;
+}
+
+const char* GIM_SetReportName(const char* name) {
+  const char* old = s_reportName;
+  s_reportName = name;
+  return old;
 }
 
 GIM_BlockHeader* GIM_GetRootBlock(void* file) {

@@ -64,6 +64,18 @@ bool sceGimPictureCheckFileHeader(const void* file, int32_t size);
 // Loads picture n of a file: the record's headers point into the file. False (with a report
 // for a damaged or unsuitable file) when it cannot.
 bool sceGimPictureLoadFile(GIM_Picture* picture, void* file, int32_t size, int32_t index);
+// Names what the reader reads next on this thread (a file, a package entry): its reports start
+// with the name, and a named picture that is no picture at all (a size below 4, another
+// signature) is reported too. Null names nothing. Gives the name it replaces.
+const char* GIM_SetReportName(const char* name);
+// The name for the life of a scope.
+struct GIM_ReportNameScope {
+  explicit GIM_ReportNameScope(const char* name) : old(GIM_SetReportName(name)) {}
+  ~GIM_ReportNameScope() { GIM_SetReportName(old); }
+  GIM_ReportNameScope(const GIM_ReportNameScope&) = delete;
+  GIM_ReportNameScope& operator=(const GIM_ReportNameScope&) = delete;
+  const char* old;
+};
 // Loads a picture block; its children must lie inside it.
 bool sceGimPictureLoad(GIM_Picture* picture, GIM_BlockHeader* block);
 

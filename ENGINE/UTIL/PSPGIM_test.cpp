@@ -1,4 +1,4 @@
-// test-labels: texture
+// test-labels: texture faults
 // The GIM picture reader on files made by the GIM writer, whole and damaged.
 #include "ENGINE/UTIL/PSPGIM.h"
 
@@ -211,6 +211,52 @@ TEST(GimReader, DamagedFilesAreRefused) {
       EXPECT_EQ(std::vector<uint8_t>(f.data(), f.data() + f.size()), before);
     }
   }
+}
+
+// A reader told what it reads names it in every report; a named file that is no picture at all
+// (a size of 0, another signature) is reported too, where an unnamed one is refused without a
+// word. The name lasts for its scope only.
+TEST(GimReader, ReportsNameTheFileTheyRead) {
+  struct Case {
+    const char* what;
+    std::function<void(GimFile&)> damage;
+    int32_t size;  // -1: the file's
+    const char* report;
+  };
+  const Case cases[] = {
+      {"wrong magic", [](GimFile& f) { f.Put32(0, 0x2E47494Eu); }, -1, "level/t.gim: not a gim picture ( signature )\n"},
+      {"size 0", nullptr, 0, "level/t.gim: not a gim picture ( size 0 )\n"},
+      {"a block past its parent", [](GimFile& f) { f.Put32(f.layout.image + 4, 0x10000); }, -1,
+       "level/t.gim: wrong gim data ( block )\n"},
+      {"a bad header version", [](GimFile& f) { f.Put32(4, 0x312E3130u); }, -1, "level/t.gim: wrong gim header ( version )\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool named : {true, false}) {
+      GimFile f(Picture(16, 16));
+      if (c.damage) c.damage(f);
+      ErrCapture reports;
+      GIM_Picture p{};
+      {
+        const GIM_ReportNameScope scope(named ? "level/t.gim" : nullptr);
+        EXPECT_FALSE(sceGimPictureLoadFile(&p, f.data(), c.size < 0 ? f.size() : c.size, 0));
+      }
+      const std::string report = c.report;
+      const bool quiet = report.find("not a gim picture") != std::string::npos && !named;
+      ASSERT_EQ(reports.size(), quiet ? 0u : 1u) << (named ? "named" : "unnamed");
+      if (!quiet) {
+        EXPECT_EQ(reports.Text(0), named ? report : report.substr(report.find(": ") + 2));
+      }
+    }
+  }
+  // Out of the scope the reports name nothing again.
+  GimFile f(Picture(16, 16));
+  f.Put32(f.layout.image + 4, 0x10000);
+  ErrCapture reports;
+  GIM_Picture p{};
+  EXPECT_FALSE(f.Load(&p));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.Text(0), "wrong gim data ( block )\n");
 }
 
 }  // namespace

@@ -82,9 +82,14 @@ GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder find) {
     return nullptr;
   }
   float version = VersionOf(asset);
-  if (version != SND_GDESOUND_VERSION || asset->dataSize < 4 + sizeof(GDE_Sound)) {
+  if (version != SND_GDESOUND_VERSION) {
     SND_REPORT(ERR_WARNING, "SND_Fixup", ".gdesound file with signature %s is an old version. Expected ver %f but found ver %f",
                SND_GetSoundName(signature), double(SND_GDESOUND_VERSION), double(version));
+    return nullptr;
+  }
+  if (asset->dataSize < 4 + sizeof(GDE_Sound)) {
+    SND_REPORT(ERR_WARNING, "SND_Fixup", ".gdesound file %s is cut short: %u bytes, a definition takes %u",
+               SND_GetSoundName(signature), unsigned(asset->dataSize), unsigned(4 + sizeof(GDE_Sound)));
     return nullptr;
   }
   GDE_Sound* sound = reinterpret_cast<GDE_Sound*>(WAD_AssetData(asset) + 4);
@@ -93,6 +98,21 @@ GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder find) {
   if (asset->convState != 1) {
     asset->convState = 1;
     sound->flags |= SND_FLAG_RESOLVED;
+    // A volume, distance or pitch that is no number or below 0 would play silent or wrong:
+    // the sound plays nothing instead.
+    const struct {
+      const char* what;
+      float value;
+    } values[] = {{"volume", sound->volume}, {"near distance", sound->nearDist}, {"far distance", sound->farDist},
+                  {"pitch", sound->pitch}};
+    for (const auto& v : values) {
+      if (v.value >= 0.0f) continue;  // false for NaN too
+      SND_REPORT(ERR_WARNING, "SND_Fixup", ".gdesound file %s has a %s of %f; the sound plays nothing",
+                 SND_GetSoundName(signature), v.what, double(v.value));
+      sound->sampleSize = 0;
+      sound->data = 0;
+      return nullptr;
+    }
     WadAsset* data = find(&cell, sound->data, kTypeSound, cell);
     if (!data) {
       SND_REPORT(ERR_WARNING, "SND_Fixup", "No data for sound with signature %x", signature);
@@ -102,6 +122,11 @@ GDE_Sound* SND_Fixup(uint32_t signature, SND_AssetFinder find) {
         sound->sampleSize = 0;
         sound->data = 0;
       }
+    } else if (VersionOf(data) == SND_SCRIPT_VERSION) {
+      // A sample entry that names a sound script: its bytes are no sample.
+      SND_REPORT(ERR_WARNING, "SND_Fixup", "Sound %s plays a sample, but its data is the sound script %s",
+                 SND_GetSoundName(signature), SND_GetSoundName(sound->data));
+      sound->data = 0;
     } else if (data->dataSize < SND_MIN_SAMPLE_SIZE) {
       SND_REPORT(ERR_WARNING, "SND_Fixup", "VAG of sound %s is too short: %u bytes", SND_GetSoundName(signature),
                  unsigned(data->dataSize));

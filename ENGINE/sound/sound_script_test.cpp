@@ -2,6 +2,8 @@
 #include "ENGINE/sound/sound_test_support.h"
 
 #include <deque>
+#include <functional>
+#include <limits>
 
 namespace soundtest {
 namespace {
@@ -71,6 +73,50 @@ TEST_F(ScriptTest, DefinitionsCheckVersionsResolveOnceAndNameThemselves) {
   EXPECT_STREQ(SND_GetSoundName(0x1234), "0x1234");
   EXPECT_EQ(SND_SampleRate(nullptr), 0);
   EXPECT_EQ(SND_SampleRate(reinterpret_cast<const uint8_t*>(uintptr_t(plain->data))), 44100);
+}
+
+// A damaged definition plays nothing, with one report that names it and what is wrong; it is
+// not fixed up (nor reported) again.
+TEST_F(ScriptTest, DamagedDefinitionsPlayNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(sndw::SoundDef&)> damage;
+    size_t cut;  // bytes kept of the written definition, 0 all
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nanvolume", [&](sndw::SoundDef& d) { d.volume = nan; }, 0, ".gdesound file nanvolume has a volume of nan; the sound plays nothing"},
+      {"quiet", [](sndw::SoundDef& d) { d.volume = -1.0f; }, 0, ".gdesound file quiet has a volume of -1.000000; the sound plays nothing"},
+      {"near", [](sndw::SoundDef& d) { d.nearRadius = -5.0f; }, 0,
+       ".gdesound file near has a near distance of -5.000000; the sound plays nothing"},
+      {"far", [&](sndw::SoundDef& d) { d.farRadius = nan; }, 0, ".gdesound file far has a far distance of nan; the sound plays nothing"},
+      {"pitch", [](sndw::SoundDef& d) { d.pitch = -0.5f; }, 0, ".gdesound file pitch has a pitch of -0.500000; the sound plays nothing"},
+      {"pointsatscript", [](sndw::SoundDef& d) { d.data = sndw::SoundSignature("song.ss"); }, 0,
+       "Sound pointsatscript plays a sample, but its data is the sound script song"},
+      {"cut", nullptr, 30, ".gdesound file cut is cut short: 30 bytes, a definition takes 52"},
+  };
+  assets.push_back(Script("song.ss", "nop\n"));
+  for (const Case& c : cases) {
+    sndw::SoundDef d;
+    d.data = sndw::SoundSignature("tone.vag");
+    if (c.damage) c.damage(d);
+    Bytes bytes = sndw::WriteSoundDef(d);
+    if (c.cut) bytes.resize(c.cut);
+    assets.push_back(lvlw::MakeAsset(c.name, 4, bytes));
+  }
+  UseArchive(assets);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrCapture reports;
+    EXPECT_EQ(Fix(c.name), nullptr);
+    EXPECT_EQ(Fix(c.name), nullptr);
+    ASSERT_EQ(reports.size(), c.cut ? 2u : 1u) << "a cut file is checked at each look-up, others once";
+    EXPECT_EQ(reports.Text(0), c.message);
+  }
+  ErrCapture reports;
+  EXPECT_NE(Fix("plain"), nullptr) << "the sound beside them plays";
+  EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ScriptTest, SignatureTablesResolveOnceAndNeedTheirMagic) {

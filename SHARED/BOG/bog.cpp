@@ -262,6 +262,13 @@ bool CheckFile(uint8_t* base, const BogHeader* h) {
           break;
         }
         pvarsSize = reinterpret_cast<const MobyType*>(base + type)->pvarsSize;
+        // The class's code reads its pvars without asking whether they are there.
+        if (pvarsSize && !pvars) {
+          BOG_REPORT("The moby at 0x%X has no pvars, but its type (offset 0x%X) declares %u bytes of them.", at, type,
+                     pvarsSize);
+          ok = false;
+          break;
+        }
       }
       if (pvars) ok = c.Block(pvars, pvarsSize, 1, "pvars", at);
     }

@@ -1,4 +1,4 @@
-// test-labels: level
+// test-labels: level faults
 #include "SHARED/BOG/bog.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +287,8 @@ TEST_F(BogTest, BrokenFilesAreRefusedWhole) {
        "The moby at"},
       {"pvars past the end", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.mobyAt[1] + 0x54, L.size - 4); },
        "The pvars of the BOG record"},
+      {"moby without the pvars its type declares", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.mobyAt[1] + 0x54, 0); },
+       "The moby at"},
       {"pvars inside a table", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.mobyAt[1] + 0x54, L.mobys); },
        "The pvars of the BOG record"},
       {"type's instances run past the mobys", [&](uint8_t* b, const lvlw::BogLayout& L) { put(b, L.mobyTypes + 0x3C, 4); },

@@ -8,6 +8,7 @@ struct AsyncSlot {
   int handle;
   int state;
   int32_t id;
+  int64_t result;  // of the last finished operation
 };
 
 AsyncSlot s_slots[ASYNCFILE_SLOTS] = {
@@ -53,13 +54,20 @@ int32_t ASYNCFILE_Open(const char* name) {
 int ASYNCFILE_Read(int32_t id, void* buffer, uint32_t size) {
   AsyncSlot* s = Find(id);
   if (!s || !s->handle) return 0;
+  s->result = -1;
   return Started(s, qemIoReadAsync(s->handle, buffer, size));
 }
 
 int ASYNCFILE_Seek(int32_t id, int64_t offset, int whence) {
   AsyncSlot* s = Find(id);
   if (!s || !s->handle) return 0;
+  s->result = -1;
   return Started(s, qemIoLseekAsync(s->handle, offset, whence));
+}
+
+int64_t ASYNCFILE_GetResult(int32_t id) {
+  AsyncSlot* s = Find(id);
+  return s && s->state == ASYNCFILE_DONE ? s->result : -1;
 }
 
 int ASYNCFILE_GetState(int32_t id) {
@@ -81,5 +89,6 @@ void ASYNCFILE_Poll(void) {
     int r = qemIoPollAsync(s.handle, &result);
     if (r == 1) continue;
     s.state = (r == 0 && result >= 0) ? ASYNCFILE_DONE : ASYNCFILE_ERROR;
+    s.result = r == 0 ? result : -1;
   }
 }

@@ -20,6 +20,9 @@ int ASYNCFILE_Read(int32_t id, void* buffer, uint32_t size);
 int ASYNCFILE_Seek(int32_t id, int64_t offset, int whence);
 // The slot's state, 0 for an unknown id.
 int ASYNCFILE_GetState(int32_t id);
+// What the last operation gave once it is done (the bytes a read moved, a seek's new position);
+// -1 while it is not done, after an error, or for an unknown id.
+int64_t ASYNCFILE_GetResult(int32_t id);
 void ASYNCFILE_Close(int32_t id);
 // Collects finished operations. Once per frame.
 void ASYNCFILE_Poll(void);

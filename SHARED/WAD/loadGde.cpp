@@ -19,6 +19,7 @@ constexpr uint32_t kStaticVersion = 4, kShrubVersion = 2, kTieVersion = 5, kDefo
 constexpr uint32_t kDeformableSlots[6] = {40, 44, 48, 56, 60, 68};
 constexpr uint32_t kMemStatic = 2, kMemTie = 4, kMemShrub = 5, kMemGrid = 0;
 constexpr uint32_t kPieceVertexSize = 24;
+constexpr uint32_t kGePrim = 0x04, kGeRet = 0x0B, kGeEnd = 0x0C;  // command codes of a tie's command block
 constexpr float kTieScale = 0.000030517578f;  // 1 / 32768
 
 #define GDE_REPORT(...)                                                   \
@@ -78,6 +79,17 @@ class Checker {
     return true;
   }
 
+  // A block of vertices or other data that is drawn or read: inside the file and clear of the
+  // header, which is not data (and is converted in place).
+  bool Data(uint32_t offset, uint64_t length, uint32_t align, const char* what) {
+    if (!In(offset, length, align, what)) return false;
+    if (length && offset < sizeof(GDE_Model)) {
+      return Fail("GDE file \"%s\": %s (offset 0x%X, %llu bytes) lies inside its header.", name_, what, offset,
+                  (unsigned long long)length);
+    }
+    return true;
+  }
+
   // A record the loader reads or writes: inside the file and sharing no word with another.
   bool Record(uint32_t offset, uint64_t length, const char* what) {
     if (!In(offset, length, 4, what)) return false;
@@ -110,8 +122,8 @@ bool CheckDraws(Checker& c, uint32_t offset, uint32_t count, uint32_t materials)
     uint32_t at = offset + i * uint32_t(sizeof(GDE_DrawRecord));
     uint32_t tris = Half(c.base_, at + 16);
     if (!c.Index(Word(c.base_, at + 20), materials, "material", at) ||
-        !c.In(Word(c.base_, at + 24), 16ull * tris, 4, "draw record centroids") ||
-        !c.In(Word(c.base_, at + 28), uint64_t(kPieceVertexSize) * 3 * tris, 4, "draw record triangles")) {
+        !c.Data(Word(c.base_, at + 24), 16ull * tris, 4, "draw record centroids") ||
+        !c.Data(Word(c.base_, at + 28), uint64_t(kPieceVertexSize) * 3 * tris, 4, "draw record triangles")) {
       return false;
     }
   }
@@ -139,7 +151,7 @@ bool CheckStatic(Checker& c, uint32_t td, uint32_t materials) {
         if (!csize || !dsize) continue;  // skipped by the loader
         if (csize < 8) return c.Fail("GDE file \"%s\": the item at 0x%X has a command block of %u bytes.", c.name_, ia, csize);
         if (!c.In(Word(c.base_, ia + 8), csize, 4, "item commands") ||
-            !c.Record(Word(c.base_, ia + 8), 8, "item command pair") || !c.In(Word(c.base_, ia + 16), dsize, 1, "item data")) {
+            !c.Record(Word(c.base_, ia + 8), 8, "item command pair") || !c.Data(Word(c.base_, ia + 16), dsize, 1, "item data")) {
           return false;
         }
       }
@@ -178,7 +190,7 @@ bool CheckShrub(Checker& c, uint32_t td, uint32_t materials) {
   if (!c.Index(Word(c.base_, td + 16), materials, "material", td)) return false;
   if (csize < 8) return c.Fail("GDE file \"%s\": the shrub has a command block of %u bytes.", c.name_, csize);
   return c.In(Word(c.base_, td + 40), csize, 4, "shrub commands") && c.Record(Word(c.base_, td + 40), 8, "shrub command pair") &&
-         c.In(Word(c.base_, td + 52), Word(c.base_, td + 48), 1, "shrub data");
+         c.Data(Word(c.base_, td + 52), Word(c.base_, td + 48), 1, "shrub data");
 }
 
 bool CheckTie(Checker& c, uint32_t td, uint32_t materials) {
@@ -190,9 +202,9 @@ bool CheckTie(Checker& c, uint32_t td, uint32_t materials) {
   for (uint32_t r = 0; r < rows; r++) {
     uint32_t ra = td + 8 + r * uint32_t(sizeof(GDE_TieRow));
     uint32_t vsize = Word(c.base_, ra + 12), subs = Word(c.base_, ra + 28), subCount = Word(c.base_, ra + 24);
-    if (!c.In(Word(c.base_, ra + 16), vsize, 4, "tie vertices") ||
+    if (!c.Data(Word(c.base_, ra + 16), vsize, 4, "tie vertices") ||
         !c.Record(subs, uint64_t(subCount) * sizeof(GDE_TieSubmesh), "tie submeshes") ||
-        !c.In(Word(c.base_, ra + 44), uint64_t(Word(c.base_, ra + 40)) * sizeof(GDE_DebrisPiece), 4, "debris pieces")) {
+        !c.Data(Word(c.base_, ra + 44), uint64_t(Word(c.base_, ra + 40)) * sizeof(GDE_DebrisPiece), 4, "debris pieces")) {
       return false;
     }
     for (uint32_t s = 0; s < subCount; s++) {
@@ -202,6 +214,22 @@ bool CheckTie(Checker& c, uint32_t td, uint32_t materials) {
       if (!c.Index(c.base_[sa + 2], materials, "material", sa) || !c.In(cmd, csize, 4, "submesh commands") ||
           !c.Index(Word(c.base_, cmd), vsize / 16, "vertex", cmd) || !c.Record(cmd, 8, "submesh command pair")) {
         return false;
+      }
+      // The strips draw the row's vertices one after another from the submesh's first vertex: the
+      // graphics engine would read past the block (garbage, and slowly) for a strip that runs on.
+      uint64_t vertexAt = 16ull * Word(c.base_, cmd);
+      for (uint32_t at = cmd + 8; at + 4 <= cmd + csize; at += 4) {
+        const uint32_t w = Word(c.base_, at);
+        if (w >> 24 == kGePrim) {
+          vertexAt += 16ull * (w & 0xFFFF);
+          if (vertexAt > vsize) {
+            return c.Fail("GDE file \"%s\": the submesh at 0x%X draws a strip of %u vertices past its row's %u-byte "
+                          "vertex block.",
+                          c.name_, sa, w & 0xFFFF, vsize);
+          }
+        } else if (w >> 24 == kGeRet || w >> 24 == kGeEnd) {
+          break;
+        }
       }
     }
     if (!CheckDraws(c, Word(c.base_, ra + 36), Half(c.base_, ra + 32), materials)) return false;
@@ -244,7 +272,7 @@ bool CheckGrid(Checker& c, uint32_t td) {
     if (n == 0) return c.Fail("GDE file \"%s\": grid patch at 0x%X has no levels.", c.name_, pa);
     if (!c.Record(table, uint64_t(n) * sizeof(GDE_GridLevel), "grid level table")) return false;
     uint64_t rows = Word(c.base_, table), cols = Word(c.base_, table + 4);
-    if (!c.In(Word(c.base_, table + 8), rows * cols * GDE_GRID_VERTEX_SIZE, 1, "grid vertices") ||
+    if (!c.Data(Word(c.base_, table + 8), rows * cols * GDE_GRID_VERTEX_SIZE, 1, "grid vertices") ||
         !CheckGridLevels(c, pa, n, a, b, rows, cols)) {
       return false;
     }

@@ -1,4 +1,4 @@
-// test-labels: level
+// test-labels: level faults
 #include "SHARED/WAD/loadGde.h"
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include "SHARED/WAD/level_test_support.h"
 #include "SHARED/error_capture.h"
 #include "tools/levelwriter/gdewriter.h"
+#include "tools/gimwriter/gimwriter.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ class GdeTest : public LevelTest {
  protected:
   // An archive with the model as "m.gde" and the one texture; gives the model's asset.
   WadAsset* Archive(const Bytes& gde) {
-    UseArchive({lvlw::MakeAsset("m.gde", WAD_TYPE_MOBY_FORMS, gde), lvlw::MakeAsset("t.gim", WAD_TYPE_TEXTURES, {1, 2, 3, 4}, kTexture)});
+    UseArchive({lvlw::MakeAsset("m.gde", WAD_TYPE_MOBY_FORMS, gde), lvlw::MakeAsset("t.gim", WAD_TYPE_TEXTURES, gimw::GreyPicture(), kTexture)});
     return Find("m.gde", WAD_TYPE_MOBY_FORMS);
   }
   template <typename T>
@@ -387,6 +388,27 @@ TEST_F(GdeTest, BrokenFilesAreRefusedWhole) {
        "GDE file \"m.gde\": the tie has 7 rows; its header holds 6."},
       {"tie vertex index past the vertices", lvlw::kMeshTie,
        [&](Bytes& b, const lvlw::GdeLayout& L) { put(b, L.tieCommandBlocks[1], 72); }, "GDE file \"m.gde\": the record at"},
+      {"tie strip one vertex past its row's vertex block", lvlw::kMeshTie,
+       [&](Bytes& b, const lvlw::GdeLayout& L) {
+         // The row's last submesh ends where the vertex block ends: its first strip one longer runs past.
+         const uint32_t prim = L.tieCommandBlocks[1] + 8;
+         put(b, prim, Word(b.data(), prim) + 1);
+       },
+       "GDE file \"m.gde\": the submesh at"},
+      {"tie vertices on the header", lvlw::kMeshTie,
+       [&](Bytes& b, const lvlw::GdeLayout& L) { put(b, L.typeData + 8 + 16, 0); }, "GDE file \"m.gde\": tie vertices (offset 0x0,"},
+      {"tie draw record triangles on the header", lvlw::kMeshTie,
+       [&](Bytes& b, const lvlw::GdeLayout& L) { put(b, Word(b.data(), L.typeData + 8 + 36) + 28, 16); },
+       "GDE file \"m.gde\": draw record triangles (offset 0x10,"},
+      {"static draw record centroids on the header", lvlw::kMeshStatic,
+       [&](Bytes& b, const lvlw::GdeLayout& L) {
+         uint32_t sec = Word(b.data(), Word(b.data(), L.typeData + 20) + 4);
+         put(b, Word(b.data(), sec + 12) + 24, 32);
+       },
+       "GDE file \"m.gde\": draw record centroids (offset 0x20,"},
+      {"item data on the header", lvlw::kMeshStatic,
+       [&](Bytes& b, const lvlw::GdeLayout& L) { put(b, L.staticItems[2] + 16, 8); }, "GDE file \"m.gde\": item data (offset 0x8,"},
+      {"materials on the header", lvlw::kMeshTie, [&](Bytes& b, auto&) { put(b, 12, 16); }, "GDE file \"m.gde\": materials at 0x10"},
       {"tie submeshes past the end", lvlw::kMeshTie,
        [&](Bytes& b, const lvlw::GdeLayout& L) { put(b, L.typeData + 8 + 24, 1u << 20); }, "GDE file \"m.gde\": tie submeshes"},
       {"tie vertices past the end", lvlw::kMeshTie,

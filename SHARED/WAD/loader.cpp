@@ -15,18 +15,20 @@
 #include "ENGINE/model.h"
 #include "ENGINE/moby.h"
 #include "ENGINE/texture.h"
+#include "ENGINE/moby_links.h"
 #include "ENGINE/view.h"
 #include "ENGINE/tie.h"
 #include "SHARED/BOG/bog.h"
 #include "SHARED/Collision/collision.h"
 #include "SHARED/WAD/loadCharacter.h"
 #include "SHARED/WAD/loadGde.h"
+#include "SHARED/WAD/loader_internal.h"
 #include "SHARED/error.h"
 #include "SHARED/mempool.h"
 
 namespace {
 
-constexpr const char* kSrc = "SHARED/WAD/loader";
+using loader_internal::kSrc;
 constexpr float kGdeSoundVersion = 13.0f;
 constexpr uint32_t kSoundFixedUp = 0x2;
 
@@ -141,18 +143,10 @@ namespace {
 constexpr uint32_t kMemCollision = 13;
 constexpr uint32_t kFormSoundCountMask = 0x00FFFFFFu;
 constexpr uint32_t kMgdTag = 0x3044474D;   // "MGD0"
-constexpr uint32_t kPcolTag = 0x4C4F4350;  // "PCOL"
-constexpr uint32_t kPcolHeaderSize = 20, kPcolSetSize = 8, kPrimitiveSize = 40;
 constexpr uint32_t kMgdHeaderSize = 16, kMgdPieceList = 20, kMgdPieceSize = 24, kMgdRecord = 12;
 
-#define LOADER_REPORT(severity, function, ...)                      \
-  do {                                                              \
-    ERR_SetContext(severity, function, kSrc, __LINE__, "");         \
-    ERR_Report(__VA_ARGS__);                                        \
-  } while (0)
-
-inline uint32_t& Word(uint8_t* base, uint32_t offset) { return *reinterpret_cast<uint32_t*>(base + offset); }
-inline uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+using loader_internal::Addr;
+using loader_internal::Word;
 inline uint32_t RoundUp(uint32_t n, uint32_t to) { return (n + to - 1) & ~(to - 1); }
 
 // In the file, the object fields of forms and of tie and shrub types hold the signatures of the
@@ -453,6 +447,7 @@ int LOADER_InitLevel(void) {
   // The level as the moby engine and the tie and shrub code take it.
   const MobyLevel mobys = {BOG_DataBase, BOG_DataSize, info->mobyTypes, types, info->mobys, info->mobys ? info->mobyCount : 0, info->colour};
   MOBY_SetLevel(&mobys);
+  MOBY_BoundCurveLinks(info->curves, info->curves ? info->curveCount : 0);
   const SceneryLevel scenery = {info->tieTypes,       info->tieTypes ? info->tieTypeCount : 0,
                                 info->tieInstances,   info->tieTypes ? info->tieInstanceCount : 0,
                                 info->shrubTypes,     info->shrubTypes ? info->shrubTypeCount : 0,
@@ -478,8 +473,9 @@ void* LOADER_LoadMeshGameData(Signature signature, int32_t type) {
   std::memcpy(tag, data, size < 4 ? size : 4);
   if (size < kMgdHeaderSize || Word(data, 0) != kMgdTag) {
     LOADER_REPORT(ERR_WARNING, __func__,
-                  "Version mismatch for mesh game data (MGD) (signature = 0x%x).  File version is %.4s, game expects version %.4s",
-                  signature, tag, "MGD0");
+                  "Version mismatch for mesh game data (MGD) (signature = 0x%x, file \"%s\").  File version is %.4s, game "
+                  "expects version %.4s",
+                  signature, asset->name, tag, "MGD0");
     return nullptr;
   }
   // The records the conversion touches must lie in the file and apart from one another.
@@ -508,7 +504,8 @@ void* LOADER_LoadMeshGameData(Signature signature, int32_t type) {
     }
   }
   if (fault) {
-    LOADER_REPORT(ERR_WARNING, __func__, "Mesh game data (MGD) (signature = 0x%x) is damaged: %s.", signature, fault);
+    LOADER_REPORT(ERR_WARNING, __func__, "Mesh game data (MGD) (signature = 0x%x, file \"%s\") is damaged: %s.", signature,
+                  asset->name, fault);
     asset->convState = WAD_CONV_FAILED;
     return nullptr;
   }
@@ -524,61 +521,6 @@ void* LOADER_LoadMeshGameData(Signature signature, int32_t type) {
   asset->convState = WAD_CONV_DONE;
   asset->convResult = data;
   return data;
-}
-
-int LOADER_LoadPCOL(MobyForm* form, WadAsset* asset) {
-  form->prims[0] = form->prims[1] = nullptr;
-  if (!asset) return 0;
-  uint8_t* data = WAD_AssetData(asset);
-  const bool converted = asset->convState == WAD_CONV_DONE;
-  if (!converted) {
-    if (asset->dataSize < 4 || Word(data, 0) != kPcolTag) {
-      LOADER_REPORT(ERR_WARNING, __func__, "PCOL file \"%s\" has incorrect tag.  The file is probably not a valid PCOL file.",
-                    asset->name);
-      return 0;
-    }
-    uint32_t version = asset->dataSize >= 8 ? Word(data, 4) : 0;
-    if (version != LOADER_PCOL_VERSION) {
-      LOADER_REPORT(ERR_WARNING, __func__, "Game expects PCOL file version %d, but PCOL file \"%s\" is actually version %d.",
-                    int(LOADER_PCOL_VERSION), asset->name, int(version));
-      return 0;
-    }
-    if (asset->dataSize < kPcolHeaderSize) {
-      LOADER_REPORT(ERR_WARNING, __func__, "PCOL file \"%s\" is damaged: it is shorter than its header.", asset->name);
-      return 0;
-    }
-  }
-  const uint32_t size = Word(data, 8), off[2] = {Word(data, 12), Word(data, 16)};
-  if (size <= kPcolHeaderSize || (!off[0] && !off[1])) return 1;
-  if (!converted) {
-    const char* fault = nullptr;
-    if (size > asset->dataSize) fault = "its size word passes the end of the asset";
-    for (int s = 0; s < 2 && !fault; s++) {
-      if (off[s] && (off[s] % 4 || off[s] < kPcolHeaderSize || uint64_t(off[s]) + kPcolSetSize > size)) {
-        fault = "a primitive set lies outside the file";
-      }
-    }
-    if (!fault && off[0] && off[1] && off[0] != off[1] && off[0] < off[1] + kPcolSetSize && off[1] < off[0] + kPcolSetSize) {
-      fault = "its two primitive sets overlap";
-    }
-    for (int s = 0; s < 2 && !fault; s++) {
-      if (off[s] && (uint64_t(Word(data, off[s] + 4)) + uint64_t(data[off[s]]) * kPrimitiveSize > size ||
-                     Word(data, off[s] + 4) % 4)) {
-        fault = "its primitives lie outside the file";
-      }
-    }
-    if (fault) {
-      LOADER_REPORT(ERR_WARNING, __func__, "PCOL file \"%s\" is damaged: %s.", asset->name, fault);
-      return 0;
-    }
-  }
-  for (int s = 0; s < 2; s++) {
-    if (!off[s]) continue;
-    form->prims[s] = reinterpret_cast<MobyPrimSet*>(data + off[s]);
-    if (!converted && !(s == 1 && off[1] == off[0])) Word(data, off[s] + 4) += Addr(data);
-  }
-  asset->convState = WAD_CONV_DONE;
-  return 1;
 }
 
 ColMesh* LOADER_LoadCollisionAsset(WadAsset* asset) {

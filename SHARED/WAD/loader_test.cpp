@@ -1,4 +1,4 @@
-// test-labels: level
+// test-labels: level faults
 // The asset loader: a whole written level against test moby classes, the pvars checks, the forms
 // and their assets, tie and shrub types, and the small asset kinds ("PCOL", "MGD0").
 #include "SHARED/WAD/loader.h"
@@ -18,6 +18,7 @@
 #include "tools/levelwriter/gdewriter.h"
 #include "tools/levelwriter/mgdwriter.h"
 #include "tools/levelwriter/pcolwriter.h"
+#include "tools/gimwriter/gimwriter.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ struct TestLevel {
               lvlw::MakeAsset("crate.mgd", WAD_TYPE_MOBY_FORMS, lvlw::WriteMgd(mgd)),
               lvlw::MakeAsset("robot.skin", WAD_TYPE_MOBY_FORMS, robot.skin.bytes),
               lvlw::MakeAsset("robot.anim", WAD_TYPE_MOBY_FORMS, robot.anim.bytes),
-              lvlw::MakeAsset("robot skin texture", WAD_TYPE_TEXTURES, Bytes(16), robot.skin.textureSignatures.at(0)),
+              lvlw::MakeAsset("robot skin texture", WAD_TYPE_TEXTURES, gimw::GreyPicture(), robot.skin.textureSignatures.at(0)),
               lvlw::MakeAsset("crate sounds", WAD_TYPE_SOUNDS, SoundList({0x11, 0x22, 0x33}),
                               Sig("CrateForm") ^ 0xAABBCCDDu)};
   }
@@ -540,6 +541,10 @@ TEST_F(LoaderTest, BrokenPrimitiveFiles) {
        "PCOL file \"p\" is damaged: a primitive set lies outside the file."},
       {"primitives past the end", [&](lvlw::PcolFile&, Bytes& b, const lvlw::PcolLayout& L) { b[L.sets[1]] = 200; },
        "PCOL file \"p\" is damaged: its primitives lie outside the file."},
+      {"primitives inside the header", [&](lvlw::PcolFile&, Bytes& b, const lvlw::PcolLayout& L) { put(b, L.sets[1] + 4, 0); },
+       "PCOL file \"p\" is damaged: its primitives start inside its header."},
+      {"primitives on the header's last word", [&](lvlw::PcolFile&, Bytes& b, const lvlw::PcolLayout& L) { put(b, L.sets[0] + 4, 16); },
+       "PCOL file \"p\" is damaged: its primitives start inside its header."},
       {"sets overlap", [&](lvlw::PcolFile&, Bytes& b, const lvlw::PcolLayout& L) { put(b, 16, L.sets[0] + 4); },
        "PCOL file \"p\" is damaged: its two primitive sets overlap."},
       {"shorter than the header", [&](lvlw::PcolFile&, Bytes& b, auto&) { b.resize(16); },
@@ -620,19 +625,19 @@ TEST_F(LoaderTest, MeshGameDataIsConvertedOnceAndBrokenFilesAreRefused) {
   };
   const Case cases[] = {
       {"tag", [](Bytes& b) { b[3] = '1'; },
-       "Version mismatch for mesh game data (MGD) (signature = 0x%x).  File version is MGD1, game expects version MGD0"},
+       "Version mismatch for mesh game data (MGD) (signature = 0x%x, file \"bad\").  File version is MGD1, game expects version MGD0"},
       {"piece list past the end", [&](Bytes& b) { put(b, 4, uint32_t(b.size()) - 8); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: a record lies outside the file."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: a record lies outside the file."},
       {"piece table past the end", [&](Bytes& b) { put(b, L.pieceList + 4, 1000); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: its piece table lies outside the file."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: its piece table lies outside the file."},
       {"negative piece count", [&](Bytes& b) { put(b, L.pieceList + 4, 0xFFFFFFFFu); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: its piece table lies outside the file."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: its piece table lies outside the file."},
       {"two records are one", [&](Bytes& b) { put(b, 12, L.records[0]); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: two records overlap."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: two records overlap."},
       {"record on the header", [&](Bytes& b) { put(b, 8, 4); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: two records overlap."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: two records overlap."},
       {"offset past the end", [&](Bytes& b) { put(b, L.records[0] + 8, uint32_t(b.size()) + 1); },
-       "Mesh game data (MGD) (signature = 0x%x) is damaged: an offset lies outside the file."},
+       "Mesh game data (MGD) (signature = 0x%x, file \"bad\") is damaged: an offset lies outside the file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

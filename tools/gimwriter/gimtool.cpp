@@ -1,12 +1,15 @@
 // gimtool: builds a GIM picture from a JSON description and checks GIM files with the game's own
 // reader.
 //   gimtool build DESC.json OUT.gim
-//   gimtool check FILE            prints width, height, format, levels and frames
+//   gimtool check FILE            prints width, height, format, levels and frames; exit 1 for a
+//                                 refused picture, 2 for what is no regular file
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ENGINE/UTIL/PSPGIM.h"
 #include "SHARED/error.h"
@@ -55,6 +58,14 @@ int Build(const char* descPath, const char* outPath) {
 }
 
 int Check(const char* path) {
+  // Only a regular file can be a picture: a folder cannot be read as one, and reading a named
+  // pipe would wait for a writer.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "gimtool: %s: not a picture file (%s)\n", path,
+                 S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a named pipe" : "not a regular file");
+    return 2;
+  }
   std::vector<uint8_t> file;
   if (!ReadFile(path, &file)) {
     std::fprintf(stderr, "gimtool: cannot read %s\n", path);
@@ -64,6 +75,7 @@ int Check(const char* path) {
   std::vector<uint32_t> words((file.size() + 3) / 4 + 1, 0);
   std::copy(file.begin(), file.end(), reinterpret_cast<uint8_t*>(words.data()));
   ERR_SetReportSink(PrintReport);
+  const GIM_ReportNameScope named(path);
   GIM_Picture picture{};
   if (file.size() > 0x7FFFFFFF || !sceGimPictureLoadFile(&picture, words.data(), int32_t(file.size()), 0) || !picture.image) {
     std::fprintf(stderr, "gimtool: %s: refused\n", path);

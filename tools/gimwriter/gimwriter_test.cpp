@@ -1,4 +1,4 @@
-// test-labels: texture
+// test-labels: texture faults
 // The GIM writer and gimtool: the built-in grey picture, formats and frames read back by the
 // game's reader, and gimtool's build and check.
 #include "tools/gimwriter/gimwriter.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ENGINE/UTIL/PSPGIM.h"
@@ -123,7 +124,18 @@ TEST(GimWriter, DescriptionsAndGimtool) {
   EXPECT_NE(std::system((std::string(GIMTOOL) + " check " + dir + "/cut.gim 2> " + dir + "/err.txt").c_str()), 0);
   std::ifstream err(dir + "/err.txt");
   std::getline(err, line);
-  EXPECT_EQ(line, "wrong gim data ( block )");
+  EXPECT_EQ(line, dir + "/cut.gim: wrong gim data ( block )");
+  // A folder or a named pipe is no picture file: refused at once (a pipe is never opened).
+  ASSERT_EQ(std::system(("mkdir " + dir + "/folder && mkfifo " + dir + "/pipe").c_str()), 0);
+  for (const char* what : {"folder", "pipe"}) {
+    SCOPED_TRACE(what);
+    const int status = std::system(("timeout 10 " + std::string(GIMTOOL) + " check " + dir + "/" + what + " 2> " + dir + "/err.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream why(dir + "/err.txt");
+    std::getline(why, line);
+    EXPECT_EQ(line.rfind("gimtool: " + dir + "/" + what + ": not a picture file", 0), 0u) << line;
+  }
   ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 

@@ -1,10 +1,12 @@
 // Fuzz target of the BOG level description: any bytes as a BOG file must be taken whole or refused
 // with nothing converted, and a file that is taken must leave only pointers that lie in it: the
-// walk below reads every record the moby, tie and shrub code and the lighting will read.
+// walk below reads every record the moby, tie and shrub code and the lighting will read, and the
+// pvars block of every moby whose type declares one.
 #include <cstdint>
 #include <cstring>
 
 #include "ENGINE/moby.h"
+#include "ENGINE/moby_links.h"
 #include "SHARED/BOG/bog.h"
 #include "tools/levelwriter/fuzz_support.h"
 
@@ -34,7 +36,26 @@ void Walk(const BogInfo& i, const uint8_t* base, size_t size) {
   }
   for (uint32_t m = 0; i.mobys && m < i.mobyCount; m++) {
     const Moby& moby = i.mobys[m];
+    // A class reads the pvars its type declares without asking whether they are there.
+    if (moby.type && moby.type->pvarsSize && !moby.pvars) __builtin_trap();
     if (moby.type && moby.pvars) inFile(moby.pvars, moby.type->pvarsSize);
+    // Every pvars word, taken as a link the way the classes' fix-ups take it: a moby link reaches
+    // only a moby record whose type is one of the types, a curve link only a curve whose points
+    // were turned into addresses in the file.
+    for (uint32_t w = 0; moby.type && moby.pvars && w + 4 <= moby.type->pvarsSize; w += 4) {
+      uint32_t offset;
+      std::memcpy(&offset, static_cast<const uint8_t*>(moby.pvars) + w, 4);
+      uint8_t* data = const_cast<uint8_t*>(base);
+      if (auto* t = static_cast<Moby*>(MOBY_LinkTarget(data, uint32_t(size), offset, sizeof(Moby)));
+          t && MOBY_IsRecordOf(t, i.mobys, i.mobyCount, sizeof(Moby)) && t->type &&
+          !MOBY_IsRecordOf(t->type, i.mobyTypes, i.mobyTypeCount, sizeof(MobyType))) {
+        __builtin_trap();
+      }
+      if (auto* c = static_cast<BogCurve*>(MOBY_LinkTarget(data, uint32_t(size), offset, BOG_CURVE_SIZE));
+          c && MOBY_IsRecordOf(c, i.curves, i.curveCount, BOG_CURVE_SIZE)) {
+        inFile(c->points, 16u * c->pointCount);
+      }
+    }
   }
   for (uint32_t c = 0; i.curves && c < i.curveCount; c++) {
     inFile(i.curves[c].points, 16u * i.curves[c].pointCount);

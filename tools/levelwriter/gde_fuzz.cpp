@@ -21,6 +21,13 @@ uint32_t s_vramUsed = 0;
 bool s_vramOn = false;
 WadAsset s_texture;
 
+// Nothing drawn or read as data may lie in the model's header, which the loader converts in place.
+void OutsideHeader(const GDE_Model* m, const void* p) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  const uint8_t* h = reinterpret_cast<const uint8_t*>(m);
+  if (b >= h && b < h + sizeof(GDE_Model)) __builtin_trap();
+}
+
 void Walk(GDE_Model* m) {
   using lvlfuzz::Touch;
   for (uint32_t i = 0; i < m->materialCount; i++) Touch(&m->materials[i].layers[1].textureSlot[7]);
@@ -29,6 +36,8 @@ void Walk(GDE_Model* m) {
     for (uint32_t k = 0; k < n; k++) {
       Touch(d[k].material);
       if (d[k].triangleCount) {
+        OutsideHeader(m, d[k].centroids);
+        OutsideHeader(m, d[k].triangles);
         Touch(&d[k].centroids[d[k].triangleCount - 1]);
         Touch(d[k].triangles + 72u * d[k].triangleCount - 1);
       }
@@ -43,6 +52,7 @@ void Walk(GDE_Model* m) {
           for (uint32_t i = 0; i < sec.itemCount; i++) {
             GDE_StaticItem& it = sec.items[i];
             if (!it.commandSize || !it.dataSize) continue;
+            OutsideHeader(m, it.data);
             Touch(reinterpret_cast<uint8_t*>(it.commandsInUse) + it.commandSize - 1);
             Touch(it.dataInUse + it.dataSize - 1);
           }
@@ -63,10 +73,25 @@ void Walk(GDE_Model* m) {
       Touch(&td->sphere);
       for (uint32_t r = 0; r < td->rowCount; r++) {
         GDE_TieRow& row = td->rows[r];
-        if (row.vertexSize) Touch(row.verticesInUse + row.vertexSize - 1);
+        if (row.vertexSize) {
+          OutsideHeader(m, row.vertices);
+          Touch(row.verticesInUse + row.vertexSize - 1);
+        }
         for (uint32_t s = 0; s < row.submeshCount; s++) {
-          Touch(reinterpret_cast<uint8_t*>(row.submeshes[s].commandsInUse) + row.submeshes[s].commandSize - 1);
-          Touch(&m->materials[row.submeshes[s].material]);
+          const GDE_TieSubmesh& sub = row.submeshes[s];
+          Touch(reinterpret_cast<uint8_t*>(sub.commandsInUse) + sub.commandSize - 1);
+          Touch(&m->materials[sub.material]);
+          // The strips the graphics engine draws read the row's vertices from the command pair's
+          // address on: every one of them lies in the row's vertex block.
+          const uint32_t pair0 = sub.commands[0], pair1 = sub.commands[1];
+          uint64_t at = (((pair0 & 0x00FF0000u) << 8) | (pair1 & 0x00FFFFFFu)) - uint32_t(uintptr_t(row.vertices));
+          for (uint32_t w = 2; w < sub.commandSize / 4; w++) {
+            const uint32_t word = sub.commands[w];
+            if (word >> 24 == 0x0B || word >> 24 == 0x0C) break;
+            if (word >> 24 != 0x04) continue;
+            at += 16ull * (word & 0xFFFF);
+            if (at > row.vertexSize) __builtin_trap();
+          }
         }
         draws(row.draws, row.drawCount);
         if (row.debrisCount) Touch(&row.debris[row.debrisCount - 1]);

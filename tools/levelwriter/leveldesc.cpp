@@ -255,7 +255,9 @@ bool Builder::Textures(const Json* list) {
     }
     const Json* picture = t.Get("picture");
     if (picture && !file.empty()) return Fail(where, "has both \"file\" and \"picture\"");
-    std::vector<uint8_t> data(16, 0);  // without a file or picture: a placeholder the texture registry refuses
+    // Without a file or picture: the registry's own grey picture (a placeholder that is a whole
+    // picture, so that the registry takes it without a report).
+    std::vector<uint8_t> data = gimw::GreyPicture();
     if (!file.empty() && !ReadFile(where, file, &data)) return false;
     if (picture) {
       gimw::Desc desc;

@@ -1,5 +1,5 @@
 # Writes the seed corpus with levelseeds, then runs a level loader's fuzz target over it for
-# SECONDS seconds. KIND is bog or gde.
+# SECONDS seconds. KIND is bog, gde or pcol.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${SEEDS} ${WORK}/seeds RESULT_VARIABLE r)
