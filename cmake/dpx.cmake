@@ -44,7 +44,38 @@ function(dpx_labels_of file out)
   set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
 
-# One test program per *_test.cpp file, linked with the game's libraries and the platform layer.
+# The test programs' shared image: the game's libraries, the launcher's, the writers of tools/ and
+# the platform, each linked in whole, in one shared object at the game module's base, so that the
+# game's code and static data lie where the module's would (below 0x10000000, where the graphics
+# engine reads them). Each test program is a small executable at the host programs' address that
+# loads it; no test program loads the module itself (whole-program tests run the launcher). The
+# image is built once, where each test program linking the whole game statically took the build
+# trees' space and link time.
+function(dpx_test_image)
+  get_property(test_libs GLOBAL PROPERTY DPX_TEST_LIBRARIES)
+  set(whole dpx_SHARED dpx_CORE dpx_ENGINE dpx_EFFECTS dpx_HUD dpx_SYSTEMS dpx_MOBYS dpx_MOBYSHARED
+      dpx_launcher ${test_libs} dpx_json dpx_platform_pic)
+  list(REMOVE_DUPLICATES whole)
+  add_library(dpx_test_image SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  set(files "")
+  foreach(lib ${whole})
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  add_dependencies(dpx_test_image ${whole})
+  target_link_options(dpx_test_image PRIVATE -Wl,-Ttext-segment=${DPX_MODULE_BASE}
+                      -Wl,--whole-archive ${files} -Wl,--no-whole-archive)
+  # What the archives above need from the rest (the launcher's archive loader, libpng, zlib, SDL).
+  target_link_libraries(dpx_test_image PRIVATE ${whole})
+  # Test programs call some of the platform's own libraries directly.
+  find_package(PNG REQUIRED)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(dpx_test_image INTERFACE dpx_platform_headers Threads::Threads ${CMAKE_DL_LIBS} PNG::PNG ZLIB::ZLIB)
+  if(SDL2_FOUND)
+    target_link_libraries(dpx_test_image INTERFACE SDL2::SDL2)
+  endif()
+endfunction()
+
+# One test program per *_test.cpp file, linked with the shared test image (dpx_test_image).
 function(dpx_game_tests dir)
   if(NOT EXISTS ${dir})
     return()
@@ -57,16 +88,19 @@ function(dpx_game_tests dir)
     string(REPLACE "/" "_" prefix "${reldir}")
     set(target ${prefix}_${name})
     add_executable(${target} ${t})
-    # Writer libraries of tools/ that tests build their fixtures with (see dpx_test_library).
-    get_property(test_libs GLOBAL PROPERTY DPX_TEST_LIBRARIES)
-    target_link_libraries(${target} PRIVATE ${test_libs} dpx_game dpx_launcher dpx_platform dpx_test_main)
-    dpx_host_executable(${target})
+    dpx_image_test_program(${target})
     dpx_labels_of(${t} labels)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     if(labels)
       set_tests_properties(${target} PROPERTIES LABELS "${labels}")
     endif()
   endforeach()
+endfunction()
+
+# A test program of the game: its own code, the test main and the shared test image.
+function(dpx_image_test_program target)
+  target_link_libraries(${target} PRIVATE dpx_image_test_main dpx_test_image)
+  dpx_host_executable(${target})
 endfunction()
 
 # CI's smoke run of a benchmark program (label benchsmoke): each of its benchmarks once, for the
@@ -97,3 +131,4 @@ function(dpx_benchmarks dir)
     dpx_benchmark_smoke(${name})
   endforeach()
 endfunction()
+
