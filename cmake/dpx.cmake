@@ -132,3 +132,30 @@ function(dpx_benchmarks dir)
   endforeach()
 endfunction()
 
+# The recordings of the demo's busiest stretches that BM_GeDemoFrames replays, written at test
+# time from the demo's own data (a ctest fixture, so that ge_bench and the replay check find them
+# in build/ge-demo): in the demo, the yard with its water strip, the hazard patch with the turret
+# and the explosive crate and the grind ride; in the tour, the weapon ring.
+set(DPX_GE_DEMO_FRAMES 200-279,1600-1679,2580-2659)
+set(DPX_GE_TOUR_FRAMES 1230-1309)
+set(DPX_GE_DEMO_DIR ${CMAKE_BINARY_DIR}/ge-demo)
+function(dpx_ge_demo_recording)
+  add_test(NAME ge_demo_recording
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DMKDISC=$<TARGET_FILE:mkdisc> -DLAUNCHER=$<TARGET_FILE:launcher>
+            -DWORK=${DPX_GE_DEMO_DIR} -DDEMO_FRAMES=${DPX_GE_DEMO_FRAMES} -DTOUR_FRAMES=${DPX_GE_TOUR_FRAMES}
+            -P ${CMAKE_SOURCE_DIR}/bench/record_demo_frames.cmake)
+  set_tests_properties(ge_demo_recording PROPERTIES FIXTURES_SETUP ge_demo LABELS "ge;benchsmoke" TIMEOUT 900)
+  if(TARGET ge_bench)
+    target_compile_definitions(ge_bench PRIVATE DPX_GE_DEMO_DIR="${DPX_GE_DEMO_DIR}")
+    set_tests_properties(ge_bench PROPERTIES FIXTURES_REQUIRED ge_demo)
+  endif()
+  # The replay's pictures on the fast path against the reference path's. It takes the platform
+  # from its static library: a replay maps the game module's pages at the module's own address,
+  # where a test program's shared image would lie.
+  add_executable(bench_ge_replay_test ${CMAKE_SOURCE_DIR}/bench/ge_replay_test.cpp)
+  target_link_libraries(bench_ge_replay_test PRIVATE dpx_test_main)
+  target_compile_definitions(bench_ge_replay_test PRIVATE DPX_GE_DEMO_DIR="${DPX_GE_DEMO_DIR}")
+  dpx_host_executable(bench_ge_replay_test)
+  add_test(NAME bench_ge_replay_test COMMAND bench_ge_replay_test WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(bench_ge_replay_test PROPERTIES LABELS "ge;render" FIXTURES_REQUIRED ge_demo TIMEOUT 900)
+endfunction()
