@@ -45,12 +45,13 @@ function(dpx_labels_of file out)
 endfunction()
 
 # The test programs' shared image: the game's libraries, the launcher's, the writers of tools/ and
-# the platform, each linked in whole, in one shared object at the game module's base, so that the
-# game's code and static data lie where the module's would (below 0x10000000, where the graphics
-# engine reads them). Each test program is a small executable at the host programs' address that
-# loads it; no test program loads the module itself (whole-program tests run the launcher). The
-# image is built once, where each test program linking the whole game statically took the build
-# trees' space and link time.
+# the platform, each linked in whole, in one shared object. Each test program is a small
+# executable at the host programs' address that loads it, linked 8 MB above that address, so that
+# the game's code and static data lie below 0x10000000, where the graphics engine reads them (the
+# sanitizers' image takes about 83 MB; the module's base, 0x0D000000, leaves it 48). The image is
+# built once, where each test program linking the whole game statically took the build trees'
+# space and link time.
+set(DPX_TEST_IMAGE_BASE 0x0A800000)
 function(dpx_test_image)
   get_property(test_libs GLOBAL PROPERTY DPX_TEST_LIBRARIES)
   set(whole dpx_SHARED dpx_CORE dpx_ENGINE dpx_EFFECTS dpx_HUD dpx_SYSTEMS dpx_MOBYS dpx_MOBYSHARED
@@ -62,7 +63,7 @@ function(dpx_test_image)
     list(APPEND files $<TARGET_FILE:${lib}>)
   endforeach()
   add_dependencies(dpx_test_image ${whole})
-  target_link_options(dpx_test_image PRIVATE -Wl,-Ttext-segment=${DPX_MODULE_BASE}
+  target_link_options(dpx_test_image PRIVATE -Wl,-Ttext-segment=${DPX_TEST_IMAGE_BASE}
                       -Wl,--whole-archive ${files} -Wl,--no-whole-archive)
   # What the archives above need from the rest (the launcher's archive loader, libpng, zlib, SDL).
   target_link_libraries(dpx_test_image PRIVATE ${whole})

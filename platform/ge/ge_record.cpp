@@ -43,6 +43,22 @@ enum Tag : uint32_t {
   kFrame = 8,
 };
 
+// Pages of a program image hold the sanitizer's red zones between globals; the recorder copies
+// and compares them as the engine reads them, word by word, outside the sanitizer's view.
+__attribute__((no_sanitize_address, optimize("no-tree-loop-distribute-patterns"))) void RawCopy(
+    uint8_t* dst, const void* src, uint32_t bytes) {
+  const auto* s = static_cast<const volatile uint32_t*>(src);
+  auto* d = reinterpret_cast<uint32_t*>(dst);
+  for (uint32_t i = 0; i < bytes / 4; ++i) d[i] = s[i];
+}
+__attribute__((no_sanitize_address)) bool RawEqual(const void* a, const void* b, uint32_t bytes) {
+  const auto* x = static_cast<const volatile uint32_t*>(a);
+  const auto* y = static_cast<const volatile uint32_t*>(b);
+  for (uint32_t i = 0; i < bytes / 4; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
 struct Recorder {
   FILE* file = nullptr;
   std::string path;
@@ -128,11 +144,11 @@ void RecordCall(uint32_t tag, const uint32_t* args, uint32_t count) {
       const int b = __builtin_ctz(bits);
       bits &= bits - 1;
       const uint32_t addr = (w * 32 + uint32_t(b)) * kPage;
-      const auto* live = static_cast<const uint8_t*>(plat::Ptr(addr));
       std::vector<uint8_t>& held = g_rec->held[addr];
-      if (held.size() == kPage && std::memcmp(held.data(), live, kPage) == 0) continue;
-      held.assign(live, live + kPage);
-      WritePage(addr, live);
+      if (held.size() == kPage && RawEqual(held.data(), plat::Ptr(addr), kPage)) continue;
+      held.resize(kPage);
+      RawCopy(held.data(), plat::Ptr(addr), kPage);
+      WritePage(addr, held.data());
     }
   }
   WriteRecord(Tag(tag), args, count * 4);
@@ -303,7 +319,7 @@ bool ReplayRecording(const Recording& rec, void (*onFrame)(uint32_t frame, void*
         // A page of a program image that this program holds as it is (the recording program's
         // own static lists) stays; any other page outside console memory is mapped for the replay.
         if (!plat::IsConsoleMemory(addr, kPage) && !g_replayPages.count(addr)) {
-          if (Readable(addr, kPage) && std::memcmp(plat::Ptr(addr), payload + 4, kPage) == 0) break;
+          if (Readable(addr, kPage) && RawEqual(plat::Ptr(addr), payload + 4, kPage)) break;
           void* m = mmap(plat::Ptr(addr), kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
           if (m != plat::Ptr(addr)) {
             if (m != MAP_FAILED) munmap(m, kPage);
