@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 dpx_setup
-dpx_build default
+# Configured as ./test.sh configures the plain tree (warnings are errors), so that either command
+# reuses the other's build.
+dpx_build default -DDPX_WERROR=ON
 bin=build/default/bin
 if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
   "$bin/mkdisc" tools/levels/demo/level.json build/disc

@@ -31,10 +31,11 @@ TestParticle& At(void* run, uint32_t i, const PAR_Emitter* e) {
 // Follows the draw callback contract: cuts a block to what fits, kills particles whose life ran
 // out by moving the block's last one over them, writes four vertices of 16 bytes per particle.
 int g_drawCalls = 0;
-const PAR_ClassInfo* g_lastInfo = nullptr;
+// The last draw's class information as it was given (the information lives only during the draw).
+PAR_ClassInfo g_lastInfo = {};
 uint32_t DrawFour(void* out, uint32_t capacity, PAR_Emitter* e, const PAR_ClassInfo* info) {
   ++g_drawCalls;
-  g_lastInfo = info;
+  if (info) g_lastInfo = *info;
   uint32_t written = 0;
   auto* v = static_cast<uint32_t*>(out);
   for (PAR_Block* b = e->oldest; b != reinterpret_cast<PAR_Block*>(e); b = b->next) {
@@ -420,12 +421,12 @@ TEST_F(ParTest, ClassesWithOneKeyMakeOneItemAndEachViewItsLayers) {
   EXPECT_EQ(DRAW_Items()[0].key, Key(3));
   EXPECT_EQ(DRAW_Items()[0].count, 40u) << "two classes, one item";
   EXPECT_EQ(DRAW_Items()[1].key, Key(21));
-  EXPECT_EQ(g_lastInfo->view, DRAW_GetView(1)) << "layers 20 to 23 through the second view";
+  EXPECT_EQ(g_lastInfo.view, DRAW_GetView(1)) << "layers 20 to 23 through the second view";
   EXPECT_EQ(g_drawCalls, 3) << "layer 30 belongs to the presentation";
   PAR_DrawAll(30, 31);
   ASSERT_EQ(DRAW_ItemCount(), 3u);
   EXPECT_EQ(DRAW_Items()[2].key, Key(30));
-  EXPECT_EQ(g_lastInfo->view, DRAW_GetView(0));
+  EXPECT_EQ(g_lastInfo.view, DRAW_GetView(0));
 }
 
 TEST_F(ParTest, AFullItemArrayAbandonsTheVerticesAndKeepsTheParticles) {

@@ -1,16 +1,20 @@
 // The engine's speed: a 480 x 272 frame of 2,000 textured, lit, depth-tested triangles at about
 // three times overdraw on the reference path and on the fast path with one and with all workers
 // (goal: under 3.3 ms on one worker, a tenth of the console's 33.3 ms frame, and under 1 ms with
-// all), a frame like the game's, and the list processor's commands per second.
+// all), a frame like the game's, the demo's own frames replayed from a recording (same goals), and
+// the list processor's commands per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/ge/ge.h"
+#include "platform/ge/ge_record.h"
 #include "platform/ge/ge_test_scene.h"
 #include "platform/gu/gu.h"
 #include "platform/gum/gum.h"
@@ -212,6 +216,68 @@ void BM_GeGameFrame_Fast_AllWorkers(benchmark::State& state) { RunFrame(state, B
 BENCHMARK(BM_GeGameFrame_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeGameFrame_Fast_1Worker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeGameFrame_Fast_AllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The demo's busiest stretches (the yard with its water strip, the hazard patch with the turret and
+// the explosive crate, the grind ride, the tour's weapon ring), replayed from the recordings that
+// ctest's ge_demo fixture writes (DPX_GE_DEMO_DIR overrides where they are). ms_per_frame is the
+// engine's time a frame, as the launcher's summary gives it; an iteration replays every frame.
+std::vector<ge::Recording>* DemoRecordings(std::string* error) {
+  static std::vector<ge::Recording> recs;
+  static std::string loadError;
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    const char* env = std::getenv("DPX_GE_DEMO_DIR");
+    const std::string dir = env && *env ? env : DPX_GE_DEMO_DIR;
+    for (const char* name : {"demo.rec", "tour.rec"}) {
+      ge::Recording r;
+      if (!ge::LoadRecording(dir + "/" + name, r, &loadError)) {
+        loadError += " (ctest --preset default -R ge_demo_recording writes it)";
+        recs.clear();
+        break;
+      }
+      recs.push_back(std::move(r));
+    }
+  }
+  *error = loadError;
+  return loadError.empty() ? &recs : nullptr;
+}
+
+void DemoFrames(benchmark::State& state, int workers) {
+  std::string error;
+  std::vector<ge::Recording>* recs = DemoRecordings(&error);
+  if (!recs) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ge::SetRasterPath(ge::RasterPath::Fast);
+  ge::SetWorkers(workers);
+  double engine = 0;
+  uint64_t frames = 0;
+  const uint64_t f0 = ge::FragmentCount();
+  for (auto _ : state) {
+    const double e0 = ge::EngineSeconds();
+    for (const ge::Recording& r : *recs) {
+      if (!ge::ReplayRecording(r, nullptr, nullptr, &error)) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      frames += r.frames;
+    }
+    engine += ge::EngineSeconds() - e0;
+  }
+  state.counters["ms_per_frame"] = frames ? engine * 1e3 / double(frames) : 0.0;
+  state.counters["frames"] = double(frames) / double(std::max<uint64_t>(1, state.iterations()));
+  state.counters["fragments_per_frame"] = frames ? double(ge::FragmentCount() - f0) / double(frames) : 0.0;
+  state.counters["workers"] = workers;
+  ge::SetRasterPath(ge::RasterPath::Reference);
+  ge::SetWorkers(1);
+}
+
+void BM_GeDemoFrames_1Worker(benchmark::State& state) { DemoFrames(state, 1); }
+void BM_GeDemoFrames_AllWorkers(benchmark::State& state) { DemoFrames(state, AllWorkers()); }
+BENCHMARK(BM_GeDemoFrames_1Worker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeDemoFrames_AllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CommandsPerSecond(benchmark::State& state) {
   ge::Reset();

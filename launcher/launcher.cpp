@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/ctrl/ctrl.h"
 #include "platform/display/display.h"
 #include "platform/ge/ge.h"
+#include "platform/ge/ge_record.h"
 #include "platform/io/io.h"
 #include "platform/kernel/kernel.h"
 #include "launcher/hudtables.h"
@@ -135,6 +137,8 @@ const char kUsage[] =
     "  --wav FILE         write the sound output into a WAV file\n"
     "  --window           show the game in a window (SDL2 and a display needed); real time\n"
     "  --trace FILE       write every display-list command the graphics engine runs to FILE\n"
+    "  --ge-record FILE@LIST  write a recording of the graphics engine's work during the listed\n"
+    "                     shown frames (F1-F2,F3-F4,...) to FILE, for a replay without the game\n"
     "  --camera-log FILE  write one line per played frame to FILE: frame N pos x y z fwd x y z\n"
     "                     target x y z (the view camera, its forward axis, the camera's target)\n"
     "  --ge MODE          how the graphics engine draws: fast (default, one worker per processor),\n"
@@ -376,6 +380,7 @@ struct RunOutcome {
   int64_t frames = 0;
   double archiveSeconds = -1;     // module start to the start handshake (the archive is read)
   double firstFrameSeconds = -1;  // module start to the first frame
+  double playSeconds = -1;        // the first frame to the exit message (real time)
   GAME_HostRun run = {};          // what the module recorded
   uint64_t soundBlocks = 0;       // blocks the sound output took during the run
   uint64_t soundBlanks = 0;       // blanks during which the sound channel was reserved
@@ -468,6 +473,7 @@ RunOutcome PlayOneRun(const LauncherOptions& options, LauncherObjects& o, int ru
       if (code == LAUNCH_CODE_EXIT) {
         out.exited = true;
         out.exitValue = value;
+        if (out.firstFrameSeconds >= 0) out.playSeconds = Seconds() - started - out.firstFrameSeconds;
       } else if (code == LAUNCH_CODE_VALUE) {
         ++out.valuePackets;
         out.lastValue = value;
@@ -611,9 +617,15 @@ void PrintRunRecord(int runIndex, const RunOutcome& r) {
                 unsigned(run.spawns[i].count));
   std::printf("%s\n", spawnTypes ? "" : " none");
   // What drawing and memory cost (real time, like the load time).
-  if (r.engine.frames > 0)
-    std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms\n", runIndex,
+  // The game's own work a frame is the rest of the frame loop's time: from the first frame to the
+  // exit, less the engine's time.
+  if (r.engine.frames > 0) {
+    std::printf("launcher: run %d: graphics engine %.2f ms a frame, worst %.2f ms", runIndex,
                 r.engine.totalSeconds * 1000.0 / r.engine.frames, r.engine.worstSeconds * 1000.0);
+    if (r.playSeconds >= 0)
+      std::printf("; the game %.2f ms a frame", std::max(0.0, r.playSeconds - r.engine.totalSeconds) * 1000.0 / r.engine.frames);
+    std::printf("\n");
+  }
   if (r.hasPool)
     std::printf("launcher: run %d: pool peak %.1f MB of %.1f MB\n", runIndex, r.pool.peakBytes / 1048576.0,
                 r.pool.poolSize / 1048576.0);
@@ -729,6 +741,18 @@ bool LAUNCHER_ParseOptions(int argc, char** argv, LauncherOptions* out, std::str
     } else if (a == "--trace") {
       if (!value(&v)) return false;
       o.traceFile = v;
+    } else if (a == "--ge-record") {
+      if (!value(&v)) return false;
+      const std::string text = v;
+      const size_t sep = text.rfind('@');
+      bool ok = sep != std::string::npos && sep > 0 && ParseFrameList(text.substr(sep + 1), &o.geRecordFrames);
+      for (size_t i = 1; ok && i < o.geRecordFrames.size(); ++i) ok = o.geRecordFrames[i].first > o.geRecordFrames[i - 1].second;
+      if (!ok) {
+        *error = std::string("launcher: --ge-record takes a file and rising frame ranges such as rec.bin@100-200,400-450, not \"") +
+                 v + "\"";
+        return false;
+      }
+      o.geRecordFile = text.substr(0, sep);
     } else if (a == "--camera-log") {
       if (!value(&v)) return false;
       o.cameraLog = v;
@@ -827,6 +851,13 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     }
     ge::SetTrace(trace);
   }
+  if (!options.geRecordFile.empty()) {
+    std::string message;
+    if (!ge::StartRecording(options.geRecordFile, options.geRecordFrames, &message)) {
+      std::fprintf(stderr, "launcher: %s\n", message.c_str());
+      return LAUNCHER_BAD_USAGE;
+    }
+  }
   if (!options.padScript.empty()) {
     std::string error;
     lwatch::Enter("reading the pad script", options.watchdogSeconds);
@@ -918,6 +949,7 @@ int LAUNCHER_Run(const LauncherOptions& options) {
     ge::SetTrace(nullptr);
     std::fclose(trace);
   }
+  ge::StopRecording();
   audio::Shutdown();
   if (cameraLog != nullptr) std::fclose(cameraLog);
   display::Shutdown();

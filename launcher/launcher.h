@@ -25,6 +25,8 @@ struct LauncherOptions {
   uint32_t pngEvery = 30;   // every N-th shown frame
   bool window = false;      // show the game in a window
   std::string traceFile;    // display-list trace (none when empty)
+  std::string geRecordFile; // recording of the graphics engine's work (none when empty)
+  std::vector<std::pair<uint32_t, uint32_t>> geRecordFrames;  // the shown frames it holds
   std::string cameraLog;    // one line per played frame: the camera and its target (none when empty)
   bool geReference = false; // draw with the graphics engine's reference rasterizer
   int geWorkers = 0;        // the engine's drawing threads on the fast path (0: one per processor)

@@ -84,7 +84,7 @@ TEST_F(DemoRunTest, PlaysThreeHundredFramesAndLeavesThroughTheLevelExit) {
     EXPECT_NE(a.output.find(line), std::string::npos) << line << "\n" << a.output;
   }
   EXPECT_NE(a.output.find("ms to the first frame"), std::string::npos) << a.output;
-  EXPECT_TRUE(std::regex_search(a.output, std::regex("launcher: run 1: graphics engine [0-9.]+ ms a frame, worst [0-9.]+ ms")))
+  EXPECT_TRUE(std::regex_search(a.output, std::regex("launcher: run 1: graphics engine [0-9.]+ ms a frame, worst [0-9.]+ ms; the game [0-9.]+ ms a frame\n")))
       << a.output;
   EXPECT_TRUE(std::regex_search(a.output, std::regex("launcher: run 1: pool peak [0-9.]+ MB of [0-9.]+ MB"))) << a.output;
   // Once more on the reference rasterizer, then on the fast path with three workers: the same run

@@ -80,11 +80,14 @@ bool InImages(uint32_t a, uint32_t size) {
 
 }  // namespace
 
-bool Readable(uint32_t addr, uint32_t size) {
+namespace {
+
+bool ReadableRange(uint32_t addr, uint32_t size) {
   uint32_t a = addr & kAddrMask;
   if (uint64_t(a) + size > 0x20000000u) return false;
   if (plat::IsConsoleMemory(a, size)) return true;
   if (a >= 0x10000000u) return false;
+  if (ReplayReadable(a, size)) return true;
   std::lock_guard<std::mutex> lock(g_imageMutex);
   if (g_imagesKnown && InImages(a, size)) return true;
   // A module may have been loaded or unloaded since the last look.
@@ -96,6 +99,14 @@ bool Readable(uint32_t addr, uint32_t size) {
   g_imageCounts = now;
   g_imagesKnown = true;
   return InImages(a, size);
+}
+
+}  // namespace
+
+bool Readable(uint32_t addr, uint32_t size) {
+  if (!ReadableRange(addr, size)) return false;
+  if (g_recordReads) RecordRead(addr, size);
+  return true;
 }
 
 void Fault(const char* kind, uint32_t cmdAddr, uint32_t word, const char* fmt, ...) {
@@ -1536,6 +1547,7 @@ Step Execute(List& L) {
     }
     const uint32_t addr = L.pc;
     const uint32_t w = *static_cast<const uint32_t*>(plat::Ptr(addr));
+    if (g_recordReads) RecordRead(addr, 4);
     L.pc += 4;
     ++g_commandCount;
     if (++L.executed > kMaxCommandsPerList) {
@@ -1690,6 +1702,7 @@ struct Init {
 int Enqueue(const void* list, const void* stall, int cbid, void* arg, bool head) {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
   if (g_queue.size() >= 64) return GE_ERROR_QUEUE_FULL;
+  RecordBeforeCall();
   List L{};
   L.id = g_nextId++;
   if (g_nextId <= 0) g_nextId = 1;
@@ -1704,6 +1717,7 @@ int Enqueue(const void* list, const void* stall, int cbid, void* arg, bool head)
   else g_queue.push_back(L);
   int id = L.id;
   Run();
+  RecordEnqueue(L.start, L.stall, L.hasStall, head, id);
   return id;
 }
 
@@ -1713,11 +1727,13 @@ void SetReportHook(void (*hook)(const char*)) { g_reportHook = hook; }
 
 void Reset() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  RecordBeforeCall();
   FlushDraws();
   ForgetDecodedTextures();
   g_queue.clear();
   g_faults.clear();
   ResetRegs();
+  RecordReset();
 }
 
 void SetTrace(FILE* out) { g_trace = out; }
@@ -1754,6 +1770,7 @@ double g_frameStart = 0;  // engine seconds when the current frame began
 
 void EndFrame() {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
+  RecordEndFrame();
   const double t = g_engineSeconds - g_frameStart;
   g_frameStart = g_engineSeconds;
   ++g_frameTimes.frames;
@@ -1815,8 +1832,10 @@ int sceGeListDeQueue(int id) {
   for (auto it = g_queue.begin(); it != g_queue.end(); ++it)
     if (it->id == id) {
       if (it->state == GE_LIST_DRAWING) return GE_ERROR_INVALID_ID;
+      RecordBeforeCall();
       g_queue.erase(it);
       Run();
+      RecordDequeue(id);
       return 0;
     }
   return GE_ERROR_INVALID_ID;
@@ -1826,10 +1845,12 @@ int sceGeListUpdateStallAddr(int id, const void* stall) {
   std::lock_guard<std::recursive_mutex> lock(g_geMutex);
   List* L = FindList(id);
   if (!L) return GE_ERROR_INVALID_ID;
+  RecordBeforeCall();
   L->stall = plat::Addr(stall) & 0x1FFFFFFFu;
   L->hasStall = stall != nullptr;
   if (L->state == GE_LIST_STALLING) L->state = GE_LIST_QUEUED;
   Run();
+  RecordStall(id, plat::Addr(stall) & 0x1FFFFFFFu, stall != nullptr);
   return 0;
 }
 
@@ -1849,11 +1870,14 @@ int sceGeContinue() {
   List& L = g_queue.front();
   if (L.state == GE_LIST_DRAWING) {
     L.continueRequested = true;  // from inside a signal callback
+    RecordNestedContinue();
     return 0;
   }
   if (L.state == GE_LIST_PAUSED) {
+    RecordBeforeCall();
     L.state = GE_LIST_QUEUED;
     Run();
+    RecordContinue();
   }
   return 0;
 }

@@ -25,6 +25,24 @@ void Fault(const char* kind, uint32_t cmdAddr, uint32_t word, const char* fmt = 
 // True when [addr, addr + size) may be read by the engine.
 bool Readable(uint32_t addr, uint32_t size);
 
+// The recorder's hooks (ge_record.cpp). While g_recordReads is set the processor reports every
+// range it reads; RecordBeforeCall comes first in each call that runs lists, one of the others
+// after it.
+extern bool g_recordReads;
+void RecordRead(uint32_t addr, uint32_t size);
+void RecordBeforeCall();
+void RecordEnqueue(uint32_t list, uint32_t stall, bool hasStall, bool head, int id);
+void RecordStall(int id, uint32_t stall, bool hasStall);
+void RecordContinue();
+// A continue from inside a signal callback: a replay, which has no callbacks, continues the
+// paused list after the call.
+void RecordNestedContinue();
+void RecordDequeue(int id);
+void RecordReset();
+void RecordEndFrame();
+// True when a replay mapped every page of the range for itself.
+bool ReplayReadable(uint32_t addr, uint32_t size);
+
 // A vertex ready for the rasterizer: screen position (pixels, before the scissor), depth 0..65535,
 // 1/w and the attributes divided by w (u, v, q, r, g, b, a, fog). Colours are 0..255.
 struct RVert {
