@@ -47,7 +47,7 @@ TEST(GeList, BadListsAreReportedOnceAndSkipped) {
                                             Word(CMD_TEX_BW0, 512 | (0x09 << 16)), Word(CMD_TEX_SIZE0, 9 | (9 << 8)),
                                             Word(CMD_TEX_FORMAT, PSM_8888)};
   const Case cases[] = {
-      {"jump outside memory", cat({Word(CMD_BASE, 0x0F << 16), Word(CMD_JUMP, 0x000100)}, cat(sprite(verts, 2), end)), "jump outside memory"},
+      {"jump outside memory", cat({Word(CMD_BASE, 0x0F << 16), Word(CMD_JUMP, 0xF00100)}, cat(sprite(verts, 2), end)), "jump outside memory"},
       {"call outside memory", cat({Word(CMD_BASE, 0x1F << 16), Word(CMD_CALL, 0x000100)}, cat(sprite(verts, 2), end)), "call outside memory"},
       {"unknown command", cat({Word(0xF3, 0x123456)}, cat(sprite(verts, 2), end)), "unknown command"},
       {"vertices past the end of memory", cat(sprite(plat::kMemEnd - 24, 4), cat(sprite(verts, 2), end)), "vertices outside memory"},
