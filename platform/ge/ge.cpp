@@ -1517,6 +1517,7 @@ void LoadClut(uint32_t cmdAddr, uint32_t word) {
     Fault("palette outside memory", cmdAddr, word, " (palette at 0x%08X)", a);
     return;
   }
+  FlushDrawsWriting(a, bytes);  // a palette in VRAM that recorded draws may render into
   BeforePaletteLoad();  // recorded draws read the palette as it was
   std::memcpy(g_regs.clut, plat::Ptr(a), bytes);
 }

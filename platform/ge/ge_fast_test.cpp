@@ -809,6 +809,23 @@ TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItsel
   }
 }
 
+// A list on the 8888 screen whose draws blend over the ones before them, textures modulating.
+void StartBlendedList(Scene& s) {
+  StartList(s, GU_PSM_8888);
+  sceGuEnable(GU_BLEND);
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+  sceGuTexFilter(GU_LINEAR, GU_LINEAR);
+}
+
+// Two triangles over the quad of the corners (top left, top right, bottom left, bottom right),
+// through the vertices at v.
+void DrawQuad(Vtx* v, const Vtx (&corner)[4]) {
+  const int order[6] = {0, 1, 2, 2, 1, 3};
+  for (int k = 0; k < 6; ++k) v[k] = corner[order[k]];
+  sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 6, nullptr, v);
+}
+
 // Draws into several targets in one list, recorded together where their bytes lie apart: the
 // screen, a 64 x 64 565 target away from it (also sampling its own rows), and buffers over the
 // screen's rows, through another start (20 rows down, so its rows fall in other bands) or through
@@ -849,11 +866,7 @@ TEST(GeFastPath, DrawsIntoSeveralTargetsKeepTheListsOrder) {
   uint32_t seed = 400;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartList(s, GU_PSM_8888);
-    sceGuEnable(GU_BLEND);
-    sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
-    sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-    sceGuTexFilter(GU_LINEAR, GU_LINEAR);
+    StartBlendedList(s);
     sceGuDepthFunc(GU_GEQUAL);
     uint32_t color = 0x80F03010u;
     for (const Target& t : c.draws) {
@@ -874,9 +887,75 @@ TEST(GeFastPath, DrawsIntoSeveralTargetsKeepTheListsOrder) {
       const float w = float(t.w), y0 = float(t.y0), y1 = y0 + float(t.h);
       const Vtx corner[4] = {{1, y0, color, 0, y0, 30000}, {w + 1, y0, color ^ 0x00FFFF00u, w, y0, 30000},
                              {1, y1, color ^ 0x0000FFFFu, 0, y1, 30000}, {w + 1, y1, color, w, y1, 30000}};
-      const int order[6] = {0, 1, 2, 2, 1, 3};
-      for (int k = 0; k < 6; ++k) v[k] = corner[order[k]];
-      sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 6, nullptr, v);
+      DrawQuad(v, corner);
+      color = color * 0x9E3779B1u | 0x40000000u;
+    }
+    sceGuFinish();
+    ExpectListMatchesReference(++seed);
+  }
+}
+
+// Draws sampling textures in VRAM in place (8888 texels, not copied) among draws that render into
+// those bytes or that read what a later draw renders over: a texture rendered just before, then
+// rendered over while the draw sampling it waits; a texture no draw touches between draws into the
+// screen; rows of the screen below the scissor of the draw sampling them, drawn before and after
+// it; a palette loaded from bytes a draw just rendered. Each draw blends over the ones before it,
+// and the textures span many bands, so any order but the list's shows.
+TEST(GeFastPath, TexturesInVramAreSampledAfterTheDrawsBeforeThemAndBeforeTheDrawsAfter) {
+  PathGuard guard;
+  struct Draw {
+    uint32_t fb;  // VRAM offset of the target, 8888
+    int stride, x, y, w, h, scissorH;
+    int tex = 0;  // 0: none; 1: 8888 texels at texOff; 2: 8-bit indices at kIndices, palette at texOff
+    uint32_t texOff = 0;
+    int texStride = 0;
+  };
+  constexpr uint32_t kSmall = 0x154000, kApart = 0x180000, kIndices = 0x1C0000;
+  const Draw fillSmall{kSmall, 64, 0, 0, 64, 64, 64};
+  const Draw fillScreen{0, 512, 0, 0, 480, 272, 272};
+  const Draw fromSmall{0, 512, 10, 20, 64, 64, 272, 1, kSmall, 64};
+  const Draw fromSmallAgain{0, 512, 200, 120, 64, 64, 272, 1, kSmall, 64};
+  const Draw fromApart{0, 512, 40, 60, 64, 64, 272, 1, kApart, 128};
+  const Draw belowScissor{0, 512, 30, 0, 64, 64, 64, 1, 128 * 512 * 4, 512};
+  const Draw paletteFromSmall{0, 512, 100, 8, 64, 64, 272, 2, kSmall};
+  struct Case {
+    const char* name;
+    std::vector<Draw> draws;
+  };
+  const Case cases[] = {
+      {"a texture rendered, sampled, rendered over and sampled", {fillSmall, fromSmall, fillSmall, fromSmallAgain}},
+      {"a texture apart from every draw", {fillScreen, fromApart, fillScreen, fromApart, fillScreen}},
+      {"the screen's rows below the scissor", {fillScreen, belowScissor, fillScreen, belowScissor}},
+      {"a palette rendered just before", {fillSmall, paletteFromSmall, fillSmall, paletteFromSmall}},
+  };
+  Scene s;
+  uint32_t seed = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBlendedList(s);
+    sceGuClutMode(GU_PSM_8888, 0, 0xFF, 0);
+    uint32_t color = 0x80F03010u;
+    for (const Draw& d : c.draws) {
+      sceGuDrawBufferList(GU_PSM_8888, d.fb, d.stride);
+      sceGuScissor(0, 0, d.stride < 480 ? d.stride : 480, d.scissorH);
+      if (d.tex == 0) {
+        sceGuDisable(GU_TEXTURE_2D);
+      } else {
+        sceGuEnable(GU_TEXTURE_2D);
+        if (d.tex == 1) {
+          sceGuTexMode(GU_PSM_8888, 0, 0, 0);
+          sceGuTexImage(0, 64, 64, d.texStride, plat::Ptr(plat::kVramBase + d.texOff));
+        } else {
+          sceGuClutLoad(32, plat::Ptr(plat::kVramBase + d.texOff));
+          sceGuTexMode(GU_PSM_T8, 0, 0, 0);
+          sceGuTexImage(0, 64, 64, 64, plat::Ptr(plat::kVramBase + kIndices));
+        }
+      }
+      Vtx* v = s.Alloc<Vtx>(6);
+      const float x0 = float(d.x), y0 = float(d.y), x1 = x0 + float(d.w), y1 = y0 + float(d.h);
+      const Vtx corner[4] = {{0, 0, color, x0, y0, 0}, {64, 0, color ^ 0x00FFFF00u, x1, y0, 0},
+                             {0, 64, color ^ 0x0000FFFFu, x0, y1, 0}, {64, 64, color, x1, y1, 0}};
+      DrawQuad(v, corner);
       color = color * 0x9E3779B1u | 0x40000000u;
     }
     sceGuFinish();

@@ -723,6 +723,16 @@ struct TargetWrites {
 constexpr size_t kMaxTargets = 4;
 TargetWrites g_targets[kMaxTargets];
 size_t g_targetCount = 0;
+// The VRAM bytes the recorded draws sample where they lie (textures in VRAM read from no copy),
+// offsets [lo, lo + len): a draw that may write any of them is drawn after them, and a draw is
+// recorded to sample such bytes only where no recorded draw may write them, so that no band reads
+// them before or after another band writes them.
+struct Read {
+  uint64_t lo, len;
+};
+constexpr size_t kMaxReads = 8;
+Read g_reads[kMaxReads];
+size_t g_readCount = 0;
 // Some recorded draw reads the palette itself (a palette texture not read from a decoded copy):
 // a palette load draws them first.
 bool g_paletteRead = false;
@@ -1022,6 +1032,7 @@ void FlushDraws() {
   ForgetCopiesUnderDrawn();
   if (g_prims.empty()) {
     g_targetCount = 0;  // draws recorded with no primitive write nothing
+    g_readCount = 0;
     return;
   }
   const DrawState mine = S;
@@ -1047,6 +1058,7 @@ void FlushDraws() {
   std::fill(std::begin(g_bandCost), std::end(g_bandCost), 0);
   g_pendingPixels = 0;
   g_targetCount = 0;
+  g_readCount = 0;
   g_triangles = 0;
   g_paletteRead = false;
   g_retiredTexels.clear();
@@ -1355,6 +1367,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
   const uint64_t fbStart = fbOff + (uint64_t(S.sy0) * S.fbStride + S.sx0) * bpp;
   const uint64_t zbStart = zbOff + (uint64_t(S.sy0) * S.zbStride + S.sx0) * 2;
   bool texInVram = false;
+  uint64_t texLo = 0, texLen = 0;  // a texture in VRAM: its bytes' offsets
   S.aliased = needDepth && VramOverlap(fbStart, fbEnd - fbStart, zbStart, zbEnd - zbStart);
   S.selfSampled = false;
   S.rowSampled = false;
@@ -1435,6 +1448,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     t.clutMask = (cm >> 8) & 255;
     t.clutStart = (cm >> 16) & 31;
     const uint64_t texOff = addr - plat::kVramBase;
+    texLo = texOff, texLen = need;
     const bool texOverColour = texInVram && VramOverlap(texOff, need, fbStart, fbEnd - fbStart);
     const bool texOverDepth = texInVram && needDepth && VramOverlap(texOff, need, zbStart, zbEnd - zbStart);
     const bool texAliased = texOverColour || texOverDepth;
@@ -1462,23 +1476,34 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
     const bool rowsOverlap = S.fbStride < S.sx1 || (needDepth && S.zbStride < S.sx1);
     const Target target{S.fb, S.zb, S.fbStride, S.zbStride, S.psm};
     S.rowSampled &= !S.aliased && !rowsOverlap;
-    const bool direct = S.aliased || (texInVram && !S.rowSampled) || rowsOverlap;
+    // A texture sampled as it changes is one the draw renders into: one whose reads stay within
+    // the rows that read them is recorded, any other drawn at once. Any other texture in VRAM is
+    // recorded as it is read (see g_reads).
+    const bool direct = S.aliased || (S.selfSampled && !S.rowSampled) || rowsOverlap;
+    const bool readsVram = texInVram && !S.rowSampled && !direct;
     // A draw sampling its own rows reads them whole.
     const uint64_t fbLo = S.rowSampled ? fbOff + uint64_t(S.sy0) * S.fbStride * bpp : fbStart;
     const uint64_t fbHi = S.rowSampled ? fbOff + uint64_t(S.sy1) * S.fbStride * bpp : fbEnd;
     TargetWrites* mine = nullptr;
-    bool apart = true;
+    bool apart = !readsVram || g_readCount < kMaxReads;
     for (size_t i = 0; i < g_targetCount; ++i) {
       TargetWrites& e = g_targets[i];
+      auto meets = [&](uint64_t lo, uint64_t len) {
+        return (e.w.fbHi > e.w.fbLo && VramOverlap(lo, len, e.w.fbLo, e.w.fbHi - e.w.fbLo)) ||
+               (e.w.zbHi > e.w.zbLo && VramOverlap(lo, len, e.w.zbLo, e.w.zbHi - e.w.zbLo));
+      };
+      // The texture is read after every recorded write, its own target's too.
+      if (readsVram) apart &= !meets(texLo, texLen);
       if (e.target == target) {
         mine = &e;
         continue;
       }
-      auto meets = [&](uint64_t lo, uint64_t hi) {
-        return (e.w.fbHi > e.w.fbLo && VramOverlap(lo, hi - lo, e.w.fbLo, e.w.fbHi - e.w.fbLo)) ||
-               (e.w.zbHi > e.w.zbLo && VramOverlap(lo, hi - lo, e.w.zbLo, e.w.zbHi - e.w.zbLo));
-      };
-      apart &= !meets(fbLo, fbHi) && !(needDepth && meets(zbStart, zbEnd));
+      apart &= !meets(fbLo, fbHi - fbLo) && !(needDepth && meets(zbStart, zbEnd - zbStart));
+    }
+    for (size_t i = 0; i < g_readCount; ++i) {
+      const Read& e = g_reads[i];
+      apart &= !VramOverlap(fbLo, fbHi - fbLo, e.lo, e.len) &&
+               !(needDepth && VramOverlap(zbStart, zbEnd - zbStart, e.lo, e.len));
     }
     if (direct) {
       FlushDraws();
@@ -1494,6 +1519,7 @@ bool BeginDraw(uint32_t cmdAddr, uint32_t word, bool through, bool hasColor) {
       if (!mine) mine = &(g_targets[g_targetCount++] = TargetWrites{target, Written{~0ull, 0, ~0ull, 0}});
       g_states.push_back(S);
       g_paletteRead |= S.tex && IsClutFormat(S.t.fmt);
+      if (readsVram) g_reads[g_readCount++] = Read{texLo, texLen};
       Written& w = mine->w;
       w.fbLo = std::min(w.fbLo, fbLo);
       w.fbHi = std::max(w.fbHi, fbHi);
