@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CORE/Player/weapon.h"
 #include "CORE/build_level.h"
@@ -342,6 +343,25 @@ TEST_F(Tour, TheLauncherLoadsTheSaveAndTheHeroKeepsEveryWeapon) {
 // tour's lock showed "UNDEF_BAD" in its prompt area.
 TEST(TourTexts, EveryLanguageOfTheDemoHoldsTheGrindLocksTexts) {
   demohud::ExpectEveryLanguageHolds({GRINDLOCK_TEXT_PROMPT, GRINDLOCK_TEXT_NO_WEAPON});
+}
+
+// Every deployment of the shield caster spawns a bubble of its own while the earlier ones live,
+// so its type must reserve one for each charge the ammunition holds: with one, random play that
+// took it out twice met "Could not create selected weapon!".
+TEST(TourData, TheShieldCastersTypeHasRoomForEveryCharge) {
+  std::ifstream in(SourceRoot() + "/tools/levels/demo/level.json");
+  const nlohmann::json level = nlohmann::json::parse(in, nullptr, true, true);
+  int reserve = -1;
+  for (const auto& t : level.at("mobyTypes"))
+    if (t.value("name", "") == "ShieldCaster") reserve = t.value("reserve", 0);
+  ASSERT_GE(reserve, 0) << "no ShieldCaster type";
+  const WeaponInfo* info = WEAPON_GetInfo(7, -1);
+  ASSERT_NE(info, nullptr);
+  for (const WeaponLevel* l : info->levels) {
+    if (l) {
+      EXPECT_GE(reserve, l->maxAmmo);
+    }
+  }
 }
 
 }  // namespace
