@@ -13,8 +13,15 @@ dpx_setup
 # reuses the other's build.
 dpx_build default -DDPX_WERROR=ON
 bin=build/default/bin
-if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ]; then
+# The disc is written again only when the level's files or mkdisc changed since it was last
+# written (writing it takes longer than a second).
+stamp=build/disc/.written
+if [ -x "$bin/mkdisc" ] && [ -f tools/levels/demo/level.json ] &&
+  { [ ! -e "$stamp" ] || [ ! -d build/disc-tour ] ||
+    [ -n "$(find tools/levels/demo "$bin/mkdisc" -newer "$stamp" -print -quit)" ]; }; then
+  rm -f "$stamp"
   "$bin/mkdisc" tools/levels/demo/level.json build/disc
+  touch "$stamp"
 fi
 mkdir -p build/disc build/host
 tour=0

@@ -7,9 +7,13 @@ DPX_PACKAGES=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev
   nlohmann-json3-dev libpng-dev:i386)
 
 dpx_missing_packages() {
-  local missing=()
+  # One query for all of them: a package asked for without an architecture may be listed with one.
+  local installed missing=()
+  installed=$(dpkg-query -W -f='${binary:Package} ${Status}\n' "${DPX_PACKAGES[@]}" 2>/dev/null |
+    sed -n 's/ install ok installed$//p')
   for p in "${DPX_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! grep -qxF -e "$p" <<<"$installed" &&
+      ! { [[ $p != *:* ]] && cut -d: -f1 <<<"$installed" | grep -qxF -e "$p"; }; then
       missing+=("$p")
     fi
   done
@@ -35,6 +39,13 @@ dpx_setup() {
 # options of the configure step (for example -DDPX_WERROR=ON).
 dpx_build() {
   local preset=$1; shift
-  cmake --preset "$preset" "$@" >/dev/null
+  # Configured again only when the options or the presets changed: the build itself runs cmake
+  # again when a CMakeLists.txt changes, and a configure step costs about a second.
+  local dir=build/$preset want
+  want="$* $(cksum < CMakePresets.json)"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.dpx-configured" 2>/dev/null)" != "$want" ]; then
+    cmake --preset "$preset" "$@" >/dev/null
+    printf '%s\n' "$want" > "$dir/.dpx-configured"
+  fi
   cmake --build --preset "$preset" -j "$(nproc)"
 }
