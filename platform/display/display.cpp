@@ -133,6 +133,67 @@ bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Shown frames' PNG files are compressed and written by a thread of their own, so that a frame
+// loop writing pictures spends on each only the copy of its pixels. At most kPngQueued pictures
+// wait (the showing thread waits for room); WaitPngs and Shutdown return once every picture asked
+// for is written.
+class PngWriter {
+ public:
+  ~PngWriter() {
+    Wait();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Put(std::string path, std::vector<uint8_t> rgb) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    changed_.wait(lock, [this] { return queue_.size() < kPngQueued; });
+    queue_.push_back(Job{std::move(path), std::move(rgb)});
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    std::vector<uint8_t> rgb;
+  };
+  static constexpr size_t kPngQueued = 4;
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      writing_ = true;
+      changed_.notify_all();  // room for the next
+      lock.unlock();
+      if (!WritePng(job.path.c_str(), job.rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", job.path.c_str());
+      lock.lock();
+      writing_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  bool writing_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+PngWriter& Pngs() {
+  static PngWriter writer;
+  return writer;
+}
+
 void PresentWindow() {
 #ifdef DPX_HAVE_SDL2
   if (!g_window) return;
@@ -223,7 +284,10 @@ void OnShown() {
     char path[1024];
     std::snprintf(path, sizeof path, "%s/frame%05u.png", g_pngFolder.c_str(), n);
     std::vector<uint8_t> rgb;
-    if (!ShownRgb(rgb) || !WritePng(path, rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", path);
+    if (ShownRgb(rgb))
+      Pngs().Put(path, std::move(rgb));
+    else
+      std::fprintf(stderr, "display: cannot write %s\n", path);
   }
   if (g_shownHook != nullptr) g_shownHook(g_shownHookUser);
   PresentWindow();
@@ -347,7 +411,10 @@ bool Configure(const Options& options) {
 #endif
 }
 
+void WaitPngs() { Pngs().Wait(); }
+
 void Shutdown() {
+  WaitPngs();
   std::lock_guard<std::mutex> lock(g_mutex);
 #ifdef DPX_HAVE_SDL2
   if (g_window) {

@@ -68,6 +68,50 @@ TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// Shown frames' files are written in the background: each holds the picture as it was shown, even
+// when the frame buffer is drawn over at once (the next frame), and a folder that is not there
+// loses its frames with a message, not the run.
+TEST(DisplayPng, ShownFramesKeepThePictureShownWhileTheyAreWrittenLater) {
+  char tmpl[] = "/tmp/dpx_png_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  display::Options o;
+  o.pngFolder = dir.c_str();
+  o.pngEvery = 1;
+  ASSERT_TRUE(display::Configure(o));
+  auto* frame = static_cast<uint32_t*>(plat::Ptr(plat::kVramBase));
+  const uint32_t first = display::ShownFrames();
+  constexpr int kFrames = 8;  // more than wait to be written at once
+  for (int i = 0; i < kFrames; ++i) {
+    for (int p = 0; p < 272 * kStride; ++p) frame[p] = 0x102030u * uint32_t(i + 1) & 0xFFFFFF;
+    ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, 3, DISPLAY_SETBUF_IMMEDIATE), 0);
+  }
+  for (int p = 0; p < 272 * kStride; ++p) frame[p] = 0;
+  display::WaitPngs();
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%05u.png", first + uint32_t(i));
+    pngread::Picture p;
+    std::string error;
+    ASSERT_TRUE(pngread::ReadFile(dir + name, &p, &error)) << error;
+    const uint32_t want = 0x102030u * uint32_t(i + 1) & 0xFFFFFF;
+    int wrong = 0;
+    for (size_t k = 0; k < p.pixels.size(); k += 3)
+      wrong += (uint32_t(p.pixels[k]) | uint32_t(p.pixels[k + 1]) << 8 | uint32_t(p.pixels[k + 2]) << 16) != want;
+    EXPECT_EQ(wrong, 0);
+  }
+  const std::string missing = dir + "/missing";
+  o.pngFolder = missing.c_str();
+  ASSERT_TRUE(display::Configure(o));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, 3, DISPLAY_SETBUF_IMMEDIATE), 0);
+  display::WaitPngs();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("display: cannot write " + missing + "/frame"), std::string::npos);
+  display::Configure(display::Options{});
+  sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // Two threads of the frame clock, the younger one slow: they meet at every blank (each waits as
 // many blanks as it loops, not one the other gives), and after each blank the older goes on first
 // and the younger only once the older waits again, so their log alternates strictly. Without any
