@@ -469,14 +469,44 @@ void SetShownHook(void (*hook)(void* user), void* user) {
 }
 uint64_t TimeMicros() { return g_virtualMicros; }
 
+namespace {
+// 64-bit FNV-1a in two 32-bit halves. Its prime is 2^40 + 0x1B3, so a step multiplies only the
+// low half by the prime's low part at full width; the 2^40 part adds the low half, shifted, to
+// the high half. On this 32-bit target that is a third of the work of a 64-bit multiply, and the
+// step is done for every byte of every hashed frame.
+struct Fnv1a {
+  uint32_t lo = 0x84222325u, hi = 0xCBF29CE4u;
+  void Add(uint32_t byte) {
+    lo ^= byte;
+    const uint64_t t = uint64_t(lo) * 0x1B3u;
+    hi = hi * 0x1B3u + (lo << 8) + uint32_t(t >> 32);
+    lo = uint32_t(t);
+  }
+  uint64_t Value() const { return uint64_t(hi) << 32 | lo; }
+};
+}  // namespace
+
 uint64_t HashShownInHook() {
+  if (!g_top) return 0;
+  Fnv1a h;
+  if (g_psm == 3) {  // the common case: straight from the frame buffer, as ShownRgb would copy it
+    if (!plat::IsConsoleMemory(plat::Addr(g_top), uint32_t((size_t(271) * g_stride + 480) * 4))) return 0;
+    for (int y = 0; y < 272; ++y) {
+      const uint8_t* in = static_cast<const uint8_t*>(g_top) + size_t(y) * g_stride * 4;
+      for (const uint8_t* end = in + 480 * 4; in != end; in += 4) {
+        h.Add(in[0]);
+        h.Add(in[1]);
+        h.Add(in[2]);
+      }
+    }
+    return h.Value();
+  }
   static std::vector<uint8_t> rgb;
   if (!ShownRgb(rgb)) return 0;
   // Walked by pointer: soaks hash every frame in the unoptimised sanitizer build, where the
   // vector's iterators would be calls.
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (const uint8_t *p = rgb.data(), *end = p + rgb.size(); p != end; ++p) h = (h ^ *p) * 0x100000001B3ull;
-  return h;
+  for (const uint8_t *p = rgb.data(), *end = p + rgb.size(); p != end; ++p) h.Add(*p);
+  return h.Value();
 }
 
 bool WriteShownPng(const char* path) {

@@ -68,6 +68,24 @@ TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// The shown picture's hash is the 64-bit FNV-1a of its 480 x 272 RGB bytes, row by row, in every
+// pixel format (two runs' logs are compared by it), and 0 when nothing is shown.
+TEST(DisplayHash, IsFnv1aOfTheShownRgbInEveryFormat) {
+  void* frame = plat::Ptr(plat::kVramBase);
+  testpicture::Paint(static_cast<uint32_t*>(frame), kStride);
+  for (int psm = 0; psm < 4; psm++) {
+    SCOPED_TRACE(psm);
+    ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, psm, DISPLAY_SETBUF_IMMEDIATE), 0);
+    uint64_t want = 0xCBF29CE484222325ull;
+    for (int y = 0; y < 272; y++)
+      for (int x = 0; x < 480; x++)
+        for (int c = 0; c < 3; c++) want = (want ^ ((Expected(psm, frame, x, y) >> (8 * c)) & 0xFF)) * 0x100000001B3ull;
+    EXPECT_EQ(display::HashShownInHook(), want);
+  }
+  sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
+  EXPECT_EQ(display::HashShownInHook(), 0u);
+}
+
 // Shown frames' files are written in the background: each holds the picture as it was shown, even
 // when the frame buffer is drawn over at once (the next frame), and a folder that is not there
 // loses its frames with a message, not the run.
