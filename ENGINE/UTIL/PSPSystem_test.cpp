@@ -298,6 +298,7 @@ TEST_F(Frame, HeadlessRunWritesPngFramesInTheClearColour) {
     for (int x = 0; x < 480; ++x) wrong += (static_cast<uint32_t*>(top)[y * 512 + x] & 0xFFFFFF) != 0xccaa00u;
   EXPECT_EQ(wrong, 0);
   const uint32_t last = display::ShownFrames() - 1;
+  display::WaitPngs();
   char name[64];
   std::snprintf(name, sizeof name, "/frame%05u.png", last);
   pngread::Picture picture;

@@ -184,9 +184,13 @@ int32_t sceAtracDecodeData(int32_t id, int16_t* out, int32_t* samples, int32_t* 
   for (uint32_t i = 0; i < n; ++i) {
     int16_t v[2];
     for (int32_t c = 0; c < d->channels; ++c) {
-      uint8_t lo = d->buffer[d->readPos], hi = d->buffer[(d->readPos + 1) % d->size];
+      // The ring wraps rarely: a division only where it does.
+      uint32_t next = d->readPos + 1;
+      if (next >= d->size) next %= d->size;
+      uint8_t lo = d->buffer[d->readPos], hi = d->buffer[next];
       v[c] = int16_t(uint16_t(lo | hi << 8));
-      d->readPos = (d->readPos + 2) % d->size;
+      d->readPos += 2;
+      if (d->readPos >= d->size) d->readPos %= d->size;
     }
     out[2 * i] = v[0];
     out[2 * i + 1] = d->channels == 2 ? v[1] : v[0];

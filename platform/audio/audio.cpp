@@ -138,9 +138,14 @@ int32_t sceAudioOutput2OutputBlocking(int32_t volume, void* buffer) {
   }
   std::vector<int16_t> block(size_t(2 * s_Samples));
   const int16_t* in = static_cast<const int16_t*>(buffer);
-  for (size_t i = 0; i < block.size(); ++i) {
-    int32_t v = int32_t((int64_t(in[i]) * volume) >> 15);
-    block[i] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+  if (volume == 0x8000) {  // full volume, what the game's mixers always give: the samples as they are
+    std::memcpy(block.data(), in, block.size() * 2);
+  } else {
+    // A 16-bit sample times a volume below 0x10000 fits 32 bits.
+    for (size_t i = 0; i < block.size(); ++i) {
+      int32_t v = (int32_t(in[i]) * volume) >> 15;
+      block[i] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
   }
   if (s_Wav) {
     std::fwrite(block.data(), 2, block.size(), s_Wav);

@@ -133,6 +133,67 @@ bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Shown frames' PNG files are compressed and written by a thread of their own, so that a frame
+// loop writing pictures spends on each only the copy of its pixels. At most kPngQueued pictures
+// wait (the showing thread waits for room); WaitPngs and Shutdown return once every picture asked
+// for is written.
+class PngWriter {
+ public:
+  ~PngWriter() {
+    Wait();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Put(std::string path, std::vector<uint8_t> rgb) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    changed_.wait(lock, [this] { return queue_.size() < kPngQueued; });
+    queue_.push_back(Job{std::move(path), std::move(rgb)});
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    std::vector<uint8_t> rgb;
+  };
+  static constexpr size_t kPngQueued = 4;
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      writing_ = true;
+      changed_.notify_all();  // room for the next
+      lock.unlock();
+      if (!WritePng(job.path.c_str(), job.rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", job.path.c_str());
+      lock.lock();
+      writing_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  bool writing_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+PngWriter& Pngs() {
+  static PngWriter writer;
+  return writer;
+}
+
 void PresentWindow() {
 #ifdef DPX_HAVE_SDL2
   if (!g_window) return;
@@ -223,7 +284,10 @@ void OnShown() {
     char path[1024];
     std::snprintf(path, sizeof path, "%s/frame%05u.png", g_pngFolder.c_str(), n);
     std::vector<uint8_t> rgb;
-    if (!ShownRgb(rgb) || !WritePng(path, rgb, 480, 272)) std::fprintf(stderr, "display: cannot write %s\n", path);
+    if (ShownRgb(rgb))
+      Pngs().Put(path, std::move(rgb));
+    else
+      std::fprintf(stderr, "display: cannot write %s\n", path);
   }
   if (g_shownHook != nullptr) g_shownHook(g_shownHookUser);
   PresentWindow();
@@ -347,7 +411,10 @@ bool Configure(const Options& options) {
 #endif
 }
 
+void WaitPngs() { Pngs().Wait(); }
+
 void Shutdown() {
+  WaitPngs();
   std::lock_guard<std::mutex> lock(g_mutex);
 #ifdef DPX_HAVE_SDL2
   if (g_window) {
@@ -402,14 +469,44 @@ void SetShownHook(void (*hook)(void* user), void* user) {
 }
 uint64_t TimeMicros() { return g_virtualMicros; }
 
+namespace {
+// 64-bit FNV-1a in two 32-bit halves. Its prime is 2^40 + 0x1B3, so a step multiplies only the
+// low half by the prime's low part at full width; the 2^40 part adds the low half, shifted, to
+// the high half. On this 32-bit target that is a third of the work of a 64-bit multiply, and the
+// step is done for every byte of every hashed frame.
+struct Fnv1a {
+  uint32_t lo = 0x84222325u, hi = 0xCBF29CE4u;
+  void Add(uint32_t byte) {
+    lo ^= byte;
+    const uint64_t t = uint64_t(lo) * 0x1B3u;
+    hi = hi * 0x1B3u + (lo << 8) + uint32_t(t >> 32);
+    lo = uint32_t(t);
+  }
+  uint64_t Value() const { return uint64_t(hi) << 32 | lo; }
+};
+}  // namespace
+
 uint64_t HashShownInHook() {
+  if (!g_top) return 0;
+  Fnv1a h;
+  if (g_psm == 3) {  // the common case: straight from the frame buffer, as ShownRgb would copy it
+    if (!plat::IsConsoleMemory(plat::Addr(g_top), uint32_t((size_t(271) * g_stride + 480) * 4))) return 0;
+    for (int y = 0; y < 272; ++y) {
+      const uint8_t* in = static_cast<const uint8_t*>(g_top) + size_t(y) * g_stride * 4;
+      for (const uint8_t* end = in + 480 * 4; in != end; in += 4) {
+        h.Add(in[0]);
+        h.Add(in[1]);
+        h.Add(in[2]);
+      }
+    }
+    return h.Value();
+  }
   static std::vector<uint8_t> rgb;
   if (!ShownRgb(rgb)) return 0;
   // Walked by pointer: soaks hash every frame in the unoptimised sanitizer build, where the
   // vector's iterators would be calls.
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (const uint8_t *p = rgb.data(), *end = p + rgb.size(); p != end; ++p) h = (h ^ *p) * 0x100000001B3ull;
-  return h;
+  for (const uint8_t *p = rgb.data(), *end = p + rgb.size(); p != end; ++p) h.Add(*p);
+  return h.Value();
 }
 
 bool WriteShownPng(const char* path) {

@@ -38,7 +38,11 @@ struct Options {
 // Applies options (the launcher calls it before the module starts). Returns false when a window
 // was asked for and cannot be opened; the display then stays headless.
 bool Configure(const Options& options);
+// Closes the window and returns once every shown frame's PNG file asked for is written.
 void Shutdown();
+// Shown frames' PNG files are written in the background, in the order shown: returns once every
+// one asked for so far is written.
+void WaitPngs();
 bool HasWindow();
 // The frame clock of headless runs: a thread that has joined it is waited for at every blank, so
 // a blank comes only when each joined thread waits for one (sceDisplayWaitVblankStart); after it

@@ -68,6 +68,68 @@ TEST(DisplayPng, FramesDecodeToTheFrameBufferInEveryFormat) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// The shown picture's hash is the 64-bit FNV-1a of its 480 x 272 RGB bytes, row by row, in every
+// pixel format (two runs' logs are compared by it), and 0 when nothing is shown.
+TEST(DisplayHash, IsFnv1aOfTheShownRgbInEveryFormat) {
+  void* frame = plat::Ptr(plat::kVramBase);
+  testpicture::Paint(static_cast<uint32_t*>(frame), kStride);
+  for (int psm = 0; psm < 4; psm++) {
+    SCOPED_TRACE(psm);
+    ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, psm, DISPLAY_SETBUF_IMMEDIATE), 0);
+    uint64_t want = 0xCBF29CE484222325ull;
+    for (int y = 0; y < 272; y++)
+      for (int x = 0; x < 480; x++)
+        for (int c = 0; c < 3; c++) want = (want ^ ((Expected(psm, frame, x, y) >> (8 * c)) & 0xFF)) * 0x100000001B3ull;
+    EXPECT_EQ(display::HashShownInHook(), want);
+  }
+  sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
+  EXPECT_EQ(display::HashShownInHook(), 0u);
+}
+
+// Shown frames' files are written in the background: each holds the picture as it was shown, even
+// when the frame buffer is drawn over at once (the next frame), and a folder that is not there
+// loses its frames with a message, not the run.
+TEST(DisplayPng, ShownFramesKeepThePictureShownWhileTheyAreWrittenLater) {
+  char tmpl[] = "/tmp/dpx_png_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  display::Options o;
+  o.pngFolder = dir.c_str();
+  o.pngEvery = 1;
+  ASSERT_TRUE(display::Configure(o));
+  auto* frame = static_cast<uint32_t*>(plat::Ptr(plat::kVramBase));
+  const uint32_t first = display::ShownFrames();
+  constexpr int kFrames = 8;  // more than wait to be written at once
+  for (int i = 0; i < kFrames; ++i) {
+    for (int p = 0; p < 272 * kStride; ++p) frame[p] = 0x102030u * uint32_t(i + 1) & 0xFFFFFF;
+    ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, 3, DISPLAY_SETBUF_IMMEDIATE), 0);
+  }
+  for (int p = 0; p < 272 * kStride; ++p) frame[p] = 0;
+  display::WaitPngs();
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%05u.png", first + uint32_t(i));
+    pngread::Picture p;
+    std::string error;
+    ASSERT_TRUE(pngread::ReadFile(dir + name, &p, &error)) << error;
+    const uint32_t want = 0x102030u * uint32_t(i + 1) & 0xFFFFFF;
+    int wrong = 0;
+    for (size_t k = 0; k < p.pixels.size(); k += 3)
+      wrong += (uint32_t(p.pixels[k]) | uint32_t(p.pixels[k + 1]) << 8 | uint32_t(p.pixels[k + 2]) << 16) != want;
+    EXPECT_EQ(wrong, 0);
+  }
+  const std::string missing = dir + "/missing";
+  o.pngFolder = missing.c_str();
+  ASSERT_TRUE(display::Configure(o));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(sceDisplaySetFrameBuf(frame, kStride, 3, DISPLAY_SETBUF_IMMEDIATE), 0);
+  display::WaitPngs();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("display: cannot write " + missing + "/frame"), std::string::npos);
+  display::Configure(display::Options{});
+  sceDisplaySetFrameBuf(nullptr, kStride, 3, DISPLAY_SETBUF_IMMEDIATE);
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // Two threads of the frame clock, the younger one slow: they meet at every blank (each waits as
 // many blanks as it loops, not one the other gives), and after each blank the older goes on first
 // and the younger only once the older waits again, so their log alternates strictly. Without any

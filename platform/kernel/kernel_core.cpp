@@ -315,9 +315,19 @@ int32_t ParkFor(SyncObject& o, Thread* self, WaitNode& n, uint32_t* timeout, boo
 
 using namespace plat::kern;
 
+namespace {
+constexpr uint32_t kVirtualDelayMicros = 500;
+}  // namespace
+
 extern "C" {
 
 int32_t sceKernelDelayThread(uint32_t usec) {
+  // On the virtual clock a delay moves no time (only the blanks do): it only lets the threads
+  // it waits for run, so a long one is cut short rather than left to cost real time. A movie's
+  // pre-buffering, which holds the blank while it sleeps 40 ms a pass, would otherwise take half
+  // a second of a headless run. Short delays stay as asked, as loops that wait a bounded number
+  // of them for another thread give it as long as before.
+  if (plat::KernelVirtualClock()) usec = std::min(usec, kVirtualDelayMicros);
   std::this_thread::sleep_for(std::chrono::microseconds(usec));
   return 0;
 }

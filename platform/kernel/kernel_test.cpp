@@ -752,4 +752,14 @@ TEST(KernelTime, VirtualClockMovesOnlyAtBlanksExactlyAndWraps) {
   EXPECT_GE(sceKernelGetSystemTimeWide(), a);
 }
 
+// On the virtual clock a delay moves no time, so a long one does not hold the thread for it: an
+// hour's delay returns (the test would otherwise outlast its time limit) with the clock unmoved.
+TEST(KernelTime, VirtualClockDelayMovesNoTimeAndDoesNotSleepItsLength) {
+  plat::KernelUseVirtualClock(true);
+  plat::KernelSetVirtualClock(5000);
+  EXPECT_EQ(sceKernelDelayThread(3600u * 1000000u), 0);
+  EXPECT_EQ(sceKernelGetSystemTimeWide(), 5000);
+  plat::KernelUseVirtualClock(false);
+}
+
 }  // namespace
