@@ -84,10 +84,12 @@ thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
 // g_bandRows rows (each band taken by the next thread free). With several workers the bands are
-// narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
+// narrow enough to share among them the screen and the small targets drawn into before it (a
+// batch takes as long as its costliest band: 8 rows give the 64-row targets 8 bands, the screen
+// 34); one worker draws bands of 64 rows, whose colour
 // and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
 // a triangle's rows once more). The pictures do not depend on it.
-constexpr int kBandRowsShared = 16, kBandRowsAlone = 64;
+constexpr int kBandRowsShared = 8, kBandRowsAlone = 64;
 int g_bandRows = kBandRowsAlone;
 thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
