@@ -995,9 +995,11 @@ class Pool {
   void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      // The list processor's next job often comes within tens of microseconds (a batch's bands
-      // after its draw's vertices, the next frame's): a worker looks for it a while before it
-      // sleeps, which spares the list processor waking it and the wait for its wake-up.
+      // The list processor's next job often comes within a millisecond (a batch's bands after its
+      // draw's vertices, the frame's next batch, a few hundred microseconds of recording later,
+      // the next frame's): a worker looks for it a while before it sleeps, which spares the list
+      // processor waking it and the batch the wait for its wake-up, which the list processor
+      // would spend drawing the bands alone.
       if (!stop_ && generation_ == seen) {
         lock.unlock();
         Spin([&] { return posted_.load(std::memory_order_acquire) != seen; });
@@ -1023,7 +1025,7 @@ class Pool {
   bool stop_ = false;
   bool relay_ = false;  // the next worker to wake wakes the others
   std::atomic<uint64_t> posted_{0};  // generation_, for the workers polling without the lock
-  static constexpr std::chrono::microseconds kSpin{100};
+  static constexpr std::chrono::microseconds kSpin{1000};
 };
 
 Pool& Workers_() {
