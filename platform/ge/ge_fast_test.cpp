@@ -747,15 +747,17 @@ TEST(GeFastPath, VerticesDrawnIntoTheTargetAreReadAsDrawn) {
 // (just drawn) or below (not yet), nearest or with any weight on it, only in the reference's order
 // of rows, also when only its second triangle does. A pass's quad, drawn by two triangles, lies
 // (dx, dy) from the target's, its texture coordinates v from the row's own (dv; dv2 for the second
-// triangle).
+// triangle); a sprite pass covers the same quad with one sprite (v shifted by dv).
 TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItself) {
   PathGuard guard;
   struct Pass {
     bool textured;
     float dx, dy, dv, dv2;
     int filter;
+    bool sprite = false;
   };
   constexpr Pass kFill{false, 0, 0, 0, 0, GU_NEAREST};
+  auto sprite = [](float dx, float dy, float dv, int filter) { return Pass{true, dx, dy, dv, dv, filter, true}; };
   struct Case {
     const char* name;
     std::vector<Pass> passes;
@@ -770,6 +772,17 @@ TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItsel
        {kFill, {true, -1, 0, 0.25f, 0.25f, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR}}},
       {"nearest from the row below", {kFill, {true, 0, 0, 1, 1, GU_NEAREST}, kFill}},
       {"a second triangle reading the row above", {kFill, {true, -1, 0, 0, -1, GU_LINEAR}, {true, 1, 0, 0, 0, GU_LINEAR}}},
+      {"sprites along the rows",
+       {kFill, sprite(-1, 0, 0, GU_LINEAR), sprite(1, 0, 0, GU_LINEAR), kFill, sprite(-3, 0, 0, GU_NEAREST),
+        sprite(0, 0, 0, GU_LINEAR)}},
+      {"sprites along the columns between them",
+       {kFill, sprite(-1, 0, 0, GU_LINEAR), sprite(0, -1, 0, GU_LINEAR), sprite(1, 0, 0, GU_LINEAR),
+        sprite(0, 1, 0, GU_LINEAR), sprite(2, 0, 0, GU_NEAREST)}},
+      {"a sprite filtered with a quarter of the weight on the next row",
+       {kFill, sprite(-1, 0, 0.25f, GU_LINEAR), sprite(1, 0, 0, GU_LINEAR)}},
+      {"a sprite nearest from the row below", {kFill, sprite(0, 0, 1, GU_NEAREST), kFill}},
+      {"a sprite nearest from the row above, between passes along the rows",
+       {kFill, sprite(1, 0, 0, GU_NEAREST), sprite(0, 0, -1, GU_NEAREST), sprite(-1, 0, 0, GU_NEAREST)}},
   };
   constexpr int kW = 256, kH = 128;
   Scene s;
@@ -792,10 +805,17 @@ TEST(GeFastPath, PassesSamplingTheirOwnTargetAreBandedOnlyWhereEachRowReadsItsel
       // The fills shade from corner to corner; the passes mix half of each texel in.
       const uint32_t colors[4] = {0xFF2080F0u, 0xC0F04010u, 0x8010F080u, 0xFF808080u};
       const float x0 = p.dx, y0 = p.dy, x1 = x0 + kW, y1 = y0 + kH;
-      Vtx* v = s.Alloc<Vtx>(6);
       auto at = [&](float x, float y, float dv, int corner) {
         return Vtx{x - x0, y - y0 + dv, p.textured ? 0x80FFFFFFu : colors[corner], x, y, 0};
       };
+      if (p.sprite) {
+        Vtx* v = s.Alloc<Vtx>(2);
+        v[0] = at(x0, y0, p.dv, 0);
+        v[1] = at(x1, y1, p.dv, 3);
+        sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+        continue;
+      }
+      Vtx* v = s.Alloc<Vtx>(6);
       v[0] = at(x0, y0, p.dv, 0);
       v[1] = at(x1, y0, p.dv, 1);
       v[2] = at(x0, y1, p.dv, 2);

@@ -84,10 +84,12 @@ thread_local DrawState S;
 thread_local bool g_minify = false;
 // The rows a thread draws now: all of them, or while recorded draws are drawn one band of
 // g_bandRows rows (each band taken by the next thread free). With several workers the bands are
-// narrow enough to share the screen among them; one worker draws bands of 64 rows, whose colour
+// narrow enough to share among them the screen and the small targets drawn into before it (a
+// batch takes as long as its costliest band: 8 rows give the 64-row targets 8 bands, the screen
+// 34); one worker draws bands of 64 rows, whose colour
 // and depth rows still stay in its caches but which fewer triangles cross (each crossing sets up
 // a triangle's rows once more). The pictures do not depend on it.
-constexpr int kBandRowsShared = 16, kBandRowsAlone = 64;
+constexpr int kBandRowsShared = 8, kBandRowsAlone = 64;
 int g_bandRows = kBandRowsAlone;
 thread_local int t_rowLo = 0, t_rowHi = 1 << 30;
 thread_local uint64_t t_fragments = 0;
@@ -778,6 +780,7 @@ inline void PrefetchLines(const T& object) {
 }
 
 bool SamplesOwnRows(const RVert& v0, const RVert& v1, const RVert& v2);
+bool SamplesOwnRows(const RVert& v0, const RVert& v1);
 
 // A record's kind, state and rows, binned under `index` with its costs added.
 void Fill(Prim& p, PrimKind kind, const RVert* v, int count, uint32_t index, std::vector<uint32_t>* bins,
@@ -806,7 +809,9 @@ thread_local ChunkRecords* t_chunk = nullptr;
 void Record(PrimKind kind, const RVert* v, int count) {
   // A primitive of a self-sampled draw that may read rows another band writes: the draws before
   // it are drawn, then it and the rest of its draw at once.
-  if (S.rowSampled && !(kind == PrimKind::Triangle && SamplesOwnRows(v[0], v[1], v[2]))) {
+  if (S.rowSampled && !(kind == PrimKind::Triangle   ? SamplesOwnRows(v[0], v[1], v[2])
+                        : kind == PrimKind::Sprite ? SamplesOwnRows(v[0], v[1])
+                                                   : false)) {
     FlushDraws();
     S.direct = true;
     g_drawWrites.direct = true;
@@ -990,9 +995,11 @@ class Pool {
   void Loop(uint64_t seen) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      // The list processor's next job often comes within tens of microseconds (a batch's bands
-      // after its draw's vertices, the next frame's): a worker looks for it a while before it
-      // sleeps, which spares the list processor waking it and the wait for its wake-up.
+      // The list processor's next job often comes within a millisecond (a batch's bands after its
+      // draw's vertices, the frame's next batch, a few hundred microseconds of recording later,
+      // the next frame's): a worker looks for it a while before it sleeps, which spares the list
+      // processor waking it and the batch the wait for its wake-up, which the list processor
+      // would spend drawing the bands alone.
       if (!stop_ && generation_ == seen) {
         lock.unlock();
         Spin([&] { return posted_.load(std::memory_order_acquire) != seen; });
@@ -1018,7 +1025,7 @@ class Pool {
   bool stop_ = false;
   bool relay_ = false;  // the next worker to wake wakes the others
   std::atomic<uint64_t> posted_{0};  // generation_, for the workers polling without the lock
-  static constexpr std::chrono::microseconds kSpin{100};
+  static constexpr std::chrono::microseconds kSpin{1000};
 };
 
 Pool& Workers_() {
@@ -1674,6 +1681,19 @@ inline void RowStart(const TriSetup& T, int x, int y, float* val) {
   for (int k = 0; k < kTriN; ++k) val[k] = T.val0[k] + T.ddx[k] * cx + T.ddy[k] * cy;
 }
 
+// True when a pixel of row y sampling at texture coordinate t (as Sample takes it) reads only
+// texels of texture row y, nearest or filtered with no weight on the next row.
+bool ReadsRow(float t, bool linear, int y) {
+  t = ClampCoord(t);
+  int j = FastFloor(t);
+  if (linear) {
+    t -= 0.5f;
+    j = FastFloor(t);
+    if (uint32_t((t - float(j)) * 256.f) != 0) return false;
+  }
+  return WrapV(S.t, j) == y;
+}
+
 // True when every pixel of the triangle reads only texels of its own row (a draw with
 // rowSampled's texture): the texture coordinate t does not change along a row (nor 1/w or q), so
 // a row's pixels all sample at the t of its first pixel, which is here computed as the reference
@@ -1692,14 +1712,28 @@ bool SamplesOwnRows(const RVert& v0, const RVert& v1, const RVert& v2) {
     RowStart(T, T.x0, y, val);
     const float w = 1.f / val[1];
     const float iq = T.projective ? 1.f / val[2 + A_Q] : w;
-    float t = ClampCoord(val[2 + A_V] * iq);
-    int j = FastFloor(t);
-    if (linear) {
-      t -= 0.5f;
-      j = FastFloor(t);
-      if (uint32_t((t - float(j)) * 256.f) != 0) return false;
-    }
-    if (WrapV(S.t, j) != y) return false;
+    if (!ReadsRow(val[2 + A_V] * iq, linear, y)) return false;
+  }
+  return true;
+}
+
+// The same for a sprite: its texture coordinate t is one for each row, computed here as
+// RasterSprite computes it (with its choice of filter), so a copy of a row shifted along the row
+// (or not at all) is drawn by the band that owns the row; one shifted by a row is not.
+bool SamplesOwnRows(const RVert& v0, const RVert& v1) {
+  const int X0 = Snap16(v0.x), X1 = Snap16(v1.x), Y0 = Snap16(v0.y), Y1 = Snap16(v1.y);
+  if (X0 == X1 || Y0 == Y1 || X0 == INT_MIN || X1 == INT_MIN || Y0 == INT_MIN || Y1 == INT_MIN) return true;
+  const float u0 = v0.a[A_U] / v0.a[A_Q], t0 = v0.a[A_V] / v0.a[A_Q];
+  const float u1 = v1.a[A_U] / v1.a[A_Q], t1 = v1.a[A_V] / v1.a[A_Q];
+  const int xa = std::min(X0, X1), xb = std::max(X0, X1), ya = std::min(Y0, Y1), yb = std::max(Y0, Y1);
+  const int px0 = std::max(S.sx0, CeilDiv16(xa - 8)), px1 = std::min(S.sx1 - 1, CeilDiv16(xb - 8) - 1);
+  const int py0 = std::max(S.sy0, CeilDiv16(ya - 8)), py1 = std::min(S.sy1 - 1, CeilDiv16(yb - 8) - 1);
+  if (px0 > px1 || py0 > py1) return true;
+  const float fy0 = Y0 / 16.f;
+  const float dudx = (u1 - u0) / ((X1 - X0) / 16.f), dvdy = (t1 - t0) / ((Y1 - Y0) / 16.f);
+  const bool linear = std::fabs(dudx * dvdy) > 1.f ? S.t.minLinear : S.t.magLinear;
+  for (int y = py0; y <= py1; ++y) {
+    if (!ReadsRow(t0 + (float(y) + 0.5f - fy0) * dvdy, linear, y)) return false;
   }
   return true;
 }
