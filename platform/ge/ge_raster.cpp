@@ -2636,17 +2636,22 @@ inline __m128 Lo8(__m256 v) { return _mm256_castps256_ps128(v); }
 inline __m128 Hi8(__m256 v) { return _mm256_extractf128_ps(v, 1); }
 inline __m256i Join8(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 
+// FastFloor of coordinates clamped by ClampCoord8, whose floors are integers well inside the
+// int range: the rounded-down float, exact, and its conversion. Below -2^31, where FastFloor
+// wraps, they differ; no caller passes such a value.
+inline __m256i Floor8(__m256 f, __m256& floored) {
+  floored = _mm256_floor_ps(f);
+  return _mm256_cvttps_epi32(floored);
+}
 inline __m256i Floor8(__m256 f) {
-  const __m256i i = _mm256_cvttps_epi32(f);
-  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
+  __m256 floored;
+  return Floor8(f, floored);
 }
 
 inline __m256i Wrap8(__m256i i, bool clamp, int mask) {
   const __m256i m = _mm256_set1_epi32(mask);
   if (!clamp) return _mm256_and_si256(i, m);
-  i = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i), i);
-  const __m256i over = _mm256_cmpgt_epi32(i, m);
-  return _mm256_or_si256(_mm256_andnot_si256(over, i), _mm256_and_si256(over, m));
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), m);
 }
 
 inline __m256 ClampCoord8(__m256 f) {
@@ -2677,12 +2682,10 @@ inline __m256i Mul8x8x8(__m256i a, __m256i b) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(255)), 8);
 }
 
+// Depth4 on eight pixels (the conversion's INT_MIN out of range clamps to 0).
 inline __m256i Depth8(__m256 zf) {
-  __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
-  z = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), z), z);
-  const __m256i zmax = _mm256_set1_epi32(65535);
-  const __m256i over = _mm256_cmpgt_epi32(z, zmax);
-  return _mm256_or_si256(_mm256_andnot_si256(over, z), _mm256_and_si256(over, zmax));
+  const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+  return _mm256_min_epi32(_mm256_max_epi32(z, _mm256_setzero_si256()), _mm256_set1_epi32(65535));
 }
 
 [[gnu::always_inline]] inline __m256i AlphaTest8(const SpanConsts& c, __m256i BA, __m256i ok) {
@@ -2775,10 +2778,11 @@ template <bool kLinear>
   const __m256 half = _mm256_set1_ps(0.5f);
   s = _mm256_sub_ps(s, half);
   t = _mm256_sub_ps(t, half);
-  const __m256i i0 = Floor8(s), j0 = Floor8(t);
+  __m256 s0, t0;
+  const __m256i i0 = Floor8(s, s0), j0 = Floor8(t, t0);
   const __m256 k256 = _mm256_set1_ps(256.f);
-  const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(i0)), k256));
-  const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(j0)), k256));
+  const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(s, s0), k256));
+  const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, t0), k256));
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i ia = Wrap8(i0, tx.clampU, tx.wmask), ib = Wrap8(_mm256_add_epi32(i0, one), tx.clampU, tx.wmask);
   const __m256i ja = Wrap8(j0, tx.clampV, tx.hmask), jb = Wrap8(_mm256_add_epi32(j0, one), tx.clampV, tx.hmask);
@@ -2990,14 +2994,12 @@ template <bool kZtest>
   BA = Join8(ba0, ba1);
 }
 
-// DepthOut4 on eight pixels, the depths in pixel order.
+// DepthOut4 on eight pixels, the depths in pixel order (both are 0..65535, which the unsigned
+// pack keeps as they are).
 [[gnu::always_inline]] inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
-  const __m256i bias = _mm256_set1_epi32(32768);
-  const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
+  const __m256i zn = _mm256_packus_epi32(z, stored);
   const __m256i pass16 = _mm256_packs_epi32(pass, pass);
-  const __m256i out = _mm256_xor_si256(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16),
-                                       _mm256_set1_epi16(int16_t(0x8000)));
-  return Lo8(_mm256_permute4x64_epi64(out, 0x08));
+  return Lo8(_mm256_permute4x64_epi64(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16), 0x08));
 }
 
 // Write4x16 on eight pixels.
