@@ -2976,22 +2976,66 @@ template <bool kZtest>
   return ns;
 }
 
-// Blend4 on eight pixels: the source-alpha blend in its own lanes, any other one by the four-pixel
-// routine on each half.
+// Factor4 on eight pixels; the fixed colour's planes are made only for a fixed factor.
+[[gnu::always_inline]] inline void Factor8(int f, __m256i oRG, __m256i oBA, __m256i sa, __m256i da, const int* fix,
+                                           __m256i& fRG, __m256i& fBA) {
+  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  switch (f) {
+    case 0: fRG = oRG, fBA = oBA; return;
+    case 1: fRG = _mm256_sub_epi16(c255, oRG), fBA = _mm256_sub_epi16(c255, oBA); return;
+    case 2: fRG = fBA = sa; return;
+    case 3: fRG = fBA = _mm256_sub_epi16(c255, sa); return;
+    case 4: fRG = fBA = da; return;
+    case 5: fRG = fBA = _mm256_sub_epi16(c255, da); return;
+    case 6: fRG = fBA = _mm256_min_epi16(_mm256_add_epi16(sa, sa), c255); return;
+    case 7: fRG = fBA = _mm256_max_epi16(_mm256_sub_epi16(c255, _mm256_add_epi16(sa, sa)), zero); return;
+    case 8: fRG = fBA = _mm256_min_epi16(_mm256_add_epi16(da, da), c255); return;
+    case 9: fRG = fBA = _mm256_max_epi16(_mm256_sub_epi16(c255, _mm256_add_epi16(da, da)), zero); return;
+    default:
+      fRG = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_set1_epi16(int16_t(fix[0])), _mm_set1_epi16(int16_t(fix[1]))));
+      fBA = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_set1_epi16(int16_t(fix[2])), _mm_setzero_si128()));
+      return;
+  }
+}
+
+// Blend4 on eight pixels, each half as Blend4 blends its four.
 [[gnu::always_inline]] inline void Blend8(const SpanConsts& c, bool alphaBlend, __m256i& RG, __m256i& BA,
                                           __m256i DRG, __m256i DBA) {
+  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  const __m256i A16 = _mm256_unpackhi_epi64(BA, BA);
   if (alphaBlend) {
-    const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i A16 = _mm256_unpackhi_epi64(BA, BA), IA = _mm256_sub_epi16(c255, A16);
+    const __m256i IA = _mm256_sub_epi16(c255, A16);
     RG = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(RG, A16), Mul8x8x8(DRG, IA)), c255);
     BA = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(BA, A16), Mul8x8x8(DBA, IA)), c255);
     return;
   }
-  __m128i rg0 = Lo8(RG), ba0 = Lo8(BA), rg1 = Hi8(RG), ba1 = Hi8(BA);
-  Blend4(c, false, rg0, ba0, Lo8(DRG), Lo8(DBA));
-  Blend4(c, false, rg1, ba1, Hi8(DRG), Hi8(DBA));
-  RG = Join8(rg0, rg1);
-  BA = Join8(ba0, ba1);
+  if (c.bop > BOP_REVSUB) {
+    if (c.bop == BOP_MIN) {
+      RG = _mm256_min_epi16(RG, DRG), BA = _mm256_min_epi16(BA, DBA);
+    } else if (c.bop == BOP_MAX) {
+      RG = _mm256_max_epi16(RG, DRG), BA = _mm256_max_epi16(BA, DBA);
+    } else {  // absolute difference
+      RG = _mm256_max_epi16(_mm256_sub_epi16(RG, DRG), _mm256_sub_epi16(DRG, RG));
+      BA = _mm256_max_epi16(_mm256_sub_epi16(BA, DBA), _mm256_sub_epi16(DBA, BA));
+    }
+    return;
+  }
+  const __m256i DA16 = _mm256_unpackhi_epi64(DBA, DBA);
+  __m256i sRG, sBA, dRG, dBA;
+  Factor8(c.bsrc, DRG, DBA, A16, DA16, c.fixa, sRG, sBA);
+  Factor8(c.bdst, RG, BA, A16, DA16, c.fixb, dRG, dBA);
+  const __m256i svRG = Mul8x8x8(RG, sRG), svBA = Mul8x8x8(BA, sBA);
+  const __m256i dvRG = Mul8x8x8(DRG, dRG), dvBA = Mul8x8x8(DBA, dBA);
+  if (c.bop == BOP_ADD) {
+    RG = _mm256_min_epi16(_mm256_add_epi16(svRG, dvRG), c255);
+    BA = _mm256_min_epi16(_mm256_add_epi16(svBA, dvBA), c255);
+  } else if (c.bop == BOP_SUB) {
+    RG = _mm256_max_epi16(_mm256_sub_epi16(svRG, dvRG), zero);
+    BA = _mm256_max_epi16(_mm256_sub_epi16(svBA, dvBA), zero);
+  } else {
+    RG = _mm256_max_epi16(_mm256_sub_epi16(dvRG, svRG), zero);
+    BA = _mm256_max_epi16(_mm256_sub_epi16(dvBA, svBA), zero);
+  }
 }
 
 // DepthOut4 on eight pixels, the depths in pixel order (both are 0..65535, which the unsigned
