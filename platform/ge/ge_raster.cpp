@@ -1571,6 +1571,8 @@ struct TriSetup {
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
   bool minify;  // the minification choice (g_minify) it made
+  // Every pixel's untextured alpha passes the draw's alpha test (see RowConsts::alphaFirst).
+  bool alphaPasses;
 };
 
 // False when the triangle covers nothing. Sets the minification choice of the draw.
@@ -1664,6 +1666,22 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.affine &= v[i]->iw == 1.f;
   }
   T.affine &= !T.projective;
+  // A pixel's untextured alpha is the vertices' alphas weighed by its perspective-correct
+  // barycentric weights (all positive inside, where 1/w is positive at every vertex), so it lies between the
+  // least and the largest of them but for rounding, far below the margin of 2 taken here. Where
+  // the least passes a test for large alphas, every pixel's passes. (Only the early alpha test
+  // before sampling is left out for it, a shortcut: the test after the texture function decides.)
+  T.alphaPasses = false;
+  if (S.atest && S.amask == 255 && (S.afunc == TF_GREATER || S.afunc == TF_GEQUAL)) {
+    float least = 256.f;
+    for (int i = 0; i < 3; ++i) {
+      const float iw = v[i]->iw, a = v[i]->a[A_A] / iw;
+      least = iw > 0.f && a >= 0.f ? std::min(least, a) : -1.f;  // a NaN alpha or a vertex behind: not sure
+      if (least < 0.f) break;
+    }
+    const float aref = float(S.aref & S.amask);
+    T.alphaPasses = S.afunc == TF_GREATER ? least - 2.f > aref : least - 2.f >= aref;
+  }
   return true;
 }
 
@@ -2040,6 +2058,9 @@ inline int Lanes(int x, int lastWide, int n) { return x <= lastWide ? 4 : n; }
 struct RowConsts {
   SpanConsts c;
   bool alphaBlend, projective, affine;
+  // Groups are tested on their untextured alpha before sampling (SpanConsts::aFirst), unless the
+  // triangle's alphas all pass (TriSetup::alphaPasses): then the test would drop no group.
+  bool alphaFirst;
   uint8_t* fb;
   uint16_t* zb;
   int zbStride;
@@ -2052,7 +2073,8 @@ struct RowConsts {
   __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
-        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4),
+        affine(T.affine), alphaFirst(c.aFirst && !T.alphaPasses), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)),
+        zbStride(S.zbStride), lastWide(S.sx1 - 4),
         rowsApart(S.fbStride > S.sx1 && (!ztest || S.zbStride > S.sx1)), fx0(T.fx0), fy0(T.fy0),
         z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
     // {1/w, u, v, q} and {r, g, b, a} follow one another in the set-up's planes.
@@ -2580,7 +2602,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     __m128i RG = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ri, gi), zero), c255);
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     // A group whose every pixel the alpha test drops is not sampled (the attributes have stepped).
-    if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
+    if (kAtest && kTex && rc.alphaFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
     __m128 SU = _mm_setzero_ps(), SV = SU;
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
@@ -3136,7 +3158,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear, bool k
   };
   __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
   __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
-  if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) return;
+  if (kAtest && kTex && rc.alphaFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) return;
   if (kTex) {
     const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
     Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
