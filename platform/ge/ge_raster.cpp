@@ -2680,10 +2680,13 @@ inline __m256 ClampCoord8(__m256 f) {
   return _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1e7f)), _mm256_set1_ps(1e7f));
 }
 
+// Planes4 on eight texels (or pixels): each plane's bytes picked out of its half's four and widened
+// in one byte shuffle.
 [[gnu::always_inline]] inline void Planes8(__m256i T, __m256i& RG, __m256i& BA) {
-  const __m256i m8 = _mm256_set1_epi32(255);
-  RG = _mm256_packs_epi32(_mm256_and_si256(T, m8), _mm256_and_si256(_mm256_srli_epi32(T, 8), m8));
-  BA = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(T, 16), m8), _mm256_srli_epi32(T, 24));
+  const __m128i rg = _mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1);
+  const __m128i ba = _mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1);
+  RG = _mm256_shuffle_epi8(T, _mm256_broadcastsi128_si256(rg));
+  BA = _mm256_shuffle_epi8(T, _mm256_broadcastsi128_si256(ba));
 }
 
 [[gnu::always_inline]] inline __m256i Compare8(int func, __m256i a, __m256i b) {
@@ -3116,10 +3119,10 @@ template <bool kBlend, bool kZtest, bool kPaired>
     Planes8(D, DRG, DBA);
     Blend8(c, alphaBlend, RG, BA, DRG, DBA);
   }
-  const __m256i rg = _mm256_unpacklo_epi16(RG, _mm256_unpackhi_epi64(RG, RG));
-  const __m256i ba = _mm256_unpacklo_epi16(BA, _mm256_unpackhi_epi64(BA, BA));
-  const __m256i bytes = _mm256_packus_epi16(rg, ba);
-  __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  // Each half's planes packed to bytes (r of its four pixels, then g, b, a), then each pixel's four
+  // bytes picked together.
+  const __m128i pixels = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m256i C = _mm256_shuffle_epi8(_mm256_packus_epi16(RG, BA), _mm256_broadcastsi128_si256(pixels));
   if (c.stest) C = _mm256_blendv_epi8(D, C, pass);  // else the pixels that pass are those in ok
   const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, alphaOut, alphaMask), ok);
   if (kPaired)
