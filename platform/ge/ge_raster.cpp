@@ -1578,6 +1578,8 @@ struct TriSetup {
   float val0[kTriN], ddx[kTriN], ddy[kTriN];
   bool projective, affine;
   bool minify;  // the minification choice (g_minify) it made
+  // Every pixel's untextured alpha passes the draw's alpha test (see RowConsts::alphaFirst).
+  bool alphaPasses;
 };
 
 // False when the triangle covers nothing. Sets the minification choice of the draw.
@@ -1671,6 +1673,22 @@ bool SetupTriangle(const RVert& v0, const RVert& v1, const RVert& v2, TriSetup& 
     T.affine &= v[i]->iw == 1.f;
   }
   T.affine &= !T.projective;
+  // A pixel's untextured alpha is the vertices' alphas weighed by its perspective-correct
+  // barycentric weights (all positive inside, where 1/w is positive at every vertex), so it lies between the
+  // least and the largest of them but for rounding, far below the margin of 2 taken here. Where
+  // the least passes a test for large alphas, every pixel's passes. (Only the early alpha test
+  // before sampling is left out for it, a shortcut: the test after the texture function decides.)
+  T.alphaPasses = false;
+  if (S.atest && S.amask == 255 && (S.afunc == TF_GREATER || S.afunc == TF_GEQUAL)) {
+    float least = 256.f;
+    for (int i = 0; i < 3; ++i) {
+      const float iw = v[i]->iw, a = v[i]->a[A_A] / iw;
+      least = iw > 0.f && a >= 0.f ? std::min(least, a) : -1.f;  // a NaN alpha or a vertex behind: not sure
+      if (least < 0.f) break;
+    }
+    const float aref = float(S.aref & S.amask);
+    T.alphaPasses = S.afunc == TF_GREATER ? least - 2.f > aref : least - 2.f >= aref;
+  }
   return true;
 }
 
@@ -2074,6 +2092,9 @@ inline int Lanes(int x, int lastWide, int n) { return x <= lastWide ? 4 : n; }
 struct RowConsts {
   SpanConsts c;
   bool alphaBlend, projective, affine;
+  // Groups are tested on their untextured alpha before sampling (SpanConsts::aFirst), unless the
+  // triangle's alphas all pass (TriSetup::alphaPasses): then the test would drop no group.
+  bool alphaFirst;
   uint8_t* fb;
   uint16_t* zb;
   int zbStride;
@@ -2086,7 +2107,8 @@ struct RowConsts {
   __m128 val0[2], ddx[2], ddy[2];
   RowConsts(const TriSetup& T, bool ztest)
       : c(0, ztest), alphaBlend(S.bsrc == 2 && S.bdst == 3 && S.bop == BOP_ADD), projective(T.projective),
-        affine(T.affine), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)), zbStride(S.zbStride), lastWide(S.sx1 - 4),
+        affine(T.affine), alphaFirst(c.aFirst && !T.alphaPasses), fb(S.fb), zb(reinterpret_cast<uint16_t*>(S.zb)),
+        zbStride(S.zbStride), lastWide(S.sx1 - 4),
         rowsApart(S.fbStride > S.sx1 && (!ztest || S.zbStride > S.sx1)), fx0(T.fx0), fy0(T.fy0),
         z0(T.val0[0]), dzdx(T.ddx[0]), dzdy(T.ddy[0]) {
     // {1/w, u, v, q} and {r, g, b, a} follow one another in the set-up's planes.
@@ -2614,7 +2636,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     __m128i RG = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ri, gi), zero), c255);
     __m128i BA = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bi, ai), zero), c255);
     // A group whose every pixel the alpha test drops is not sampled (the attributes have stepped).
-    if (kAtest && kTex && c.aFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
+    if (kAtest && kTex && rc.alphaFirst && !_mm_movemask_epi8(AlphaTest4(c, BA, ok))) continue;
     __m128 SU = _mm_setzero_ps(), SV = SU;
     if (kTex) {
       const __m128 IQ = projective ? _mm_div_ps(one, Q) : W;
@@ -2670,27 +2692,35 @@ inline __m128 Lo8(__m256 v) { return _mm256_castps256_ps128(v); }
 inline __m128 Hi8(__m256 v) { return _mm256_extractf128_ps(v, 1); }
 inline __m256i Join8(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 
+// FastFloor of coordinates clamped by ClampCoord8, whose floors are integers well inside the
+// int range: the rounded-down float, exact, and its conversion. Below -2^31, where FastFloor
+// wraps, they differ; no caller passes such a value.
+inline __m256i Floor8(__m256 f, __m256& floored) {
+  floored = _mm256_floor_ps(f);
+  return _mm256_cvttps_epi32(floored);
+}
 inline __m256i Floor8(__m256 f) {
-  const __m256i i = _mm256_cvttps_epi32(f);
-  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
+  __m256 floored;
+  return Floor8(f, floored);
 }
 
 inline __m256i Wrap8(__m256i i, bool clamp, int mask) {
   const __m256i m = _mm256_set1_epi32(mask);
   if (!clamp) return _mm256_and_si256(i, m);
-  i = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i), i);
-  const __m256i over = _mm256_cmpgt_epi32(i, m);
-  return _mm256_or_si256(_mm256_andnot_si256(over, i), _mm256_and_si256(over, m));
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), m);
 }
 
 inline __m256 ClampCoord8(__m256 f) {
   return _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1e7f)), _mm256_set1_ps(1e7f));
 }
 
+// Planes4 on eight texels (or pixels): each plane's bytes picked out of its half's four and widened
+// in one byte shuffle.
 [[gnu::always_inline]] inline void Planes8(__m256i T, __m256i& RG, __m256i& BA) {
-  const __m256i m8 = _mm256_set1_epi32(255);
-  RG = _mm256_packs_epi32(_mm256_and_si256(T, m8), _mm256_and_si256(_mm256_srli_epi32(T, 8), m8));
-  BA = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(T, 16), m8), _mm256_srli_epi32(T, 24));
+  const __m128i rg = _mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1);
+  const __m128i ba = _mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1);
+  RG = _mm256_shuffle_epi8(T, _mm256_broadcastsi128_si256(rg));
+  BA = _mm256_shuffle_epi8(T, _mm256_broadcastsi128_si256(ba));
 }
 
 [[gnu::always_inline]] inline __m256i Compare8(int func, __m256i a, __m256i b) {
@@ -2711,12 +2741,10 @@ inline __m256i Mul8x8x8(__m256i a, __m256i b) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(255)), 8);
 }
 
+// Depth4 on eight pixels (the conversion's INT_MIN out of range clamps to 0).
 inline __m256i Depth8(__m256 zf) {
-  __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
-  z = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), z), z);
-  const __m256i zmax = _mm256_set1_epi32(65535);
-  const __m256i over = _mm256_cmpgt_epi32(z, zmax);
-  return _mm256_or_si256(_mm256_andnot_si256(over, z), _mm256_and_si256(over, zmax));
+  const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+  return _mm256_min_epi32(_mm256_max_epi32(z, _mm256_setzero_si256()), _mm256_set1_epi32(65535));
 }
 
 [[gnu::always_inline]] inline __m256i AlphaTest8(const SpanConsts& c, __m256i BA, __m256i ok) {
@@ -2809,10 +2837,11 @@ template <bool kLinear>
   const __m256 half = _mm256_set1_ps(0.5f);
   s = _mm256_sub_ps(s, half);
   t = _mm256_sub_ps(t, half);
-  const __m256i i0 = Floor8(s), j0 = Floor8(t);
+  __m256 s0, t0;
+  const __m256i i0 = Floor8(s, s0), j0 = Floor8(t, t0);
   const __m256 k256 = _mm256_set1_ps(256.f);
-  const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(i0)), k256));
-  const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_cvtepi32_ps(j0)), k256));
+  const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(s, s0), k256));
+  const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(t, t0), k256));
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i ia = Wrap8(i0, tx.clampU, tx.wmask), ib = Wrap8(_mm256_add_epi32(i0, one), tx.clampU, tx.wmask);
   const __m256i ja = Wrap8(j0, tx.clampV, tx.hmask), jb = Wrap8(_mm256_add_epi32(j0, one), tx.clampV, tx.hmask);
@@ -3006,32 +3035,74 @@ template <bool kZtest>
   return ns;
 }
 
-// Blend4 on eight pixels: the source-alpha blend in its own lanes, any other one by the four-pixel
-// routine on each half.
+// Factor4 on eight pixels; the fixed colour's planes are made only for a fixed factor.
+[[gnu::always_inline]] inline void Factor8(int f, __m256i oRG, __m256i oBA, __m256i sa, __m256i da, const int* fix,
+                                           __m256i& fRG, __m256i& fBA) {
+  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  switch (f) {
+    case 0: fRG = oRG, fBA = oBA; return;
+    case 1: fRG = _mm256_sub_epi16(c255, oRG), fBA = _mm256_sub_epi16(c255, oBA); return;
+    case 2: fRG = fBA = sa; return;
+    case 3: fRG = fBA = _mm256_sub_epi16(c255, sa); return;
+    case 4: fRG = fBA = da; return;
+    case 5: fRG = fBA = _mm256_sub_epi16(c255, da); return;
+    case 6: fRG = fBA = _mm256_min_epi16(_mm256_add_epi16(sa, sa), c255); return;
+    case 7: fRG = fBA = _mm256_max_epi16(_mm256_sub_epi16(c255, _mm256_add_epi16(sa, sa)), zero); return;
+    case 8: fRG = fBA = _mm256_min_epi16(_mm256_add_epi16(da, da), c255); return;
+    case 9: fRG = fBA = _mm256_max_epi16(_mm256_sub_epi16(c255, _mm256_add_epi16(da, da)), zero); return;
+    default:
+      fRG = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_set1_epi16(int16_t(fix[0])), _mm_set1_epi16(int16_t(fix[1]))));
+      fBA = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(_mm_set1_epi16(int16_t(fix[2])), _mm_setzero_si128()));
+      return;
+  }
+}
+
+// Blend4 on eight pixels, each half as Blend4 blends its four.
 [[gnu::always_inline]] inline void Blend8(const SpanConsts& c, bool alphaBlend, __m256i& RG, __m256i& BA,
                                           __m256i DRG, __m256i DBA) {
+  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  const __m256i A16 = _mm256_unpackhi_epi64(BA, BA);
   if (alphaBlend) {
-    const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i A16 = _mm256_unpackhi_epi64(BA, BA), IA = _mm256_sub_epi16(c255, A16);
+    const __m256i IA = _mm256_sub_epi16(c255, A16);
     RG = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(RG, A16), Mul8x8x8(DRG, IA)), c255);
     BA = _mm256_min_epi16(_mm256_add_epi16(Mul8x8x8(BA, A16), Mul8x8x8(DBA, IA)), c255);
     return;
   }
-  __m128i rg0 = Lo8(RG), ba0 = Lo8(BA), rg1 = Hi8(RG), ba1 = Hi8(BA);
-  Blend4(c, false, rg0, ba0, Lo8(DRG), Lo8(DBA));
-  Blend4(c, false, rg1, ba1, Hi8(DRG), Hi8(DBA));
-  RG = Join8(rg0, rg1);
-  BA = Join8(ba0, ba1);
+  if (c.bop > BOP_REVSUB) {
+    if (c.bop == BOP_MIN) {
+      RG = _mm256_min_epi16(RG, DRG), BA = _mm256_min_epi16(BA, DBA);
+    } else if (c.bop == BOP_MAX) {
+      RG = _mm256_max_epi16(RG, DRG), BA = _mm256_max_epi16(BA, DBA);
+    } else {  // absolute difference
+      RG = _mm256_max_epi16(_mm256_sub_epi16(RG, DRG), _mm256_sub_epi16(DRG, RG));
+      BA = _mm256_max_epi16(_mm256_sub_epi16(BA, DBA), _mm256_sub_epi16(DBA, BA));
+    }
+    return;
+  }
+  const __m256i DA16 = _mm256_unpackhi_epi64(DBA, DBA);
+  __m256i sRG, sBA, dRG, dBA;
+  Factor8(c.bsrc, DRG, DBA, A16, DA16, c.fixa, sRG, sBA);
+  Factor8(c.bdst, RG, BA, A16, DA16, c.fixb, dRG, dBA);
+  const __m256i svRG = Mul8x8x8(RG, sRG), svBA = Mul8x8x8(BA, sBA);
+  const __m256i dvRG = Mul8x8x8(DRG, dRG), dvBA = Mul8x8x8(DBA, dBA);
+  if (c.bop == BOP_ADD) {
+    RG = _mm256_min_epi16(_mm256_add_epi16(svRG, dvRG), c255);
+    BA = _mm256_min_epi16(_mm256_add_epi16(svBA, dvBA), c255);
+  } else if (c.bop == BOP_SUB) {
+    RG = _mm256_max_epi16(_mm256_sub_epi16(svRG, dvRG), zero);
+    BA = _mm256_max_epi16(_mm256_sub_epi16(svBA, dvBA), zero);
+  } else {
+    RG = _mm256_max_epi16(_mm256_sub_epi16(dvRG, svRG), zero);
+    BA = _mm256_max_epi16(_mm256_sub_epi16(dvBA, svBA), zero);
+  }
 }
 
-// DepthOut4 on eight pixels, the depths in pixel order.
+// DepthOut4 on eight pixels, the depths in pixel order (both are 0..65535, which the unsigned
+// pack keeps as they are).
 [[gnu::always_inline]] inline __m128i DepthOut8(__m256i z, __m256i stored, __m256i pass) {
-  const __m256i bias = _mm256_set1_epi32(32768);
-  const __m256i zn = _mm256_packs_epi32(_mm256_sub_epi32(z, bias), _mm256_sub_epi32(stored, bias));
+  const __m256i zn = _mm256_packus_epi32(z, stored);
   const __m256i pass16 = _mm256_packs_epi32(pass, pass);
-  const __m256i out = _mm256_xor_si256(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16),
-                                       _mm256_set1_epi16(int16_t(0x8000)));
-  return Lo8(_mm256_permute4x64_epi64(out, 0x08));
+  return Lo8(_mm256_permute4x64_epi64(_mm256_blendv_epi8(_mm256_unpackhi_epi64(zn, zn), zn, pass16), 0x08));
 }
 
 // Write4x16 on eight pixels.
@@ -3082,10 +3153,10 @@ template <bool kBlend, bool kZtest, bool kPaired>
     Planes8(D, DRG, DBA);
     Blend8(c, alphaBlend, RG, BA, DRG, DBA);
   }
-  const __m256i rg = _mm256_unpacklo_epi16(RG, _mm256_unpackhi_epi64(RG, RG));
-  const __m256i ba = _mm256_unpacklo_epi16(BA, _mm256_unpackhi_epi64(BA, BA));
-  const __m256i bytes = _mm256_packus_epi16(rg, ba);
-  __m256i C = _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  // Each half's planes packed to bytes (r of its four pixels, then g, b, a), then each pixel's four
+  // bytes picked together.
+  const __m128i pixels = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m256i C = _mm256_shuffle_epi8(_mm256_packus_epi16(RG, BA), _mm256_broadcastsi128_si256(pixels));
   if (c.stest) C = _mm256_blendv_epi8(D, C, pass);  // else the pixels that pass are those in ok
   const __m256i res = _mm256_blendv_epi8(D, _mm256_blendv_epi8(C, alphaOut, alphaMask), ok);
   if (kPaired)
@@ -3124,7 +3195,7 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear, bool k
   };
   __m256i RG = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[0]), color(b[1])), zero), c255);
   __m256i BA = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(color(b[2]), color(b[3])), zero), c255);
-  if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) return;
+  if (kAtest && kTex && rc.alphaFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) return;
   if (kTex) {
     const __m256 IQ = projective ? _mm256_div_ps(one, a[3]) : W;
     Modulate8<kLinear>(c, _mm256_mul_ps(a[1], IQ), _mm256_mul_ps(a[2], IQ), ok, RG, BA);
