@@ -339,6 +339,19 @@ void DrawIntoTexture(Scene& s, int fmt, uint32_t texOff, int w, int h) {
   sceGuScissor(0, 0, 480, 272);
 }
 
+// A modulated w x h texture at addr (as wide as its rows), filtered and wrapped alike both ways,
+// on draws blended by the source alpha.
+void BlendedTexture(int fmt, int w, int h, uint32_t addr, int filter, int wrap) {
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuTexMode(fmt, 0, 0, 0);
+  sceGuTexImage(0, w, h, w, plat::Ptr(addr));
+  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+  sceGuTexFilter(filter, filter);
+  sceGuTexWrap(wrap, wrap);
+  sceGuEnable(GU_BLEND);
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+}
+
 TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
   PathGuard guard;
   for (uint32_t seed = 1; seed <= 54; ++seed) {
@@ -465,14 +478,7 @@ TEST(GeFastPath, SixteenBitTexturesRenderedIntoAreSampledInPlaceAsTheReferenceDo
                                           << (sprite ? ", sprite" : ", triangle"));
           StartList(s, GU_PSM_8888);
           DrawIntoTexture(s, fmt, texOff, 256, 128);
-          sceGuEnable(GU_TEXTURE_2D);
-          sceGuTexMode(fmt, 0, 0, 0);
-          sceGuTexImage(0, 256, 128, 256, plat::Ptr(plat::kVramBase + texOff));
-          sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-          sceGuTexFilter(filter, filter);
-          sceGuTexWrap(wrap, wrap);
-          sceGuEnable(GU_BLEND);
-          sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+          BlendedTexture(fmt, 256, 128, plat::kVramBase + texOff, filter, wrap);
           Vtx* v = s.Alloc<Vtx>(3);
           if (sprite) {
             v[0] = Vtx{-37.3f, -10.6f, 0xE0FFC0A0u, 3, 5, 0};
@@ -535,14 +541,7 @@ TEST(GeFastPath, StretchedAndShrunkSpritesSampleTheirTexelsAsTheReferenceDoes) {
     } else {  // drawn into first, so that it is read where it lies
       DrawIntoTexture(s, c.fmt, texOff, c.w, c.h);
     }
-    sceGuEnable(GU_TEXTURE_2D);
-    sceGuTexMode(c.fmt, 0, 0, 0);
-    sceGuTexImage(0, c.w, c.h, c.w, plat::Ptr(tex));
-    sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-    sceGuTexFilter(c.filter, c.filter);
-    sceGuTexWrap(c.wrap, c.wrap);
-    sceGuEnable(GU_BLEND);
-    sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    BlendedTexture(c.fmt, c.w, c.h, tex, c.filter, c.wrap);
     if (c.tested) {
       sceGuEnable(GU_ALPHA_TEST);
       sceGuAlphaFunc(GU_GREATER, 0x50, 0xFF);
@@ -553,6 +552,38 @@ TEST(GeFastPath, StretchedAndShrunkSpritesSampleTheirTexelsAsTheReferenceDoes) {
     v[0] = Vtx{c.u0, c.v0, 0xE0FFC0A0u, c.x0, c.y0, 32768};
     v[1] = Vtx{c.u1, c.v1, 0xE0FFC0A0u, c.x1, c.y1, 32768};
     sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    sceGuFinish();
+    ExpectListMatchesReference(++seed);
+  }
+}
+
+// A blur by shifted copies, as glows are made: sprites over a 64 x 64 target that sample the
+// target itself moved by a few pixels each way (some by half a pixel), filtered and blended. Rows
+// that read other rows than the one they write take groups of eight from copies of those rows;
+// rows that read their own go in the reference's order where a pixel reads one drawn before it.
+TEST(GeFastPath, ShiftedCopiesOfTheirOwnTargetBlendAsTheReferenceDoes) {
+  PathGuard guard;
+  struct Shift {
+    float dx, dy;
+  };
+  const Shift shifts[] = {{1, 0}, {-1, 0}, {3, 0}, {0, 1}, {0, -2}, {0, 3}, {2, 2}, {-5, -1}, {0.5f, 2.5f}, {-9, 0}};
+  Scene s;
+  uint32_t seed = 500;
+  for (int psm : {GU_PSM_5650, GU_PSM_8888}) {
+    SCOPED_TRACE(testing::Message() << "format " << psm);
+    StartList(s, GU_PSM_8888);
+    const uint32_t off = 0x180000;
+    sceGuDrawBufferList(psm, off, 64);
+    sceGuScissor(0, 0, 64, 64);
+    BlendedTexture(psm, 64, 64, plat::kVramBase + off, GU_LINEAR, GU_CLAMP);
+    for (const Shift& d : shifts) {
+      Vtx* v = s.Alloc<Vtx>(2);
+      const float x0 = std::max(0.f, d.dx), y0 = std::max(0.f, d.dy);
+      const float x1 = 64 + std::min(0.f, d.dx), y1 = 64 + std::min(0.f, d.dy);
+      v[0] = Vtx{x0 - d.dx, y0 - d.dy, 0x80FFFFFFu, x0, y0, 0};
+      v[1] = Vtx{x1 - d.dx, y1 - d.dy, 0x80FFFFFFu, x1, y1, 0};
+      sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    }
     sceGuFinish();
     ExpectListMatchesReference(++seed);
   }

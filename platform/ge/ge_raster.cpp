@@ -3432,20 +3432,36 @@ struct SpriteTexels {
     return out;
   }
 
-  // The texel rows of a row at texture coordinate v (a number), and its vertical weight.
+  // The texel rows ja, jb of a row at texture coordinate v (a number), and its vertical weight.
   template <bool kLinear>
-  [[gnu::always_inline]] void RowsAt(const Tex& t, float v, const uint32_t*& ra, const uint32_t*& rb, __m256i& FV) {
+  [[gnu::always_inline]] static void RowAt(const Tex& t, float v, int& ja, int& jb, __m256i& FV) {
     if (!kLinear) {
-      ra = rb = Row(t, WrapV(t, FastFloor(ClampCoord(v))), -1);
+      ja = jb = WrapV(t, FastFloor(ClampCoord(v)));
       return;
     }
     const float tt = ClampCoord(v) - 0.5f;
     const int j0 = FastFloor(tt);
     FV = _mm256_set1_epi32(int32_t(uint32_t((tt - float(j0)) * 256.f)));
-    const int ja = WrapV(t, j0), jb = WrapV(t, j0 + 1);
-    ra = Row(t, ja, jb);
-    rb = Row(t, jb, ja);
+    ja = WrapV(t, j0);
+    jb = WrapV(t, j0 + 1);
   }
+
+  // For a sprite sampling its own colour rows: true when the texels row y reads (texel rows ja and
+  // jb) lie apart from the pixels it writes, modulo the VRAM size as the mirrors share memory (see
+  // ReadsOwnWrites). Its groups then read what the reference reads, from rows copied before it.
+  bool RowApart(const SpanConsts& c, const SpriteRows& sp, int y, int ja, int jb) const {
+    const uint32_t mask = plat::kVramSize - 1, tb = uint32_t(c.t.bpp / 8);
+    const uint32_t wLo = c.selfDelta + uint32_t(y) * c.fbRowBytes + uint32_t(sp.x0) * c.pixelBytes;
+    const uint32_t wLen = uint32_t(sp.x1 - sp.x0 + 1) * c.pixelBytes, rLen = uint32_t(span) * tb;
+    auto meets = [&](int j) {
+      const uint32_t rLo = uint32_t(j) * uint32_t(c.t.rowBytes) + uint32_t(colLo) * tb;
+      return ((wLo - rLo) & mask) < rLen || ((rLo - wLo) & mask) < wLen;
+    };
+    return !meets(ja) && !meets(jb);
+  }
+
+  // The copied rows, when the pixels written may have changed their texels.
+  void Forget() { rowOf[0] = rowOf[1] = -1; }
 
   // Sample8 on the group of the eight columns from column k (a multiple of eight) of a row whose
   // texel rows and weight RowsAt gave.
@@ -3498,7 +3514,10 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdSpriteRowsWide(const SpriteRows& sp) {
   const SpriteConsts sc(sp, kTex, kZtest);
   const SpanConsts& c = sc.c;
-  if (!WideFits(c, kTex)) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
+  // A sprite sampling its own colour rows takes groups of eight only in its rows that read apart
+  // from where they write; its other rows go four at a time, each group checked (see Shade4).
+  const bool selfRows = kTex && c.selfSampled && c.t.fmt <= PSM_8888 && !c.t.swizzled;
+  if (!WideFits(c, kTex) && !selfRows) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
   const __m256i RG0 = _mm256_broadcastsi128_si256(sc.RG), BA0 = _mm256_broadcastsi128_si256(sc.BA);
   const __m256i z = _mm256_broadcastsi128_si256(sc.z), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const int lastWide = S.sx1 - 8;
@@ -3508,8 +3527,23 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
     const __m256 SV = _mm256_set1_ps(sv);
     const uint32_t *ra = nullptr, *rb = nullptr;
     __m256i FV = _mm256_setzero_si256();
-    const bool rowTexels = kTex && st.usable && sv == sv;
-    if (rowTexels) st.RowsAt<kLinear>(c.t, sv, ra, rb, FV);
+    bool rowTexels = kTex && st.usable && sv == sv;
+    if (rowTexels) {
+      int ja, jb;
+      SpriteTexels::RowAt<kLinear>(c.t, sv, ja, jb, FV);
+      if (selfRows) {
+        st.Forget();
+        rowTexels = st.RowApart(c, sp, y, ja, jb);
+      }
+      if (rowTexels) {
+        ra = st.Row(c.t, ja, jb);
+        rb = st.Row(c.t, jb, ja);
+      }
+    }
+    if (selfRows && !rowTexels) {
+      SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, sp.x0, sv);
+      continue;
+    }
     uint8_t* const fp = S.fb + size_t(y) * c.fbRowBytes;
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
     int x = sp.x0;
