@@ -326,6 +326,32 @@ void ExpectListMatchesReference(uint32_t seed) {
   }
 }
 
+// A draw into a w x h texture in VRAM in format fmt (a rectangle of it), then the screen set up
+// again: the fast path then reads the texture where it lies, not from a copy, at its next use.
+void DrawIntoTexture(Scene& s, int fmt, uint32_t texOff, int w, int h) {
+  sceGuDrawBufferList(fmt, texOff, w);
+  sceGuScissor(0, 0, w, h);
+  Vtx* r = s.Alloc<Vtx>(2);
+  r[0] = Vtx{0, 0, 0xFF3080C0u, 17, 9, 0};
+  r[1] = Vtx{0, 0, 0xFF3080C0u, 61, 40, 0};
+  sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, r);
+  sceGuDrawBufferList(GU_PSM_8888, 0, 512);
+  sceGuScissor(0, 0, 480, 272);
+}
+
+// A modulated w x h texture at addr (as wide as its rows), filtered and wrapped alike both ways,
+// on draws blended by the source alpha.
+void BlendedTexture(int fmt, int w, int h, uint32_t addr, int filter, int wrap) {
+  sceGuEnable(GU_TEXTURE_2D);
+  sceGuTexMode(fmt, 0, 0, 0);
+  sceGuTexImage(0, w, h, w, plat::Ptr(addr));
+  sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
+  sceGuTexFilter(filter, filter);
+  sceGuTexWrap(wrap, wrap);
+  sceGuEnable(GU_BLEND);
+  sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+}
+
 TEST(GeFastPath, RandomScenesMatchTheReferenceByteForByte) {
   PathGuard guard;
   for (uint32_t seed = 1; seed <= 54; ++seed) {
@@ -451,23 +477,8 @@ TEST(GeFastPath, SixteenBitTexturesRenderedIntoAreSampledInPlaceAsTheReferenceDo
           SCOPED_TRACE(testing::Message() << "format " << fmt << ", filter " << filter << ", wrap " << wrap
                                           << (sprite ? ", sprite" : ", triangle"));
           StartList(s, GU_PSM_8888);
-          // A draw into the texture's bytes first.
-          sceGuDrawBufferList(fmt, texOff, 256);
-          sceGuScissor(0, 0, 256, 128);
-          Vtx* r = s.Alloc<Vtx>(2);
-          r[0] = Vtx{0, 0, 0xFF3080C0u, 17, 9, 0};
-          r[1] = Vtx{0, 0, 0xFF3080C0u, 61, 40, 0};
-          sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, r);
-          sceGuDrawBufferList(GU_PSM_8888, 0, 512);
-          sceGuScissor(0, 0, 480, 272);
-          sceGuEnable(GU_TEXTURE_2D);
-          sceGuTexMode(fmt, 0, 0, 0);
-          sceGuTexImage(0, 256, 128, 256, plat::Ptr(plat::kVramBase + texOff));
-          sceGuTexFunc(GU_TFX_MODULATE, GU_TCC_RGBA);
-          sceGuTexFilter(filter, filter);
-          sceGuTexWrap(wrap, wrap);
-          sceGuEnable(GU_BLEND);
-          sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+          DrawIntoTexture(s, fmt, texOff, 256, 128);
+          BlendedTexture(fmt, 256, 128, plat::kVramBase + texOff, filter, wrap);
           Vtx* v = s.Alloc<Vtx>(3);
           if (sprite) {
             v[0] = Vtx{-37.3f, -10.6f, 0xE0FFC0A0u, 3, 5, 0};
@@ -482,6 +493,100 @@ TEST(GeFastPath, SixteenBitTexturesRenderedIntoAreSampledInPlaceAsTheReferenceDo
           sceGuFinish();
           ExpectListMatchesReference(++seed);
         }
+}
+
+// Sprites stretched and shrunk over textures read where they lie (16-bit ones in VRAM too large
+// to be copied at their first use, 32-bit ones in memory): each column's texels and weight, and
+// each row's, are looked up once, and a group of eight pixels reads a texel row's texels together.
+// The cases take groups whose columns lie within eight texels, groups that do not (shrunk, across
+// a wrapping edge, a texture narrower than a group), a clamped edge, rows too wide in texels to be
+// worth copying, and rows that end inside a group.
+TEST(GeFastPath, StretchedAndShrunkSpritesSampleTheirTexelsAsTheReferenceDoes) {
+  PathGuard guard;
+  struct Case {
+    const char* name;
+    int fmt, w, h;  // 16-bit formats lie in VRAM, 32-bit ones in memory
+    int filter, wrap;
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+    bool tested = false;  // alpha and depth tests that some pixels fail
+  };
+  const Case cases[] = {
+      {"565 filtered, three times larger", GU_PSM_5650, 256, 128, GU_LINEAR, GU_REPEAT, 0, 0, 276, 272, 0, 0, 92, 90.7f},
+      {"5551 filtered, half the size", GU_PSM_5551, 512, 256, GU_LINEAR, GU_REPEAT, 10.5f, 20, 160.5f, 60, 3.3f, 5, 303.3f,
+       85},
+      {"4444 filtered, a seventh of the size", GU_PSM_4444, 256, 128, GU_LINEAR, GU_REPEAT, 7, 9, 47, 50, 0, 0, 280, 70},
+      {"5551 filtered, some of its columns, six times larger", GU_PSM_5551, 256, 128, GU_LINEAR, GU_CLAMP, 2, 3, 250, 90,
+       10.3f, 20.2f, 51.6f, 60.1f},
+      {"565 nearest, across the wrapping edge twice", GU_PSM_5650, 256, 128, GU_NEAREST, GU_REPEAT, 1, 2, 301, 50, 200, 250,
+       700, 140},
+      {"565 filtered, clamped past both edges", GU_PSM_5650, 256, 128, GU_LINEAR, GU_CLAMP, 3, 4, 400, 100, -30, -9, 290,
+       140, true},
+      {"8888 filtered, four texels wide", GU_PSM_8888, 4, 8, GU_LINEAR, GU_REPEAT, 0, 0, 101, 30, 0.25f, 0, 37, 11},
+      {"8888 filtered, clamped at its right edge", GU_PSM_8888, 64, 64, GU_LINEAR, GU_CLAMP, 5, 5, 105, 60, 40, 3, 80.5f,
+       70, true},
+      {"8888 nearest, shrunk, wrapping", GU_PSM_8888, 64, 32, GU_NEAREST, GU_REPEAT, 0, 30, 197, 35, -17, 0, 300, 9},
+  };
+  Scene s;
+  uint32_t seed = 400;
+  uint8_t* texels32 = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartList(s, GU_PSM_8888);
+    const uint32_t texOff = 0x180000;
+    uint32_t tex = plat::kVramBase + texOff;
+    if (c.fmt == GU_PSM_8888) {
+      texels32 = s.Alloc<uint8_t>(size_t(c.w) * c.h * 4);
+      for (int i = 0; i < c.w * c.h * 4; ++i) texels32[i] = uint8_t(i * 0x9E3779B1u >> 13);
+      tex = plat::Addr(texels32);
+    } else {  // drawn into first, so that it is read where it lies
+      DrawIntoTexture(s, c.fmt, texOff, c.w, c.h);
+    }
+    BlendedTexture(c.fmt, c.w, c.h, tex, c.filter, c.wrap);
+    if (c.tested) {
+      sceGuEnable(GU_ALPHA_TEST);
+      sceGuAlphaFunc(GU_GREATER, 0x50, 0xFF);
+      sceGuEnable(GU_DEPTH_TEST);
+      sceGuDepthFunc(GU_GEQUAL);
+    }
+    Vtx* v = s.Alloc<Vtx>(2);
+    v[0] = Vtx{c.u0, c.v0, 0xE0FFC0A0u, c.x0, c.y0, 32768};
+    v[1] = Vtx{c.u1, c.v1, 0xE0FFC0A0u, c.x1, c.y1, 32768};
+    sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    sceGuFinish();
+    ExpectListMatchesReference(++seed);
+  }
+}
+
+// A blur by shifted copies, as glows are made: sprites over a 64 x 64 target that sample the
+// target itself moved by a few pixels each way (some by half a pixel), filtered and blended. Rows
+// that read other rows than the one they write take groups of eight from copies of those rows;
+// rows that read their own go in the reference's order where a pixel reads one drawn before it.
+TEST(GeFastPath, ShiftedCopiesOfTheirOwnTargetBlendAsTheReferenceDoes) {
+  PathGuard guard;
+  struct Shift {
+    float dx, dy;
+  };
+  const Shift shifts[] = {{1, 0}, {-1, 0}, {3, 0}, {0, 1}, {0, -2}, {0, 3}, {2, 2}, {-5, -1}, {0.5f, 2.5f}, {-9, 0}};
+  Scene s;
+  uint32_t seed = 500;
+  for (int psm : {GU_PSM_5650, GU_PSM_8888}) {
+    SCOPED_TRACE(testing::Message() << "format " << psm);
+    StartList(s, GU_PSM_8888);
+    const uint32_t off = 0x180000;
+    sceGuDrawBufferList(psm, off, 64);
+    sceGuScissor(0, 0, 64, 64);
+    BlendedTexture(psm, 64, 64, plat::kVramBase + off, GU_LINEAR, GU_CLAMP);
+    for (const Shift& d : shifts) {
+      Vtx* v = s.Alloc<Vtx>(2);
+      const float x0 = std::max(0.f, d.dx), y0 = std::max(0.f, d.dy);
+      const float x1 = 64 + std::min(0.f, d.dx), y1 = 64 + std::min(0.f, d.dy);
+      v[0] = Vtx{x0 - d.dx, y0 - d.dy, 0x80FFFFFFu, x0, y0, 0};
+      v[1] = Vtx{x1 - d.dx, y1 - d.dy, 0x80FFFFFFu, x1, y1, 0};
+      sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    }
+    sceGuFinish();
+    ExpectListMatchesReference(++seed);
+  }
 }
 
 // Texels change between two draws of one list three ways: the game writes them while the list

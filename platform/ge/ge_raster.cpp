@@ -2900,6 +2900,21 @@ template <bool kLinear>
   return true;
 }
 
+// The texels' planes TRG, TBA on eight pixels' colours, as the reference's texture function
+// modulates them.
+[[gnu::always_inline]] inline void ModulateBy8(const SpanConsts& c, __m256i TRG, __m256i TBA, __m256i& RG,
+                                               __m256i& BA) {
+  const __m256i c255 = _mm256_set1_epi16(255);
+  RG = Mul8x8x8(RG, TRG);
+  const __m256i mba = Mul8x8x8(BA, TBA);
+  const __m256i alphaLanes = _mm256_broadcastsi128_si256(_mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0));
+  BA = c.talpha ? mba : _mm256_blendv_epi8(mba, BA, alphaLanes);
+  if (c.tdouble) {
+    RG = _mm256_min_epi16(_mm256_add_epi16(RG, RG), c255);
+    BA = _mm256_blendv_epi8(_mm256_min_epi16(_mm256_add_epi16(BA, BA), c255), BA, alphaLanes);
+  }
+}
+
 // Modulate4 on eight pixels.
 template <bool kLinear>
 [[gnu::always_inline]] inline void Modulate8(const SpanConsts& c, __m256 SU, __m256 SV, __m256i ok, __m256i& RG,
@@ -2913,15 +2928,7 @@ template <bool kLinear>
     BA = Join8(ba0, ba1);
     return;
   }
-  const __m256i c255 = _mm256_set1_epi16(255);
-  RG = Mul8x8x8(RG, TRG);
-  const __m256i mba = Mul8x8x8(BA, TBA);
-  const __m256i alphaLanes = _mm256_broadcastsi128_si256(_mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0));
-  BA = c.talpha ? mba : _mm256_blendv_epi8(mba, BA, alphaLanes);
-  if (c.tdouble) {
-    RG = _mm256_min_epi16(_mm256_add_epi16(RG, RG), c255);
-    BA = _mm256_blendv_epi8(_mm256_min_epi16(_mm256_add_epi16(BA, BA), c255), BA, alphaLanes);
-  }
+  ModulateBy8(c, TRG, TBA, RG, BA);
 }
 
 // A channel of five (four) bits widened to eight as ReadPixel widens it.
@@ -3440,25 +3447,214 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-// A sprite in the states of WideFits, eight pixels at a time while five or more are left (a
-// group past the row's end read and written whole while x <= sx1 - 8, as in SimdRowWide), the
-// rest of the row four at a time: the stages of SimdRowWide on the sprite's one colour and depth
+// The texels of a sprite's groups of eight, looked up once: a column's texel columns and
+// horizontal weight are the same in every row (its u is, see SpriteConsts), and a row's texel rows
+// and vertical weight the same in every column, each found by the reference's own operations. A
+// row reads its texel rows in the texture itself (a plain 32-bit one) or from a copy of the
+// columns the sprite reads, expanded as the reference's fetch expands them once for the rows that
+// read it. A group's texels of one texel row are then one load and one permute where its columns
+// lie within eight texels, else one gather.
+struct SpriteTexels {
+  static constexpr int kColumns = 1024;  // as SpriteConsts::u
+  static constexpr int kSlack = 8;       // texels a copied row holds past its last, for the loads
+  // False when a column's u is not a number, or when copying the rows would cost more than the
+  // texels the sprite reads: its groups then sample as the triangles' do.
+  bool usable = false;
+  bool inPlace = false;  // rows read in the texture
+  int colLo = 0, span = 0;  // the texel columns read: colLo to colLo + span - 1
+  // For each column: its horizontal weight and its two texel columns, less colLo, and less the
+  // start of its group's window where the group has one (win*[group] >= 0; -1: gathered).
+  alignas(32) int32_t fu[kColumns], ia[kColumns], ib[kColumns];
+  int16_t winA[kColumns / 8], winB[kColumns / 8];
+  // The copied rows: which texel row each holds (-1: none yet).
+  int rowOf[2] = {-1, -1};
+  alignas(32) uint32_t rows[2][512 + kSlack];
+
+  // A group's window: the eight texel columns from the smallest of its columns (moved left where
+  // a row read in place would end before them), when all of them lie in it.
+  static int16_t Window(int32_t* col, int limit) {
+    int lo = col[0], hi = col[0];
+    for (int k = 1; k < 8; ++k) lo = std::min(lo, int(col[k])), hi = std::max(hi, int(col[k]));
+    const int start = std::min(lo, limit - 8);
+    if (start < 0 || hi - start > 7) return -1;
+    for (int k = 0; k < 8; ++k) col[k] -= start;
+    return int16_t(start);
+  }
+
+  SpriteTexels(const SpriteRows& sp, const SpriteConsts& sc, bool tex, bool linear) {
+    if (!tex) return;
+    const Tex& t = sc.c.t;
+    const int n = (sp.x1 - sp.x0 + 8) & ~7;
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int i = 0; i < n; ++i) {
+      const float u = sc.u[i];
+      if (u != u) return;
+      if (linear) {
+        const float s = ClampCoord(u) - 0.5f;
+        const int i0 = FastFloor(s);
+        fu[i] = int32_t(uint32_t((s - float(i0)) * 256.f));
+        ia[i] = WrapU(t, i0);
+        ib[i] = WrapU(t, i0 + 1);
+      } else {
+        ia[i] = ib[i] = WrapU(t, FastFloor(ClampCoord(u)));
+      }
+      lo = std::min(lo, int(std::min(ia[i], ib[i])));
+      hi = std::max(hi, int(std::max(ia[i], ib[i])));
+    }
+    colLo = lo;
+    span = hi - lo + 1;
+    inPlace = t.fmt == PSM_8888 && !t.swizzled;
+    if (!inPlace && span > 2 * n + 64) return;
+    const int limit = inPlace ? t.w - colLo : span + kSlack;
+    for (int i = 0; i < n; ++i) ia[i] -= colLo, ib[i] -= colLo;
+    for (int g = 0; g < n / 8; ++g) {
+      winA[g] = Window(ia + 8 * g, limit);
+      winB[g] = linear ? Window(ib + 8 * g, limit) : winA[g];
+    }
+    usable = true;
+  }
+
+  // Texel row j's columns colLo on, as 32-bit texels.
+  const uint32_t* Row(const Tex& t, int j, int keep) {
+    if (inPlace) return reinterpret_cast<const uint32_t*>(t.base + size_t(j) * t.rowBytes) + colLo;
+    for (int k = 0; k < 2; ++k)
+      if (rowOf[k] == j) return rows[k];
+    const int k = rowOf[0] == keep ? 1 : 0;
+    uint32_t* out = rows[k];
+    rowOf[k] = j;
+    int i = 0;
+    if (t.fmt <= PSM_4444 && !t.swizzled) {
+      const uint8_t* src = t.base + size_t(j) * t.rowBytes + size_t(colLo) * 2;
+      for (; i + 8 <= span; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + i), Texels16x4(t.fmt, _mm_unpacklo_epi16(v, _mm_setzero_si128())));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + i + 4),
+                        Texels16x4(t.fmt, _mm_unpackhi_epi16(v, _mm_setzero_si128())));
+      }
+    }
+    for (; i < span; ++i) out[i] = Fetch(t, colLo + i, j);
+    std::fill(out + span, out + span + kSlack, 0u);
+    return out;
+  }
+
+  // The texel rows ja, jb of a row at texture coordinate v (a number), and its vertical weight.
+  template <bool kLinear>
+  [[gnu::always_inline]] static void RowAt(const Tex& t, float v, int& ja, int& jb, __m256i& FV) {
+    if (!kLinear) {
+      ja = jb = WrapV(t, FastFloor(ClampCoord(v)));
+      return;
+    }
+    const float tt = ClampCoord(v) - 0.5f;
+    const int j0 = FastFloor(tt);
+    FV = _mm256_set1_epi32(int32_t(uint32_t((tt - float(j0)) * 256.f)));
+    ja = WrapV(t, j0);
+    jb = WrapV(t, j0 + 1);
+  }
+
+  // For a sprite sampling its own colour rows: true when the texels row y reads (texel rows ja and
+  // jb) lie apart from the pixels it writes, modulo the VRAM size as the mirrors share memory (see
+  // ReadsOwnWrites). Its groups then read what the reference reads, from rows copied before it.
+  bool RowApart(const SpanConsts& c, const SpriteRows& sp, int y, int ja, int jb) const {
+    const uint32_t mask = plat::kVramSize - 1, tb = uint32_t(c.t.bpp / 8);
+    const uint32_t wLo = c.selfDelta + uint32_t(y) * c.fbRowBytes + uint32_t(sp.x0) * c.pixelBytes;
+    const uint32_t wLen = uint32_t(sp.x1 - sp.x0 + 1) * c.pixelBytes, rLen = uint32_t(span) * tb;
+    auto meets = [&](int j) {
+      const uint32_t rLo = uint32_t(j) * uint32_t(c.t.rowBytes) + uint32_t(colLo) * tb;
+      return ((wLo - rLo) & mask) < rLen || ((rLo - wLo) & mask) < wLen;
+    };
+    return !meets(ja) && !meets(jb);
+  }
+
+  // The copied rows, when the pixels written may have changed their texels.
+  void Forget() { rowOf[0] = rowOf[1] = -1; }
+
+  // Sample8 on the group of the eight columns from column k (a multiple of eight) of a row whose
+  // texel rows and weight RowsAt gave.
+  template <bool kLinear>
+  [[gnu::always_inline]] void Sample8(int k, const uint32_t* ra, const uint32_t* rb, __m256i FV, __m256i& TRG,
+                                      __m256i& TBA) const {
+    const int g = k >> 3;
+    auto fetch = [&](const uint32_t* row, const int32_t* col, int win) __attribute__((always_inline)) {
+      const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(col + k));
+      if (win < 0) return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), c, 4);
+      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + win)), c);
+    };
+    if (!kLinear) return Planes8(fetch(ra, ia, winA[g]), TRG, TBA);
+    const __m256i t00 = fetch(ra, ia, winA[g]), t10 = fetch(ra, ib, winB[g]);
+    const __m256i t01 = fetch(rb, ia, winA[g]), t11 = fetch(rb, ib, winB[g]);
+    // The weights as Sample4 makes them (fu fv in a multiply-add of 16-bit pairs, exact even for
+    // two weights of 256), then each texel row's two as a pair of 16-bit lanes.
+    const __m256i FU = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu + k));
+    const __m256i w11 = _mm256_srli_epi32(_mm256_madd_epi16(FU, FV), 8);
+    const __m256i w10 = _mm256_sub_epi32(FU, w11), w01 = _mm256_sub_epi32(FV, w11);
+    const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), FU), FV), w11);
+    const __m256i top = _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16));
+    const __m256i bottom = _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16));
+    // A texel row's two texels' bytes interleaved: each channel of a pixel as a pair, weighed in
+    // one multiply-add of pairs; pixels k and k + 4 in one register.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i T01 = _mm256_unpacklo_epi8(t00, t10), T23 = _mm256_unpackhi_epi8(t00, t10);
+    const __m256i B01 = _mm256_unpacklo_epi8(t01, t11), B23 = _mm256_unpackhi_epi8(t01, t11);
+#define DPX_GE_PIXEL(T, B, unpack, p)                                                             \
+  _mm256_add_epi32(_mm256_madd_epi16(unpack(T, zero), _mm256_shuffle_epi32(top, (p) * 0x55)),    \
+                   _mm256_madd_epi16(unpack(B, zero), _mm256_shuffle_epi32(bottom, (p) * 0x55)))
+    const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(T01, B01, _mm256_unpacklo_epi8, 0),
+                                                             DPX_GE_PIXEL(T01, B01, _mm256_unpackhi_epi8, 1)),
+                                         8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(DPX_GE_PIXEL(T23, B23, _mm256_unpacklo_epi8, 2),
+                                                             DPX_GE_PIXEL(T23, B23, _mm256_unpackhi_epi8, 3)),
+                                         8);
+#undef DPX_GE_PIXEL
+    const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
+    TRG = _mm256_unpacklo_epi16(a, b);
+    TBA = _mm256_unpackhi_epi16(a, b);
+  }
+};
+
+// A sprite in the states of WideFits, eight pixels at a time while five or more are left (any
+// number in a row whose texels SpriteTexels gives; a group past the row's end read and written
+// whole while x <= sx1 - 8, as in SimdRowWide), the rest of the row four at a time: the stages of SimdRowWide on the sprite's one colour and depth
 // and its columns' u.
 template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
 [[gnu::always_inline]] inline void SimdSpriteRowsWide(const SpriteRows& sp) {
   const SpriteConsts sc(sp, kTex, kZtest);
   const SpanConsts& c = sc.c;
-  if (!WideFits(c, kTex)) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
+  // A sprite sampling its own colour rows takes groups of eight only in its rows that read apart
+  // from where they write; its other rows go four at a time, each group checked (see Shade4).
+  const bool selfRows = kTex && c.selfSampled && c.t.fmt <= PSM_8888 && !c.t.swizzled;
+  if (!WideFits(c, kTex) && !selfRows) return SimdSpriteRowsOf<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc);
   const __m256i RG0 = _mm256_broadcastsi128_si256(sc.RG), BA0 = _mm256_broadcastsi128_si256(sc.BA);
   const __m256i z = _mm256_broadcastsi128_si256(sc.z), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const int lastWide = S.sx1 - 8;
+  SpriteTexels st(sp, sc, kTex, kLinear);
   for (int y = std::max(sp.y0, t_rowLo), ye = std::min(sp.y1, t_rowHi); y <= ye; ++y) {
     const float sv = SpriteRowStart(sp, y);
     const __m256 SV = _mm256_set1_ps(sv);
+    const uint32_t *ra = nullptr, *rb = nullptr;
+    __m256i FV = _mm256_setzero_si256();
+    bool rowTexels = kTex && st.usable && sv == sv;
+    if (rowTexels) {
+      int ja, jb;
+      SpriteTexels::RowAt<kLinear>(c.t, sv, ja, jb, FV);
+      if (selfRows) {
+        st.Forget();
+        rowTexels = st.RowApart(c, sp, y, ja, jb);
+      }
+      if (rowTexels) {
+        ra = st.Row(c.t, ja, jb);
+        rb = st.Row(c.t, jb, ja);
+      }
+    }
+    if (selfRows && !rowTexels) {
+      SpriteRowFrom<kTex, kBlend, kAtest, kZtest, kLinear>(sp, sc, y, sp.x0, sv);
+      continue;
+    }
     uint8_t* const fp = S.fb + size_t(y) * c.fbRowBytes;
     uint16_t* const zp = reinterpret_cast<uint16_t*>(S.zb) + size_t(y) * S.zbStride;
     int x = sp.x0;
-    for (; sp.x1 - x >= 4 && x <= lastWide; x += 8) {
+    // Groups whose texels the row's tables give cost less than four-pixel ones even when cut.
+    const int minLeft = rowTexels ? 0 : 4;
+    for (; sp.x1 - x >= minLeft && x <= lastWide; x += 8) {
       __m256i ok = _mm256_cmpgt_epi32(_mm256_set1_epi32(sp.x1 - x + 1), lane), stored = _mm256_setzero_si256();
       if (kZtest) {
         stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp + x)));
@@ -3470,7 +3666,13 @@ template <bool kTex, bool kBlend, bool kAtest, bool kZtest, bool kLinear>
       }
       __m256i RG = RG0, BA = BA0;
       if (kAtest && kTex && c.aFirst && !_mm256_movemask_epi8(AlphaTest8(c, BA, ok))) continue;
-      if (kTex) Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
+      if (kTex && rowTexels) {
+        __m256i TRG, TBA;
+        st.Sample8<kLinear>(x - sp.x0, ra, rb, FV, TRG, TBA);
+        ModulateBy8(c, TRG, TBA, RG, BA);
+      } else if (kTex) {
+        Modulate8<kLinear>(c, _mm256_load_ps(sc.u + (x - sp.x0)), SV, ok, RG, BA);
+      }
       if (c.ctest) ok = ColorTest8(c, RG, BA, ok);
       if (kAtest) ok = AlphaTest8(c, BA, ok);
       Write8<kBlend, kZtest, false>(c, sc.alphaBlend, Group8{fp, zp, x, y}, ok, z, stored, RG, BA);
