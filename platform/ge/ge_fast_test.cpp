@@ -557,6 +557,37 @@ TEST(GeFastPath, StretchedAndShrunkSpritesSampleTheirTexelsAsTheReferenceDoes) {
   }
 }
 
+// Filtered texels a hair below a texel's centre (s - 0.5 = -2^-25): the fraction rounds up to a
+// whole texel both ways, so both weights are 256 and their product no longer fits 16 bits. A
+// sprite's first pixel and every pixel of a triangle whose corners all sit there, in both builds
+// of the lane routines.
+TEST(GeFastPath, FilteredTexelsAHairBeforeTheirCentreWeighAsTheReferenceDoes) {
+  PathGuard guard;
+  const float hair = -std::ldexp(1.f, -25);
+  Scene s;
+  uint32_t seed = 450;
+  for (bool wide : {true, false}) {
+    if (!wide && !ge::WideLanesAvailable()) continue;
+    SCOPED_TRACE(wide ? "AVX2 lanes" : "SSE2 lanes");
+    StartList(s, GU_PSM_8888);
+    uint8_t* texels = s.Alloc<uint8_t>(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16 * 4; ++i) texels[i] = uint8_t(i * 0x9E3779B1u >> 13);
+    BlendedTexture(GU_PSM_8888, 16, 16, plat::Addr(texels), GU_LINEAR, GU_REPEAT);
+    Vtx* v = s.Alloc<Vtx>(5);
+    v[0] = Vtx{hair, hair, 0xE0FFC0A0u, 0, 0, 32768};  // its first column's and row's s and t: 0.5 + hair
+    v[1] = Vtx{16, 16, 0xE0FFC0A0u, 16, 16, 32768};
+    sceGuDrawArray(GU_SPRITES, kVtx | GU_THROUGH, 2, nullptr, v);
+    const float at = 0.5f + hair;
+    v[2] = Vtx{at, at, 0xE0FFC0A0u, 20, 20, 32768};
+    v[3] = Vtx{at, at, 0xE0FFC0A0u, 90, 20, 32768};
+    v[4] = Vtx{at, at, 0xE0FFC0A0u, 20, 70, 32768};
+    sceGuDrawArray(GU_TRIANGLES, kVtx | GU_THROUGH, 3, nullptr, v + 2);
+    sceGuFinish();
+    ge::SetWideLanes(wide);
+    ExpectListMatchesReference(++seed);
+  }
+}
+
 // A blur by shifted copies, as glows are made: sprites over a 64 x 64 target that sample the
 // target itself moved by a few pixels each way (some by half a pixel), filtered and blended. Rows
 // that read other rows than the one they write take groups of eight from copies of those rows;

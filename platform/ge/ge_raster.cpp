@@ -1981,8 +1981,9 @@ template <bool kLinear>
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m128i ia = Wrap4(i0, tx.clampU, tx.wmask), ib = Wrap4(_mm_add_epi32(i0, one), tx.clampU, tx.wmask);
   const __m128i ja = Wrap4(j0, tx.clampV, tx.hmask), jb = Wrap4(_mm_add_epi32(j0, one), tx.clampV, tx.hmask);
-  // Weights: w11 = fu fv >> 8 (the product fits a 16-bit lane, so the 16-bit multiply is exact).
-  const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
+  // Weights: w11 = fu fv >> 8, multiplied in 32 bits: a coordinate a hair below a texel's centre
+  // has a fraction that rounds up to 256 both ways, and 65536 does not fit a 16-bit lane.
+  const __m128i w11 = _mm_srli_epi32(_mm_madd_epi16(fu, fv), 8);
   const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
   const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
   if (tx.fmt == PSM_8888 && !tx.swizzled) {
@@ -2845,7 +2846,7 @@ template <bool kLinear>
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i ia = Wrap8(i0, tx.clampU, tx.wmask), ib = Wrap8(_mm256_add_epi32(i0, one), tx.clampU, tx.wmask);
   const __m256i ja = Wrap8(j0, tx.clampV, tx.hmask), jb = Wrap8(_mm256_add_epi32(j0, one), tx.clampV, tx.hmask);
-  const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fu, fv), 8);
+  const __m256i w11 = _mm256_srli_epi32(_mm256_madd_epi16(fu, fv), 8);  // in 32 bits, as in Sample4
   const __m256i w10 = _mm256_sub_epi32(fu, w11), w01 = _mm256_sub_epi32(fv, w11);
   const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), fu), fv), w11);
   if (tx.fmt != PSM_8888) {
